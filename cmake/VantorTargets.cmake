@@ -1,0 +1,66 @@
+# Helpers that make one target per folder from the sources found there, so that
+# adding a file to a folder needs no edit of its CMakeLists.txt.
+
+# vantor_collect_sources(<out-var> DIRS <dir>... [EXCLUDE <file>...] [FILES <file>...])
+# Collects the .cpp/.cc files directly in each DIR (relative to the current source dir),
+# minus EXCLUDE, plus FILES.
+function(vantor_collect_sources out)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;FILES" ${ARGN})
+  set(found)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.cc")
+    list(APPEND found ${srcs})
+  endforeach()
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(abs "${file}" ABSOLUTE)
+    if(EXISTS "${abs}")
+      list(APPEND found "${abs}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS ARG_EXCLUDE)
+    get_filename_component(abs "${file}" ABSOLUTE)
+    list(REMOVE_ITEM found "${abs}")
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# vantor_add_library(<name> DIRS ... [EXCLUDE ...] [FILES ...] [PUBLIC_INCLUDES ...] [DEPS ...])
+# A static library of the folder's sources; an interface library while the folder is
+# still empty, so dependants can already name it.
+function(vantor_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;FILES;PUBLIC_INCLUDES;DEPS" ${ARGN})
+  vantor_collect_sources(srcs DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE} FILES ${ARG_FILES})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${ARG_PUBLIC_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vantor_add_test_dir(<dir> LIBS ...): one GoogleTest program per folder of tests/.
+function(vantor_add_test_dir dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  set(target test_${dir})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VANTOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# vantor_add_bench(<name> SOURCES ... LIBS ...): a benchmark program, built but never run as a test.
+function(vantor_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
