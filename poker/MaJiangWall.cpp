@@ -1,0 +1,37 @@
+#include "poker/MaJiangWall.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+
+Card CardGenerator::Pop() {
+  if (cards_.empty()) {
+    LOG(ERROR) << "CardGenerator::Pop on an empty wall, returning the empty tile";
+    return Card();
+  }
+  Card card = cards_.back();
+  cards_.pop_back();
+  return card;
+}
+
+bool CardGenerator::RequestCard(const Card& card) {
+  auto it = std::find(cards_.begin(), cards_.end(), card);
+  if (it == cards_.end()) return false;
+  cards_.erase(it);
+  cards_.push_back(card);
+  return true;
+}
+
+bool CardGenerator::PopSpecifiedCard(int vaule) {
+  auto it = std::find(cards_.begin(), cards_.end(), Card(vaule));
+  if (it == cards_.end()) return false;
+  cards_.erase(it);
+  return true;
+}
+
+void CardGenerator::ResortCardHeap(Cards_type& card_gen) {
+  std::reverse(card_gen.begin(), card_gen.end());
+  cards_.insert(cards_.end(), card_gen.begin(), card_gen.end());
+}
+
+void CardGenerator::DebugGenCards(std::vector<int>&, Cards_type&, int) {}
