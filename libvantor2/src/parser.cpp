@@ -1,0 +1,114 @@
+#include "vantor2/parser.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+
+#include "vantor2/crc32.h"
+#include "vantor2/stream.h"
+#include "vantor2/stream2.h"
+
+namespace vantor2 {
+
+namespace {
+
+NativeStreamPtr MakePacket(const char* data, size_t size) {
+  auto packet = std::make_shared<NativeStream>();
+  std::memcpy(packet->buffer_, data, size);
+  packet->packetsize_ = size;
+  return packet;
+}
+
+}  // namespace
+
+ProtocolParserInterface* ProtocolParserInterface::CreateObject(ParserType type) {
+  switch (type) {
+    case BIN_FORMAT_PARSER:
+      return new ProtocolParser();
+    case STREAMEX_PARSER:
+      return new ProtocolParserEx();
+    case NULL_PARSER:
+      return new NullParser();
+  }
+  return nullptr;
+}
+
+FramedParser::FramedParser(char magic0, char magic1, size_t header_size)
+    : magic0_(magic0),
+      magic1_(magic1),
+      header_size_(header_size),
+      max_body_size_(PACKET_BUFFER_SIZE - header_size),
+      status_(STATE_PARSER_HEAD_AREA),
+      writepos_(0),
+      data_area_size_(0) {}
+
+void FramedParser::Clear() {
+  status_ = STATE_PARSER_HEAD_AREA;
+  writepos_ = 0;
+  data_area_size_ = 0;
+}
+
+void FramedParser::CollectHeader(const char*& data, const char* end) {
+  while (data < end && writepos_ < header_size_) {
+    const char byte = *data++;
+    // A byte that breaks the magic pair is dropped, and is not retried as a first magic byte.
+    if ((writepos_ == 0 && byte != magic0_) || (writepos_ == 1 && byte != magic1_)) {
+      writepos_ = 0;
+      continue;
+    }
+    buffer_[writepos_++] = byte;
+  }
+}
+
+bool FramedParser::ReadStream(const char* data, size_t size, Streams& out) {
+  const char* const end = data + size;
+  while (data < end) {
+    if (status_ == STATE_PARSER_HEAD_AREA) {
+      CollectHeader(data, end);
+      if (writepos_ < header_size_) break;
+      uint16_t body = 0;
+      std::memcpy(&body, buffer_ + BasicStream::PACKET_SIZE_OFFSET, sizeof(body));
+      // The field is signed on the wire; widened, a negative length is as oversized as any.
+      data_area_size_ = static_cast<size_t>(static_cast<int16_t>(body));
+      if (data_area_size_ > max_body_size_) {
+        writepos_ = 0;  // no packet of this size fits: drop the header, scan on
+        continue;
+      }
+      status_ = STATE_PARSER_DATA_AREA;
+    }
+    const size_t total = header_size_ + data_area_size_;
+    const size_t take = std::min(total - writepos_, static_cast<size_t>(end - data));
+    std::memcpy(buffer_ + writepos_, data, take);
+    writepos_ += take;
+    data += take;
+    if (writepos_ == total) {
+      if (Accept()) out.push_back(MakePacket(buffer_, total));
+      Clear();
+    }
+  }
+  return !out.empty();
+}
+
+ProtocolParser::ProtocolParser() : FramedParser('Q', 'S', Stream::PACKET_HEADER_SIZE) {}
+
+ProtocolParserEx::ProtocolParserEx()
+    : FramedParser(StreamEx::PROTOCOL_HEAD_FLAG[0], StreamEx::PROTOCOL_HEAD_FLAG[1],
+                   StreamEx::PACKET_HEADER_SIZE) {}
+
+bool ProtocolParserEx::Accept() {
+  uint32_t carried = 0;
+  std::memcpy(&carried, buffer_ + StreamEx::PACKET_CRC_OFFSET, sizeof(carried));
+  const uint32_t computed = Crc32(buffer_ + header_size_, data_area_size_);
+  if (carried == computed) return true;
+  LOG(INFO) << "CRCCheck, FAILED. checksum:=" << carried << ", check:=" << computed;
+  return false;
+}
+
+bool NullParser::ReadStream(const char* data, size_t size, Streams& out) {
+  for (size_t pos = 0; pos < size; pos += PACKET_BUFFER_SIZE) {
+    out.push_back(MakePacket(data + pos, std::min(PACKET_BUFFER_SIZE, size - pos)));
+  }
+  return !out.empty();
+}
+
+}  // namespace vantor2
