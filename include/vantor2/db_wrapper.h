@@ -1,0 +1,91 @@
+#pragma once
+// One MySQL connection: automatic reconnection, multi-statement texts, a ping before
+// every statement, slow-call traces and the text of the last error.
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+class QueryResult;
+
+namespace vantor2 {
+namespace DB {
+
+// The outcome of one statement of a multi-statement text.
+struct Result {
+  int32_t err_ = 0;  // the client library's error number
+  int64_t insert_id_ = 0;
+  int64_t affected_rows_ = 0;
+};
+
+}  // namespace DB
+}  // namespace vantor2
+
+class DBWrapper {
+ public:
+  // Column kinds; only BIN changes how a value is read.
+  enum filedtype_t { CHAR = 1, INT = 2, DATETIME = 3, DOUBLE = 4, DEC = 5, UNKNOWN = 6, BIN = 7 };
+
+  // One column description of a result.
+  struct typeset_t {
+    filedtype_t type_ = UNKNOWN;
+    uint32_t length_ = 0;  // the column's maximum width as the server reports it
+    uint32_t index_ = 0;   // position in the result's description list
+    std::string name_;
+  };
+  using field_t = std::vector<typeset_t>;
+  using row_t = std::vector<std::string>;
+
+  DBWrapper() = default;
+  virtual ~DBWrapper();  // closes the connection
+  DBWrapper(const DBWrapper&) = delete;
+  DBWrapper& operator=(const DBWrapper&) = delete;
+
+  // Connects with automatic reconnection, several statements per text and several result
+  // sets, autocommit, and `character` as the connection's character set (kept across
+  // reconnections). An empty `unix_socket` means TCP. False with What() set on failure.
+  bool Connect(const std::string& host, const std::string& user, const std::string& password,
+               const std::string& dbname, unsigned port, const std::string& unix_socket,
+               const std::string& character);
+
+  // Runs `dml` and appends the rows of every result set to `query_result`. 0, or -1 when
+  // any statement of the text failed (What() then holds "SQL:=", the text, ", " and the
+  // client library's message; `query_result` may hold the rows read before the failure).
+  int Query(const std::string& dml, QueryResult& query_result);
+
+  // Runs `ddl`; the changed-row count summed over its statements, or -1 as for Query.
+  int Exec(const std::string& ddl);
+
+  // Runs `sql` and appends one Result per statement to `results`. 0, or -1 as for Query.
+  int32_t Exec(const std::string& sql, std::list<vantor2::DB::Result>& results);
+
+  // Lets the client library check the connection and reconnect it when it was lost.
+  void Ping();
+
+  // The text of the last error; empty after a successful Connect, Query or Exec.
+  const std::string& What() const { return err_; }
+
+  // The column kind of a MySQL field type.
+  static filedtype_t SetFieldType(enum_field_types fieldtype);
+
+  // mysql_real_escape_string on this connection: writes at most 2 * length + 1 bytes to
+  // `to` and returns the escaped length; (unsigned long)-1 without a connection.
+  unsigned long RealEscapeString(char* to, const char* from, unsigned long length);
+
+  // Closes the connection.
+  void Disconnect();
+
+ private:
+  // Pings, sends `sql`, then hands every result of the text to `on_result` in order (a
+  // null result set for a statement without rows) and drains the connection. 0, or -1
+  // with err_ set.
+  int Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result);
+  void SetError(const std::string& sql);
+
+  MYSQL* mysql_handle_ = nullptr;
+  std::string err_;
+};
