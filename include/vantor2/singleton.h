@@ -1,0 +1,44 @@
+#pragma once
+// Process-wide instances, created on first use by a builder policy and destroyed on request.
+//
+// Not thread-safe by design: only the event-loop thread calls getInstance and Destroy.
+//
+//   class ConfigMgr : public Singleton<ConfigMgr> { ... };
+//   ConfigMgr::getInstance()->Load();
+//   ConfigMgr::Destroy();
+
+// Creates an instance with its default constructor and deletes it.
+template <typename T>
+struct DefaultBuilder {
+  T* New() { return new T(); }
+  // Deleting null does nothing.
+  void Delete(T* p) { delete p; }
+};
+
+template <typename IMLP_TYPE, typename Builder_Type = DefaultBuilder<IMLP_TYPE> >
+class Singleton {
+ public:
+  // The instance, built with Builder_Type::New on the first call (or the first call after
+  // Destroy). Never null; an allocation failure propagates to the caller.
+  static IMLP_TYPE* getInstance() {
+    if (impl_ == nullptr) impl_ = Builder_Type().New();
+    return impl_;
+  }
+
+  // Hands the instance to Builder_Type::Delete and forgets it; nothing when there is none.
+  static void Destroy() {
+    if (impl_ == nullptr) return;
+    Builder_Type().Delete(impl_);
+    impl_ = nullptr;
+  }
+
+  Singleton(const Singleton&) = delete;
+  Singleton& operator=(const Singleton&) = delete;
+
+ protected:
+  Singleton() {}
+  ~Singleton() {}
+
+ private:
+  static inline IMLP_TYPE* impl_ = nullptr;
+};

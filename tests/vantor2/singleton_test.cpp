@@ -1,0 +1,72 @@
+// Process-wide instances: built once on first use, rebuilt after Destroy.
+
+#include "vantor2/singleton.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counts {
+  int built = 0;
+  int deleted = 0;
+};
+
+// A builder that counts what it builds and deletes.
+template <typename T>
+struct CountingBuilder {
+  static Counts counts;
+  T* New() {
+    ++counts.built;
+    return new T();
+  }
+  void Delete(T* p) {
+    ++counts.deleted;
+    delete p;
+  }
+};
+template <typename T>
+Counts CountingBuilder<T>::counts;
+
+class Manager : public Singleton<Manager, CountingBuilder<Manager>> {
+ public:
+  int value = 7;
+};
+
+// Used without deriving, with the default builder.
+struct Plain {
+  static int alive;
+  Plain() { ++alive; }
+  ~Plain() { --alive; }
+};
+int Plain::alive = 0;
+
+TEST(SingletonTest, BuildsOnceAndRebuildsAfterDestroy) {
+  Counts& counts = CountingBuilder<Manager>::counts;
+  Manager* first = Manager::getInstance();
+  EXPECT_EQ(Manager::getInstance(), first);
+  EXPECT_EQ(counts.built, 1);
+
+  first->value = 9;
+  Manager::Destroy();
+  EXPECT_EQ(counts.deleted, 1);
+  EXPECT_EQ(Manager::getInstance()->value, 7);
+  EXPECT_EQ(counts.built, 2);
+
+  Manager::Destroy();
+  Manager::Destroy();  // no instance: nothing to delete
+  EXPECT_EQ(counts.deleted, 2);
+}
+
+TEST(SingletonTest, DefaultBuilderConstructsAndDeletes) {
+  using PlainSingleton = Singleton<Plain>;
+  PlainSingleton::Destroy();
+  EXPECT_EQ(Plain::alive, 0);
+  Plain* plain = PlainSingleton::getInstance();
+  EXPECT_NE(plain, nullptr);
+  EXPECT_EQ(Plain::alive, 1);
+  PlainSingleton::Destroy();
+  EXPECT_EQ(Plain::alive, 0);
+  DefaultBuilder<Plain>().Delete(nullptr);
+}
+
+}  // namespace
