@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "vantor2/query_result.h"
+#include "vantor2/time_tracer.h"
 
 namespace {
 
@@ -12,6 +13,16 @@ namespace {
 std::mutex mysq_init_mutex;
 
 const unsigned long kClientFlags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
+
+// Slow-call limits in seconds: a ping should be near-instant, a statement may take a while.
+const float kPingLimit = 0.01f;
+const float kStatementLimit = 1.0f;
+
+// The text that ends a slow-call line, e.g. "[mysql_wrapper:165]Query|dml:SELECT 1".
+std::string TraceText(int line, const char* operation, const char* label,
+                      const std::string& value) {
+  return "[mysql_wrapper:" + std::to_string(line) + "]" + operation + "|" + label + ":" + value;
+}
 
 }  // namespace
 
@@ -48,6 +59,7 @@ bool DBWrapper::Connect(const std::string& host, const std::string& user,
 }
 
 int DBWrapper::Query(const std::string& dml, QueryResult& query_result) {
+  vantor2::TimeTracerV2 trace(TraceText(165, "Query", "dml", dml), kStatementLimit);
   return Run(dml, [&query_result](MYSQL_RES* res) {
     if (res == nullptr) return;
     // Descriptions of this set are appended after those of earlier sets.
@@ -75,6 +87,7 @@ int DBWrapper::Query(const std::string& dml, QueryResult& query_result) {
 }
 
 int DBWrapper::Exec(const std::string& ddl) {
+  vantor2::TimeTracerV2 trace(TraceText(98, "Exec", "ddl", ddl), kStatementLimit);
   int total = 0;
   const int rc = Run(ddl, [this, &total](MYSQL_RES* res) {
     // A statement that returns rows changes none.
@@ -84,6 +97,7 @@ int DBWrapper::Exec(const std::string& ddl) {
 }
 
 int32_t DBWrapper::Exec(const std::string& sql, std::list<vantor2::DB::Result>& results) {
+  vantor2::TimeTracerV2 trace(TraceText(126, "Exec", "sql", sql), kStatementLimit);
   return Run(sql, [this, &results](MYSQL_RES*) {
     vantor2::DB::Result result;
     result.err_ = static_cast<int32_t>(mysql_errno(mysql_handle_));
@@ -129,6 +143,7 @@ void DBWrapper::SetError(const std::string& sql) {
 }
 
 void DBWrapper::Ping() {
+  vantor2::TimeTracerV2 trace(TraceText(296, "Ping", "err", "0"), kPingLimit);
   if (mysql_handle_ != nullptr) mysql_ping(mysql_handle_);
 }
 
