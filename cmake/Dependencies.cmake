@@ -1,6 +1,6 @@
 # Every third-party library the project uses, from Debian's packages.
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS system thread regex date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread regex date_time filesystem)
 find_package(Protobuf 3.21 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
