@@ -73,6 +73,19 @@ std::string EscapeString(const std::string& text) {
   return escaped;
 }
 
+vantor2::Stream ProtoToStream(int cmd, const google::protobuf::Message& msg) {
+  vantor2::Stream packet(static_cast<int16_t>(cmd));
+  packet.WriteBinary(ProtoToBinary(msg));
+  packet.End();
+  return packet;
+}
+
+bool StreamToProto(vantor2::Stream& stream, google::protobuf::Message& msg) {
+  std::string bytes;
+  stream.ReadBinary(bytes);
+  return msg.ParseFromString(bytes);
+}
+
 namespace {
 
 // The errno lines of a failed conversion, in GBK like the notices they are about.
@@ -147,8 +160,11 @@ int32_t GetTodayTs(const std::string& clock) {
   std::vector<std::string> pieces;
   SPLITSTR(clock, pieces, ':');
   if (pieces.empty()) return 0;
-  const auto piece = [&pieces](size_t i) { return i < pieces.size() ? STOI(pieces[i]) : 0; };
-  return begin + piece(0) * 3600 + piece(1) * 60 + piece(2);
+  const auto piece = [&pieces](size_t i) -> int64_t {
+    return i < pieces.size() ? STOI(pieces[i]) : 0;
+  };
+  // Summed in 64 bits so that absurd hours cannot overflow an int.
+  return static_cast<int32_t>(begin + piece(0) * 3600 + piece(1) * 60 + piece(2));
 }
 
 std::string CurrDatetime() { return GetDateTime(std::time(nullptr)); }

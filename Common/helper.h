@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Common/decimal_double.h"
+#include "vantor2/stream.h"
 
 class TiXmlElement;
 namespace google::protobuf {
@@ -36,6 +37,15 @@ std::string ProtoToEscapeString(const google::protobuf::Message& msg);
 // `text` escaped for use between single quotes in an SQL statement (quotes,
 // backslashes, NUL, newlines, carriage returns and Ctrl-Z get a backslash form).
 std::string EscapeString(const std::string& text);
+
+// ---- protobuf messages in packets ----
+
+// A new packet of the standard framing for command `cmd` whose body is the message's
+// encoding as one byte block, closed and ready to send. A message too large for one
+// packet leaves the body empty (the packet logs the refused write).
+vantor2::Stream ProtoToStream(int cmd, const google::protobuf::Message& msg);
+// Reads the next byte block of `stream` into `msg`; whether the message parsed.
+bool StreamToProto(vantor2::Stream& stream, google::protobuf::Message& msg);
 
 // ---- text encoding ----
 
