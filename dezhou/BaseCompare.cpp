@@ -1,0 +1,95 @@
+#include "dezhou/BaseCompare.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Compares the faces of two lists position by position, over the shorter one.
+int CompareFaces(const Cards& mine, const Cards& theirs) {
+  const size_t n = std::min(mine.size(), theirs.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int a = AceHighFace(mine[i]->getFace()), b = AceHighFace(theirs[i]->getFace());
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+const Cards& EmptyCards() {
+  static const Cards empty;
+  return empty;
+}
+
+}  // namespace
+
+void HandStrengthBase::SetHandCard(const Cards*) {}
+
+void HandStrengthBase::SetCommCard(const Cards*) {}
+
+const Cards& HandStrengthBase::GetCommCard() const { return EmptyCards(); }
+
+const Cards& HandStrengthBase::GetHandCard() const { return EmptyCards(); }
+
+bool HandStrengthBase::CheckTowAndThree(const Cards*) const { return false; }
+
+void HandStrengthBase::CalTowAndThree(Cards*, Cards*, const Cards*) const {}
+
+void HandStrengthBase::ClearResult() {
+  ranking_ = INVALID_RANKING;
+  rank_.clear();
+  kicker_.clear();
+}
+
+int32_t HandStrengthBase::Compare(const HandStrengthBase& other) const {
+  if (ranking_ != other.ranking_) return ranking_ < other.ranking_ ? -1 : 1;
+  if (int by_rank = CompareFaces(rank_, other.rank_)) return by_rank;
+  return CompareFaces(kicker_, other.kicker_);
+}
+
+uint32_t GameLogicBase::StrengthKey(const Cards*, const Cards*) const { return 0; }
+
+void GameLogicBase::RemoveAll(Cards* all, const Cards* remove) {
+  all->erase(std::remove_if(all->begin(), all->end(),
+                            [remove](const CardPtr& card) {
+                              return std::find(remove->begin(), remove->end(), card) !=
+                                     remove->end();
+                            }),
+             all->end());
+}
+
+void GameLogicBase::SortForEvaluation(Cards* cards) {
+  // std::greater ranks the Ace lowest, so the Aces land at the back in the right suit
+  // order and are then brought to the front one by one.
+  std::stable_sort(cards->begin(), cards->end(), std::greater<CardPtr>());
+  for (size_t moved = 0;
+       moved + 1 < cards->size() && cards->back()->getFace() == CardInterface::Ace; ++moved) {
+    CardPtr ace = cards->back();
+    cards->pop_back();
+    cards->insert(cards->begin(), ace);
+  }
+}
+
+bool GameLogicBase::CheckCards(const Cards& cards, size_t min_count) {
+  if (cards.size() < min_count) {
+    LOG(ERROR) << "getStrength is ERR!  allcard size:" << cards.size();
+    return false;
+  }
+  uint64_t seen = 0;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const CardPtr& card = cards[i];
+    if (!card || card->getFace() < CardInterface::Ace || card->getFace() > CardInterface::King ||
+        card->getSuit() < CardInterface::Diamonds || card->getSuit() > CardInterface::Spades) {
+      LOG(ERROR) << "getStrength is ERR!  invalid card at:" << i;
+      return false;
+    }
+    const uint64_t bit = uint64_t{1} << ((card->getFace() - 1) * 4 + card->getSuit() - 1);
+    if (seen & bit) {
+      LOG(ERROR) << "getStrength is ERR!  duplicate card:" << card->getName();
+      return false;
+    }
+    seen |= bit;
+  }
+  return true;
+}
