@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "vantor2/time_tracer.h"
+
 namespace {
 
 const size_t kNotFound = static_cast<size_t>(-1);
+
+// Searches slower than this (in microseconds) leave a trace line in the log.
+const int kSlowSearchMicros = 100000;
+
+vantor2::DumpHelper* SlowSearchTrace(const char* name) {
+  return new vantor2::SimpleDumpHelper(name, kSlowSearchMicros);
+}
 
 // Index of the first two neighbouring equal tiles of a sorted hand.
 size_t FindPair(const Cards_type& cards) {
@@ -95,6 +104,7 @@ int ParserShunZi(const Cards_type& cards, Cards_type& shunzi, size_t& offset) {
 }
 
 int32_t MaJiangAlgorithm::Parser(const Cards_type& cards, Buckets& buckets, size_t jiang_count) {
+  vantor2::TimeTracer trace(SlowSearchTrace("MaJiangAlgorithm::Parser"));
   Cards_type hand(cards);
   return Parser_(hand, buckets, majiang::kBucketDuiZi, jiang_count);
 }
@@ -149,12 +159,14 @@ int32_t MaJiangAlgorithm::Parser_(Cards_type& cards, Buckets& buckets, int32_t t
 
 int32_t MaJiangAlgorithm::CanHu(const Cards_type& inside_cards, const Card& table_last_card,
                                 Buckets& inside_buckets) {
+  vantor2::TimeTracer trace(SlowSearchTrace("MaJiangAlgorithm::CanHu"));
   Cards_type hand(inside_cards);
   if (!table_last_card.IsEmpty()) hand.push_back(table_last_card);
   return Parser_(hand, inside_buckets, majiang::kBucketDuiZi, 0);
 }
 
 int32_t MaJiangAlgorithm::CanTing(const Cards_type& cards, std::set<Card>* hu_pai) {
+  vantor2::TimeTracer trace(SlowSearchTrace("MaJiangAlgorithm::CanTingEx"));
   std::set<Card> candidates;
   for (const Card& card : cards) {
     candidates.insert(card);
@@ -193,6 +205,7 @@ int32_t ParserHuPai(const Cards_type& holdcards, const Cards_type& cards,
 
 int32_t MaJiangAlgorithm::CanTing_(const Cards_type& cards, const PaserItem& item,
                                    std::vector<HuPaiTracer>& hupai_list) {
+  vantor2::TimeTracer trace(SlowSearchTrace("MaJiangAlgorithm::CanTing"));
   if (item.cards_.size() >= 4) return -1;
   return ParserHuPai(cards, item.cards_.empty() ? cards : item.cards_, hupai_list);
 }
