@@ -1,7 +1,6 @@
 // Round-trip cost of a trivial query on the real MariaDB: through Database (ping, query,
 // copy of the rows), the ping alone, and the bare client library without the ping.
 #include <benchmark/benchmark.h>
-#include <glog/logging.h>
 #include <mysql.h>
 
 #include <memory>
@@ -81,11 +80,3 @@ void BM_QueryWithoutPing(benchmark::State& state) {
 BENCHMARK(BM_QueryWithoutPing)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  google::InitGoogleLogging(argv[0]);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,0 +1,43 @@
+#include "Common/RedisClient.h"
+
+#include <memory>
+
+namespace redis {
+
+bool Client::Connect(const std::string& host, int port, const ConnectOptions& options,
+                     std::string* error) {
+  return connection_.Start(host, port, options, error);
+}
+
+std::future<Reply> Client::Send(Command command) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> future = promise->get_future();
+  connection_.Enqueue(std::move(command),
+                      [promise](const Reply& reply) { promise->set_value(reply); });
+  return future;
+}
+
+void Client::Send(Command command, ReplyHandler on_reply) {
+  connection_.Enqueue(std::move(command), std::move(on_reply));
+}
+
+Client& Client::Commit() {
+  connection_.Flush();
+  return *this;
+}
+
+bool Client::SyncCommit(std::chrono::milliseconds timeout) {
+  connection_.Flush();
+  return connection_.WaitIdle(timeout);
+}
+
+Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
+  std::future<Reply> reply = Send(std::move(command));
+  Commit();
+  if (reply.wait_for(timeout) != std::future_status::ready) {
+    return Reply::Error("no reply within " + std::to_string(timeout.count()) + " ms");
+  }
+  return reply.get();
+}
+
+}  // namespace redis

@@ -1,0 +1,63 @@
+#pragma once
+// A Redis command client: commands are queued, sent together by a commit, and answered
+// through futures or handlers. The connection lives on a thread of its own that
+// reconnects in the background; while it is down every command fails at once.
+//
+//   redis::Client client;
+//   client.Connect("127.0.0.1", 6379, options, &error);
+//   std::future<redis::Reply> reply = client.Send({"HGET", key, field});
+//   client.Commit();
+//   if (reply.wait_for(timeout) == std::future_status::ready) ... reply.get() ...
+//
+// Or, for one command and its reply within the configured bound: client.Call({...}).
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "Common/RedisConnection.h"
+#include "Common/RedisReply.h"
+
+namespace redis {
+
+class Client {
+ public:
+  Client() = default;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Connects to host:port; true when the first attempt succeeded, else false with the
+  // reason in *error. Either way the client keeps (re)connecting in the background as
+  // `options` say, until Disconnect or destruction.
+  bool Connect(const std::string& host, int port, const ConnectOptions& options,
+               std::string* error);
+  // Closes the connection; outstanding commands get error replies.
+  void Disconnect() { connection_.Stop(); }
+  bool IsConnected() const { return connection_.IsConnected(); }
+
+  // Queues a command (its name first, arguments binary-safe); nothing leaves before a
+  // commit. The future always receives a reply: the server's, or an error reply saying why
+  // there is none (not connected, connection lost, client stopped).
+  std::future<Reply> Send(Command command);
+  // The same with a handler, which runs on the client's thread.
+  void Send(Command command, ReplyHandler on_reply);
+
+  // Sends everything queued, without waiting.
+  Client& Commit();
+  // Sends everything queued and waits until every command has been answered and its
+  // handler has run; false when `timeout` passed first.
+  bool SyncCommit(std::chrono::milliseconds timeout);
+
+  // Sends one command and waits for its reply at most `timeout`; an error reply when none
+  // came in time (the late reply is then dropped).
+  Reply Call(Command command, std::chrono::milliseconds timeout);
+  // The same, waiting at most the connection's reply time-out.
+  Reply Call(Command command) { return Call(std::move(command), reply_timeout()); }
+
+  std::chrono::milliseconds reply_timeout() const { return connection_.options().reply_timeout; }
+
+ private:
+  Connection connection_;
+};
+
+}  // namespace redis

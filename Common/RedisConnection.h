@@ -1,0 +1,134 @@
+#pragma once
+// One Redis connection kept up by a thread of its own. The thread sends the queued
+// commands, hands every reply to its command's handler (or, on a subscriber's connection,
+// every message to one handler), notices when the server goes away, and reconnects in the
+// background. Nobody waits without a bound: a command that cannot be answered gets an
+// error reply at once.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/RedisReply.h"
+
+struct redisContext;
+
+namespace redis {
+
+// Connection states as the logs number them.
+enum class ConnectState {
+  kDropped = 0,
+  kStart = 1,
+  kSleeping = 2,
+  kOk = 3,
+  kFailed = 4,
+  kLookupFailed = 5,
+  kStopped = 6
+};
+
+using ReplyHandler = std::function<void(const Reply&)>;
+using StateHandler = std::function<void(const std::string& host, int port, ConnectState state)>;
+using Command = std::vector<std::string>;  // the command name, then its arguments (binary-safe)
+
+struct ConnectOptions {
+  std::string password;  // AUTH on every new connection, only when not empty
+  std::chrono::milliseconds connect_timeout{1000};
+  std::chrono::milliseconds reconnect_interval{10000};
+  int max_reconnects = 31536000;  // attempts after a failure or a drop; 0 never retries
+  // How long a synchronous caller waits for a reply (Client::Call, CRedisWrapper).
+  std::chrono::milliseconds reply_timeout{1000};
+  // A command unanswered this long means the server is gone: the connection is dropped.
+  std::chrono::milliseconds io_timeout{10000};
+  StateHandler on_state;  // every state change, on the connection's thread
+  ReplyHandler on_auth;   // the reply to each AUTH, on the connection's thread
+};
+
+class Connection {
+ public:
+  // `on_push`, when set, makes this a subscriber's connection: every reply goes to it, and
+  // `on_connect` gives the commands to send first on every new connection.
+  explicit Connection(ReplyHandler on_push = nullptr,
+                      std::function<std::vector<Command>()> on_connect = nullptr);
+  ~Connection();  // Stop()
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Starts the thread, which connects to host:port and keeps reconnecting as `options`
+  // say. Waits for the first attempt and returns whether it succeeded (the reason in
+  // *error when not); the thread goes on either way. Stops a previous thread first.
+  bool Start(const std::string& host, int port, const ConnectOptions& options, std::string* error);
+
+  // Stops the thread and closes the connection; every command still outstanding gets an
+  // error reply. No handler runs after Stop returns.
+  void Stop();
+
+  bool IsConnected() const { return connected_; }
+  const ConnectOptions& options() const { return options_; }
+
+  // Queues a command; nothing leaves before Flush. `on_reply` runs once, on the
+  // connection's thread, with the server's reply or an error reply saying why there is
+  // none; at once, on the calling thread, when the connection is not started. A
+  // subscriber's connection ignores `on_reply`.
+  void Enqueue(Command command, ReplyHandler on_reply);
+  // Wakes the thread to send what is queued.
+  void Flush();
+  // Waits until no command is queued or awaiting its reply (handlers included); false
+  // when `timeout` passed first.
+  bool WaitIdle(std::chrono::milliseconds timeout);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Queued {
+    Command command;
+    ReplyHandler on_reply;
+  };
+  struct Awaiting {
+    ReplyHandler on_reply;
+    Clock::time_point sent_at;
+  };
+
+  void Run(std::promise<std::string> first_attempt);
+  bool Open(std::string* error, ConnectState* failure);
+  void Close();
+  void Serve();
+  void Deliver(const Reply& reply);
+  void Drop(const std::string& reason);
+  // Fails every command queued meanwhile until `deadline` or Stop; false on Stop.
+  bool SleepFailing(Clock::time_point deadline, const std::string& reason);
+  void FailQueued(const std::string& reason);
+  void Complete(const ReplyHandler& on_reply, const Reply& reply);
+  void Notify(ConnectState state);
+  bool Stopping() const;
+  void DrainWake();
+  std::string Where() const;
+
+  const ReplyHandler on_push_;
+  const std::function<std::vector<Command>()> on_connect_;
+  std::string host_;
+  int port_ = 0;
+  ConnectOptions options_;
+  int wake_[2] = {-1, -1};  // a self-pipe: a byte written wakes the thread's poll
+  std::thread thread_;
+  std::atomic<bool> connected_{false};
+
+  // Touched by the connection's thread only.
+  redisContext* ctx_ = nullptr;
+  std::deque<Awaiting> awaiting_;  // sent, in the order their replies will come
+
+  mutable std::mutex mu_;
+  std::condition_variable idle_;
+  std::deque<Queued> queue_;
+  size_t outstanding_ = 0;  // queued or awaiting a reply
+  bool running_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace redis

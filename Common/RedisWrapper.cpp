@@ -1,0 +1,226 @@
+#include "Common/RedisWrapper.h"
+
+#include <glog/logging.h>
+
+#include <sstream>
+
+#include "Common/helper.h"
+
+const std::string CRedisWrapper::kKey_ClubRooms = "CLUB_ROOMS";
+const std::string CRedisWrapper::kKey_RoomIndex = "ROOM_INDEX";
+const std::string CRedisWrapper::kKey_PlayFund = "PLAYINY_FUND";
+const std::string CRedisWrapper::kKey_PlayerBlack = "PLAYER_SHIELD_LIST";
+const std::string CRedisWrapper::kKey_PlayerDealer = "Hundred_Dealer";
+const std::string CRedisWrapper::kKey_Online_ = "Online_Player";
+const std::string CRedisWrapper::kKey_Bulletin_ = "Bulletin";
+const std::string CRedisWrapper::kKey_UserBasicInfo = "web_user_basic_info_";
+
+namespace {
+
+const int kRedisError = -24;  // ERROR_SERVER_REDIS_ERROR
+
+void LogError(const char* method, const std::string& text) {
+  LOG(ERROR) << "(ERROR) " << method << "|" << text;
+}
+
+std::string KeySubject(const std::string& key) { return "key:" + key + ","; }
+
+std::string KeysSubject(const std::vector<std::string>& keys) {
+  std::ostringstream out;
+  out << "keys:" << keys << ",";
+  return out.str();
+}
+
+redis::Command WithArguments(redis::Command command, const std::vector<std::string>& args) {
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+}  // namespace
+
+void CRedisWrapper::Init(redis_cfg& cfg) {
+  LOG(INFO) << "(INFO) Init|Start redis_client_.connect";
+  redis::ConnectOptions options;
+  options.password = cfg.password_;
+  options.reply_timeout = std::chrono::milliseconds(cfg.reply_timeout_ms_);
+  options.connect_timeout = options.reply_timeout;
+  options.reconnect_interval = std::chrono::milliseconds(cfg.reconnect_interval_ms_);
+  options.on_state = [](const std::string& host, int port, redis::ConnectState state) {
+    if (state == redis::ConnectState::kDropped) {
+      LOG(ERROR) << "(ERROR) operator()|redis_client_ disconnected from " << host << ":" << port;
+    } else {
+      LOG(INFO) << "(INFO) operator()|redis_client_.connect status:" << static_cast<int>(state);
+    }
+  };
+  options.on_auth = [](const redis::Reply& reply) {
+    if (reply.IsError()) {
+      LOG(ERROR) << "(ERROR) operator()|Authentication failed: " << reply.AsString();
+    } else {
+      LOG(INFO) << "(INFO) operator()|successful authentication";
+    }
+  };
+  std::string error;
+  if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
+    LogError("Init", "redis_client_.connect failed,exception:" + error);
+  }
+}
+
+bool CRedisWrapper::Run(const char* method, const std::string& subject, redis::Command command,
+                        redis::Reply* reply) {
+  *reply = redis_client_.Call(std::move(command));
+  if (!reply->IsError()) return true;
+  LogError(method, subject + "exception:" + reply->AsString());
+  return false;
+}
+
+int CRedisWrapper::RunForCount(const char* method, const std::string& subject,
+                               redis::Command command, int64_t expected, bool& flag) {
+  flag = false;
+  redis::Reply reply;
+  if (!Run(method, subject, std::move(command), &reply)) return kRedisError;
+  flag = reply.IsInteger() && reply.AsInteger() == expected;
+  return 0;
+}
+
+int CRedisWrapper::RunForMembers(const char* method, const std::string& key, redis::Command command,
+                                 std::vector<std::string>& out) {
+  redis::Reply reply;
+  if (!Run(method, KeySubject(key), std::move(command), &reply)) return kRedisError;
+  if (!reply.IsArray()) {
+    LogError(method, key + ",reply:" + reply.ToString());
+    return kRedisError;
+  }
+  reply.AppendStrings(&out);
+  return 0;
+}
+
+std::string CRedisWrapper::get_user_country(int mid) {
+  std::string country;
+  hget(kKey_UserBasicInfo + std::to_string(mid), "parent_country", country);
+  return country;
+}
+
+int CRedisWrapper::del(const std::vector<std::string>& keys, bool& exec_result) {
+  return RunForCount("del", KeysSubject(keys), WithArguments({"DEL"}, keys),
+                     static_cast<int64_t>(keys.size()), exec_result);
+}
+
+int CRedisWrapper::keys(const std::string& key_pattern, std::vector<std::string>& keys) {
+  redis::Reply reply;
+  if (!Run("keys", KeySubject(key_pattern), {"KEYS", key_pattern}, &reply)) return kRedisError;
+  if (!reply.IsArray()) {
+    LogError("keys", "keys failed,key:" + key_pattern);
+    return kRedisError;
+  }
+  reply.AppendStrings(&keys);
+  return 0;
+}
+
+int CRedisWrapper::smembers(const std::string& key, std::vector<std::string>& values) {
+  return RunForMembers("smembers", key, {"SMEMBERS", key}, values);
+}
+
+int CRedisWrapper::sadd(const std::string& key, std::vector<std::string> value, bool& exec_result) {
+  const int64_t count = static_cast<int64_t>(value.size());
+  return RunForCount("sadd", KeySubject(key), WithArguments({"SADD", key}, value), count,
+                     exec_result);
+}
+
+int CRedisWrapper::sadd(const std::string& key, std::string value, bool& exec_result) {
+  return sadd(key, std::vector<std::string>{std::move(value)}, exec_result);
+}
+
+int CRedisWrapper::srem(const std::string& key, std::vector<std::string> value, bool& exec_result) {
+  const int64_t count = static_cast<int64_t>(value.size());
+  return RunForCount("srem", KeySubject(key), WithArguments({"SREM", key}, value), count,
+                     exec_result);
+}
+
+int CRedisWrapper::srem(const std::string& key, std::string value, bool& exec_result) {
+  return srem(key, std::vector<std::string>{std::move(value)}, exec_result);
+}
+
+int CRedisWrapper::hget(const std::string& key, std::string field, std::string& value) {
+  redis::Reply reply;
+  if (!Run("hget", KeySubject(key), {"HGET", key, std::move(field)}, &reply)) return kRedisError;
+  if (!reply.IsString()) return kRedisError;  // a missing key or field: a null reply
+  value = reply.AsString();
+  return 0;
+}
+
+int CRedisWrapper::set_asyn(const std::string& key, const std::string& value) {
+  if (!redis_client_.IsConnected()) {
+    LogError("set_asyn", KeySubject(key) + "exception:not connected");
+    return kRedisError;
+  }
+  redis_client_.Send({"SET", key, value}, [key](const redis::Reply& reply) {
+    if (reply.IsError())
+      LogError("operator()", "set_asyn failed,key:" + key + ",reply:" + reply.AsString());
+  });
+  redis_client_.Commit();
+  return 0;
+}
+
+int CRedisWrapper::exists(const std::vector<std::string>& keys, bool& value) {
+  return RunForCount("exists", KeysSubject(keys), WithArguments({"EXISTS"}, keys),
+                     static_cast<int64_t>(keys.size()), value);
+}
+
+int CRedisWrapper::hmset(const std::string& key,
+                         const std::vector<std::pair<std::string, std::string>>& field_val,
+                         bool& exec_result) {
+  exec_result = false;
+  redis::Command command{"HMSET", key};
+  for (const auto& pair : field_val) {
+    command.push_back(pair.first);
+    command.push_back(pair.second);
+  }
+  redis::Reply reply;
+  if (!Run("hmset", KeySubject(key), std::move(command), &reply)) return kRedisError;
+  exec_result = reply.IsStatus() && reply.AsString() == "OK";
+  return 0;
+}
+
+int CRedisWrapper::get(const std::string& key, std::string& value) {
+  redis::Reply reply;
+  if (!Run("get", KeySubject(key), {"GET", key}, &reply)) return kRedisError;
+  if (!reply.IsString()) {
+    LogError("get", "get failed,key:" + key);
+    return kRedisError;
+  }
+  value = reply.AsString();
+  return 0;
+}
+
+int CRedisWrapper::hgetall(const std::string& key, std::vector<std::string>& values) {
+  return RunForMembers("hgetall", key, {"HGETALL", key}, values);
+}
+
+int CRedisWrapper::sismember(const std::string& key, std::string value, bool& exec_result) {
+  return RunForCount("sismember", KeySubject(key), {"SISMEMBER", key, std::move(value)}, 1,
+                     exec_result);
+}
+
+int CRedisWrapper::Hexists(const std::string& key, const std::string& field, bool& res) {
+  return RunForCount("Hexists", "CRedisWrapper::exists", {"HEXISTS", key, field}, 1, res);
+}
+
+int CRedisWrapper::hset(const std::string& key, std::string field, std::string value) {
+  redis::Reply reply;
+  return Run("hset", KeySubject(key), {"HSET", key, std::move(field), std::move(value)}, &reply)
+             ? 0
+             : kRedisError;
+}
+
+int CRedisWrapper::hdel(const std::string& key, const std::vector<std::string>& fields) {
+  redis::Reply reply;
+  return Run("hdel", KeySubject(key), WithArguments({"HDEL", key}, fields), &reply) ? 0
+                                                                                    : kRedisError;
+}
+
+int CRedisWrapper::Expire(const std::string& key, int expire_time) {
+  redis::Reply reply;
+  return Run("Expire", KeySubject(key), {"EXPIRE", key, std::to_string(expire_time)}, &reply)
+             ? 0
+             : kRedisError;
+}

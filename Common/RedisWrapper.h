@@ -1,0 +1,99 @@
+#pragma once
+// The server's one Redis connection, with a method per command the server uses.
+//
+// Every method returns 0, or -24 (ERROR_SERVER_REDIS_ERROR) when Redis gave no usable
+// answer: not connected, no reply within the configured bound, or an error reply (which
+// is never taken as a value). A failure writes "(ERROR) <method>|<key>,exception:<why>".
+// Boolean results are set to false before the command is sent and stay false on failure.
+// Methods are called on the event-loop thread and block it at most the reply time-out.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Common/RedisClient.h"
+#include "vantor2/singleton.h"
+
+// Where Redis is.
+struct redis_cfg {
+  std::string host_;
+  int port_ = 6379;
+  std::string password_;               // AUTH is sent only when not empty
+  int reply_timeout_ms_ = 1000;        // the longest wait for one reply
+  int reconnect_interval_ms_ = 10000;  // between reconnection attempts
+};
+
+class CRedisWrapper : public Singleton<CRedisWrapper> {
+ public:
+  static const std::string kKey_ClubRooms;      // "CLUB_ROOMS"
+  static const std::string kKey_RoomIndex;      // "ROOM_INDEX"
+  static const std::string kKey_PlayFund;       // "PLAYINY_FUND"
+  static const std::string kKey_PlayerBlack;    // "PLAYER_SHIELD_LIST"
+  static const std::string kKey_PlayerDealer;   // "Hundred_Dealer"
+  static const std::string kKey_Online_;        // "Online_Player"
+  static const std::string kKey_Bulletin_;      // "Bulletin"
+  static const std::string kKey_UserBasicInfo;  // "web_user_basic_info_"
+
+  CRedisWrapper() = default;
+
+  // Connects to cfg's host and port; a server that is down now or goes away later is
+  // reconnected in the background, and commands fail with -24 meanwhile.
+  void Init(redis_cfg& cfg);
+
+  // The wrapped client, for commands without a method here. Lives as long as the wrapper.
+  redis::Client* GetRedisClient() { return &redis_client_; }
+
+  // Field "parent_country" of the hash "web_user_basic_info_<mid>"; "" when absent or on
+  // any failure.
+  std::string get_user_country(int mid);
+
+  // DEL; exec_result: every key given was deleted.
+  int del(const std::vector<std::string>& keys, bool& exec_result);
+  // KEYS; appends the names found to `keys` (kept contents stay).
+  int keys(const std::string& key_pattern, std::vector<std::string>& keys);
+  // SMEMBERS; appends the members to `values`.
+  int smembers(const std::string& key, std::vector<std::string>& values);
+  // SADD; exec_result: every member given was new.
+  int sadd(const std::string& key, std::vector<std::string> value, bool& exec_result);
+  int sadd(const std::string& key, std::string value, bool& exec_result);
+  // SREM; exec_result: every member given was removed.
+  int srem(const std::string& key, std::vector<std::string> value, bool& exec_result);
+  int srem(const std::string& key, std::string value, bool& exec_result);
+  // HGET; -24 without a log line, `value` unchanged, when the key or field is missing.
+  int hget(const std::string& key, std::string field, std::string& value);
+  // SET without waiting for the reply: 0 once handed to the connection, -24 at once when
+  // not connected. A later error reply is logged.
+  int set_asyn(const std::string& key, const std::string& value);
+  // EXISTS; value: every key given exists.
+  int exists(const std::vector<std::string>& keys, bool& value);
+  // HMSET of (field, value) pairs; exec_result: the reply was "OK".
+  int hmset(const std::string& key,
+            const std::vector<std::pair<std::string, std::string>>& field_val, bool& exec_result);
+  // GET; a missing key logs "get failed,key:" and gives -24.
+  int get(const std::string& key, std::string& value);
+  // HGETALL; appends fields and values alternately to `values`.
+  int hgetall(const std::string& key, std::vector<std::string>& values);
+  // SISMEMBER; exec_result: `value` is a member.
+  int sismember(const std::string& key, std::string value, bool& exec_result);
+  // HEXISTS; res: the field exists.
+  int Hexists(const std::string& key, const std::string& field, bool& res);
+  // HSET, HDEL and EXPIRE (seconds).
+  int hset(const std::string& key, std::string field, std::string value);
+  int hdel(const std::string& key, const std::vector<std::string>& fields);
+  int Expire(const std::string& key, int expire_time);
+
+ private:
+  // Sends `command` and waits for its reply within the bound. False, after the ERROR line
+  // "<method>|<subject>exception:<why>", when there is no reply or it is an error.
+  bool Run(const char* method, const std::string& subject, redis::Command command,
+           redis::Reply* reply);
+  // Runs `command` and sets `flag` when its integer reply equals `expected`.
+  int RunForCount(const char* method, const std::string& subject, redis::Command command,
+                  int64_t expected, bool& flag);
+  // Runs `command` (a reply of members) and appends the strings of its array reply; any
+  // other reply logs `key` + ",reply:" + the reply and gives -24.
+  int RunForMembers(const char* method, const std::string& key, redis::Command command,
+                    std::vector<std::string>& out);
+
+  redis::Client redis_client_;
+};

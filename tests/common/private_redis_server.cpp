@@ -1,0 +1,106 @@
+#include "private_redis_server.h"
+
+#include <arpa/inet.h>
+#include <hiredis/hiredis.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+// A port nobody listens on right now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+}  // namespace
+
+PrivateRedisServer::PrivateRedisServer(std::string password)
+    : password_(std::move(password)), port_(FreePort()) {}
+
+PrivateRedisServer::~PrivateRedisServer() { Stop(); }
+
+bool PrivateRedisServer::Start(std::string* error) {
+  Stop();
+  std::vector<std::string> args = {
+      "redis-server", "--port",    std::to_string(port_), "--bind", "127.0.0.1",
+      "--save",       "",          "--appendonly",        "no",     "--dir",
+      dir_.File(""),  "--logfile", dir_.File("redis.log")};
+  if (!password_.empty()) {
+    args.push_back("--requirepass");
+    args.push_back(password_);
+  }
+  pid_ = fork();
+  if (pid_ < 0) {
+    *error = "fork failed";
+    return false;
+  }
+  if (pid_ == 0) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    execv("/usr/bin/redis-server", argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (Answers()) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      *error = "redis-server exited; see " + dir_.File("redis.log");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  *error = "redis-server did not answer on port " + std::to_string(port_);
+  return false;
+}
+
+void PrivateRedisServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);  // also ends a paused server
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void PrivateRedisServer::Pause() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PrivateRedisServer::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+bool PrivateRedisServer::Answers() const {
+  timeval tv{0, 200000};
+  std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
+      redisConnectWithTimeout("127.0.0.1", port_, tv), redisFree);
+  if (!ctx || ctx->err != 0) return false;
+  auto* reply = static_cast<redisReply*>(redisCommand(ctx.get(), "PING"));
+  // A server with a password answers PING with NOAUTH: it is up all the same.
+  const bool up = reply != nullptr;
+  freeReplyObject(reply);
+  return up;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,41 @@
+#pragma once
+// A redis-server of a test's own, on a free port in a temporary directory, that the test
+// may stop and start again (never the shared server other tests use).
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+class PrivateRedisServer {
+ public:
+  // `password` empty: the server asks for none.
+  explicit PrivateRedisServer(std::string password = "");
+  ~PrivateRedisServer();  // stops the server
+  PrivateRedisServer(const PrivateRedisServer&) = delete;
+  PrivateRedisServer& operator=(const PrivateRedisServer&) = delete;
+
+  // Starts the server (again on the same port after Stop) and waits until it answers;
+  // false with the reason in *error.
+  bool Start(std::string* error);
+  // Kills the server (as a crash would) and waits for the process to end.
+  void Stop();
+  // Freezes and thaws the server: connections stay open, nothing is answered meanwhile.
+  void Pause();
+  void Resume();
+
+  int port() const { return port_; }
+
+ private:
+  bool Answers() const;
+
+  std::string password_;
+  TempDir dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace testsupport

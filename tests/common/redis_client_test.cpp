@@ -1,0 +1,264 @@
+// The Redis client and subscriber against the shared server and against a private server
+// that tests stop, freeze and restart.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Common/RedisClient.h"
+#include "Common/RedisSubscriber.h"
+#include "private_redis_server.h"
+#include "support/eventually.h"
+#include "support/service_test.h"
+
+namespace {
+
+using redis::ConnectState;
+using redis::Reply;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+using testsupport::Eventually;
+
+// Records the connection states a client reports.
+class StateLog {
+ public:
+  redis::StateHandler Handler() {
+    return [this](const std::string&, int, ConnectState state) {
+      std::lock_guard<std::mutex> lock(mu_);
+      states_.push_back(state);
+    };
+  }
+  int Count(ConnectState state) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    int n = 0;
+    for (ConnectState s : states_) n += s == state;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<ConnectState> states_;
+};
+
+std::string UniqueKey(const std::string& name) {
+  return "redisclient:" + std::to_string(getpid()) + ":" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ":" + name;
+}
+
+class RedisClientTest : public testsupport::RedisTest {
+ protected:
+  void SetUp() override {
+    RedisTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    std::string error;
+    ASSERT_TRUE(client_.Connect(endpoints().redis_host, endpoints().redis_port, Options(), &error))
+        << error;
+  }
+
+  redis::ConnectOptions Options() const {
+    redis::ConnectOptions options;
+    options.password = endpoints().redis_password;
+    return options;
+  }
+
+  redis::Client client_;
+};
+
+TEST_F(RedisClientTest, BinaryValuesRoundTrip) {
+  const std::string key = UniqueKey("bytes \r\n");
+  const std::string value("\0\r\n$3\r\n*\xff", 10);
+  EXPECT_EQ("OK", client_.Call({"SET", key, value}).AsString());
+  const Reply reply = client_.Call({"GET", key});
+  EXPECT_TRUE(reply.IsString());
+  EXPECT_EQ(value, reply.AsString());
+  EXPECT_EQ(1, client_.Call({"DEL", key}).AsInteger());
+}
+
+TEST_F(RedisClientTest, QueuedCommandsLeaveOnCommitAndAnswerInOrder) {
+  const std::string key = UniqueKey("counter");
+  std::future<Reply> set = client_.Send({"SET", key, "41"});
+  std::future<Reply> incr = client_.Send({"INCR", key});
+  bool handled = false;
+  client_.Send({"GET", key},
+               [&handled](const Reply& reply) { handled = reply.AsString() == "42"; });
+  EXPECT_EQ(std::future_status::timeout, set.wait_for(milliseconds(100)));  // not sent yet
+
+  ASSERT_TRUE(client_.SyncCommit(milliseconds(2000)));
+  EXPECT_TRUE(set.get().IsStatus());
+  const Reply counted = incr.get();
+  EXPECT_TRUE(counted.IsInteger());
+  EXPECT_EQ(42, counted.AsInteger());
+  EXPECT_TRUE(handled);  // handlers have run when the synchronous commit returns
+  client_.Call({"DEL", key});
+}
+
+TEST_F(RedisClientTest, RepliesOfEveryKind) {
+  const std::string key = UniqueKey("kinds");
+  client_.Call({"RPUSH", key, "a", "b"});
+  struct Case {
+    redis::Command command;
+    Reply::Type type;
+    std::string text;  // Reply::ToString
+  } cases[] = {
+      {{"GET", UniqueKey("missing")}, Reply::Type::kNull, "(nil)"},
+      {{"LLEN", key}, Reply::Type::kInteger, "2"},
+      {{"LRANGE", key, "0", "-1"}, Reply::Type::kArray, "ab"},
+      {{"PING"}, Reply::Type::kStatus, "PONG"},
+      {{"GET", key},
+       Reply::Type::kError,
+       "WRONGTYPE Operation against a key holding the wrong kind of value"},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = client_.Call(c.command);
+    EXPECT_EQ(c.type, reply.type()) << c.command[0];
+    EXPECT_EQ(c.text, reply.ToString()) << c.command[0];
+  }
+  client_.Call({"DEL", key});
+}
+
+TEST_F(RedisClientTest, SubscriberHearsItsChannelAndPostsToTheEventLoop) {
+  const std::string channel = UniqueKey("channel");
+  boost::asio::io_context loop;
+  std::vector<std::string> heard;  // touched on the loop's thread only
+  redis::Subscriber subscriber;
+  std::string error;
+  ASSERT_TRUE(subscriber.Connect(endpoints().redis_host, endpoints().redis_port, Options(), &error))
+      << error;
+  subscriber.Subscribe(channel, [&loop, &heard](const std::string& ch, const std::string& message) {
+    boost::asio::post(loop, [&heard, ch, message] { heard.push_back(ch + "=" + message); });
+  });
+  subscriber.Commit();
+  // PUBLISH answers how many subscribers heard it: 1 once the subscription is in place.
+  ASSERT_TRUE(Eventually([&] {
+    return client_.Call({"PUBLISH", channel, "new_gateway"}).AsInteger() == 1;
+  }));
+  client_.Call({"PUBLISH", UniqueKey("other channel"), "not for us"});
+  client_.Call({"PUBLISH", channel, "second"});
+  ASSERT_TRUE(Eventually([&] {
+    loop.poll();
+    loop.restart();
+    return heard.size() == 2;
+  }));
+  EXPECT_EQ(channel + "=new_gateway", heard[0]);
+  EXPECT_EQ(channel + "=second", heard[1]);
+}
+
+TEST(RedisClientWithoutServer, FailsAtOnceWithTheReason) {
+  redis::Client never_connected;
+  EXPECT_TRUE(never_connected.Call({"PING"}).IsError());
+
+  // A port nobody listens on: the first attempt fails, and commands fail at once rather
+  // than wait for the next attempt ten seconds later.
+  testsupport::PrivateRedisServer unstarted;
+  StateLog states;
+  redis::ConnectOptions options;
+  options.on_state = states.Handler();
+  redis::Client client;
+  std::string error;
+  EXPECT_FALSE(client.Connect("127.0.0.1", unstarted.port(), options, &error));
+  EXPECT_NE(std::string::npos, error.find("refused")) << error;
+  EXPECT_EQ(1, states.Count(ConnectState::kFailed));
+  const auto start = Clock::now();
+  const Reply reply = client.Call({"PING"}, milliseconds(5000));
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+  EXPECT_TRUE(reply.IsError());
+  EXPECT_NE(std::string::npos, reply.AsString().find("not connected")) << reply.AsString();
+}
+
+class PrivateServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!server_.Start(&error)) {
+      if (testsupport::RunningInCi()) GTEST_FAIL() << error;
+      GTEST_SKIP() << error;
+    }
+  }
+
+  redis::ConnectOptions Options() {
+    redis::ConnectOptions options;
+    options.password = "private pw";
+    options.reply_timeout = milliseconds(300);
+    options.reconnect_interval = milliseconds(300);
+    options.io_timeout = milliseconds(600);
+    options.on_state = states_.Handler();
+    return options;
+  }
+
+  testsupport::PrivateRedisServer server_{"private pw"};
+  StateLog states_;
+};
+
+TEST_F(PrivateServerTest, ServerStoppedAndRestartedIsReconnectedInTheBackground) {
+  redis::Client client;
+  std::string error;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), Options(), &error)) << error;
+  ASSERT_EQ("OK", client.Call({"SET", "k", "v"}).AsString());
+
+  server_.Stop();
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    EXPECT_TRUE(client.Call({"GET", "k"}).IsError());
+    EXPECT_LT(Clock::now() - start, milliseconds(1500));  // bounded, never a long block
+  }
+  EXPECT_TRUE(Eventually([&] { return states_.Count(ConnectState::kDropped) == 1; }));
+
+  ASSERT_TRUE(server_.Start(&error)) << error;
+  // The same client, re-authenticated by itself on the new connection.
+  EXPECT_TRUE(Eventually([&] { return client.Call({"SET", "k", "again"}).IsStatus(); }));
+  EXPECT_EQ("again", client.Call({"GET", "k"}).AsString());
+  EXPECT_EQ(2, states_.Count(ConnectState::kOk));
+}
+
+TEST_F(PrivateServerTest, FrozenServerTimesOutThenIsDroppedAndRecovered) {
+  redis::Client client;
+  std::string error;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), Options(), &error)) << error;
+  server_.Pause();
+  const Reply late = client.Call({"PING"});
+  EXPECT_TRUE(late.IsError());
+  EXPECT_EQ("no reply within 300 ms", late.AsString());
+  // Unanswered past the I/O time-out, the connection is given up and remade.
+  EXPECT_TRUE(Eventually([&] { return states_.Count(ConnectState::kDropped) == 1; }));
+  server_.Resume();
+  EXPECT_TRUE(Eventually([&] { return client.Call({"PING"}).AsString() == "PONG"; }));
+}
+
+TEST_F(PrivateServerTest, SubscriptionsAreRenewedAfterReconnection) {
+  redis::Client client;
+  redis::Subscriber subscriber;
+  std::string error;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), Options(), &error)) << error;
+  ASSERT_TRUE(subscriber.Connect("127.0.0.1", server_.port(), Options(), &error)) << error;
+  std::mutex mu;
+  std::vector<std::string> heard;
+  subscriber.Subscribe("gateway", [&](const std::string&, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mu);
+    heard.push_back(message);
+  });
+  subscriber.Commit();
+  auto published = [&](const std::string& message) {
+    return client.Call({"PUBLISH", "gateway", message}).AsInteger() == 1;
+  };
+  auto heard_is = [&](const std::vector<std::string>& expected) {
+    return Eventually([&] {
+      std::lock_guard<std::mutex> lock(mu);
+      return heard == expected;
+    });
+  };
+  ASSERT_TRUE(Eventually([&] { return published("before"); }));
+  // The server answers the publisher before it writes to the subscriber: wait for that.
+  ASSERT_TRUE(heard_is({"before"}));
+
+  server_.Stop();
+  ASSERT_TRUE(server_.Start(&error)) << error;
+  EXPECT_TRUE(Eventually([&] { return published("after"); }));
+  EXPECT_TRUE(heard_is({"before", "after"}));
+}
+
+}  // namespace

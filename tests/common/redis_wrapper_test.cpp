@@ -1,0 +1,320 @@
+// CRedisWrapper against the shared Redis server, and against a private one that the
+// tests stop and restart.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Common/RedisWrapper.h"
+#include "private_redis_server.h"
+#include "support/eventually.h"
+#include "support/log_capture.h"
+#include "support/service_test.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using testsupport::LogCapture;
+using Clock = std::chrono::steady_clock;
+using testsupport::Eventually;
+using Strings = std::vector<std::string>;
+
+Strings Sorted(Strings values) {
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+class RedisWrapperTest : public testsupport::RedisTest {
+ protected:
+  void SetUp() override {
+    RedisTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    prefix_ = "rediswrap:" + std::to_string(getpid()) + ":" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ":";
+    Connect(&redis_, endpoints().redis_password);
+  }
+
+  void TearDown() override {
+    if (prefix_.empty()) return;
+    Strings keys;
+    redis_.keys(prefix_ + "*", keys);
+    bool ignored;
+    if (!keys.empty()) redis_.del(keys, ignored);
+  }
+
+  void Connect(CRedisWrapper* wrapper, const std::string& password) {
+    redis_cfg cfg;
+    cfg.host_ = endpoints().redis_host;
+    cfg.port_ = endpoints().redis_port;
+    cfg.password_ = password;
+    wrapper->Init(cfg);
+  }
+
+  std::string Key(const std::string& name) const { return prefix_ + name; }
+
+  // Writes fixture data straight through the client.
+  void Given(redis::Command command) {
+    ASSERT_FALSE(redis_.GetRedisClient()->Call(command).IsError()) << command[0];
+  }
+
+  CRedisWrapper redis_;
+  std::string prefix_;
+};
+
+TEST_F(RedisWrapperTest, KeyConstants) {
+  EXPECT_EQ("CLUB_ROOMS", CRedisWrapper::kKey_ClubRooms);
+  EXPECT_EQ("ROOM_INDEX", CRedisWrapper::kKey_RoomIndex);
+  EXPECT_EQ("PLAYINY_FUND", CRedisWrapper::kKey_PlayFund);
+  EXPECT_EQ("PLAYER_SHIELD_LIST", CRedisWrapper::kKey_PlayerBlack);
+  EXPECT_EQ("Hundred_Dealer", CRedisWrapper::kKey_PlayerDealer);
+  EXPECT_EQ("web_user_basic_info_", CRedisWrapper::kKey_UserBasicInfo);
+}
+
+TEST_F(RedisWrapperTest, SetsOnPresentAndMissingMembers) {
+  bool flag = true;
+  EXPECT_EQ(0, redis_.sadd(Key("set"), "a", flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(0, redis_.sadd(Key("set"), "a", flag));  // already there
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(0, redis_.sadd(Key("set"), Strings{"b", "c"}, flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(0, redis_.sadd(Key("set"), Strings{"c", "d"}, flag));  // one of two new
+  EXPECT_FALSE(flag);
+
+  EXPECT_EQ(0, redis_.sismember(Key("set"), "d", flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(0, redis_.sismember(Key("set"), "zz", flag));
+  EXPECT_FALSE(flag);
+
+  Strings members{"kept"};
+  EXPECT_EQ(0, redis_.smembers(Key("set"), members));
+  EXPECT_EQ((Strings{"a", "b", "c", "d", "kept"}), Sorted(members));
+  Strings none;
+  EXPECT_EQ(0, redis_.smembers(Key("no such set"), none));
+  EXPECT_TRUE(none.empty());
+
+  EXPECT_EQ(0, redis_.srem(Key("set"), "a", flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(0, redis_.srem(Key("set"), "a", flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(0, redis_.srem(Key("set"), Strings{"b", "zz"}, flag));
+  EXPECT_FALSE(flag);
+}
+
+TEST_F(RedisWrapperTest, HashesOnPresentAndMissingFields) {
+  bool ok = false;
+  EXPECT_EQ(0, redis_.hmset(Key("hash"), {{"player", "7"}, {"fund", "12.5"}}, ok));
+  EXPECT_TRUE(ok);
+  std::string value = "unchanged";
+  EXPECT_EQ(0, redis_.hget(Key("hash"), "fund", value));
+  EXPECT_EQ("12.5", value);
+
+  LogCapture log;
+  value = "unchanged";
+  EXPECT_EQ(-24, redis_.hget(Key("hash"), "no field", value));
+  EXPECT_EQ(-24, redis_.hget(Key("no hash"), "fund", value));
+  EXPECT_EQ("unchanged", value);
+  EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+
+  Strings all;
+  EXPECT_EQ(0, redis_.hgetall(Key("hash"), all));
+  EXPECT_EQ((Strings{"player", "7", "fund", "12.5"}), all);
+
+  bool exists = false;
+  EXPECT_EQ(0, redis_.Hexists(Key("hash"), "player", exists));
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(0, redis_.hdel(Key("hash"), {"player"}));
+  EXPECT_EQ(0, redis_.Hexists(Key("hash"), "player", exists));
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(0, redis_.hset(Key("hash"), "player", "8"));
+  EXPECT_EQ(0, redis_.hget(Key("hash"), "player", value));
+  EXPECT_EQ("8", value);
+}
+
+TEST_F(RedisWrapperTest, UserCountry) {
+  const int mid = 900000 + getpid() % 99999;
+  const std::string key = CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid);
+  EXPECT_EQ("", redis_.get_user_country(mid));
+  Given({"HSET", key, "parent_country", "NZ"});
+  EXPECT_EQ("NZ", redis_.get_user_country(mid));
+  bool ignored;
+  redis_.del({key}, ignored);
+}
+
+TEST_F(RedisWrapperTest, KeysExistsDelAndGet) {
+  Given({"SET", Key("a"), "1"});
+  Given({"SET", Key("b"), "2"});
+  Strings found{"kept"};
+  EXPECT_EQ(0, redis_.keys(Key("nothing*"), found));
+  EXPECT_EQ(Strings{"kept"}, found);
+  EXPECT_EQ(0, redis_.keys(Key("*"), found));
+  EXPECT_EQ((Strings{"kept", Key("a"), Key("b")}), Sorted(found));
+
+  bool flag = false;
+  EXPECT_EQ(0, redis_.exists({Key("a"), Key("b")}, flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(0, redis_.exists({Key("a"), Key("c")}, flag));
+  EXPECT_FALSE(flag);
+
+  std::string value;
+  EXPECT_EQ(0, redis_.get(Key("a"), value));
+  EXPECT_EQ("1", value);
+  LogCapture log;
+  EXPECT_EQ(-24, redis_.get(Key("c"), value));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) get|get failed,key:" + Key("c")))
+      << log.Dump();
+
+  EXPECT_EQ(0, redis_.del({Key("c"), Key("d")}, flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(0, redis_.del({Key("a"), Key("b")}, flag));
+  EXPECT_TRUE(flag);
+}
+
+TEST_F(RedisWrapperTest, SetWithoutWaitingAndExpire) {
+  EXPECT_EQ(0, redis_.set_asyn(Key("room"), std::string("bytes\0more", 10)));
+  std::string value;
+  EXPECT_TRUE(Eventually([&] { return redis_.get(Key("room"), value) == 0; }));
+  EXPECT_EQ(std::string("bytes\0more", 10), value);
+
+  EXPECT_EQ(0, redis_.Expire(Key("room"), 100));
+  const redis::Reply ttl = redis_.GetRedisClient()->Call({"TTL", Key("room")});
+  EXPECT_GT(ttl.AsInteger(), 0);
+  EXPECT_LE(ttl.AsInteger(), 100);
+}
+
+TEST_F(RedisWrapperTest, ErrorRepliesAreFailuresNeverValues) {
+  Given({"SET", Key("text"), "1"});
+  Given({"SADD", Key("set"), "x"});
+  LogCapture log;
+  std::string value = "unchanged";
+  Strings values;
+  bool flag = true;
+  const std::string wrongtype = "exception:WRONGTYPE Operation against a key";
+  EXPECT_EQ(-24, redis_.hget(Key("text"), "f", value));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) hget|key:" + Key("text") + "," + wrongtype))
+      << log.Dump();
+  EXPECT_EQ("unchanged", value);
+  EXPECT_EQ(-24, redis_.get(Key("set"), value));
+  EXPECT_EQ(-24, redis_.smembers(Key("text"), values));
+  EXPECT_EQ(-24, redis_.sadd(Key("text"), "y", flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) sadd|key:" + Key("text") + "," + wrongtype));
+  EXPECT_EQ(-24, redis_.Hexists(Key("text"), "f", flag));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) Hexists|CRedisWrapper::existsexception:"));
+  EXPECT_EQ("unchanged", value);
+  EXPECT_TRUE(values.empty());
+}
+
+TEST_F(RedisWrapperTest, WrongPasswordIsLoggedAndNeverReadAsAValue) {
+  LogCapture log;
+  CRedisWrapper wrong;
+  Connect(&wrong, "not the password");
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) operator()|Authentication failed: WRONGPASS"))
+      << log.Dump();
+  const int mid = 900000 + getpid() % 99999;
+  Given({"HSET", CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid), "parent_country", "NZ"});
+  EXPECT_EQ("", wrong.get_user_country(mid));  // not "NOAUTH Authentication required."
+  std::string value = "unchanged";
+  EXPECT_EQ(-24, wrong.hget(Key("any"), "f", value));
+  EXPECT_EQ("unchanged", value);
+  EXPECT_EQ(1,
+            log.Count(google::GLOG_ERROR, "(ERROR) hget|key:" + Key("any") + ",exception:NOAUTH"));
+  bool ignored;
+  redis_.del({CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid)}, ignored);
+}
+
+class RedisWrapperPrivateServerTest : public ::testing::Test {
+ protected:
+  bool StartServer(testsupport::PrivateRedisServer* server) {
+    std::string error;
+    if (server->Start(&error)) return true;
+    if (testsupport::RunningInCi()) ADD_FAILURE() << error;
+    return false;
+  }
+
+  redis_cfg Config(const testsupport::PrivateRedisServer& server, const std::string& password) {
+    redis_cfg cfg;
+    cfg.host_ = "127.0.0.1";
+    cfg.port_ = server.port();
+    cfg.password_ = password;
+    cfg.reply_timeout_ms_ = 300;
+    cfg.reconnect_interval_ms_ = 300;
+    return cfg;
+  }
+};
+
+TEST_F(RedisWrapperPrivateServerTest, NoAuthWithoutPassword) {
+  testsupport::PrivateRedisServer server;
+  if (!StartServer(&server)) GTEST_SKIP() << "no redis-server";
+  LogCapture log;
+  CRedisWrapper redis;
+  redis_cfg cfg = Config(server, "");
+  redis.Init(cfg);
+  bool flag = false;
+  EXPECT_EQ(0, redis.sadd("s", "m", flag));
+  EXPECT_TRUE(flag);
+  // A server without a password answers AUTH with an error: none may have been sent.
+  EXPECT_FALSE(log.Contains("Authentication failed")) << log.Dump();
+  EXPECT_FALSE(log.Contains("successful authentication"));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "(INFO) Init|Start redis_client_.connect"));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "(INFO) operator()|redis_client_.connect status:3"));
+}
+
+TEST_F(RedisWrapperPrivateServerTest, StoppedAndRestartedServer) {
+  testsupport::PrivateRedisServer server("pw");
+  if (!StartServer(&server)) GTEST_SKIP() << "no redis-server";
+  LogCapture log;
+  CRedisWrapper redis;
+  redis_cfg cfg = Config(server, "pw");
+  redis.Init(cfg);
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "(INFO) operator()|successful authentication"));
+  bool flag = false;
+  ASSERT_EQ(0, redis.sadd("s", "m", flag));
+
+  server.Stop();
+  const std::string where = "127.0.0.1:" + std::to_string(server.port());
+  ASSERT_TRUE(Eventually([&] {
+    return log.Count(google::GLOG_ERROR,
+                     "(ERROR) operator()|redis_client_ disconnected from " + where) == 1;
+  })) << log.Dump();
+  std::string value = "unchanged";
+  Strings values;
+  const auto start = Clock::now();
+  EXPECT_EQ(-24, redis.hget("h", "f", value));
+  EXPECT_EQ(-24, redis.smembers("s", values));
+  EXPECT_EQ(-24, redis.sismember("s", "m", flag));
+  EXPECT_EQ(-24, redis.set_asyn("k", "v"));
+  // Failing fast: far less than one reply time-out each, let alone a reconnection interval.
+  EXPECT_LT(Clock::now() - start, milliseconds(1200));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) hget|key:h,exception:"));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) set_asyn|key:k,exception:not connected"));
+
+  ASSERT_TRUE(StartServer(&server));
+  EXPECT_TRUE(Eventually([&] { return redis.sadd("s", "back", flag) == 0; }));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(2, log.Count(google::GLOG_INFO, "(INFO) operator()|successful authentication"));
+}
+
+TEST_F(RedisWrapperPrivateServerTest, ServerDownAtStartIsReachedLater) {
+  testsupport::PrivateRedisServer server;
+  LogCapture log;
+  CRedisWrapper redis;
+  redis_cfg cfg = Config(server, "");
+  redis.Init(cfg);
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
+                         "(ERROR) Init|redis_client_.connect failed,exception:Connection refused"))
+      << log.Dump();
+  bool flag = true;
+  EXPECT_EQ(-24, redis.del({"a", "b"}, flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(1,
+            log.Count(google::GLOG_ERROR, "(ERROR) del|keys: [ a, b,  ],exception:not connected"))
+      << log.Dump();
+
+  if (!StartServer(&server)) GTEST_SKIP() << "no redis-server";
+  EXPECT_TRUE(Eventually([&] { return redis.sadd("s", "m", flag) == 0; }));
+}
+
+}  // namespace
