@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Common/CfgReader/ClientVerCfgReader.h"
+#include "Common/game_client.pb.h"
 #include "Common/trans.h"
 
 std::string Sprintf(const char* fmt, ...) {
@@ -209,4 +211,18 @@ int64_t getAttribute(const TiXmlElement* element, const char* name) {
 std::string GenGuid() {
   boost::uuids::random_generator generate;
   return boost::uuids::to_string(generate());
+}
+
+int VersionCompare(const proto::CProtoClientVersion& ver) {
+  if (ver.update_ver().empty() && ver.platform().empty() && ver.app_ver().empty()) return 0;
+  const ClientMinVersion& min = ClientVerCfgReader::getInstance()->GetMinVersion();
+  auto platform_min = min.app_version_.find(ver.platform());
+  int64_t app_min = platform_min == min.app_version_.end() ? 0 : platform_min->second;
+  if (ClientMinVersion::VersionToInt64(ver.app_ver(), ".") < app_min) {
+    return proto::ERROR_NEED_FORCE_UPDATE;
+  }
+  if (ClientMinVersion::VersionToInt64(ver.update_ver(), "-") < min.update_ver_) {
+    return proto::ERROR_NEED_AUTO_UPDATE;
+  }
+  return 0;
 }

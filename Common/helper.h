@@ -21,6 +21,9 @@ class TiXmlElement;
 namespace google::protobuf {
 class Message;
 }
+namespace proto {
+class CProtoClientVersion;
+}
 
 // ---- SQL text ----
 
@@ -116,3 +119,12 @@ inline std::ostream& operator<<(std::ostream& os, const std::set<int>& items) {
 int64_t getAttribute(const TiXmlElement* element, const char* name);
 // A random UUID in its 36-character text form.
 std::string GenGuid();
+
+// ---- client versions ----
+
+// Checks a client's versions against the configured minimums (ClientVerCfgReader): 0 when
+// the client sends none of them or meets both; -42 (ERROR_NEED_FORCE_UPDATE) when its
+// application version ("." separated) is below the minimum of its platform (0 for a
+// platform without one); else -41 (ERROR_NEED_AUTO_UPDATE) when its update version ("-"
+// separated) is below the minimum update version.
+int VersionCompare(const proto::CProtoClientVersion& ver);
