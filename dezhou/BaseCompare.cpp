@@ -60,15 +60,13 @@ void GameLogicBase::RemoveAll(Cards* all, const Cards* remove) {
 }
 
 void GameLogicBase::SortForEvaluation(Cards* cards) {
-  // std::greater ranks the Ace lowest, so the Aces land at the back in the right suit
-  // order and are then brought to the front one by one.
+  // std::greater ranks the Ace lowest, so the Aces land at the back, already in suit
+  // order; move that block to the front.
   std::stable_sort(cards->begin(), cards->end(), std::greater<CardPtr>());
-  for (size_t moved = 0;
-       moved + 1 < cards->size() && cards->back()->getFace() == CardInterface::Ace; ++moved) {
-    CardPtr ace = cards->back();
-    cards->pop_back();
-    cards->insert(cards->begin(), ace);
-  }
+  auto aces = std::find_if(cards->begin(), cards->end(), [](const CardPtr& card) {
+    return card->getFace() == CardInterface::Ace;
+  });
+  std::rotate(cards->begin(), aces, cards->end());
 }
 
 bool GameLogicBase::CheckCards(const Cards& cards, size_t min_count) {

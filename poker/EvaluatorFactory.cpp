@@ -24,6 +24,10 @@ GameLogicBase* GameLogicFactory::GetLogic(int play_type) {
       static GameLogicDZ holdem;
       return &holdem;
     }
+    case 24: {
+      static GameLogicOmh omaha;
+      return &omaha;
+    }
     case 26: {
       static GamelogicHR hundred;
       return &hundred;

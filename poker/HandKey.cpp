@@ -30,20 +30,20 @@ uint32_t KeepHighest(uint32_t mask, int n) {
   return mask;
 }
 
-// The rank of the highest card of the highest straight in `mask` plus one, 0 for none;
-// the five-high straight counts with the Five on top.
-uint32_t StraightTop(uint32_t mask) {
-  for (int top = 12; top >= 4; --top) {
-    const uint32_t run = 0x1Fu << (top - 4);
-    if ((mask & run) == run) return top + 1;
-  }
-  const uint32_t wheel = (1u << 12) | 0xFu;
-  return (mask & wheel) == wheel ? 3 + 1 : 0;
+// Drops the `n` lowest ranks of `mask`.
+inline uint32_t DropLowest(uint32_t mask, int n) {
+  for (int i = 0; i < n; ++i) mask &= mask - 1;
+  return mask;
+}
+
+// The rank of the top card of the highest straight in `ranks` plus one, 0 for none.
+inline uint32_t StraightTopOf(uint32_t ranks) {
+  const uint32_t tops = ranks & (ranks << 1) & (ranks << 2) & (ranks << 3) & (ranks << 4);
+  if (tops) return HighBit(tops) + 1;
+  return (ranks & 0x100F) == 0x100F ? 3 + 1 : 0;
 }
 
 struct Tables {
-  std::array<uint8_t, kMasks> straight_top;
-  std::array<uint16_t, kMasks> top2, top3, top5;
   std::array<uint32_t, kMasks> flush;  // key of one suit's mask of five ranks or more
   // Omaha without a flush: the five-card key of a hole rank pair and a board rank triple.
   std::array<uint8_t, 13 * 13> pair_index;
@@ -52,14 +52,10 @@ struct Tables {
 
   Tables() {
     for (uint32_t mask = 0; mask < kMasks; ++mask) {
-      straight_top[mask] = static_cast<uint8_t>(StraightTop(mask));
-      top2[mask] = static_cast<uint16_t>(KeepHighest(mask, 2));
-      top3[mask] = static_cast<uint16_t>(KeepHighest(mask, 3));
-      top5[mask] = static_cast<uint16_t>(KeepHighest(mask, 5));
       flush[mask] = 0;
       if (__builtin_popcount(mask) >= 5) {
-        const uint32_t top = straight_top[mask];
-        flush[mask] = top == 0    ? kFlush | top5[mask]
+        const uint32_t top = StraightTopOf(mask);
+        flush[mask] = top == 0    ? kFlush | KeepHighest(mask, 5)
                       : top == 13 ? kRoyalFlush | (top - 1)
                                   : kStraightFlush | (top - 1);
       }
@@ -75,7 +71,8 @@ const Tables& T() {
   return tables;
 }
 
-uint32_t KeyFromSuitMasks(const Tables& t, uint64_t masks) {
+// The key of `count` (5 to 7) distinct cards given as four 16-bit suit lanes of rank bits.
+uint32_t KeyFromSuitMasks(const Tables& t, uint64_t masks, int count) {
   const uint32_t s0 = masks & 0x1FFF, s1 = (masks >> 16) & 0x1FFF, s2 = (masks >> 32) & 0x1FFF,
                  s3 = masks >> 48;
   // Count the cards of every suit in its own 16-bit lane; a lane of five or more is a flush.
@@ -94,28 +91,35 @@ uint32_t KeyFromSuitMasks(const Tables& t, uint64_t masks) {
   const uint32_t ranks = s0 | s1 | s2 | s3;
   const uint32_t two_or_more = (s0 & s1) | (s2 & s3) | ((s0 | s1) & (s2 | s3));
   const uint32_t three_or_more = (s0 & s1 & (s2 | s3)) | (s2 & s3 & (s0 | s1));
-  if (const uint32_t four = s0 & s1 & s2 & s3) {
-    const uint32_t quad = HighBit(four);
-    return kFourOfAKind | quad << 4 | HighBit(ranks & ~(1u << quad));
-  }
-  uint32_t trips = 0;
-  if (three_or_more) {
-    trips = HighBit(three_or_more);
-    if (const uint32_t pairs = two_or_more & ~(1u << trips)) {
+  const uint32_t straight_tops = ranks & (ranks << 1) & (ranks << 2) & (ranks << 3) & (ranks << 4);
+  const bool wheel = (ranks & 0x100F) == 0x100F;
+  // Every category from three of a kind down keeps five cards: `count - 5` of the lowest
+  // odd cards go.
+  const int surplus = count - 5;
+  if (three_or_more | straight_tops | wheel) {
+    if (const uint32_t four = s0 & s1 & s2 & s3) {
+      const uint32_t quad = HighBit(four);
+      return kFourOfAKind | quad << 4 | HighBit(ranks & ~(1u << quad));
+    }
+    const uint32_t trips = HighBit(three_or_more | 1);
+    if (const uint32_t pairs = two_or_more & ~(1u << trips) & -(three_or_more != 0)) {
       return kFullHouse | trips << 4 | HighBit(pairs);
     }
+    if (straight_tops) return kStraight | HighBit(straight_tops);
+    if (wheel) return kStraight | 3;
+    return kThreeOfAKind | trips << 13 | DropLowest(ranks & ~(1u << trips), surplus);
   }
-  if (const uint32_t top = t.straight_top[ranks]) return kStraight | (top - 1);
-  if (three_or_more) return kThreeOfAKind | trips << 13 | t.top2[ranks & ~(1u << trips)];
-  if (two_or_more) {
-    const uint32_t high = HighBit(two_or_more);
-    if (const uint32_t others = two_or_more & ~(1u << high)) {
-      const uint32_t low = HighBit(others);
-      return kTwoPair | high << 8 | low << 4 | HighBit(ranks & ~(1u << high) & ~(1u << low));
-    }
-    return kOnePair | high << 13 | t.top3[ranks & ~(1u << high)];
-  }
-  return kHighCard | t.top5[ranks];
+  // The bulk of all hands: no pair, one pair or two pairs. Computing all three and
+  // choosing without branches avoids mispredicting which one a random hand is.
+  const uint32_t high = HighBit(two_or_more | 1);
+  const uint32_t others = two_or_more & ~(1u << high);
+  const uint32_t low = HighBit(others | 1);
+  const uint32_t two_pair =
+      kTwoPair | high << 8 | low << 4 | HighBit(ranks & ~(1u << high) & ~(1u << low));
+  const uint32_t one_pair = kOnePair | high << 13 | DropLowest(ranks & ~(1u << high), surplus);
+  const uint32_t high_card = kHighCard | DropLowest(ranks, surplus);
+  const uint32_t pairs_key = others ? two_pair : one_pair;
+  return two_or_more ? pairs_key : high_card;
 }
 
 inline uint64_t SuitBit(uint8_t card) { return uint64_t{1} << ((card & 3) * 16 + (card >> 2)); }
@@ -156,7 +160,7 @@ void Tables::BuildOmaha() {
             if (possible && (masks & 0x1FFF) == masks)
               masks = (masks & ~(1ull << a)) | (1ull << (16 + a));
             omaha[pair_index[a * 13 + b] * 455 + triple_index[c * 169 + d * 13 + e]] =
-                possible ? KeyFromSuitMasks(*this, masks) : 0;
+                possible ? KeyFromSuitMasks(*this, masks, 5) : 0;
           }
         }
       }
@@ -169,7 +173,7 @@ void Tables::BuildOmaha() {
 uint32_t HoldemKey(const uint8_t* cards, int count) {
   uint64_t masks = 0;
   for (int i = 0; i < count; ++i) masks |= SuitBit(cards[i]);
-  return KeyFromSuitMasks(T(), masks);
+  return KeyFromSuitMasks(T(), masks, count);
 }
 
 uint32_t OmahaKey(const uint8_t* hole, int hole_count, const uint8_t* board, int board_count) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "poker/CardFactory.h"
+#include "poker/HandKey.h"
+#include "poker/RandomSource.h"
 
 namespace cardtest {
 
@@ -34,5 +38,41 @@ inline Cards FullDeck() {
   }
   return deck;
 }
+
+// The card of a card index (see CardIndex).
+inline CardPtr CardOfIndex(int index) {
+  static const std::array<CardPtr, 52> cards = [] {
+    std::array<CardPtr, 52> table;
+    for (const CardPtr& card : FullDeck()) table[CardIndex(*card)] = card;
+    return table;
+  }();
+  return cards[index];
+}
+
+inline Cards CardsOf(const uint8_t* indices, int count) {
+  Cards cards;
+  for (int i = 0; i < count; ++i) cards.push_back(CardOfIndex(indices[i]));
+  return cards;
+}
+
+// Deals distinct random card indices from a seeded engine, so failures replay.
+class Dealer {
+ public:
+  explicit Dealer(uint64_t seed) : random_(seed) {
+    for (int i = 0; i < 52; ++i) deck_[i] = static_cast<uint8_t>(i);
+  }
+  // `count` distinct card indices (a partial Fisher-Yates); valid until the next Deal.
+  const uint8_t* Deal(int count) {
+    for (int i = 0; i < count; ++i) {
+      const int j = i + static_cast<int>(random_.Uniform(52 - i));
+      std::swap(deck_[i], deck_[j]);
+    }
+    return deck_;
+  }
+
+ private:
+  SeededRandom random_;
+  uint8_t deck_[52];
+};
 
 }  // namespace cardtest
