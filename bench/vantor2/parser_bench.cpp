@@ -1,5 +1,5 @@
 // Parser throughput for both framings by body size, against plain memcpy of the same bytes.
-// The wire holds about 4 MiB of packets and is fed in 64 KiB reads, as a link would.
+// The wire holds about 4 MiB of packets and is fed in 16 KiB reads, as a link reads it.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vantor2/crc32.h"
 #include "vantor2/parser.h"
 #include "vantor2/stream.h"
 #include "vantor2/stream2.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr size_t kWireBytes = 4 << 20;
-constexpr size_t kReadSize = 64 << 10;
+constexpr size_t kReadSize = 16 << 10;
 
 template <typename PacketType>
 std::string Wire(size_t body_size, size_t* packets) {
@@ -80,5 +81,13 @@ void BM_MemcpyWire(benchmark::State& state) {
 BENCHMARK(BM_ParseStandard)->Arg(16)->Arg(256)->Arg(4096)->Arg(16378);
 BENCHMARK(BM_ParseExtended)->Arg(16)->Arg(256)->Arg(4096)->Arg(16370);
 BENCHMARK(BM_MemcpyWire)->Arg(4096);
+
+// The checksum alone, over a 4 KiB body.
+void BM_Crc32(benchmark::State& state) {
+  const std::string body(state.range(0), 'c');
+  for (auto _ : state) benchmark::DoNotOptimize(vantor2::Crc32(body.data(), body.size()));
+  state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_Crc32)->Arg(4096);
 
 }  // namespace

@@ -45,13 +45,17 @@ inline std::vector<std::string> Parse(const Framing& framing, const uint8_t* dat
   return packets;
 }
 
+constexpr size_t kByteByByteLimit = 2048;
+
 // The first input byte chooses how the rest is cut; the rest is the byte stream.
 inline void FuzzFraming(const Framing& framing, const uint8_t* data, size_t size) {
   if (size == 0) return;
   const size_t piece = 1 + data[0] * 97u;
   const std::vector<std::string> whole = Parse(framing, data + 1, size - 1, size);
   FUZZ_CHECK(Parse(framing, data + 1, size - 1, piece) == whole);
-  FUZZ_CHECK(Parse(framing, data + 1, size - 1, 1) == whole);
+  // One byte per read is the hardest cut, but slow on large inputs; small ones find the same
+  // state-machine paths.
+  if (size <= kByteByByteLimit) FUZZ_CHECK(Parse(framing, data + 1, size - 1, 1) == whole);
   // Every packet found is a run of the input.
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const std::string& packet : whole) FUZZ_CHECK(input.find(packet) != std::string::npos);

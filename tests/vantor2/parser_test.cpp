@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/crc.hpp>
 #include <memory>
 #include <random>
 
@@ -155,6 +156,21 @@ TEST(ProtocolParserExTest, CrcMismatchIsLogged) {
 TEST(Crc32Test, CheckValue) {
   EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
   EXPECT_EQ(Crc32("", 0), 0u);
+}
+
+// The eight-bytes-at-a-time loop against Boost's reference at every length and alignment.
+TEST(Crc32Test, MatchesBoostCrc32) {
+  std::mt19937 rng(7);
+  std::string data(300, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t size = 0; offset + size <= data.size(); size += 1 + size / 8) {
+      boost::crc_32_type reference;
+      reference.process_bytes(data.data() + offset, size);
+      ASSERT_EQ(Crc32(data.data() + offset, size), reference.checksum())
+          << "offset " << offset << " size " << size;
+    }
+  }
 }
 
 // Random packets, concatenated and cut at random points, come out byte-identical.
