@@ -53,6 +53,24 @@ bool PairsFit(const Buckets& buckets, size_t jiang_count) {
   return pairs == 1 || pairs == 7;
 }
 
+enum class SetOutcome { kComplete, kDeadEnd, kTryOthers };
+
+// Goes on after a set was taken: complete when no tile is left and the pairs fit or when the
+// rest splits; otherwise the set is put back, and the search ends there (the set used the
+// last tiles) or tries other sets.
+SetOutcome AfterSet(Cards_type& cards, Buckets& buckets, size_t jiang_count) {
+  if (cards.empty()) {
+    if (PairsFit(buckets, jiang_count)) return SetOutcome::kComplete;
+    PutBack(cards, buckets);
+    return SetOutcome::kDeadEnd;
+  }
+  if (MaJiangAlgorithm::Parser_(cards, buckets, majiang::kBucketDuiZi, jiang_count) == 0) {
+    return SetOutcome::kComplete;
+  }
+  PutBack(cards, buckets);
+  return SetOutcome::kTryOthers;
+}
+
 bool IsSuitedStep(const Card& low, const Card& high) {
   return IsCardValueValid(low.getValue()) && high.getValue() == low.getValue() + 1 &&
          IsCardValueValid(high.getValue());
@@ -128,14 +146,15 @@ int32_t MaJiangAlgorithm::Parser_(Cards_type& cards, Buckets& buckets, int32_t t
       const size_t at = FindPung(cards);
       if (at == kNotFound) return Parser_(cards, buckets, majiang::kBucketShunZi, jiang_count);
       TakeMeld(cards, buckets, majiang::kBucketKe, Cards_type(3, cards[at]));
-      if (cards.empty()) {
-        if (PairsFit(buckets, jiang_count)) return 0;
-        PutBack(cards, buckets);
-        return -1;
+      switch (AfterSet(cards, buckets, jiang_count)) {
+        case SetOutcome::kComplete:
+          return 0;
+        case SetOutcome::kDeadEnd:
+          return -1;
+        case SetOutcome::kTryOthers:
+          return Parser_(cards, buckets, majiang::kBucketShunZi, jiang_count);
       }
-      if (Parser_(cards, buckets, majiang::kBucketDuiZi, jiang_count) == 0) return 0;
-      PutBack(cards, buckets);
-      return Parser_(cards, buckets, majiang::kBucketShunZi, jiang_count);
+      return -1;
     }
     case majiang::kBucketShunZi:
       for (size_t i = 0; i + 2 < cards.size(); ++i) {
@@ -143,13 +162,8 @@ int32_t MaJiangAlgorithm::Parser_(Cards_type& cards, Buckets& buckets, int32_t t
         size_t offset = 0;
         if (ParserShunZi(Cards_type(cards.begin() + i, cards.end()), run, offset) != 0) return -1;
         TakeMeld(cards, buckets, majiang::kBucketShunZi, run);
-        if (cards.empty()) {
-          if (PairsFit(buckets, jiang_count)) return 0;
-          PutBack(cards, buckets);
-          return -1;
-        }
-        if (Parser_(cards, buckets, majiang::kBucketDuiZi, jiang_count) == 0) return 0;
-        PutBack(cards, buckets);
+        const SetOutcome outcome = AfterSet(cards, buckets, jiang_count);
+        if (outcome != SetOutcome::kTryOthers) return outcome == SetOutcome::kComplete ? 0 : -1;
       }
       return -1;
     default:

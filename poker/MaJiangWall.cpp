@@ -4,6 +4,26 @@
 
 #include <algorithm>
 
+void CardGenerator::Reset(bool have_wan, bool have_feng) {
+  cards_.clear();
+  std::vector<Card::Suit> suits{Card::TONG, Card::SUO};
+  if (have_wan) suits.push_back(Card::WAN);
+  for (int copy = 0; copy < 4; ++copy) {
+    for (Card::Suit suit : suits) {
+      for (int face = Card::ONE; face <= Card::NINE; ++face) {
+        cards_.push_back(Card(suit, static_cast<Card::Face>(face)));
+      }
+    }
+    if (have_feng) {
+      for (int value = Card::FENG_DONG; value <= Card::FENG_BAI; ++value) {
+        cards_.push_back(Card(value));
+      }
+    }
+  }
+  // One unbiased shuffle already makes every order equally likely.
+  ShuffleWith(cards_, *random_);
+}
+
 Card CardGenerator::Pop() {
   if (cards_.empty()) {
     LOG(ERROR) << "CardGenerator::Pop on an empty wall, returning the empty tile";

@@ -4,10 +4,20 @@
 #include <vector>
 
 #include "poker/MaJiangCard.h"
+#include "poker/RandomSource.h"
 
 class CardGenerator {
  public:
-  CardGenerator() = default;
+  // `random` must outlive the wall; the default is the process-wide strong source.
+  explicit CardGenerator(RandomSource& random = SystemRandom()) : random_(&random) {}
+
+  // Replaces the random source (tests inject a seeded one); it must outlive the wall.
+  void SetRandomSource(RandomSource& random) { random_ = &random; }
+
+  // Rebuilds the wall from nothing and shuffles it: four copies of every tile of dots and
+  // bamboo, of characters when `have_wan`, of the seven honours when `have_feng` (72, 108,
+  // 100 or 136 tiles).
+  void Reset(bool have_wan, bool have_feng);
 
   // Removes and returns the back tile. An empty wall gives the empty tile and logs an ERROR line.
   Card Pop();
@@ -28,4 +38,5 @@ class CardGenerator {
 
  private:
   Cards_type cards_;
+  RandomSource* random_;
 };

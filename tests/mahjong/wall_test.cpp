@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "poker/MaJiangWall.h"
+#include "poker/RandomSource.h"
 #include "support/log_capture.h"
 #include "tile_helpers.h"
 
@@ -57,4 +61,50 @@ TEST(WallTest, PopSpecifiedCardRemovesTheFirstMatch) {
   EXPECT_EQ(Tiles({41, 22, 31}), wall.Peek());
   EXPECT_FALSE(wall.PopSpecifiedCard(19));
   EXPECT_EQ(3u, wall.Size());
+}
+
+TEST(WallTest, ResetBuildsFourOfEveryTileOfTheChosenKinds) {
+  const struct {
+    bool have_wan, have_feng;
+    size_t size;
+    std::vector<int> suits;  // the value ranges present: 1 wan, 2 tong, 3 suo, 4 honours
+  } rows[] = {
+      {false, false, 72, {2, 3}},
+      {true, false, 108, {1, 2, 3}},
+      {false, true, 100, {2, 3, 4}},
+      {true, true, 136, {1, 2, 3, 4}},
+  };
+  SeededRandom random(11);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    CardGenerator wall(random);
+    wall.Reset(row.have_wan, row.have_feng);
+    ASSERT_EQ(row.size, wall.Size());
+    std::map<int, int> counts;
+    StatCardCount(wall.Peek(), counts);
+    std::map<int, int> expected;
+    for (int suit : row.suits) {
+      const int faces = suit == 4 ? 7 : 9;
+      for (int face = 1; face <= faces; ++face) expected[suit * 10 + face] = 4;
+    }
+    EXPECT_EQ(expected, counts);
+  }
+}
+
+TEST(WallTest, ResetShufflesThroughTheRandomSource) {
+  SeededRandom first(3), again(3), other(4);
+  CardGenerator a(first), b(again), c(other);
+  a.Reset(true, true);
+  b.Reset(true, true);
+  c.Reset(true, true);
+  EXPECT_EQ(a.Peek(), b.Peek());
+  EXPECT_NE(a.Peek(), c.Peek());
+  Cards_type sorted = a.Peek();
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_NE(sorted, a.Peek());
+
+  // A second Reset starts over from a full wall.
+  a.Pop();
+  a.Reset(false, false);
+  EXPECT_EQ(72u, a.Size());
 }
