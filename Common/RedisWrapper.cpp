@@ -1,9 +1,8 @@
 #include "Common/RedisWrapper.h"
 
-#include <glog/logging.h>
-
 #include <sstream>
 
+#include "Common/func_log.h"
 #include "Common/helper.h"
 
 const std::string CRedisWrapper::kKey_ClubRooms = "CLUB_ROOMS";
@@ -18,10 +17,6 @@ const std::string CRedisWrapper::kKey_UserBasicInfo = "web_user_basic_info_";
 namespace {
 
 const int kRedisError = -24;  // ERROR_SERVER_REDIS_ERROR
-
-void LogError(const char* method, const std::string& text) {
-  LOG(ERROR) << "(ERROR) " << method << "|" << text;
-}
 
 std::string KeySubject(const std::string& key) { return "key:" + key + ","; }
 
@@ -39,7 +34,7 @@ redis::Command WithArguments(redis::Command command, const std::vector<std::stri
 }  // namespace
 
 void CRedisWrapper::Init(redis_cfg& cfg) {
-  LOG(INFO) << "(INFO) Init|Start redis_client_.connect";
+  FLOG(INFO) << "Start redis_client_.connect";
   redis::ConnectOptions options;
   options.password = cfg.password_;
   options.reply_timeout = std::chrono::milliseconds(cfg.reply_timeout_ms_);
@@ -47,21 +42,21 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   options.reconnect_interval = std::chrono::milliseconds(cfg.reconnect_interval_ms_);
   options.on_state = [](const std::string& host, int port, redis::ConnectState state) {
     if (state == redis::ConnectState::kDropped) {
-      LOG(ERROR) << "(ERROR) operator()|redis_client_ disconnected from " << host << ":" << port;
+      FLOG_AS(ERROR, "operator()") << "redis_client_ disconnected from " << host << ":" << port;
     } else {
-      LOG(INFO) << "(INFO) operator()|redis_client_.connect status:" << static_cast<int>(state);
+      FLOG_AS(INFO, "operator()") << "redis_client_.connect status:" << static_cast<int>(state);
     }
   };
   options.on_auth = [](const redis::Reply& reply) {
     if (reply.IsError()) {
-      LOG(ERROR) << "(ERROR) operator()|Authentication failed: " << reply.AsString();
+      FLOG_AS(ERROR, "operator()") << "Authentication failed: " << reply.AsString();
     } else {
-      LOG(INFO) << "(INFO) operator()|successful authentication";
+      FLOG_AS(INFO, "operator()") << "successful authentication";
     }
   };
   std::string error;
   if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
-    LogError("Init", "redis_client_.connect failed,exception:" + error);
+    FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
 }
 
@@ -69,7 +64,7 @@ bool CRedisWrapper::Run(const char* method, const std::string& subject, redis::C
                         redis::Reply* reply) {
   *reply = redis_client_.Call(std::move(command));
   if (!reply->IsError()) return true;
-  LogError(method, subject + "exception:" + reply->AsString());
+  FLOG_AS(ERROR, method) << subject << "exception:" << reply->AsString();
   return false;
 }
 
@@ -87,7 +82,7 @@ int CRedisWrapper::RunForMembers(const char* method, const std::string& key, red
   redis::Reply reply;
   if (!Run(method, KeySubject(key), std::move(command), &reply)) return kRedisError;
   if (!reply.IsArray()) {
-    LogError(method, key + ",reply:" + reply.ToString());
+    FLOG_AS(ERROR, method) << key << ",reply:" << reply.ToString();
     return kRedisError;
   }
   reply.AppendStrings(&out);
@@ -109,7 +104,7 @@ int CRedisWrapper::keys(const std::string& key_pattern, std::vector<std::string>
   redis::Reply reply;
   if (!Run("keys", KeySubject(key_pattern), {"KEYS", key_pattern}, &reply)) return kRedisError;
   if (!reply.IsArray()) {
-    LogError("keys", "keys failed,key:" + key_pattern);
+    FLOG_AS(ERROR, "keys") << "keys failed,key:" << key_pattern;
     return kRedisError;
   }
   reply.AppendStrings(&keys);
@@ -150,12 +145,13 @@ int CRedisWrapper::hget(const std::string& key, std::string field, std::string& 
 
 int CRedisWrapper::set_asyn(const std::string& key, const std::string& value) {
   if (!redis_client_.IsConnected()) {
-    LogError("set_asyn", KeySubject(key) + "exception:not connected");
+    FLOG_AS(ERROR, "set_asyn") << KeySubject(key) << "exception:not connected";
     return kRedisError;
   }
   redis_client_.Send({"SET", key, value}, [key](const redis::Reply& reply) {
     if (reply.IsError())
-      LogError("operator()", "set_asyn failed,key:" + key + ",reply:" + reply.AsString());
+      FLOG_AS(ERROR, "operator()")
+          << "set_asyn failed,key:" << key << ",reply:" << reply.AsString();
   });
   redis_client_.Commit();
   return 0;
@@ -185,7 +181,7 @@ int CRedisWrapper::get(const std::string& key, std::string& value) {
   redis::Reply reply;
   if (!Run("get", KeySubject(key), {"GET", key}, &reply)) return kRedisError;
   if (!reply.IsString()) {
-    LogError("get", "get failed,key:" + key);
+    FLOG_AS(ERROR, "get") << "get failed,key:" << key;
     return kRedisError;
   }
   value = reply.AsString();

@@ -1,0 +1,103 @@
+#pragma once
+// The sink of the server's log and statistics records. Each record is one SQL statement,
+// sent as command 3001 (ReqWriteLog) to the logger service through one gateway, which
+// executes it. Nothing is queued, retried or acknowledged: a record that cannot go out is
+// written to the ERROR log in full instead, so that it can still be recovered by hand.
+
+#include <functional>
+#include <string>
+
+#include "vantor2/singleton.h"
+
+namespace google {
+namespace protobuf {
+class Message;
+}  // namespace protobuf
+}  // namespace google
+
+namespace vantor2 {
+class Stream;
+class TcpHanlderWrapper;
+}  // namespace vantor2
+
+class Tracer : public Singleton<Tracer> {
+ public:
+  // Kinds of room-card and fund changes, written into the `type` column of the card_log and
+  // gold_log records.
+  enum emCardLogType {
+    emRecharge = 1,
+    emTransfer = 2,
+    emCreateCost = 3,
+    emCreateReturn = 4,
+    emShareAward = 5,
+    emThirdPay = 6,
+    emHideRecord = 7,
+    emDelayTime = 8,
+    emShowCardCost = 9,
+    emPermCost = 12,
+    emChatCost = 13,
+    emChangeNikeCost = 14,
+    emGameWin = 15,
+    emCarryCost = 16,
+    emRecordCost = 17,
+    emReturnGold = 18,
+    emInsurance = 19,
+    emCreateClubCost = 20,
+    emBindAgent = 21,
+    emProxyTran = 24,
+    emSrcPriTran = 25,
+    emDstPriTran = 26,
+    emOfficalTran = 27,
+    emFundToGold = 28,
+    emFundToRegMTT = 40,
+    emFundToReBuyMTTGold = 41,
+    emFundToAddBuyMTTGold = 42,
+    emFundToRegSNG = 43,
+    emFundToReBuySNGGold = 44,
+    emFundToAddBuySNGGold = 45,
+    emFundToMTTReward = 46,
+    emOffiPriConFund = 50,
+    emTaskAddGold = 51,
+    emGiftGivingCost = 52,
+    emReturnCollapseFund = 53,
+    emTaskAddFund = 54,
+    emHundredBetting = 60,
+    emHundredSysGain = 61,
+    emHundredStoChange = 62,
+    emHundredPriChnage = 63,
+    emHundredPrizePoolReward = 64,
+    emLotteryBetting = 65,
+    emLotterySysPay = 66,
+    emLotterySysGain = 67,
+    emLotteryPlayGain = 68,
+  };
+
+  // Offers a finished packet to the gateways, stopping at the first that takes it; true
+  // when one did.
+  using SendFunction = std::function<bool(vantor2::Stream& packet)>;
+
+  Tracer() = default;
+
+  // Does nothing; start-up calls it with null.
+  void Init(vantor2::TcpHanlderWrapper* handler);
+
+  // Where packets go: the gateway connector's one-gateway send. Until it is set, every
+  // record counts as having no gateway.
+  void SetSender(SendFunction send) { send_ = std::move(send); }
+
+  // Sends `sql` to the logger service. A statement too long for one packet, or one that no
+  // gateway takes, is logged at ERROR with its full text instead.
+  void WriteLog(const std::string& sql);
+
+  // Sends `msg` (null: an empty message block) as command `cmd` to the logger service; a
+  // message that cannot go out is logged at ERROR with its text.
+  void SendMsgToLogger(int cmd, const google::protobuf::Message* msg);
+
+ private:
+  // Packs and sends; false, after an ERROR line from `caller` naming `what`, when the
+  // packet does not fit or no gateway takes it.
+  void Send(const char* caller, int cmd, const google::protobuf::Message* msg,
+            const std::string& what);
+
+  SendFunction send_;
+};

@@ -1,0 +1,116 @@
+// The SQL log sink: packets handed to a recording gateway sender.
+#include "Common/Tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/game_client.pb.h"
+#include "support/log_capture.h"
+#include "vantor2/stream.h"
+
+namespace {
+
+using testsupport::LogCapture;
+
+// Stands in for the gateway connector: keeps the bytes of every packet offered, and takes
+// them only while a gateway is "up".
+class RecordingGateways {
+ public:
+  Tracer::SendFunction Sender() {
+    return [this](vantor2::Stream& packet) {
+      const vantor2::NativeStream& bytes = packet.GetNativeStream();
+      offered_.emplace_back(bytes.buffer_, bytes.GetSize());
+      return up_;
+    };
+  }
+  void GoDown() { up_ = false; }
+  const std::vector<std::string>& offered() const { return offered_; }
+
+ private:
+  bool up_ = true;
+  std::vector<std::string> offered_;
+};
+
+class TracerTest : public ::testing::Test {
+ protected:
+  TracerTest() { tracer_.SetSender(gateways_.Sender()); }
+
+  RecordingGateways gateways_;
+  Tracer tracer_;
+  LogCapture log_;
+};
+
+// The routing head to the logger: src {type 0, id 0}, dst {type 4, is_broad true}.
+const std::string kLoggerHead("\x0a\x04\x08\x00\x10\x00\x12\x04\x08\x04\x10\x01", 12);
+
+TEST_F(TracerTest, ShortStatementPacketBytes) {
+  tracer_.WriteLog("SELECT 1");
+  ASSERT_EQ(1u, gateways_.offered().size());
+  const std::string expected = std::string("QS\x1e\x00\xb9\x0b", 6) +  // body 30, cmd 3001
+                               std::string("\x0c\x00\x00\x00", 4) + kLoggerHead +  // block 1
+                               std::string("\x0a\x00\x00\x00", 4) +      // block 2: 10 bytes
+                               std::string("\x0a\x08", 2) + "SELECT 1";  // sql = 1
+  EXPECT_EQ(expected, gateways_.offered()[0]);
+  EXPECT_TRUE(log_.Entries().empty()) << log_.Dump();
+}
+
+// Block 2 starts after the 6-byte header and the 16 bytes of block 1.
+TEST_F(TracerTest, EmptyStatementStillCarriesTheSqlField) {
+  tracer_.WriteLog("");
+  ASSERT_EQ(1u, gateways_.offered().size());
+  EXPECT_EQ(std::string("\x02\x00\x00\x00\x0a\x00", 6), gateways_.offered()[0].substr(22));
+}
+
+TEST_F(TracerTest, LargestStatementGoesWholeAndOneMoreByteIsLogged) {
+  const std::string largest(16355, 'x');
+  tracer_.WriteLog(largest);
+  ASSERT_EQ(1u, gateways_.offered().size());
+  EXPECT_EQ(16384u, gateways_.offered()[0].size());
+  EXPECT_EQ(largest, gateways_.offered()[0].substr(16384 - largest.size()));
+
+  const std::string too_long = largest + "y";
+  tracer_.WriteLog(too_long);
+  EXPECT_EQ(1u, gateways_.offered().size());  // nothing offered
+  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR,
+                          "(ERROR) WriteLog|record does not fit one packet, not sent, size:16356, "
+                          "sql:" +
+                              too_long))
+      << log_.Dump();
+}
+
+TEST_F(TracerTest, RecordNoGatewayTakesIsLoggedInFull) {
+  gateways_.GoDown();
+  tracer_.WriteLog("INSERT INTO `gold_log` VALUES (1)");
+  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR,
+                          "(ERROR) WriteLog|no gateway took the record, lost, size:33, "
+                          "sql:INSERT INTO `gold_log` VALUES (1)"))
+      << log_.Dump();
+
+  Tracer unconnected;
+  unconnected.WriteLog("UPDATE t SET a = 1");
+  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR, "sql:UPDATE t SET a = 1"));
+}
+
+TEST_F(TracerTest, MessagesToTheLogger) {
+  tracer_.SendMsgToLogger(1389, nullptr);
+  proto::CProtoReqWriteLog message;
+  message.set_sql("x");
+  tracer_.SendMsgToLogger(3002, &message);
+  ASSERT_EQ(2u, gateways_.offered().size());
+  EXPECT_EQ(std::string("QS\x14\x00\x6d\x05\x0c\x00\x00\x00", 10) + kLoggerHead +
+                std::string("\x00\x00\x00\x00", 4),
+            gateways_.offered()[0]);
+  EXPECT_EQ(std::string("\xba\x0b", 2), gateways_.offered()[1].substr(4, 2));
+  EXPECT_EQ(std::string("\x03\x00\x00\x00\x0a\x01x", 7), gateways_.offered()[1].substr(22));
+
+  gateways_.GoDown();
+  tracer_.SendMsgToLogger(3002, &message);
+  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR,
+                          "(ERROR) SendMsgToLogger|no gateway took the record, lost, cmd:3002, "
+                          "msg:sql: \"x\""))
+      << log_.Dump();
+}
+
+}  // namespace
