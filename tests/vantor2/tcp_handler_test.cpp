@@ -143,6 +143,18 @@ TEST_F(TcpHandlerTest, CloseTellsTheObserverUnlessDisconnected) {
   }
 }
 
+TEST_F(TcpHandlerTest, AShutDownLinkClosesWhenItsReadEnds) {
+  ConnectToPeer();
+  link_->Shutdown();
+  EXPECT_EQ(link_->status(), vantor2::DELAY_CLOSE);
+  EXPECT_EQ(Send(Packet(1, "late")), -1);
+  link_->Close(false);  // a dead link ignores Close
+  EXPECT_TRUE(closes_.empty());
+  ASSERT_TRUE(RunUntil(io_, [&] { return !closes_.empty(); }));
+  EXPECT_EQ(closes_, std::vector<int>({boost::asio::error::eof}));
+  EXPECT_EQ(link_->status(), vantor2::CLOSED);
+}
+
 TEST_F(TcpHandlerTest, HostsThatAreNotNumericAreReportedThroughTheObserver) {
   for (const std::string host : {"localhost", "example.com", "", "127.0.0.1.5", "1::2::3"}) {
     connects_.clear();

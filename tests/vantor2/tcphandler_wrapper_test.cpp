@@ -137,6 +137,24 @@ TEST_F(TcpHanlderWrapperTest, AMessageHandlerRegisteredAfterTheFirstConnectNever
   EXPECT_EQ(wrapper_->GetTcpHandler()->status(), vantor2::CONNECTED);  // the link goes on
 }
 
+TEST_F(TcpHanlderWrapperTest, ABlockingConnectReportsItsResultAndArmsNoRetry) {
+  const unsigned short closed_port = vantor2_test::UnusedPort(io_);
+  EXPECT_EQ(wrapper_->AyncConnect("127.0.0.1", closed_port), ECONNREFUSED);
+  EXPECT_EQ(wrapper_->GetTcpHandler()->status(), vantor2::NORMAL);
+  RunUntil(
+      io_, [] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_TRUE(connects_.empty());
+  EXPECT_TRUE(closes_.empty());
+
+  LoopbackPeer peer(io_);
+  EXPECT_EQ(wrapper_->AyncConnect("127.0.0.1", peer.port()), 0);
+  EXPECT_EQ(wrapper_->GetTcpHandler()->status(), vantor2::CONNECTED);
+  const vantor2::Stream packet = Packet(3);
+  EXPECT_EQ(wrapper_->SendTo(packet.GetNativeStream()), 0);
+  ASSERT_TRUE(RunUntil(io_, [&] { return peer.received().size() == 10; }));
+  EXPECT_TRUE(connects_.empty());  // a blocking connect tells no callback
+}
+
 // The wrapper goes away at awkward moments; nothing may complete into it afterwards (the
 // sanitizer build proves no freed memory is touched).
 TEST_F(TcpHanlderWrapperTest, DestroyingTheWrapperLeavesNothingToCompleteIntoIt) {
