@@ -7,16 +7,6 @@
 
 namespace {
 
-// Compares the faces of two lists position by position, over the shorter one.
-int CompareFaces(const Cards& mine, const Cards& theirs) {
-  const size_t n = std::min(mine.size(), theirs.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int a = AceHighFace(mine[i]->getFace()), b = AceHighFace(theirs[i]->getFace());
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return 0;
-}
-
 const Cards& EmptyCards() {
   static const Cards empty;
   return empty;
@@ -40,6 +30,15 @@ void HandStrengthBase::ClearResult() {
   ranking_ = INVALID_RANKING;
   rank_.clear();
   kicker_.clear();
+}
+
+int HandStrengthBase::CompareFaces(const Cards& mine, const Cards& theirs) {
+  const size_t n = std::min(mine.size(), theirs.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int a = AceHighFace(mine[i]->getFace()), b = AceHighFace(theirs[i]->getFace());
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
 }
 
 int32_t HandStrengthBase::Compare(const HandStrengthBase& other) const {

@@ -58,6 +58,10 @@ class HandStrengthBase {
   bool operator>(const HandStrengthBase& other) const { return Compare(other) == 1; }
 
  protected:
+  // -1, 0 or 1: the faces of two card lists position by position, Ace 14, over the
+  // shorter list. Suits never count.
+  static int CompareFaces(const Cards& mine, const Cards& theirs);
+
   int32_t seat_id_ = 0;
   Ranking ranking_ = INVALID_RANKING;
   Cards rank_;

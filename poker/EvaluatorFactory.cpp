@@ -1,5 +1,6 @@
 #include "poker/EvaluatorFactory.h"
 
+#include "bigpinea/BigPineaCompare.h"
 #include "dezhou/DeZhou_Compare.h"
 #include "dezhou/OmahaCompare.h"
 #include "hundred/GamelogicHR.h"
@@ -11,6 +12,8 @@ HsBasePtr HsFactory::Create(int play_type) {
       return std::make_shared<HandStrengthDZ>();
     case 24:
       return std::make_shared<HandStrengthOmh>();
+    case 25:
+      return std::make_shared<HandStrengthBp>();
     case 26:
       return std::make_shared<HandStrengthHR>();
     default:
@@ -27,6 +30,10 @@ GameLogicBase* GameLogicFactory::GetLogic(int play_type) {
     case 24: {
       static GameLogicOmh omaha;
       return &omaha;
+    }
+    case 25: {
+      static GameLogicBP big_pineapple;
+      return &big_pineapple;
     }
     case 26: {
       static GamelogicHR hundred;
