@@ -40,9 +40,9 @@ class SimpleDumpHelper : public DumpHelper {
 class TimeTracer {
  public:
   // Limits are written in microseconds.
-  static const time_t SECOND = 1000000;
-  static const time_t MILLISECOND = 1000;
-  static const time_t MICROSECOND = 1;
+  static constexpr time_t SECOND = 1000000;
+  static constexpr time_t MILLISECOND = 1000;
+  static constexpr time_t MICROSECOND = 1;
 
   // Takes ownership of `helper`, which must not be null, and starts the clock.
   explicit TimeTracer(DumpHelper* helper);

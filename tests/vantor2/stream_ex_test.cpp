@@ -89,6 +89,8 @@ TEST(StreamExTest, RefusedBlocks) {
       {"snappy, corrupt", Hex("01 04 00 00 00 ff ff ff ff"), 9, false},
       {"snappy, claims more than the cap", Hex("01") + Le<uint32_t>(huge.size()) + huge,
        5 + huge.size(), false},
+      // Decompressing this unchecked would first allocate the 4 GiB it claims.
+      {"snappy, claims 4 GiB", Hex("01 07 00 00 00 ff ff ff ff 0f 00 61"), 12, false},
   };
   for (const Case& c : cases) {
     StreamEx in = ReceivedEx(c.body);
