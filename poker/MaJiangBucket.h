@@ -17,7 +17,7 @@ enum GangType {
   GangType_Four = 4,
 };
 
-// Meld kinds, as every part of the tile library uses them.
+// Meld kinds, shared by every user of the tile library.
 enum BucketKind : int32_t {
   kBucketKe = 0,      // pung: three equal tiles
   kBucketGang = 1,    // kong: four equal tiles

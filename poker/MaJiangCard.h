@@ -95,7 +95,7 @@ class Card {
   Value value_;
 };
 
-// The tile list: ordered, sorted ascending by value where a Part says "sorted".
+// The tile list, in the order it was built; a sorted tile list is ascending by value.
 typedef std::vector<Card> Cards_type;
 
 // Tile constants of the task system's tile pools (a numbering of their own, not tile values).

@@ -226,3 +226,19 @@ TEST(DeckGeneratorEdgeTest, RemoveAllMatchesByFaceAndSuit) {
   Removeface(faces, five);
   EXPECT_EQ((std::vector<int>{3}), faces);
 }
+
+TEST(DeckGeneratorEdgeTest, StraightAvoidsTheFirstCardsSuit) {
+  SeededRandom random(5);
+  CardGeneratorSSS deck(CardGeneratorSSS::POKER_CARD_GENERATOR, random);
+  deck.cards_ = Hand("2h 3h 4h 5h 6h 2c 3d 4s 5c 6d 9s");
+  Cards straight;
+  deck.GenStraight(straight);
+  EXPECT_EQ("2h 3d 4s 5c 6d", Names(straight));
+  EXPECT_EQ("3h 4h 5h 6h 2c 9s", Names(deck.cards_));
+
+  deck.cards_ = Hand("2h 3h 4h 5h 6h");
+  Cards none;
+  deck.GenStraight(none);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(5, deck.count());
+}
