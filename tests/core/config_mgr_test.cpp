@@ -314,9 +314,10 @@ TEST(ExampleConfiguration, LoadsWithEverySettingTheServerReads) {
   EXPECT_GT(mgr.GetSID(), 0);
   const Configure& app = *mgr.GetAppCfg();
   const std::pair<const char*, const char*> required[] = {
-      {"APP", "PID"},    {"DB", "host"},    {"DB", "port"},        {"DB", "passwd"},
-      {"DB", "game_db"}, {"DB", "user"},    {"DB", "play_log_db"}, {"DB", "office_db"},
-      {"redis", "host"}, {"redis", "port"}, {"redis", "password"}, {"AntiAddiction", "open"},
+      {"APP", "PID"},       {"DB", "host"},      {"DB", "port"},        {"DB", "passwd"},
+      {"DB", "game_db"},    {"DB", "user"},      {"DB", "play_log_db"}, {"DB", "office_db"},
+      {"redis", "host"},    {"redis", "port"},   {"redis", "password"}, {"AntiAddiction", "open"},
+      {"DB", "app_log_db"}, {"lottery", "type"},
   };
   for (const auto& [key, attr] : required) {
     std::string v;
