@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace redis {
 namespace {
@@ -66,7 +67,7 @@ void Connection::Stop() {
     if (!running_) return;
     stopping_ = true;
   }
-  Flush();
+  Wake();
   thread_.join();
   std::lock_guard<std::mutex> lock(mu_);
   running_ = false;
@@ -86,6 +87,15 @@ void Connection::Enqueue(Command command, ReplyHandler on_reply) {
 }
 
 void Connection::Flush() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::move(queue_.begin(), queue_.end(), std::back_inserter(committed_));
+    queue_.clear();
+  }
+  Wake();
+}
+
+void Connection::Wake() {
   const char byte = 1;
   // A full pipe already holds a wake-up, so a failed write loses nothing.
   ssize_t ignored = write(wake_[1], &byte, 1);
@@ -135,6 +145,7 @@ void Connection::Run(std::promise<std::string> first_attempt) {
   }
   Close();  // a stop asked for is not a drop
   Drop("client stopped");
+  FailQueued("client stopped", true);
   Notify(ConnectState::kStopped);
 }
 
@@ -187,7 +198,7 @@ void Connection::Serve() {
   std::deque<Queued> batch;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    batch.swap(queue_);
+    batch.swap(committed_);
   }
   const Clock::time_point now = Clock::now();
   for (Queued& queued : batch) {
@@ -269,11 +280,15 @@ bool Connection::SleepFailing(Clock::time_point deadline, const std::string& rea
   }
 }
 
-void Connection::FailQueued(const std::string& reason) {
+void Connection::FailQueued(const std::string& reason, bool uncommitted) {
   std::deque<Queued> failed;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    failed.swap(queue_);
+    failed.swap(committed_);
+    if (uncommitted) {
+      std::move(queue_.begin(), queue_.end(), std::back_inserter(failed));
+      queue_.clear();
+    }
   }
   for (const Queued& queued : failed) {
     if (!on_push_) Complete(queued.on_reply, Reply::Error(reason));

@@ -78,7 +78,7 @@ class Connection {
   // none; at once, on the calling thread, when the connection is not started. A
   // subscriber's connection ignores `on_reply`.
   void Enqueue(Command command, ReplyHandler on_reply);
-  // Wakes the thread to send what is queued.
+  // Commits what is queued and wakes the thread to send it.
   void Flush();
   // Waits until no command is queued or awaiting its reply (handlers included); false
   // when `timeout` passed first.
@@ -103,10 +103,12 @@ class Connection {
   void Drop(const std::string& reason);
   // Fails every command queued meanwhile until `deadline` or Stop; false on Stop.
   bool SleepFailing(Clock::time_point deadline, const std::string& reason);
-  void FailQueued(const std::string& reason);
+  // Fails the committed commands, and with `uncommitted` those not yet committed too.
+  void FailQueued(const std::string& reason, bool uncommitted = false);
   void Complete(const ReplyHandler& on_reply, const Reply& reply);
   void Notify(ConnectState state);
   bool Stopping() const;
+  void Wake();
   void DrainWake();
   std::string Where() const;
 
@@ -125,8 +127,9 @@ class Connection {
 
   mutable std::mutex mu_;
   std::condition_variable idle_;
-  std::deque<Queued> queue_;
-  size_t outstanding_ = 0;  // queued or awaiting a reply
+  std::deque<Queued> queue_;      // queued, waiting for a commit
+  std::deque<Queued> committed_;  // committed, waiting for the thread to send them
+  size_t outstanding_ = 0;        // queued or awaiting a reply
   bool running_ = false;
   bool stopping_ = false;
 };

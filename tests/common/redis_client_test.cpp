@@ -81,11 +81,15 @@ TEST_F(RedisClientTest, BinaryValuesRoundTrip) {
 
 TEST_F(RedisClientTest, QueuedCommandsLeaveOnCommitAndAnswerInOrder) {
   const std::string key = UniqueKey("counter");
+  // A reply that arrives while commands wait for their commit must not carry them along.
+  std::future<Reply> slow = client_.Send({"BLPOP", UniqueKey("empty list"), "0.2"});
+  client_.Commit();
   std::future<Reply> set = client_.Send({"SET", key, "41"});
   std::future<Reply> incr = client_.Send({"INCR", key});
   bool handled = false;
   client_.Send({"GET", key},
                [&handled](const Reply& reply) { handled = reply.AsString() == "42"; });
+  EXPECT_TRUE(slow.get().IsNull());
   EXPECT_EQ(std::future_status::timeout, set.wait_for(milliseconds(100)));  // not sent yet
 
   ASSERT_TRUE(client_.SyncCommit(milliseconds(2000)));
