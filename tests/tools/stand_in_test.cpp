@@ -1,0 +1,142 @@
+// The stand-in gateway as a game server meets it, through a bare socket, and its listing in
+// the shared Redis.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "Common/GatewayList.h"
+#include "Common/RedisClient.h"
+#include "Common/envelope.h"
+#include "Common/game_client.pb.h"
+#include "support/service_test.h"
+#include "tools/gateway_directory.h"
+#include "tools/stand_in_gateway.h"
+
+namespace {
+
+using boost::asio::ip::tcp;
+using standin::Delivery;
+using standin::StandInGateway;
+
+// A game server's side of one link, blocking.
+class BareServer {
+ public:
+  explicit BareServer(int port) : socket_(ios_) {
+    socket_.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                  static_cast<unsigned short>(port)));
+  }
+
+  void Send(int cmd, const common::head& head, const google::protobuf::MessageLite* message) {
+    vantor2::Stream packet;
+    ASSERT_TRUE(envelope::Pack(static_cast<int16_t>(cmd), head, message, &packet));
+    boost::asio::write(socket_, boost::asio::buffer(packet.GetNativeStream().buffer_,
+                                                    packet.GetNativeStream().GetSize()));
+  }
+
+  // The next whole packet.
+  Delivery Receive() {
+    std::string wire(vantor2::Stream::PACKET_HEADER_SIZE, '\0');
+    boost::asio::read(socket_, boost::asio::buffer(&wire[0], wire.size()));
+    const size_t body = static_cast<uint8_t>(wire[2]) | static_cast<uint8_t>(wire[3]) << 8;
+    wire.resize(wire.size() + body);
+    boost::asio::read(socket_,
+                      boost::asio::buffer(&wire[vantor2::Stream::PACKET_HEADER_SIZE], body));
+    Delivery delivery;
+    standin::ReadDelivery(wire, &delivery);
+    return delivery;
+  }
+
+ private:
+  boost::asio::io_service ios_;
+  tcp::socket socket_;
+};
+
+class StandInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(gateway_.Start(0, &error)) << error;
+  }
+  StandInGateway gateway_;
+};
+
+TEST_F(StandInTest, AnswersEachRegistrationWithTheChosenError) {
+  const struct {
+    int error;
+  } cases[] = {{proto::ERROR_OK}, {proto::ERROR_MSG_PARSE_FAILED}, {proto::ERROR_TOKEN_EXPIRED}};
+  for (const auto& c : cases) {
+    gateway_.set_registration_error(c.error);
+    BareServer server(gateway_.port());
+    proto::CProtoReqServerRegist regist;
+    regist.set_game_type(23);
+    server.Send(proto::ReqServerRegist, envelope::GatewayHead(9), &regist);
+
+    const Delivery answer = server.Receive();
+    EXPECT_EQ(answer.cmd, proto::RspServerRegist);
+    EXPECT_EQ(answer.head.ShortDebugString(), "src { type: 100 id: 0 } dst { type: 2 id: 9 }");
+    proto::CProtoRspServerRegist rsp;
+    ASSERT_TRUE(answer.As(&rsp));
+    EXPECT_EQ(rsp.err(), c.error);
+  }
+  EXPECT_EQ(gateway_.Registrations().size(), 3u);
+}
+
+TEST_F(StandInTest, PlaysAClientOnlyTowardsRegisteredServers) {
+  BareServer unregistered(gateway_.port());
+  BareServer server(gateway_.port());
+  server.Send(proto::ReqServerRegist, envelope::GatewayHead(9), nullptr);
+  server.Receive();
+
+  proto::CProtoReqChatMsg chat;
+  chat.set_m_msg("hello");
+  EXPECT_EQ(gateway_.SendClientRequest(1001, proto::ReqChatMsg, &chat), 1);
+  const Delivery request = server.Receive();
+  EXPECT_EQ(request.cmd, proto::ReqChatMsg);
+  EXPECT_EQ(request.head.ShortDebugString(), "src { type: 1 id: 1001 } dst { type: 2 id: 9 }");
+
+  // What the server sends a player is found under that player, parsed.
+  proto::CProtoNotifyNotice notice;
+  notice.set_type(1);
+  notice.set_msg("to you");
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1001), &notice);
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1002), &notice);
+  server.Send(proto::RspLimitFree, envelope::AllPlayersHead(9), nullptr);
+  ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.ForPlayer(1001).size() == 2; }));
+  proto::CProtoNotifyNotice got;
+  ASSERT_TRUE(gateway_.ForPlayer(1001)[0].As(&got));
+  EXPECT_EQ(got.msg(), "to you");
+  EXPECT_EQ(gateway_.ForPlayer(1001)[1].cmd, proto::RspLimitFree);
+  EXPECT_EQ(gateway_.ForPlayer(1002).size(), 2u);
+}
+
+class StandInListingTest : public testsupport::RedisTest {};
+
+TEST_F(StandInListingTest, ListsItselfAndLeavesNoTraceBehind) {
+  StandInGateway gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(0, &error)) << error;
+  redis::Client redis;
+  redis::ConnectOptions options;
+  options.password = endpoints().redis_password;
+  ASSERT_TRUE(redis.Connect(endpoints().redis_host, endpoints().redis_port, options, &error));
+  const auto listed = [&] {
+    return redis.Call({"SISMEMBER", kGatewaySetKey, gateway.Entry()}).AsInteger() == 1;
+  };
+  {
+    standin::GatewayDirectory directory;
+    ASSERT_TRUE(directory.Connect(endpoints().redis_host, endpoints().redis_port,
+                                  endpoints().redis_password, &error))
+        << error;
+    ASSERT_TRUE(directory.Add(gateway.Entry(), &error)) << error;
+    EXPECT_TRUE(listed());
+    EXPECT_TRUE(directory.Announce(kNewGatewayAnnouncement, &error)) << error;
+  }
+  EXPECT_FALSE(listed()) << "the shared set keeps a stand-in that is gone";
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// A stand-in for a gateway of the platform, and for the logger service behind it, for tests
+// and local runs. It listens on 127.0.0.1 and, on a thread of its own:
+//   - answers every registration (command 2001) with command 2008 carrying a chosen error;
+//   - records every packet a game server sends, so a test can wait for the replies, notices
+//     and broadcasts addressed to one player;
+//   - plays the logger: every SQL record (command 3001 to end-point type 4) is run by the SQL
+//     runner, and a failing statement is logged at ERROR and kept in SqlErrors();
+//   - plays clients: sends a request with a client's routing head to the connected servers;
+//   - drops its links or stops listening, to make servers reconnect.
+// Every method may be called from any thread but the stand-in's own; results are copies.
+
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/delivery.h"
+
+namespace google {
+namespace protobuf {
+class MessageLite;
+}  // namespace protobuf
+}  // namespace google
+
+namespace standin {
+
+// Runs one SQL statement: "" on success, else the error text.
+using SqlRunner = std::function<std::string(const std::string& sql)>;
+
+class StandInGateway {
+ public:
+  static constexpr char kHost[] = "127.0.0.1";
+
+  StandInGateway();
+  // Stops the thread; every connection closes.
+  ~StandInGateway();
+  StandInGateway(const StandInGateway&) = delete;
+  StandInGateway& operator=(const StandInGateway&) = delete;
+
+  // Listens on kHost:`port` (0: a free port, see port()) and starts the thread. False with the
+  // reason in *error when the port cannot be taken.
+  bool Start(int port, std::string* error);
+  int port() const { return port_; }
+  // The member of "using_server_list" that lists this stand-in.
+  std::string Entry() const;
+
+  // The error value of the 2008 answers from now on (0, the default, accepts).
+  void set_registration_error(int error);
+  // Runs the logger's statements; without one, statements are only recorded. Set before Start.
+  void set_sql_runner(SqlRunner runner) { sql_runner_ = std::move(runner); }
+
+  // Every packet received, in arrival order, registrations included.
+  std::vector<Delivery> Received() const;
+  // The registrations received, in arrival order.
+  std::vector<Delivery> Registrations() const;
+  // The packets addressed to the client `player` (Delivery::IsForPlayer), in arrival order.
+  std::vector<Delivery> ForPlayer(int32_t player) const;
+  // The logger's statements, in arrival order, and the errors of those that failed
+  // ("<error> | <statement>").
+  std::vector<std::string> Statements() const;
+  std::vector<std::string> SqlErrors() const;
+  // Game-server connections open now.
+  int Connections() const;
+
+  // Sends command `cmd` with `message` (may be null) as the client `player` would, with the
+  // head src {1, player}, dst {2, [the server's id]}, to every registered connection. The
+  // number of connections it was sent to; -1 when it does not fit one packet.
+  int SendClientRequest(int32_t player, int cmd, const google::protobuf::MessageLite* message);
+
+  // Closes every connection; servers see their link drop and reconnect.
+  void DropLinks();
+  // Stops listening and closes every connection: the gateway is down.
+  void StopListening();
+  // Listens again on the same port. False with the reason in *error.
+  bool Restore(std::string* error);
+
+  // Waits until `done` answers true (then true) or `limit` passed (then false), re-asking
+  // whenever a packet arrives and at least every 50 ms.
+  bool WaitFor(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+ private:
+  class Session;
+  using Tcp = boost::asio::ip::tcp;
+
+  bool Listen(std::string* error);
+  void Accept();
+  // On the stand-in's thread: one whole packet from `session`.
+  void OnPacket(const std::shared_ptr<Session>& session, const std::string& wire);
+  void OnClosed(const std::shared_ptr<Session>& session);
+  void RunLogRecord(const Delivery& delivery);
+  // Runs `work` on the stand-in's thread and waits for it.
+  void OnLoop(const std::function<void()>& work);
+  void CloseSessions();
+
+  boost::asio::io_service ios_;
+  std::unique_ptr<boost::asio::io_service::work> work_;
+  Tcp::acceptor acceptor_;
+  std::vector<std::shared_ptr<Session>> sessions_;  // the stand-in's thread only
+  int port_ = 0;
+  SqlRunner sql_runner_;
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable arrived_;
+  int registration_error_ = 0;
+  std::vector<Delivery> received_;
+  std::vector<std::string> statements_;
+  std::vector<std::string> sql_errors_;
+  int connections_ = 0;
+
+  std::thread thread_;  // last: started once everything above is ready
+};
+
+}  // namespace standin
