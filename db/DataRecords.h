@@ -59,6 +59,8 @@ using PropsCfgs_type = std::vector<PropsCfg_type>;
 
 // The identity shared by honor definitions and honor progress.
 struct HonorBase_type {
+  HonorBase_type() = default;
+  HonorBase_type(int32_t cate, int32_t frame) : pcate(cate), pframe(frame) {}
   virtual ~HonorBase_type() = default;
   int32_t pcate = 0;
   int32_t pframe = 0;
@@ -75,6 +77,11 @@ using HonorCfg_type = std::vector<Honor_type>;
 // A player's progress on one honor; `update` marks a record changed since it was read
 // and is never stored.
 struct HonorRecord_type : HonorBase_type {
+  // True when this is the progress on `honor`: the same category and item.
+  bool operator==(const HonorBase_type& honor) const {
+    return pcate == honor.pcate && pframe == honor.pframe;
+  }
+
   time_t timestamp = 0;
   Json::Value data;
   int32_t complete = 0;
