@@ -190,8 +190,14 @@ TEST_F(GwConnectorTest, OneLinkPerHostAndPort) {
   EXPECT_EQ(first.Connections(), 1);
   EXPECT_EQ(first.Registrations().size(), 1u);
 
-  connector_->ConnectAll();  // as after a configuration reload: nothing new to link
+  // A configuration reload links the current list again without reading Redis: a gateway
+  // listed since is not seen, and nothing already linked is linked twice.
+  StandInGateway& unannounced = NewGateway();
+  connector_->ConnectAll();
+  RunFor(std::chrono::milliseconds(200));
   EXPECT_EQ(connector_->links().size(), 2u);
+  EXPECT_EQ(connector_->gateways().size(), 3u);
+  EXPECT_EQ(unannounced.Connections(), 0);
 }
 
 TEST_F(GwConnectorTest, BadEntriesAreSkippedOneByOne) {
@@ -229,6 +235,20 @@ TEST_F(GwConnectorTest, NewGatewayAnnouncementLinksOnlyTheNewcomer) {
   ASSERT_TRUE(Registered(late));
   EXPECT_EQ(connector_->links().size(), 2u);
   EXPECT_EQ(early.Registrations().size(), 1u);
+}
+
+TEST_F(GwConnectorTest, StopEndsTheSubscription) {
+  StandInGateway& early = NewGateway();
+  StartConnector();
+  ASSERT_TRUE(Registered(early));
+  connector_->Stop();
+
+  StandInGateway& late = NewGateway();
+  ASSERT_TRUE(directory_.Announce(kNewGatewayAnnouncement));
+  RunFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(log_.Contains("MESSAGE gateway")) << log_.Dump();
+  EXPECT_EQ(late.Connections(), 0);
+  EXPECT_TRUE(LinkUp(early)) << "stopping the subscription leaves the links alone";
 }
 
 TEST_F(GwConnectorTest, SubscriptionSurvivesARedisRestart) {
