@@ -8,6 +8,7 @@
 #include "Common/CfgReader/ClientVerCfgReader.h"
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/CfgReader/xml_attributes.h"
+#include "Common/GwConnector.h"
 #include "Common/func_log.h"
 #include "vantor2/configure.h"
 
@@ -41,6 +42,8 @@ int32_t ConfigMgr::Load(bool is_update) {
     FLOG(INFO) << "";
     if (is_update) {
       for (const auto& listener : listeners_) listener();
+      // A gateway whose link could not be made before gets another chance.
+      GwConnector::getInstance()->ConnectAll();
     }
     FLOG(INFO) << "ConfigMgr::Update UpdateCfgOver";
     return 0;

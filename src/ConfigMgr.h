@@ -30,7 +30,8 @@ class ConfigMgr : public Singleton<ConfigMgr, DefaultBuilder<ConfigMgr>> {
   // on the administrator's "load cfg" (true). All of it is read into new objects first
   // and installed only when every part is valid, so a failed load keeps the previous
   // configuration whole and runs no listener. After a successful reload the listeners
-  // run in registration order. Returns 0, or -1 after logging "exception:=" and the
+  // run in registration order, then the gateway connector links any listed gateway it
+  // has no link to. Returns 0, or -1 after logging "exception:=" and the
   // reason. A global file without any play type stops the process at start-up and
   // fails a reload.
   int32_t Load(bool is_update);
