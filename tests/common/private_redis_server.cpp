@@ -49,15 +49,16 @@ bool PrivateRedisServer::Start(std::string* error) {
     args.push_back("--requirepass");
     args.push_back(password_);
   }
+  // Built before fork: the child of a threaded process may not allocate.
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) {
     *error = "fork failed";
     return false;
   }
   if (pid_ == 0) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     execv("/usr/bin/redis-server", argv.data());
     _exit(127);
