@@ -62,10 +62,11 @@ int32_t DataLayerImpl::GetHonorRecords(uid_type mid, HonorRecords_type& records)
       record.pframe = item[1].asInt();
       record.timestamp = static_cast<time_t>(item[2].asInt64());
       record.complete = item[3].asInt();
-      // The data may be stored as a JSON value or as a string holding JSON.
-      if (!jsontext::Parse(vantor2::ToString(item[4]), record.data)) {
-        throw std::invalid_argument("data");
-      }
+      // The data may be stored as a JSON value or as a string holding JSON. A plain text
+      // datum is written as a JSON string and reads back as that string, not as a format
+      // error that would delete the player's records.
+      const Json::Value& data = item[4];
+      if (!jsontext::Parse(vantor2::ToString(data), record.data)) record.data = data;
       records.push_back(record);
     }
   } catch (const std::exception&) {

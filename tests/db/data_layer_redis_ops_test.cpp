@@ -63,6 +63,14 @@ TEST_F(RedisOpsTest, HonorDataStoredAsATextOfJsonReadsBack) {
   EXPECT_EQ(5, records[0].data["k"].asInt());
 }
 
+TEST_F(RedisOpsTest, PlainTextHonorDataReadsBackAsItself) {
+  layer_.UpdateHonorRecord(7, {Honor(1, 2, 3, 4, Json::Value("{not json"))});
+  HonorRecords_type records;
+  ASSERT_EQ(0, layer_.GetHonorRecords(7, records));
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(Json::Value("{not json"), records[0].data);
+}
+
 TEST_F(RedisOpsTest, APlayerWithoutHonorRecordsHasNone) {
   HonorRecords_type records;
   EXPECT_EQ(0, layer_.GetHonorRecords(8, records));
@@ -70,7 +78,7 @@ TEST_F(RedisOpsTest, APlayerWithoutHonorRecordsHasNone) {
 }
 
 TEST_F(RedisOpsTest, UnreadableHonorRecordsAreDeletedAndReported) {
-  const char* texts[] = {"not json", "{\"a\":1}", "[[1,2,3,4,[5]],[1,2]]", "[[1,2,3,4,\"{\"]]"};
+  const char* texts[] = {"not json", "{\"a\":1}", "[[1,2,3,4,[5]],[1,2]]", "[[1,\"x\",3,4,5]]"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     log_.Clear();

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "db/DataLayerImpl.h"
 #include "db/RedisRequestor.h"
+#include "db/RedisRequests.h"
 #include "support/service_test.h"
 
 namespace {
@@ -192,6 +194,63 @@ TEST_F(RedisRequestorTest, CollectedRequestsGoOutTogetherAndEndWithTheLastReply)
 TEST_F(RedisRequestorTest, AWrongPasswordIsRefused) {
   Connection c(io_, endpoints().redis_host, std::to_string(endpoints().redis_port), "wrong");
   EXPECT_FALSE(c.Connect());
+}
+
+// The data layer's Redis records through the request client on the real Redis.
+class DataLayerOnRedisTest : public RedisRequestorTest {
+ protected:
+  void SetUp() override {
+    RedisRequestorTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    auto requestor = std::make_unique<cpp_redis::Requestor>(io_, endpoints().redis_host,
+                                                            std::to_string(endpoints().redis_port),
+                                                            endpoints().redis_password);
+    ASSERT_TRUE((*requestor)().Connect());
+    layer_.SetRedis(std::make_unique<RequestorRequests>(std::move(requestor)));
+    // Ids of this process only, so parallel runs never share a key.
+    mid_ = 4000000000u - 2 * static_cast<uid_type>(getpid());
+  }
+  void TearDown() override {
+    if (redis_) {
+      cpp_redis::GenericRequest del(C());
+      del.del({"C_FRIENDS" + std::to_string(mid_), "C_FRIENDS" + std::to_string(mid_ + 1),
+               "R_AWARD" + std::to_string(mid_), "HONOR" + std::to_string(mid_)});
+    }
+    RedisRequestorTest::TearDown();
+  }
+
+  DataLayerImpl layer_;
+  uid_type mid_ = 0;
+};
+
+TEST_F(DataLayerOnRedisTest, FriendsCountersAndHonorRecordsRoundTrip) {
+  EXPECT_EQ(0, layer_.AddPokerFriend(mid_, mid_ + 1));
+  EXPECT_EQ(-1, layer_.AddPokerFriend(mid_ + 1, mid_));
+  std::set<uint32_t> friends;
+  ASSERT_EQ(0, layer_.GetPokerFriends(mid_ + 1, friends));
+  EXPECT_EQ((std::set<uint32_t>{mid_}), friends);
+  EXPECT_EQ(0, layer_.DeletePokerFriend(mid_, mid_ + 1));
+  EXPECT_EQ(-1, layer_.GetPokerFriends(mid_, friends));
+
+  int32_t amount = 0;
+  EXPECT_TRUE(layer_.IncrAwardCount(mid_, 4, amount));
+  EXPECT_TRUE(layer_.IncrAwardCount(mid_, -1, amount));
+  EXPECT_EQ(3, amount);
+
+  HonorRecord_type record;
+  record.pcate = 1;
+  record.pframe = 2;
+  record.data = Json::Value("text");
+  layer_.UpdateHonorRecord(mid_, {record});
+  HonorRecords_type records;
+  ASSERT_EQ(0, layer_.GetHonorRecords(mid_, records));
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(2, records[0].pframe);
+
+  std::vector<std::string> keys = {"R_AWARD" + std::to_string(mid_), Key("missing")};
+  std::vector<std::string> values;
+  ASSERT_EQ(0, layer_.RedisGetKeys(keys, values));
+  EXPECT_EQ((std::vector<std::string>{"3", ""}), values);
 }
 
 }  // namespace
