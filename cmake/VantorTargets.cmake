@@ -51,7 +51,7 @@ function(vantor_add_test_dir dir)
   endif()
   set(target test_${dir})
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
     DISCOVERY_TIMEOUT 60
@@ -62,5 +62,5 @@ endfunction()
 function(vantor_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
 endfunction()

@@ -105,4 +105,3 @@ BENCHMARK_CAPTURE(BM_FullEvaluator, omaha, 24, 4);
 
 }  // namespace
 
-BENCHMARK_MAIN();

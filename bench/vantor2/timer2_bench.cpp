@@ -95,4 +95,3 @@ BENCHMARK(BM_TimerDuplicate)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
