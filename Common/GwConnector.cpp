@@ -186,10 +186,15 @@ int GwConnector::BroadToServerByType(int type, int cmd, const google::protobuf::
 }
 
 void GwConnector::SendToAllGateway(const vantor2::Stream& packet) {
+  if (sink_) {
+    sink_(packet);
+    return;
+  }
   for (const Item_t& item : connectors_) item.handler_->SendTo(packet.GetNativeStream());
 }
 
 int GwConnector::SendToOneGateway(const vantor2::Stream& packet) {
+  if (sink_) return sink_(packet) ? 0 : -1;
   for (const Item_t& item : connectors_) {
     if (item.handler_->SendTo(packet.GetNativeStream()) == 0) return 0;
   }

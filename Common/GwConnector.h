@@ -14,6 +14,7 @@
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class GwConnector : public Singleton<GwConnector> {
     int32_t port = 0;
     std::shared_ptr<vantor2::TcpHanlderWrapper> handler_;
   };
+
+  // Takes a finished packet in place of the links; true when it was taken.
+  using PacketSink = std::function<bool(const vantor2::Stream& packet)>;
 
   GwConnector() = default;
   // Stops the subscription thread, then closes every link.
@@ -79,6 +83,11 @@ class GwConnector : public Singleton<GwConnector> {
   // that takes it. 0, or -1 after the ERROR line "no gateway took the packet" when none did.
   int SendToOneGateway(const vantor2::Stream& packet);
 
+  // From now on every packet that would go to the links goes to `sink` instead, as it would
+  // reach one gateway (a packet for all gateways is taken once); an empty sink puts the links
+  // back. Lets code that sends through the connector run without links.
+  void SetSink(PacketSink sink) { sink_ = std::move(sink); }
+
   // Makes a link for every gateway of the current list that has none yet. No Redis read.
   void ConnectAll();
 
@@ -113,6 +122,7 @@ class GwConnector : public Singleton<GwConnector> {
   int32_t server_type_ = 0;
   proto::CProtoReqServerRegist proto_regist_;
   redis_cfg redis_cfg_;
+  PacketSink sink_;
   std::unique_ptr<boost::asio::steady_timer> timer_;
   // Work the subscriber posts to the event loop holds a weak copy and does nothing once the
   // connector is gone.

@@ -384,6 +384,38 @@ TEST_F(GwConnectorSendTest, OneGatewayFallsThroughToTheNextAndDropsWhenNoneTakes
   EXPECT_TRUE(RunUntil([&] { return earlier.Statements().size() == 2; }));
 }
 
+TEST_F(GwConnectorSendTest, ASinkTakesEveryPacketInsteadOfTheLinks) {
+  std::vector<Delivery> taken;
+  bool accept = true;
+  connector_->SetSink([&](const vantor2::Stream& packet) {
+    const vantor2::NativeStream& native = packet.GetNativeStream();
+    Delivery got;
+    EXPECT_TRUE(standin::ReadDelivery(std::string(native.buffer_, native.GetSize()), &got));
+    taken.push_back(got);
+    return accept;
+  });
+  const size_t before = first_->Received().size() + second_->Received().size();
+  proto::CProtoReqWriteLog record;
+  record.set_sql("SELECT 1");
+
+  ASSERT_EQ(connector_->SendToClient(1001, proto::NotifyNotice, nullptr), 0);
+  EXPECT_EQ(connector_->BroadToServerByType(common::emEpType_Logger, proto::ReqWriteLog, &record),
+            0);
+  accept = false;
+  EXPECT_EQ(connector_->BroadToServerByType(common::emEpType_Logger, proto::ReqWriteLog, &record),
+            -1);
+  ASSERT_EQ(taken.size(), 3u) << "a packet for every gateway is taken once";
+  EXPECT_TRUE(taken[0].IsForPlayer(1001));
+  EXPECT_EQ(taken[1].cmd, proto::ReqWriteLog);
+
+  // The links are back once the sink is cleared.
+  connector_->SetSink(nullptr);
+  ASSERT_EQ(connector_->SendToClient(1001, proto::NotifyNotice, nullptr), 0);
+  EXPECT_TRUE(RunUntil([&] {
+    return first_->Received().size() + second_->Received().size() == before + 2;
+  })) << "only the packet sent after the sink went reached the gateways";
+}
+
 TEST_F(GwConnectorSendTest, APacketTooLargeIsRefusedWhole) {
   proto::CProtoNotifyNotice notice;
   notice.set_type(proto::CProtoNotifyNotice::emType_Dialog);
