@@ -1,5 +1,6 @@
 #include "Common/RedisWrapper.h"
 
+#include <set>
 #include <sstream>
 
 #include "Common/func_log.h"
@@ -219,4 +220,41 @@ int CRedisWrapper::Expire(const std::string& key, int expire_time) {
   return Run("Expire", KeySubject(key), {"EXPIRE", key, std::to_string(expire_time)}, &reply)
              ? 0
              : kRedisError;
+}
+
+int CRedisWrapper::scan(const std::string& key_pattern, std::vector<std::string>& keys) {
+  // SCAN may name a key more than once while the key space is rehashed.
+  std::set<std::string> seen;
+  std::vector<std::string> found;
+  std::string cursor = "0";
+  do {
+    redis::Reply reply;
+    if (!Run("scan", KeySubject(key_pattern), {"SCAN", cursor, "MATCH", key_pattern, "COUNT", "1000"},
+             &reply)) {
+      return kRedisError;
+    }
+    const std::vector<redis::Reply>& step = reply.AsArray();
+    if (!reply.IsArray() || step.size() != 2 || !step[0].IsString() || !step[1].IsArray()) {
+      FLOG_AS(ERROR, "scan") << "scan failed,key:" << key_pattern << ",reply:" << reply.ToString();
+      return kRedisError;
+    }
+    cursor = step[0].AsString();
+    std::vector<std::string> names;
+    step[1].AppendStrings(&names);
+    for (std::string& name : names) {
+      if (seen.insert(name).second) found.push_back(std::move(name));
+    }
+  } while (cursor != "0");
+  keys.insert(keys.end(), found.begin(), found.end());
+  return 0;
+}
+
+int CRedisWrapper::eval(const std::string& script, const std::vector<std::string>& keys,
+                        const std::vector<std::string>& args, redis::Reply& reply) {
+  redis::Command command{"EVAL", script, std::to_string(keys.size())};
+  command.insert(command.end(), keys.begin(), keys.end());
+  command.insert(command.end(), args.begin(), args.end());
+  if (Run("eval", KeysSubject(keys), std::move(command), &reply)) return 0;
+  reply = redis::Reply();
+  return kRedisError;
 }

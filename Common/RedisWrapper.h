@@ -81,6 +81,15 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   int hset(const std::string& key, std::string field, std::string value);
   int hdel(const std::string& key, const std::vector<std::string>& fields);
   int Expire(const std::string& key, int expire_time);
+  // SCAN through the whole key space for names matching `key_pattern`, one bounded wait
+  // per step; appends each name found once (kept contents stay). Unlike KEYS it never
+  // holds Redis up for long. A failed step gives -24 and appends nothing.
+  int scan(const std::string& key_pattern, std::vector<std::string>& keys);
+  // EVAL of a Lua script with its keys and arguments, run by Redis as one step that no
+  // other client's command interleaves with; `reply` gets the script's answer. An error
+  // reply (also a failing script) gives -24 and leaves `reply` null.
+  int eval(const std::string& script, const std::vector<std::string>& keys,
+           const std::vector<std::string>& args, redis::Reply& reply);
 
  private:
   // Sends `command` and waits for its reply within the bound. False, after the ERROR line

@@ -14,7 +14,7 @@
 #include "Common/GwConnector.h"
 #include "Common/Tracer.h"
 #include "Common/envelope.h"
-#include "private_redis_server.h"
+#include "support/private_redis_server.h"
 #include "support/log_capture.h"
 #include "support/service_test.h"
 #include "tools/gateway_directory.h"

@@ -12,7 +12,7 @@
 
 #include "Common/RedisClient.h"
 #include "Common/RedisSubscriber.h"
-#include "private_redis_server.h"
+#include "support/private_redis_server.h"
 #include "support/eventually.h"
 #include "support/service_test.h"
 

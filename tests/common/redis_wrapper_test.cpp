@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Common/RedisWrapper.h"
-#include "private_redis_server.h"
+#include "support/private_redis_server.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/service_test.h"
@@ -170,6 +170,50 @@ TEST_F(RedisWrapperTest, KeysExistsDelAndGet) {
   EXPECT_FALSE(flag);
   EXPECT_EQ(0, redis_.del({Key("a"), Key("b")}, flag));
   EXPECT_TRUE(flag);
+}
+
+TEST_F(RedisWrapperTest, ScanFindsEveryMatchOnceOverManySteps) {
+  // More keys than one SCAN step returns, so the cursor has to be followed.
+  redis::Command mset{"MSET"};
+  for (int i = 0; i < 2500; ++i) {
+    mset.push_back(Key("many:" + std::to_string(i)));
+    mset.push_back("v");
+  }
+  Given(mset);
+  Given({"SET", Key("other"), "v"});
+  Strings found{"kept"};
+  EXPECT_EQ(0, redis_.scan(Key("many:*"), found));
+  ASSERT_EQ(2501u, found.size());
+  EXPECT_EQ("kept", found[0]);
+  found.erase(found.begin());
+  Strings expected;
+  for (int i = 0; i < 2500; ++i) expected.push_back(Key("many:" + std::to_string(i)));
+  EXPECT_EQ(Sorted(expected), Sorted(found));
+
+  Strings none;
+  EXPECT_EQ(0, redis_.scan(Key("nothing*"), none));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(RedisWrapperTest, EvalRunsAScriptWithKeysAndArguments) {
+  const std::string set_if_absent =
+      "if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end "
+      "redis.call('HSET', KEYS[1], 'owner', ARGV[1]) return 1";
+  redis::Reply reply;
+  EXPECT_EQ(0, redis_.eval(set_if_absent, {Key("h")}, {"first"}, reply));
+  EXPECT_EQ(1, reply.AsInteger());
+  EXPECT_EQ(0, redis_.eval(set_if_absent, {Key("h")}, {"second"}, reply));
+  EXPECT_TRUE(reply.IsInteger());
+  EXPECT_EQ(0, reply.AsInteger());
+  std::string owner;
+  EXPECT_EQ(0, redis_.hget(Key("h"), "owner", owner));
+  EXPECT_EQ("first", owner);
+
+  LogCapture log;
+  EXPECT_EQ(-24, redis_.eval("return redis.call('NOSUCHCOMMAND')", {Key("h")}, {}, reply));
+  EXPECT_TRUE(reply.IsNull());
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) eval|keys: [ " + Key("h") + ",  ],exception:"))
+      << log.Dump();
 }
 
 TEST_F(RedisWrapperTest, SetWithoutWaitingAndExpire) {

@@ -1,4 +1,4 @@
-#include "private_redis_server.h"
+#include "support/private_redis_server.h"
 
 #include <arpa/inet.h>
 #include <hiredis/hiredis.h>
