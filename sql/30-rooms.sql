@@ -1,0 +1,73 @@
+-- Records of the poker rooms: the room's row in the play log, the clubs' daily statistics,
+-- and the recorded hands that official club robot games replay. Re-runnable.
+
+-- One row per room session, keyed by its desk id; the hold'em and Big Pineapple rooms write
+-- it, and clearing the room marks it finished (status 2).
+DROP TABLE IF EXISTS `vantor_play_log`.`room_log`;
+CREATE TABLE `vantor_play_log`.`room_log` (
+  `desk_guid` BIGINT NOT NULL PRIMARY KEY,
+  `mids` VARCHAR(1024) NOT NULL DEFAULT '',
+  `room_name` VARCHAR(255) NOT NULL DEFAULT '',
+  `roomid` INT NOT NULL DEFAULT 0,
+  `data` MEDIUMBLOB,
+  `creater_mid` INT NOT NULL DEFAULT 0,
+  `club_id` INT NOT NULL DEFAULT 0,
+  `player_max` INT NOT NULL DEFAULT 0,
+  `game_id` INT NOT NULL DEFAULT 0,
+  `status` INT NOT NULL DEFAULT 0,
+  `apply_data` MEDIUMBLOB,
+  `gold_data` MEDIUMBLOB,
+  `log_time` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  KEY `roomid` (`roomid`)
+) CHARACTER SET utf8mb4;
+
+-- A club's statistics of one day: rooms opened and room cards spent, by who paid (the
+-- creator, the club president, or a creator who opened the room for somebody else).
+DROP TABLE IF EXISTS `vantor_app_log`.`club_stat`;
+CREATE TABLE `vantor_app_log`.`club_stat` (
+  `club_id` INT NOT NULL,
+  `date` DATE NOT NULL,
+  `owner_pay_rooms` INT NOT NULL DEFAULT 0,
+  `owner_pay_cards` INT NOT NULL DEFAULT 0,
+  `president_pay_rooms` INT NOT NULL DEFAULT 0,
+  `president_pay_cards` INT NOT NULL DEFAULT 0,
+  `cfo_rooms` INT NOT NULL DEFAULT 0,
+  `cfo_cards` INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (`club_id`, `date`)
+) CHARACTER SET utf8mb4;
+
+-- Recorded hands for the robot games of official club rooms. `room_key` is
+-- "<game>_<players>_<small blind>_<base score>"; `hold_cards` holds one group of card names
+-- per player ("As_Kd,Qh_Jc"), `center_cards` the board ("Ah_Kd_7c_2s_9h"), `seat_steps`
+-- "<seat>_<action>" entries in play order ("1_3,2_1,1_5").
+CREATE DATABASE IF NOT EXISTS `game_bramel_log` CHARACTER SET utf8mb4;
+DROP TABLE IF EXISTS `game_bramel_log`.`texas_game_steps_log`;
+CREATE TABLE `game_bramel_log`.`texas_game_steps_log` (
+  `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  `room_key` VARCHAR(64) NOT NULL DEFAULT '',
+  `dealer` INT NOT NULL DEFAULT 0,
+  `hold_cards` VARCHAR(1024) NOT NULL DEFAULT '',
+  `center_cards` VARCHAR(255) NOT NULL DEFAULT '',
+  `seat_steps` VARCHAR(4096) NOT NULL DEFAULT '',
+  KEY `room_key_dealer` (`room_key`, `dealer`)
+) CHARACTER SET utf8mb4;
+
+-- Club-fund changes, among them the rooms' service fees (type 17). The players' money
+-- records own this table; it is created here only when they have not made it yet.
+CREATE TABLE IF NOT EXISTS `gold_log` (
+  `id` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  `club_id` INT NOT NULL DEFAULT 0,
+  `mid` INT NOT NULL DEFAULT 0,
+  `change` DECIMAL(14,1) NOT NULL DEFAULT 0,
+  `after_gold` DECIMAL(14,1) NOT NULL DEFAULT 0,
+  `game_fund` DECIMAL(14,1) NOT NULL DEFAULT 0,
+  `type` INT NOT NULL DEFAULT 0,
+  `game_id` INT NOT NULL DEFAULT 0,
+  `game_count` INT NOT NULL DEFAULT 0,
+  `param` VARCHAR(64) NOT NULL DEFAULT '',
+  `param2` VARCHAR(64) NOT NULL DEFAULT '',
+  `rate` VARCHAR(32) NOT NULL DEFAULT '',
+  `country` VARCHAR(64) NOT NULL DEFAULT '',
+  `log_time` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  KEY `mid` (`mid`)
+) CHARACTER SET utf8mb4;
