@@ -1,0 +1,16 @@
+#pragma once
+// The distance test of rooms that keep players who sit close together apart (GPS rooms):
+// the great-circle distance between two reported positions, and whether a reported
+// coordinate is a number at all.
+
+#include <string>
+
+// Whole metres between two positions given in degrees (haversine on a sphere of radius
+// 6378.137 km). Computed in tenths of a millimetre held in 32 bits, so every distance from
+// about 214.7 km upward reads 214748 m; never negative. Coordinates that are not finite give
+// that same largest distance, so they never count as close.
+int CalcDistance(float lati1, float long1, float lati2, float long2);
+
+// Whether the text is one decimal number, blanks around it allowed: "12.5" and " 3 " are,
+// "", "12a" and "1 2" are not.
+bool isNum(const std::string& text);
