@@ -4,20 +4,11 @@
 #include <string>
 
 #include "Common/helper.h"
+#include "support/local_time.h"
 
 namespace {
 
-time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  struct tm local = {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using testsupport::LocalTime;
 
 TEST(DateTest, DatesAreWrittenInLocalTime) {
   const time_t t = LocalTime(2024, 1, 31, 23, 59, 58);
