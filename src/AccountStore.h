@@ -30,6 +30,15 @@ struct FundChange {
   std::string param;        // by convention the room id
   std::string param2;       // by convention the player's agent id
   std::string rate;         // the player's agent profit rate
+
+  // The arguments in the order of the player's fund operations.
+  static FundChange Of(int mid, fund_type change, int club_id, fund_type club_fund,
+                       fund_type game_fund, int game_id, int game_count, int type,
+                       const std::string& param, const std::string& param2,
+                       const std::string& rate) {
+    return FundChange{mid,  change,     club_id, club_fund, game_fund, game_id,
+                      game_count, type, param,   param2,    rate};
+  }
 };
 
 // One change of a player's gold (room-card) count.
@@ -44,6 +53,17 @@ struct CardChange {
   int club_id = 0;
   int game_card = 0;  // the caller's table amount
   int game_count = 0;
+
+  // A change with the short record.
+  static CardChange Short(int mid, int change, int type, const std::string& param,
+                          const std::string& param2) {
+    return CardChange{mid, change, type, param, param2, false, 0, 0, 0};
+  }
+  // A change with the full record.
+  static CardChange Full(int club_id, int mid, int change, int game_card, int game_count,
+                         int type, const std::string& param, const std::string& param2) {
+    return CardChange{mid, change, type, param, param2, true, club_id, game_card, game_count};
+  }
 };
 
 class AccountStore {
@@ -82,4 +102,27 @@ class AccountStore {
   static AccountStore& Get();
   // Installs `store` (not owned; null puts the real one back) and answers the one it replaces.
   static AccountStore* Install(AccountStore* store);
+};
+
+// Writes the fund record of a buy-in before the money it stands for moves, and puts the
+// record back as it was when the money then does not move, so that a refund at the next
+// start never returns an amount that was not taken.
+class TableFundBooking {
+ public:
+  TableFundBooking(int club_id, int mid, int gold_type)
+      : club_id_(club_id), mid_(mid), gold_type_(gold_type) {}
+
+  // Remembers the record as it stands, then writes `fund`. False, with nothing changed, when
+  // Redis could not be read or the record not written.
+  bool Write(fund_type fund);
+  // Puts the remembered record back (rewritten, or deleted when there was none). Only after a
+  // Write that answered true.
+  void Undo();
+
+ private:
+  int club_id_;
+  int mid_;
+  int gold_type_;
+  bool existed_ = false;
+  fund_type previous_ = 0;
 };

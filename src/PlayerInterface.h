@@ -9,9 +9,10 @@
 // from Player. Objects are made by PlayerFactory and never change kind.
 //
 // Lifecycle: created with nothing loaded; Serialize(true) loads the account (0: usable; any
-// other result: the owner drops the object and calls Destroy()); Serialize(true) is called
-// again on a loaded object whenever its player creates or joins a room; on leaving, the owner
-// calls Serialize(false) and then Destroy(). Rooms hold plain pointers and never own a player.
+// other result: the owner drops an object it created for this load and calls Destroy(), but
+// keeps one that a room still holds); Serialize(true) is called again on a loaded object
+// whenever its player creates or joins a room; on leaving, the owner calls Serialize(false)
+// and then Destroy(). Rooms hold plain pointers and never own a player.
 //
 // Everything runs on the event-loop thread; nothing here takes a lock.
 

@@ -1,0 +1,115 @@
+// Club fund, the gold count re-read, and the Redis fund records of table amounts.
+#include "Common/func_log.h"
+#include "Common/helper.h"
+#include "db/DataLayer.h"
+#include "src/AccountRecords.h"
+#include "src/Player.h"
+
+namespace {
+
+// The gold count of `mid` into `*count`; false after an ERROR line from `op` unless the
+// account has exactly one row.
+bool ReadGold(const char* op, int mid, int* count) {
+  const std::string sql = Sprintf("select `NumsCard2` from `user` where `Id`=%d;", mid);
+  auto rows = DataLayer::getInstance()->Query(sql);
+  if (rows == nullptr || rows->RowCount() != 1) {
+    FLOG_AS(ERROR, op) << "select data failed,sql:" << sql;
+    return false;
+  }
+  *count = static_cast<int>(rows->GetItemLong(0, "NumsCard2"));
+  return true;
+}
+
+}  // namespace
+
+fund_type Player::get_club_fund(int club_id) {
+  return AccountStore::Get().GetClubFund(static_cast<int>(uid_), club_id);
+}
+
+int Player::update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
+                             int game_count, int type, std::string& param, std::string& param2) {
+  const int mid = static_cast<int>(uid_);
+  // A buy-in's record is written before the money moves, and only stays if it moved.
+  TableFundBooking booking(club_id, mid, 0);
+  const bool buy_in = type == 3;
+  if (buy_in && !booking.Write(game_fund)) return -1;
+
+  const FundChange c =
+      FundChange::Of(mid, change, club_id, get_club_fund(club_id), game_fund, game_id,
+                     game_count, type, param, param2, agent_profit_rate_);
+  fund_type after = 0;
+  if (AccountStore::Get().ChangeClubFund(c, &after) != 0) {
+    if (buy_in) booking.Undo();
+    return -1;
+  }
+
+  proto::CProtoNotifyClubFund fund_notice;
+  fund_notice.set_m_clubfund(after.str(1));
+  SendProto(proto::NotifyClubFund, &fund_notice);
+  if (game_id == 26) {
+    proto::CProtoNotifyFundChange change_notice;
+    change_notice.set_mid(mid);
+    change_notice.set_cur_fund(after.str(1));
+    change_notice.set_club_id(club_id);
+    change_notice.set_change(fund_type(0).str(1));
+    SendProto(proto::NotifyFundChange, &change_notice);
+  }
+  return 0;
+}
+
+int Player::insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
+                            int game_count, int type, std::string& param, std::string&) {
+  if (GetType() == ROBOT_TYPE) return 0;
+  return insert_gold_log_(static_cast<int>(uid_), change, club_id, get_club_fund(club_id),
+                          game_fund, game_id, game_count, type, param,
+                          std::to_string(agent_id_), agent_profit_rate_);
+}
+
+void Player::reload_player_gold() { ReadGold(__FUNCTION__, static_cast<int>(uid_), &card_count_); }
+
+int Player::GetCardCount(int mid) {
+  int count = 0;
+  if (mid > 999999 || !ReadGold("GetCardCount", mid, &count)) return 0;
+  return count;
+}
+
+fund_type Player::get_club_fund_v2(int mid, int club_id) {
+  return AccountStore::Get().GetClubFund(mid, club_id);
+}
+
+fund_type Player::get_create_fund(int create_mid, int club_id) {
+  return AccountStore::Get().GetClubFund(create_mid, club_id);
+}
+
+int Player::update_club_fund_(int mid, const fund_type& change, int club_id, fund_type club_fund,
+                              fund_type game_fund, int game_id, int game_count, int type,
+                              const std::string& param, const std::string& param2,
+                              const std::string& agent_profit_rate) {
+  fund_type after = 0;
+  return AccountStore::Get().ChangeClubFund(
+      FundChange::Of(mid, change, club_id, club_fund, game_fund, game_id, game_count, type, param,
+                   param2, agent_profit_rate),
+      &after);
+}
+
+int Player::insert_gold_log_(int mid, fund_type change, int club_id, fund_type club_fund,
+                             fund_type game_fund, int game_id, int game_count, int type,
+                             const std::string& param, const std::string& param2,
+                             const std::string& agent_profit_rate) {
+  WriteGoldLog(FundChange::Of(mid, change, club_id, club_fund, game_fund, game_id, game_count, type,
+                            param, param2, agent_profit_rate),
+               club_fund);
+  return 0;
+}
+
+int Player::SetRedisPlayerFund(int clubid, int mid, fund_type fund, int gold_type) {
+  return AccountStore::Get().WriteTableFund(clubid, mid, fund, gold_type);
+}
+
+int Player::DelRedisPlayerFundKey(int clubid, int mid, int gold_type) {
+  return DelRedisPlayerFundKey(AccountStore::TableFundKey(clubid, mid, gold_type));
+}
+
+int Player::DelRedisPlayerFundKey(const std::string& redis_key) {
+  return AccountStore::Get().DeleteTableFund(redis_key);
+}
