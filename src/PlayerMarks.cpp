@@ -110,11 +110,7 @@ bool Player::check_mark_islimit() {
     FLOG(ERROR) << "read data failed,sql:" << sql;
     return true;
   }
-  const int vip = get_vip();
-  const vip_cfg* cfg = ConfigMgr::getInstance()->GetVipCfg(vip);
-  // A level without a configured limit allows no further remark.
-  if (cfg == nullptr) return true;
-  return rows->GetItemLong(0, "t_sum") >= cfg->remark_limit;
+  return rows->GetItemLong(0, "t_sum") >= ConfigMgr::getInstance()->GetVipCfg(get_vip())->remark_limit;
 }
 
 void Player::get_mark(int dst_mid, std::vector<std::string>& out) {

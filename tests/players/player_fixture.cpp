@@ -55,10 +55,16 @@ void PlayerTest::InitProcess(const testsupport::ServiceEndpoints& ep) {
     ASSERT_EQ(0, ConfigMgr::getInstance()->Load(false));
   }
   ASSERT_EQ(0, DataLayer::getInstance()->Init(nullptr, *ConfigMgr::getInstance()->GetAppCfg()));
+}
+
+void PlayerTest::ConnectRedis(int port, int reply_ms) {
+  redis_moved_ = port != 0;
   redis_cfg redis;
-  redis.host_ = ep.redis_host;
-  redis.port_ = ep.redis_port;
-  redis.password_ = ep.redis_password;
+  redis.host_ = endpoints().redis_host;
+  redis.port_ = port != 0 ? port : endpoints().redis_port;
+  redis.password_ = endpoints().redis_password;
+  redis.reply_timeout_ms_ = reply_ms;
+  CRedisWrapper::Destroy();
   CRedisWrapper::getInstance()->Init(redis);
 }
 
@@ -67,6 +73,9 @@ void PlayerTest::SetUp() {
   if (IsSkipped() || HasFailure()) return;
   InitProcess(endpoints());
   ASSERT_FALSE(HasFailure());
+  static bool redis_connected = false;
+  if (!redis_connected) ConnectRedis(0);
+  redis_connected = true;
   mid_ = 100000 + static_cast<int>(getpid() % 80000) * 10;
 
   DBConfig_type db;
@@ -95,6 +104,7 @@ void PlayerTest::SetUp() {
 void PlayerTest::TearDown() {
   Tracer::getInstance()->SetSender(nullptr);
   GwConnector::getInstance()->SetSink(nullptr);
+  if (redis_moved_) ConnectRedis(0);
   if (mid_ != 0 && !IsSkipped()) CleanUp();
 }
 

@@ -58,6 +58,10 @@ class PlayerTest : public testsupport::ServiceTest {
     return out;
   }
 
+  // Points the shared Redis client at `port` of the Redis host (0: the real server again),
+  // waiting at most `reply_ms` for a reply. The fixture puts the real one back at the end.
+  void ConnectRedis(int port, int reply_ms = 1000);
+
   // The Redis fund record of a table amount as "player,clubid,fund,gold_type"; "" when absent.
   std::string FundRecord(int club, int mid, int gold_type) const;
 
@@ -66,6 +70,7 @@ class PlayerTest : public testsupport::ServiceTest {
   void CleanUp();
 
   int mid_ = 0;
+  bool redis_moved_ = false;
   standin::MariaDbRunner logger_db_;
   std::vector<std::string> records_;
   std::vector<std::string> record_errors_;
