@@ -66,15 +66,15 @@ CREATE TABLE `club_league` (
   `creater_clubid` INT NOT NULL DEFAULT 0
 ) CHARACTER SET utf8mb4;
 
--- A player's remark and play mark on another player.
+-- A player's remark and play mark on another player. No column of its own may be named
+-- like `user`.`Id`: the profile view joins the two tables and names `Id` unqualified.
 DROP TABLE IF EXISTS `user_mark`;
 CREATE TABLE `user_mark` (
-  `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   `src_mid` INT UNSIGNED NOT NULL,
   `dst_mid` INT UNSIGNED NOT NULL,
   `remark` VARCHAR(255) NOT NULL DEFAULT '',
   `playmark` VARCHAR(255) NOT NULL DEFAULT '',
-  UNIQUE KEY `src_dst` (`src_mid`, `dst_mid`)
+  PRIMARY KEY (`src_mid`, `dst_mid`)
 ) CHARACTER SET utf8mb4;
 
 -- Changes a player's room-card count atomically: one row, `err` 0 and the new count when
