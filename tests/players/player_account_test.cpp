@@ -16,6 +16,16 @@ Json::Value ParseJson(const std::string& text) {
   return root;
 }
 
+// `text` as the inside of a quoted SQL text.
+std::string SqlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 int TodayOfYear() {
   time_t now = time(nullptr);
   struct tm local;
@@ -155,13 +165,16 @@ TEST_F(PlayerAccountTest, JsonTextRoundTripKeepsUnknownMembers) {
                                    ", \"dn_day\": 7, \"dn_tab\": 3, \"dn_rud\": 2, "
                                    "\"extra\": [1, 2]}",
        0, 2, true},
+      {"quotes and backslashes", "{\"record_day\": " + std::to_string(today) +
+                                     ", \"dn_rud\": 1, \"extra\": \"it's \\\\ \\\"here\\\"\"}",
+       0, 1, true},
       {"empty text", "", 0, 0, false},
       {"not JSON", "{oops", 0, 0, false},
       {"JSON but not an object", "[1, 2, 3]", 0, 0, false},
   };
   for (const JsonCase& c : cases) {
     Sql("DELETE FROM `user` WHERE `Id` = " + std::to_string(Id(0)));
-    Account(Id(0), "`strJson` = '" + c.stored + "'");
+    Account(Id(0), "`strJson` = '" + SqlText(c.stored) + "'");
     auto player = Loaded(Id(0));
     EXPECT_EQ(player->GetDayLoseValue(), c.day) << c.name;
     EXPECT_EQ(player->GetRoundLoseValue(), c.round) << c.name;
@@ -180,6 +193,23 @@ TEST_F(PlayerAccountTest, JsonTextRoundTripKeepsUnknownMembers) {
       EXPECT_EQ(saved["extra"], ParseJson(c.stored)["extra"]) << c.name;
     }
   }
+}
+
+TEST_F(PlayerAccountTest, SendingFailsOnlyForAMessageTooLargeForOnePacket) {
+  Player player(Id(0));
+  proto::CProtoNotifyNotice notice;
+  notice.set_type(proto::CProtoNotifyNotice::emType_Tips);
+  notice.set_msg("hello");
+  EXPECT_TRUE(player.SendProto(proto::NotifyNotice, &notice));
+  EXPECT_TRUE(player.SendProto(proto::NotifyNotice, nullptr));
+  notice.set_msg(std::string(20000, 'x'));
+  EXPECT_FALSE(player.SendProto(proto::NotifyNotice, &notice));
+  const auto sent = Sent(Id(0));
+  ASSERT_EQ(sent.size(), 2u);
+  proto::CProtoNotifyNotice got;
+  ASSERT_TRUE(sent[0].As(&got));
+  EXPECT_EQ(got.msg(), "hello");
+  EXPECT_EQ(sent[1].message, "") << "a null message goes out empty";
 }
 
 TEST_F(PlayerAccountTest, LossCountersAreLoweredNeverBelowZero) {
