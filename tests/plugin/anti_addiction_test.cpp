@@ -1,0 +1,180 @@
+// Play-time tracking of minors: who is tracked, how the day's time carries over a break, what
+// is stored at log-out, and the notices to the platform.
+
+#include "plugin/AntiAddiction.h"
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <memory>
+
+#include "db/DataLayerImpl.h"
+#include "plugin_clock.h"
+#include "plugin_fakes.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using plugintest::LocalTime;
+
+TEST(AntiAddictionAgeTest, AdultFromTheMidnightThatStartsTheEighteenthBirthday) {
+  const std::string born_2008_12_14 = "110101200812141234";
+  const struct {
+    const char* name;
+    std::string identity;
+    time_t now;
+    bool minor;
+  } cases[] = {
+      {"the evening before", born_2008_12_14, LocalTime(2026, 12, 13, 23, 59, 59), true},
+      {"the birthday's first second", born_2008_12_14, LocalTime(2026, 12, 14, 0, 0, 0), false},
+      {"years later", born_2008_12_14, LocalTime(2040, 1, 1), false},
+      {"fifteen characters", "110101200812141", LocalTime(2020, 1, 1), true},
+      {"an unreadable date", "110101abcdefgh12", LocalTime(2020, 1, 1), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.minor, AntiAddiction::IsMinor(c.identity, c.now)) << c.name;
+  }
+}
+
+class AntiAddictionTest : public ::testing::Test {
+ protected:
+  AntiAddictionTest()
+      : clock_(LocalTime(2026, 12, 14, 20, 0)),
+        link_(io_),
+        cache_(std::make_shared<plugintest::MemoryCache>()) {
+    static_cast<DataLayerImpl*>(DataLayer::getInstance())->SetCache(cache_);
+    AntiAddiction::getInstance()->init(&link_, true, clock_);
+  }
+  ~AntiAddictionTest() override {
+    AntiAddiction::Destroy();
+    DataLayer::Destroy();
+  }
+
+  AntiAddiction& anti() { return *AntiAddiction::getInstance(); }
+  // The profile of `mid` with `identity`, as the data layer caches it.
+  void Profile(uid_type mid, const std::string& identity) {
+    Json::Value profile(Json::arrayValue);
+    for (int i = 0; i < 21; ++i) profile.append(i == 0 ? Json::Value(mid) : Json::Value(""));
+    profile.append(identity);
+    cache_->entries_["TMFIELD" + std::to_string(mid)] = Json::FastWriter().write(profile);
+  }
+  std::string& Stored(uid_type mid) { return cache_->entries_["ONLINETIME" + std::to_string(mid)]; }
+  // The commands sent so far, with the player and (2020) the seconds they carry.
+  struct Notice {
+    int16_t cmd;
+    uint32_t mid;
+    int32_t seconds;
+  };
+  std::vector<Notice> Notices() const {
+    std::vector<Notice> out;
+    for (size_t i = 0; i < link_.size(); ++i) {
+      vantor2::Stream packet = link_.Packet(i);
+      Notice n{packet.GetCmd(), packet.Read<uint32_t>(), -1};
+      if (n.cmd == AntiAddiction::kCmdTracked) n.seconds = packet.Read<int32_t>();
+      out.push_back(n);
+    }
+    return out;
+  }
+
+  boost::asio::io_service io_;
+  plugintest::ManualRoomClock clock_;
+  plugintest::RecordingLink link_;
+  std::shared_ptr<plugintest::MemoryCache> cache_;
+};
+
+TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
+  const time_t utc8_midnight = 20805L * 86400 - 28800;  // 2026-12-18 00:00 at UTC+8
+  const struct {
+    const char* name;
+    time_t login;
+    std::string stored;
+    int32_t carried;
+  } cases[] = {
+      {"nothing stored", utc8_midnight + 7200, "", 0},
+      {"an hour's break", utc8_midnight + 7200, "1200," + std::to_string(utc8_midnight + 3600), 1200},
+      {"exactly five hours", utc8_midnight + 5 * 3600 + 60,
+       "900," + std::to_string(utc8_midnight + 60), 900},
+      {"more than five hours", utc8_midnight + 5 * 3600 + 61,
+       "900," + std::to_string(utc8_midnight + 60), 0},
+      {"a break across midnight at UTC+8", utc8_midnight + 60,
+       "900," + std::to_string(utc8_midnight - 60), 0},
+      {"a log-out after the log-in", utc8_midnight + 60,
+       "900," + std::to_string(utc8_midnight + 120), 0},
+      {"three parts", utc8_midnight + 7200, "1,2,3", 0},
+      {"not numbers", utc8_midnight + 7200, "ten,eleven", 0},
+  };
+  uid_type mid = 500;
+  for (const auto& c : cases) {
+    ++mid;
+    clock_.Set(c.login);
+    if (!c.stored.empty()) Stored(mid) = c.stored;
+    anti().OnLogIn(mid);
+    ASSERT_EQ(static_cast<size_t>(mid - 500), link_.size());
+    Notice n = Notices().back();
+    EXPECT_EQ(AntiAddiction::kCmdTracked, n.cmd) << c.name;
+    EXPECT_EQ(mid, n.mid) << c.name;
+    EXPECT_EQ(c.carried, n.seconds) << c.name;
+    clock_.Advance(100);
+    EXPECT_EQ(c.carried + 100, anti().GetPlayerOnlineTime(mid)) << c.name;
+  }
+}
+
+TEST_F(AntiAddictionTest, LogOutStoresTheDaysTimeAndOnlyThePartAfterMidnight) {
+  clock_.Set(LocalTime(2026, 12, 14, 20, 0));
+  Stored(7) = "600," + std::to_string(LocalTime(2026, 12, 14, 19, 0));
+  anti().OnLogIn(7);
+  clock_.Set(LocalTime(2026, 12, 14, 21, 0));
+  anti().OnLogOut(7);
+  EXPECT_EQ("4200," + std::to_string(clock_.WallNow()), Stored(7));
+  EXPECT_EQ(0, anti().GetPlayerOnlineTime(7)) << "no longer tracked";
+
+  clock_.Set(LocalTime(2026, 12, 14, 23, 0));
+  anti().OnLogIn(8);
+  clock_.Set(LocalTime(2026, 12, 15, 0, 30));
+  anti().OnLogOut(8);
+  EXPECT_EQ("1800," + std::to_string(clock_.WallNow()), Stored(8));
+
+  anti().OnLogOut(9);  // never tracked
+  EXPECT_EQ(0u, cache_->entries_.count("ONLINETIME9"));
+}
+
+TEST_F(AntiAddictionTest, ATrackedPlayerWhoCameOfAgeIsReleased) {
+  Profile(7, "110101200812141234");
+  clock_.Set(LocalTime(2026, 12, 13, 22, 0));
+  anti().OnLogIn(7);
+  anti().ReCheckPlayer(7);
+  EXPECT_EQ(1u, link_.size()) << "still a minor";
+  clock_.Set(LocalTime(2026, 12, 14, 2, 0));
+  anti().ReCheckPlayer(7);
+  auto notices = Notices();
+  ASSERT_EQ(2u, notices.size());
+  EXPECT_EQ(AntiAddiction::kCmdAdult, notices[1].cmd);
+  EXPECT_EQ(7u, notices[1].mid);
+  EXPECT_EQ("7200," + std::to_string(clock_.WallNow()), Stored(7));
+  EXPECT_EQ(0, anti().GetPlayerOnlineTime(7));
+}
+
+TEST_F(AntiAddictionTest, ReCheckLeavesShortIdentitiesAndUnknownProfilesAlone) {
+  Profile(7, "12345678901234");
+  anti().OnLogIn(7);
+  anti().ReCheckPlayer(7);
+  testsupport::LogCapture log;
+  anti().ReCheckPlayer(8);  // no profile
+  EXPECT_EQ(1u, link_.size());
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
+                         "AntiAddiction::ReCheckPlayer GetPlayerBaseInfo ERROR mid:8"));
+  clock_.Advance(10);
+  EXPECT_EQ(10, anti().GetPlayerOnlineTime(7)) << "still tracked";
+}
+
+TEST_F(AntiAddictionTest, WithoutALinkTheNoticeIsLoggedAndTheCountingGoesOn) {
+  AntiAddiction::getInstance()->init(nullptr, true, clock_);
+  testsupport::LogCapture log;
+  anti().OnLogIn(7);
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) Notify|no link, cmd:=2020, mid:=7"));
+  clock_.Advance(30);
+  EXPECT_EQ(30, anti().GetPlayerOnlineTime(7));
+}
+
+}  // namespace
