@@ -146,10 +146,11 @@ std::string GBKToUTF8(const std::string& gbk) {
 
 std::string GetOnedayDate(time_t t) { return FormatLocalTime(t, "%F"); }
 
-time_t GetTodayBeginTs() {
-  const time_t now = std::time(nullptr);
+time_t GetTodayBeginTs() { return GetDayBeginTs(std::time(nullptr)); }
+
+time_t GetDayBeginTs(time_t t) {
   struct tm local;
-  localtime_r(&now, &local);
+  localtime_r(&t, &local);
   local.tm_hour = 0;
   local.tm_min = 0;
   local.tm_sec = 0;

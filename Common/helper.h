@@ -63,6 +63,8 @@ std::string GBKToUTF8(const std::string& gbk);
 std::string GetOnedayDate(time_t t);
 // Today's local midnight.
 time_t GetTodayBeginTs();
+// Local midnight that starts the day of `t`.
+time_t GetDayBeginTs(time_t t);
 // Today's time of the clock time "h[:m[:s]]" (pieces that are not numbers count as 0,
 // further pieces are ignored); 0 for an empty text.
 int32_t GetTodayTs(const std::string& clock);

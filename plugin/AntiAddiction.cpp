@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Common/func_log.h"
+#include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "src/PlayerInterface.h"
 #include "vantor2/platform_wrapper.h"
@@ -29,17 +30,6 @@ bool ReadNumber(const std::string& text, long* value) {
 
 // The calendar day of a Unix time counted at UTC+8.
 long DayAtUtc8(time_t t) { return static_cast<long>((t + 28800) / 86400); }
-
-// Local midnight that starts the day of `now`.
-time_t LocalMidnight(time_t now) {
-  struct tm local {};
-  vantor2::os::localtime_r(&now, &local);
-  local.tm_hour = 0;
-  local.tm_min = 0;
-  local.tm_sec = 0;
-  local.tm_isdst = -1;
-  return mktime(&local);
-}
 
 }  // namespace
 
@@ -116,7 +106,7 @@ void AntiAddiction::OnLogOut(uid_type mid) {
   auto it = online_records_.find(mid);
   if (it == online_records_.end()) return;
   const time_t now = clock_->WallNow();
-  const time_t midnight = LocalMidnight(now);
+  const time_t midnight = GetDayBeginTs(now);
   const long online = it->second.logintime >= midnight
                           ? static_cast<long>(now) + it->second.onlinetime - it->second.logintime
                           : static_cast<long>(now - midnight);
