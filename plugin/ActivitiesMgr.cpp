@@ -43,7 +43,7 @@ bool ActivitiesMgr::CalcLimitFreeStatus() const {
   return IsInPeriod(LimitFreeCfgReader::getInstance()->GetLimitCfg(), clock_.WallNow());
 }
 
-bool ActivitiesMgr::IsPlayerLimitFree(int user_type) const {
+bool ActivitiesMgr::IsPlayerLimitFree(int user_type) {
   if (!CalcLimitFreeStatus()) return false;
   switch (LimitFreeCfgReader::getInstance()->GetLimitCfg().type_) {
     case LimitFreeCfg::emType_AllEnable:

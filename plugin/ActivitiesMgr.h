@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Common/CfgReader/LimitFreeCfgReader.h"
+#include "src/PluginFactories.h"
 
 class RoomClock;
 namespace proto {
@@ -22,7 +23,7 @@ namespace vantor2::timer_wapper {
 class TimerQueue;
 }
 
-class ActivitiesMgr {
+class ActivitiesMgr : public ActivitiesInterface {
  public:
   // Seconds between two periodic checks, and before the first.
   static constexpr long kCheckSeconds = 60;
@@ -31,19 +32,19 @@ class ActivitiesMgr {
   // of day) must outlive the manager; they should run on the same time.
   ActivitiesMgr(vantor2::timer_wapper::TimerQueue& timers, const RoomClock& clock);
   // A check still queued and the reload listener do nothing once the manager is gone.
-  virtual ~ActivitiesMgr() = default;
+  ~ActivitiesMgr() override = default;
   ActivitiesMgr(const ActivitiesMgr&) = delete;
   ActivitiesMgr& operator=(const ActivitiesMgr&) = delete;
 
   // Stores the current status, arms the first check and registers the reload listener with
   // ConfigMgr. Call once; always 0.
-  int Init();
+  int Init() override;
 
   // Answers player `mid` with RspLimitFree (94) through the gateway connector.
-  void OnReqLimitFree(int mid);
+  void OnReqLimitFree(int mid) override;
   // Whether a player of `user_type` creates rooms for free now: the period is on and it is
   // for everybody, or for agents (user type above 0). Stores nothing.
-  bool IsPlayerLimitFree(int user_type) const;
+  bool IsPlayerLimitFree(int user_type) override;
   // Whether the period is on at this moment; stores nothing.
   bool CalcLimitFreeStatus() const;
   // Fills the reply from the period's state now (not from the stored status).
