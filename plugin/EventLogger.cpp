@@ -4,16 +4,13 @@
 #include "vantor2/stream.h"
 #include "vantor2/tcphandler_wrapper.h"
 
-namespace {
-
-// A logger-session record of `kind`, ready for its fields.
-void StartRecord(vantor2::Stream& record, int16_t kind) {
-  record.Write(EventLogger::kSessionTypeLogger);
+vantor2::Stream EventLogger::NewRecord(int16_t request) {
+  vantor2::Stream record(kCmdLoggerSession);
+  record.Write(kSessionTypeLogger);
   record.Write(int32_t{0});
-  record.Write(kind);
+  record.Write(request);
+  return record;
 }
-
-}  // namespace
 
 void EventLogger::WriteGoldLog(uid_type mid, chips_type gold_incr, chips_type new_gold_amount,
                                int type) {
@@ -22,8 +19,7 @@ void EventLogger::WriteGoldLog(uid_type mid, chips_type gold_incr, chips_type ne
                 << ", new_gold_amount:=" << new_gold_amount << ", type:=" << type;
     return;
   }
-  vantor2::Stream record(kCmdLoggerSession);
-  StartRecord(record, kWriteGoldLog);
+  vantor2::Stream record = NewRecord(kWriteGoldLog);
   record.Write(static_cast<uint32_t>(mid));
   record.Write(static_cast<int64_t>(gold_incr));
   record.Write(static_cast<int64_t>(new_gold_amount));
@@ -42,8 +38,7 @@ void EventLogger::WriteIngotLog(uid_type mid, chips_type ingot_incr, chips_type 
                 << ", new_gold_amount:=" << new_gold_amount << ", type:=" << type;
     return;
   }
-  vantor2::Stream record(kCmdLoggerSession);
-  StartRecord(record, kWriteIngotLog);
+  vantor2::Stream record = NewRecord(kWriteIngotLog);
   record.Write(static_cast<uint32_t>(mid));
   record.Write(static_cast<uint32_t>(omid));
   record.Write(static_cast<int64_t>(ingot_incr));

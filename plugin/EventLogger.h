@@ -9,6 +9,7 @@
 #include "vantor2/singleton.h"
 
 namespace vantor2 {
+class Stream;
 class TcpHanlderWrapper;
 }
 
@@ -30,6 +31,10 @@ class EventLogger : public Singleton<EventLogger> {
     clock_ = &clock;
     return 0;
   }
+
+  // A new logger-session record (command 10002) carrying `request`, with its session head
+  // written, ready for the request's fields.
+  static vantor2::Stream NewRecord(int16_t request);
 
   // A gold movement of `mid`: the change, the gold after it and the kind of movement, stamped
   // with the clock's Unix time. Without a link the record is logged and dropped.
