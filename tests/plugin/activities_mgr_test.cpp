@@ -11,7 +11,8 @@
 
 #include "Common/GwConnector.h"
 #include "Common/game_client.pb.h"
-#include "plugin_clock.h"
+#include "harness/manual_room_clock.h"
+#include "support/local_time.h"
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
 #include "support/log_capture.h"
@@ -23,7 +24,7 @@
 namespace {
 
 using boost::gregorian::date;
-using plugintest::LocalTime;
+using testsupport::LocalTime;
 
 // A December period: every day 9:30 to 11:00, Saturdays 20:00 to 23:59.
 LimitFreeCfg December() {
@@ -51,23 +52,23 @@ TEST(LimitFreePeriodTest, StatusByDateWeekdayAndTimeOfDay) {
     time_t now;
     bool on;
   } cases[] = {
-      {"switched off", off, LocalTime(2026, 12, 14, 10, 0), false},
-      {"in a daily window", December(), LocalTime(2026, 12, 14, 10, 0), true},
+      {"switched off", off, LocalTime(2026, 12, 14, 10, 0, 0), false},
+      {"in a daily window", December(), LocalTime(2026, 12, 14, 10, 0, 0), true},
       {"at the window's first second", December(), LocalTime(2026, 12, 14, 9, 30, 0), true},
       {"a second before it", December(), LocalTime(2026, 12, 14, 9, 29, 59), false},
       {"at the window's last second", December(), LocalTime(2026, 12, 14, 11, 0, 0), true},
       {"a second after it", December(), LocalTime(2026, 12, 14, 11, 0, 1), false},
-      {"on the first day", December(), LocalTime(2026, 12, 1, 10, 0), true},
-      {"the day before the period", December(), LocalTime(2026, 11, 30, 10, 0), false},
+      {"on the first day", December(), LocalTime(2026, 12, 1, 10, 0, 0), true},
+      {"the day before the period", December(), LocalTime(2026, 11, 30, 10, 0, 0), false},
       {"on the last day at the window's end", December(), LocalTime(2026, 12, 31, 11, 0, 0), true},
-      {"the day after the period", December(), LocalTime(2027, 1, 1, 10, 0), false},
-      {"a Saturday window on Saturday", December(), LocalTime(2026, 12, 19, 21, 0), true},
-      {"a Saturday window on Friday", December(), LocalTime(2026, 12, 18, 21, 0), false},
-      {"Sunday is 7", sunday, LocalTime(2026, 12, 20, 12, 30), true},
-      {"Sunday is not 0 or 6", sunday, LocalTime(2026, 12, 20, 11, 0), false},
-      {"no wrap before midnight", night, LocalTime(2026, 12, 14, 23, 0), false},
-      {"no wrap after midnight", night, LocalTime(2026, 12, 15, 1, 0), false},
-      {"no window", empty, LocalTime(2026, 12, 14, 10, 0), false},
+      {"the day after the period", December(), LocalTime(2027, 1, 1, 10, 0, 0), false},
+      {"a Saturday window on Saturday", December(), LocalTime(2026, 12, 19, 21, 0, 0), true},
+      {"a Saturday window on Friday", December(), LocalTime(2026, 12, 18, 21, 0, 0), false},
+      {"Sunday is 7", sunday, LocalTime(2026, 12, 20, 12, 30, 0), true},
+      {"Sunday is not 0 or 6", sunday, LocalTime(2026, 12, 20, 11, 0, 0), false},
+      {"no wrap before midnight", night, LocalTime(2026, 12, 14, 23, 0, 0), false},
+      {"no wrap after midnight", night, LocalTime(2026, 12, 15, 1, 0, 0), false},
+      {"no window", empty, LocalTime(2026, 12, 14, 10, 0, 0), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.on, ActivitiesMgr::IsInPeriod(c.cfg, c.now)) << c.name;
@@ -77,7 +78,7 @@ TEST(LimitFreePeriodTest, StatusByDateWeekdayAndTimeOfDay) {
 class ActivitiesMgrTest : public ::testing::Test {
  protected:
   ActivitiesMgrTest()
-      : clock_(LocalTime(2026, 12, 14, 9, 0)),
+      : clock_(LocalTime(2026, 12, 14, 9, 0, 0)),
         timers_(new vantor2::timer_wapper::TimerQueue(io_, [this] { return clock_.SteadyNow(); })) {
     LimitFreeCfgReader::Destroy();
     ConfigMgr::Destroy();
@@ -111,9 +112,14 @@ class ActivitiesMgrTest : public ::testing::Test {
               "\" begin_date=\"2026-12-01\" end_date=\"2026-12-31\" desc=\"free tables\">"
               "<window weekday=\"0\" begin_time=\"9:30\" end_time=\"11:00\"/></limit>");
   }
+  // Moves the clock on to `when`.
+  void At(time_t when) {
+    ASSERT_GE(when, clock_.WallNow());
+    clock_.AdvanceSeconds(when - clock_.WallNow());
+  }
   // Moves the clock on and runs the checks that fell due.
   void After(long seconds) {
-    clock_.Advance(seconds);
+    clock_.AdvanceSeconds(seconds);
     timers_->FireDue();
   }
   // The replies (94) sent so far: to one player, or (mid 0) broadcast to every player.
@@ -131,7 +137,7 @@ class ActivitiesMgrTest : public ::testing::Test {
   }
 
   boost::asio::io_service io_;
-  plugintest::ManualRoomClock clock_;
+  roomtest::ManualRoomClock clock_;
   vantor2::timer_wapper::TimerQueue* timers_;
   testsupport::TempDir dir_;
   std::vector<standin::Delivery> sent_;
@@ -145,19 +151,19 @@ TEST_F(ActivitiesMgrTest, WhoPlaysFreeDependsOnTheTypeOnlyDuringThePeriod) {
   } cases[] = {
       {1, 0, true}, {1, -1, true}, {2, 0, false}, {2, -1, false}, {2, 1, true}, {2, 5, true},
   };
-  ActivitiesMgr mgr(*timers_, clock_);
   for (const auto& c : cases) {
     LoadDecember(c.type);
-    clock_.Set(LocalTime(2026, 12, 14, 10, 0));
+    roomtest::ManualRoomClock clock(LocalTime(2026, 12, 14, 10, 0, 0));
+    ActivitiesMgr mgr(*timers_, clock);
     EXPECT_EQ(c.free, mgr.IsPlayerLimitFree(c.user_type)) << c.type << "/" << c.user_type;
-    clock_.Set(LocalTime(2026, 12, 14, 12, 0));
+    clock.AdvanceSeconds(7200);
     EXPECT_FALSE(mgr.IsPlayerLimitFree(c.user_type)) << "outside the period";
   }
 }
 
 TEST_F(ActivitiesMgrTest, TheReplyStatesThePeriodWhateverTheType) {
   LoadDecember(LimitFreeCfg::emType_AgencyEnable);
-  clock_.Set(LocalTime(2026, 12, 14, 10, 0));
+  At(LocalTime(2026, 12, 14, 10, 0, 0));
   ActivitiesMgr mgr(*timers_, clock_);
   mgr.OnReqLimitFree(1001);
   auto replies = Sent(1001);
@@ -181,7 +187,7 @@ TEST_F(ActivitiesMgrTest, WithoutConfigurationThePeriodIsOffAndTheReplyEmpty) {
 
 TEST_F(ActivitiesMgrTest, TheCheckRunsEveryMinuteAndBroadcastsEachChangeOnce) {
   LoadDecember(LimitFreeCfg::emType_AllEnable);
-  clock_.Set(LocalTime(2026, 12, 14, 9, 28, 0));
+  At(LocalTime(2026, 12, 14, 9, 28, 0));
   ActivitiesMgr mgr(*timers_, clock_);
   ASSERT_EQ(0, mgr.Init());
   testsupport::LogCapture log;
@@ -198,8 +204,7 @@ TEST_F(ActivitiesMgrTest, TheCheckRunsEveryMinuteAndBroadcastsEachChangeOnce) {
       << log.Dump();
   After(60);
   EXPECT_EQ(1u, Sent(0).size()) << "no change, no broadcast";
-  clock_.Set(LocalTime(2026, 12, 14, 11, 0, 30));
-  timers_->FireDue();
+  After(LocalTime(2026, 12, 14, 11, 0, 30) - clock_.WallNow());
   broadcasts = Sent(0);
   ASSERT_EQ(2u, broadcasts.size());
   EXPECT_FALSE(broadcasts[1].enable());
@@ -208,10 +213,10 @@ TEST_F(ActivitiesMgrTest, TheCheckRunsEveryMinuteAndBroadcastsEachChangeOnce) {
 
 TEST_F(ActivitiesMgrTest, AChangeSeenFirstByAPlayerCheckIsStillBroadcast) {
   LoadDecember(LimitFreeCfg::emType_AllEnable);
-  clock_.Set(LocalTime(2026, 12, 14, 9, 29, 30));
+  At(LocalTime(2026, 12, 14, 9, 29, 30));
   ActivitiesMgr mgr(*timers_, clock_);
   ASSERT_EQ(0, mgr.Init());
-  clock_.Advance(30);  // 9:30:00
+  clock_.AdvanceSeconds(30);  // 9:30:00
   EXPECT_TRUE(mgr.IsPlayerLimitFree(0));
   mgr.OnReqLimitFree(1001);
   After(30);
@@ -242,7 +247,7 @@ TEST_F(ActivitiesMgrTest, AReloadBroadcastsEvenWithoutAChange) {
 
 TEST_F(ActivitiesMgrTest, NothingRunsForAManagerThatIsGone) {
   LoadDecember(LimitFreeCfg::emType_AllEnable);
-  clock_.Set(LocalTime(2026, 12, 14, 9, 29, 30));
+  At(LocalTime(2026, 12, 14, 9, 29, 30));
   {
     ActivitiesMgr mgr(*timers_, clock_);
     ASSERT_EQ(0, mgr.Init());

@@ -10,13 +10,14 @@
 #include <memory>
 
 #include "db/DataLayerImpl.h"
-#include "plugin_clock.h"
+#include "harness/manual_room_clock.h"
+#include "support/local_time.h"
 #include "plugin_fakes.h"
 #include "support/log_capture.h"
 
 namespace {
 
-using plugintest::LocalTime;
+using testsupport::LocalTime;
 
 TEST(AntiAddictionAgeTest, AdultFromTheMidnightThatStartsTheEighteenthBirthday) {
   const std::string born_2008_12_14 = "110101200812141234";
@@ -28,9 +29,9 @@ TEST(AntiAddictionAgeTest, AdultFromTheMidnightThatStartsTheEighteenthBirthday) 
   } cases[] = {
       {"the evening before", born_2008_12_14, LocalTime(2026, 12, 13, 23, 59, 59), true},
       {"the birthday's first second", born_2008_12_14, LocalTime(2026, 12, 14, 0, 0, 0), false},
-      {"years later", born_2008_12_14, LocalTime(2040, 1, 1), false},
-      {"fifteen characters", "110101200812141", LocalTime(2020, 1, 1), true},
-      {"an unreadable date", "110101abcdefgh12", LocalTime(2020, 1, 1), false},
+      {"years later", born_2008_12_14, LocalTime(2040, 1, 1, 0, 0, 0), false},
+      {"fifteen characters", "110101200812141", LocalTime(2020, 1, 1, 0, 0, 0), true},
+      {"an unreadable date", "110101abcdefgh12", LocalTime(2020, 1, 1, 0, 0, 0), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.minor, AntiAddiction::IsMinor(c.identity, c.now)) << c.name;
@@ -40,7 +41,7 @@ TEST(AntiAddictionAgeTest, AdultFromTheMidnightThatStartsTheEighteenthBirthday) 
 class AntiAddictionTest : public ::testing::Test {
  protected:
   AntiAddictionTest()
-      : clock_(LocalTime(2026, 12, 14, 20, 0)),
+      : clock_(LocalTime(2026, 12, 13, 12, 0, 0)),
         link_(io_),
         cache_(std::make_shared<plugintest::MemoryCache>()) {
     static_cast<DataLayerImpl*>(DataLayer::getInstance())->SetCache(cache_);
@@ -52,6 +53,11 @@ class AntiAddictionTest : public ::testing::Test {
   }
 
   AntiAddiction& anti() { return *AntiAddiction::getInstance(); }
+  // Moves the clock on to `when`.
+  void At(time_t when) {
+    ASSERT_GE(when, clock_.WallNow());
+    clock_.AdvanceSeconds(when - clock_.WallNow());
+  }
   // The profile of `mid` with `identity`, as the data layer caches it.
   void Profile(uid_type mid, const std::string& identity) {
     Json::Value profile(Json::arrayValue);
@@ -78,7 +84,7 @@ class AntiAddictionTest : public ::testing::Test {
   }
 
   boost::asio::io_service io_;
-  plugintest::ManualRoomClock clock_;
+  roomtest::ManualRoomClock clock_;
   plugintest::RecordingLink link_;
   std::shared_ptr<plugintest::MemoryCache> cache_;
 };
@@ -107,7 +113,8 @@ TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
   uid_type mid = 500;
   for (const auto& c : cases) {
     ++mid;
-    clock_.Set(c.login);
+    roomtest::ManualRoomClock clock(c.login);
+    anti().init(&link_, true, clock);
     if (!c.stored.empty()) Stored(mid) = c.stored;
     anti().OnLogIn(mid);
     ASSERT_EQ(static_cast<size_t>(mid - 500), link_.size());
@@ -115,23 +122,23 @@ TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
     EXPECT_EQ(AntiAddiction::kCmdTracked, n.cmd) << c.name;
     EXPECT_EQ(mid, n.mid) << c.name;
     EXPECT_EQ(c.carried, n.seconds) << c.name;
-    clock_.Advance(100);
+    clock.AdvanceSeconds(100);
     EXPECT_EQ(c.carried + 100, anti().GetPlayerOnlineTime(mid)) << c.name;
   }
 }
 
 TEST_F(AntiAddictionTest, LogOutStoresTheDaysTimeAndOnlyThePartAfterMidnight) {
-  clock_.Set(LocalTime(2026, 12, 14, 20, 0));
-  Stored(7) = "600," + std::to_string(LocalTime(2026, 12, 14, 19, 0));
+  At(LocalTime(2026, 12, 14, 20, 0, 0));
+  Stored(7) = "600," + std::to_string(LocalTime(2026, 12, 14, 19, 0, 0));
   anti().OnLogIn(7);
-  clock_.Set(LocalTime(2026, 12, 14, 21, 0));
+  At(LocalTime(2026, 12, 14, 21, 0, 0));
   anti().OnLogOut(7);
   EXPECT_EQ("4200," + std::to_string(clock_.WallNow()), Stored(7));
   EXPECT_EQ(0, anti().GetPlayerOnlineTime(7)) << "no longer tracked";
 
-  clock_.Set(LocalTime(2026, 12, 14, 23, 0));
+  At(LocalTime(2026, 12, 14, 23, 0, 0));
   anti().OnLogIn(8);
-  clock_.Set(LocalTime(2026, 12, 15, 0, 30));
+  At(LocalTime(2026, 12, 15, 0, 30, 0));
   anti().OnLogOut(8);
   EXPECT_EQ("1800," + std::to_string(clock_.WallNow()), Stored(8));
 
@@ -141,11 +148,11 @@ TEST_F(AntiAddictionTest, LogOutStoresTheDaysTimeAndOnlyThePartAfterMidnight) {
 
 TEST_F(AntiAddictionTest, ATrackedPlayerWhoCameOfAgeIsReleased) {
   Profile(7, "110101200812141234");
-  clock_.Set(LocalTime(2026, 12, 13, 22, 0));
+  At(LocalTime(2026, 12, 13, 22, 0, 0));
   anti().OnLogIn(7);
   anti().ReCheckPlayer(7);
   EXPECT_EQ(1u, link_.size()) << "still a minor";
-  clock_.Set(LocalTime(2026, 12, 14, 2, 0));
+  At(LocalTime(2026, 12, 14, 2, 0, 0));
   anti().ReCheckPlayer(7);
   auto notices = Notices();
   ASSERT_EQ(2u, notices.size());
@@ -164,7 +171,7 @@ TEST_F(AntiAddictionTest, ReCheckLeavesShortIdentitiesAndUnknownProfilesAlone) {
   EXPECT_EQ(1u, link_.size());
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
                          "AntiAddiction::ReCheckPlayer GetPlayerBaseInfo ERROR mid:8"));
-  clock_.Advance(10);
+  clock_.AdvanceSeconds(10);
   EXPECT_EQ(10, anti().GetPlayerOnlineTime(7)) << "still tracked";
 }
 
@@ -173,7 +180,7 @@ TEST_F(AntiAddictionTest, WithoutALinkTheNoticeIsLoggedAndTheCountingGoesOn) {
   testsupport::LogCapture log;
   anti().OnLogIn(7);
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) Notify|no link, cmd:=2020, mid:=7"));
-  clock_.Advance(30);
+  clock_.AdvanceSeconds(30);
   EXPECT_EQ(30, anti().GetPlayerOnlineTime(7));
 }
 

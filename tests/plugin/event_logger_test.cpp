@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin_clock.h"
+#include "harness/manual_room_clock.h"
+#include "support/local_time.h"
 #include "plugin_fakes.h"
 #include "support/log_capture.h"
 
@@ -12,11 +13,11 @@ namespace {
 
 class EventLoggerTest : public ::testing::Test {
  protected:
-  EventLoggerTest() : clock_(plugintest::LocalTime(2026, 12, 14, 10, 0)), link_(io_) {}
+  EventLoggerTest() : clock_(testsupport::LocalTime(2026, 12, 14, 10, 0, 0)), link_(io_) {}
   ~EventLoggerTest() override { EventLogger::Destroy(); }
 
   boost::asio::io_service io_;
-  plugintest::ManualRoomClock clock_;
+  roomtest::ManualRoomClock clock_;
   plugintest::RecordingLink link_;
 };
 
