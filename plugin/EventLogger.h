@@ -37,13 +37,16 @@ class EventLogger : public Singleton<EventLogger> {
   static vantor2::Stream NewRecord(int16_t request);
 
   // A gold movement of `mid`: the change, the gold after it and the kind of movement, stamped
-  // with the clock's Unix time. Without a link the record is logged and dropped.
+  // with the clock's Unix time. Without a link the record is dropped with a log line.
   void WriteGoldLog(uid_type mid, chips_type gold_incr, chips_type new_gold_amount, int type);
   // An ingot movement of `mid` with player `omid`, with the gold movement that went with it.
   void WriteIngotLog(uid_type mid, chips_type ingot_incr, chips_type new_ingot_amount,
                      chips_type gold_incr, chips_type new_gold_amount, int type, uid_type omid);
 
  private:
+  // Stamps the record with the clock's time, closes it and sends it.
+  void Send(vantor2::Stream& record, uid_type mid);
+
   vantor2::TcpHanlderWrapper* gateway_connector_ = nullptr;
   const RoomClock* clock_ = &RoomClock::System();
 };

@@ -12,6 +12,7 @@
 #include "db/DataLayerImpl.h"
 #include "harness/manual_room_clock.h"
 #include "support/local_time.h"
+#include "db/fakes.h"
 #include "plugin_fakes.h"
 #include "support/log_capture.h"
 
@@ -43,7 +44,7 @@ class AntiAddictionTest : public ::testing::Test {
   AntiAddictionTest()
       : clock_(LocalTime(2026, 12, 13, 12, 0, 0)),
         link_(io_),
-        cache_(std::make_shared<plugintest::MemoryCache>()) {
+        cache_(std::make_shared<dbtest::FakeCache>()) {
     static_cast<DataLayerImpl*>(DataLayer::getInstance())->SetCache(cache_);
     AntiAddiction::getInstance()->init(&link_, true, clock_);
   }
@@ -63,9 +64,16 @@ class AntiAddictionTest : public ::testing::Test {
     Json::Value profile(Json::arrayValue);
     for (int i = 0; i < 21; ++i) profile.append(i == 0 ? Json::Value(mid) : Json::Value(""));
     profile.append(identity);
-    cache_->entries_["TMFIELD" + std::to_string(mid)] = Json::FastWriter().write(profile);
+    cache_->Put("TMFIELD" + std::to_string(mid), Json::FastWriter().write(profile));
   }
-  std::string& Stored(uid_type mid) { return cache_->entries_["ONLINETIME" + std::to_string(mid)]; }
+  // The stored online-time text of `mid`, "" when none.
+  std::string Stored(uid_type mid) const {
+    const std::string key = "ONLINETIME" + std::to_string(mid);
+    return cache_->Has(key) ? cache_->At(key) : "";
+  }
+  void Store(uid_type mid, const std::string& text) {
+    cache_->Put("ONLINETIME" + std::to_string(mid), text);
+  }
   // The commands sent so far, with the player and (2020) the seconds they carry.
   struct Notice {
     int16_t cmd;
@@ -86,7 +94,7 @@ class AntiAddictionTest : public ::testing::Test {
   boost::asio::io_service io_;
   roomtest::ManualRoomClock clock_;
   plugintest::RecordingLink link_;
-  std::shared_ptr<plugintest::MemoryCache> cache_;
+  std::shared_ptr<dbtest::FakeCache> cache_;
 };
 
 TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
@@ -115,7 +123,7 @@ TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
     ++mid;
     roomtest::ManualRoomClock clock(c.login);
     anti().init(&link_, true, clock);
-    if (!c.stored.empty()) Stored(mid) = c.stored;
+    if (!c.stored.empty()) Store(mid, c.stored);
     anti().OnLogIn(mid);
     ASSERT_EQ(static_cast<size_t>(mid - 500), link_.size());
     Notice n = Notices().back();
@@ -129,7 +137,7 @@ TEST_F(AntiAddictionTest, TheDaysTimeCarriesOverOnlyAShortBreakWithinADay) {
 
 TEST_F(AntiAddictionTest, LogOutStoresTheDaysTimeAndOnlyThePartAfterMidnight) {
   At(LocalTime(2026, 12, 14, 20, 0, 0));
-  Stored(7) = "600," + std::to_string(LocalTime(2026, 12, 14, 19, 0, 0));
+  Store(7, "600," + std::to_string(LocalTime(2026, 12, 14, 19, 0, 0)));
   anti().OnLogIn(7);
   At(LocalTime(2026, 12, 14, 21, 0, 0));
   anti().OnLogOut(7);
@@ -143,7 +151,7 @@ TEST_F(AntiAddictionTest, LogOutStoresTheDaysTimeAndOnlyThePartAfterMidnight) {
   EXPECT_EQ("1800," + std::to_string(clock_.WallNow()), Stored(8));
 
   anti().OnLogOut(9);  // never tracked
-  EXPECT_EQ(0u, cache_->entries_.count("ONLINETIME9"));
+  EXPECT_EQ("", Stored(9));
 }
 
 TEST_F(AntiAddictionTest, ATrackedPlayerWhoCameOfAgeIsReleased) {

@@ -59,8 +59,7 @@ TEST_F(EventLoggerTest, WithoutALinkTheRecordIsLoggedAndDropped) {
   testsupport::LogCapture log;
   EventLogger::getInstance()->WriteGoldLog(1001, -250, 750, 51);
   EventLogger::getInstance()->WriteIngotLog(1001, 3, 13, -300, 700, 8, 2002);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) WriteGoldLog|no link, mid:=1001"));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) WriteIngotLog|no link, mid:=1001"));
+  EXPECT_EQ(2, log.Count(google::GLOG_ERROR, "(ERROR) Send|no link, dropped record of mid:=1001"));
   EXPECT_EQ(0u, link_.size());
 }
 

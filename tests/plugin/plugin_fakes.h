@@ -1,15 +1,10 @@
 #pragma once
-// Small stand-ins for the plug-in tests: a link that keeps what it is asked to send, and an
-// in-memory key-value cache for the data layer's cached records (this server runs no cache
-// server).
+// A stand-in link for the plug-in tests.
 
 #include <boost/asio/io_service.hpp>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "db/MemcacheHandler.h"
 #include "vantor2/stream.h"
 #include "vantor2/tcphandler_wrapper.h"
 
@@ -36,22 +31,4 @@ class RecordingLink : public vantor2::TcpHanlderWrapper {
  private:
   std::vector<vantor2::NativeStreamPtr> sent_;
 };
-
-class MemoryCache : public IMemcacheHandler {
- public:
-  bool get(const std::string& key, std::string& value) override {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return false;
-    value = it->second;
-    return true;
-  }
-  bool set(const std::string& key, const std::string& value, time_t) override {
-    entries_[key] = value;
-    return true;
-  }
-  bool remove(const std::string& key) override { return entries_.erase(key) > 0; }
-
-  std::map<std::string, std::string> entries_;
-};
-
 }  // namespace plugintest
