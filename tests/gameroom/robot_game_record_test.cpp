@@ -130,7 +130,10 @@ class LoadRobotGameTest : public testsupport::MySqlTest {
                           "`dealer`, `hold_cards`, `center_cards`, `seat_steps`) VALUES ('" +
                           Prefix() + "1.0_0.0', " + std::to_string(dealer) + ", '" + holes +
                           "', '" + board + "', '" + steps + "')"));
-    return std::stoi(QueryScalar("SELECT MAX(`id`) FROM `game_bramel_log`.`texas_game_steps_log`"));
+    // Other tests insert into the same table at the same time: read back this test's
+    // own newest row, not the table's.
+    return std::stoi(QueryScalar("SELECT MAX(`id`) FROM `game_bramel_log`.`texas_game_steps_log` "
+                                 "WHERE `room_key` LIKE '" + Prefix() + "%'"));
   }
 
   int Load(int dealer, OffiRobotGameCfg* out) {
