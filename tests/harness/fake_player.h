@@ -1,0 +1,84 @@
+#pragma once
+// A player for room tests: the real Player with its loading, sending and account reads replaced.
+// Every message a room sends to it is recorded and parsed strictly (a message missing a required
+// field fails the test); its money goes through the player's own operations to the installed
+// account store, which room tests replace with a Ledger that records every call.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/ledger.h"
+#include "src/Player.h"
+
+namespace roomtest {
+
+class FakePlayer : public Player {
+ public:
+  // One message the player received.
+  struct Message {
+    int cmd;
+    std::string type;   // full name of the message type; empty for a null message
+    std::string bytes;  // serialised
+  };
+  // Called by Destroy() instead of deleting the player (a robot going back to its pool).
+  using Release = std::function<void(FakePlayer*)>;
+
+  // `ledger` (not owned) answers the player's gold count; it must outlive the player.
+  FakePlayer(uid_type mid, int32_t type, Ledger* ledger, Release release = nullptr);
+
+  const std::vector<Message>& received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
+  // How many messages of `cmd` arrived.
+  int Count(int cmd) const;
+  // The messages of `cmd`, parsed into T (each must parse strictly).
+  template <typename T>
+  std::vector<T> Received(int cmd) const {
+    std::vector<T> out;
+    for (const Message& m : received_) {
+      if (m.cmd != cmd) continue;
+      out.emplace_back();
+      EXPECT_TRUE(out.back().ParseFromString(m.bytes)) << "cmd " << cmd << " as " << m.type;
+    }
+    return out;
+  }
+  // The last message of `cmd` parsed into T; fails the test when there is none.
+  template <typename T>
+  T Last(int cmd) const {
+    std::vector<T> all = Received<T>(cmd);
+    EXPECT_FALSE(all.empty()) << "no message " << cmd << " to player " << uid_;
+    return all.empty() ? T() : all.back();
+  }
+
+  // Runs after each message is recorded, as a client or robot reacting to it.
+  std::function<void(int cmd)> on_receive;
+
+  // The account as a load would have left it.
+  proto::CProtoLoginData& login_data() { return login_data_; }
+  void set_bet_rate(int rate) { bet_rate_ = rate; }
+  void set_muted(int muted) { muted_ = muted; }
+  void AddClub(const club_info_t& club) { clubs_[club.club_id] = club; }
+
+  // Loading and the account reads come from the fields above, never from MySQL.
+  int32_t Serialize(bool) override { return 0; }
+  int32_t get_bet_rate() override { return bet_rate_; }
+  int32_t get_vip() override { return 0; }
+  int32_t getMuted() override { return muted_; }
+  int GetCardCount() override { return ledger_->Gold(static_cast<int>(uid_)); }
+  club_info_t* GetClubInfoByID(int club_id) override;
+  bool SendProto(int cmd, google::protobuf::Message* msg) override;
+  void Destroy() override;
+
+ private:
+  Ledger* ledger_;
+  Release release_;
+  std::vector<Message> received_;
+  std::map<int, club_info_t> clubs_;
+  int bet_rate_ = 0;
+  int muted_ = 0;
+};
+
+}  // namespace roomtest

@@ -1,0 +1,82 @@
+#include "harness/ledger.h"
+
+namespace roomtest {
+
+fund_type Ledger::Fund(int mid, int club_id) const {
+  auto it = funds_.find({mid, club_id});
+  return it == funds_.end() ? fund_type(0) : it->second;
+}
+
+int Ledger::Gold(int mid) const {
+  auto it = gold_.find(mid);
+  return it == gold_.end() ? 0 : it->second;
+}
+
+fund_type Ledger::Total() const {
+  fund_type total = 0;
+  for (const auto& fund : funds_) total += fund.second;
+  for (const auto& gold : gold_) total += gold.second;
+  return total;
+}
+
+::testing::AssertionResult Ledger::Conserves(fund_type before, fund_type at_tables) const {
+  const fund_type now = Total() + at_tables;
+  if (now == before) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "chips not conserved: " << before.str(1) << " before, " << Total().str(1)
+         << " in accounts and " << at_tables.str(1) << " at tables after";
+}
+
+int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
+  Call call{"fund", c.mid, c.club_id, c.change, c.type, false};
+  auto it = funds_.find({c.mid, c.club_id});
+  if (!failing_ && it != funds_.end() && it->second + c.change >= 0) {
+    it->second += c.change;
+    call.applied = true;
+  }
+  calls_.push_back(call);
+  if (!call.applied) return -1;
+  if (after != nullptr) *after = it->second;
+  return 0;
+}
+
+bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
+  Call call{"gold", c.mid, c.club_id, c.change, c.type, false};
+  int& gold = gold_[c.mid];
+  if (!failing_ && gold + c.change >= 0) {
+    gold += c.change;
+    call.applied = true;
+  }
+  calls_.push_back(call);
+  if (card_count != nullptr) *card_count = gold;
+  return call.applied;
+}
+
+int Ledger::WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) {
+  calls_.push_back(Call{"write_record", mid, club_id, fund, gold_type, !failing_});
+  if (failing_) return -1;
+  records_[TableFundKey(club_id, mid, gold_type)] = fund;
+  return 0;
+}
+
+int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) {
+  if (failing_) return -1;
+  auto it = records_.find(TableFundKey(club_id, mid, gold_type));
+  if (it == records_.end()) return 0;
+  if (fund != nullptr) *fund = it->second;
+  return 1;
+}
+
+int Ledger::DeleteTableFund(const std::string& key) {
+  calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_});
+  if (failing_) return -1;
+  records_.erase(key);
+  return 0;
+}
+
+std::string Ledger::GetClubName(int club_id) {
+  auto it = club_names_.find(club_id);
+  return it == club_names_.end() ? std::string() : it->second;
+}
+
+}  // namespace roomtest

@@ -1,0 +1,67 @@
+#pragma once
+// The players' money for room tests: club funds per (player, club), gold per player and the
+// Redis fund records of table amounts, behind the same seam the real account store uses. Every
+// call is recorded; a debit that would take an account below zero is refused, and the ledger can
+// be told to refuse everything, as a database that fails would.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/AccountStore.h"
+
+namespace roomtest {
+
+class Ledger : public AccountStore {
+ public:
+  // One money call as the ledger received it.
+  struct Call {
+    std::string op;  // "fund", "gold", "write_record", "delete_record"
+    int mid = 0;
+    int club_id = 0;
+    fund_type change = 0;
+    int type = 0;  // occasion code
+    bool applied = false;
+  };
+
+  // Opens or sets the player's fund in a club, and his gold.
+  void SetFund(int mid, int club_id, fund_type fund) { funds_[{mid, club_id}] = fund; }
+  void SetGold(int mid, int gold) { gold_[mid] = gold; }
+  void SetClubName(int club_id, std::string name) { club_names_[club_id] = std::move(name); }
+  fund_type Fund(int mid, int club_id) const;
+  int Gold(int mid) const;
+
+  // While set, every change and record write is refused (nothing moves).
+  void SetFailing(bool failing) { failing_ = failing; }
+
+  const std::vector<Call>& calls() const { return calls_; }
+  // The Redis fund records: key -> amount.
+  const std::map<std::string, fund_type>& records() const { return records_; }
+
+  // Every fund and gold count added up: what the players own outside the tables.
+  fund_type Total() const;
+  // Success when `at_tables` (the chips the rooms hold) plus Total() is `before`.
+  ::testing::AssertionResult Conserves(fund_type before, fund_type at_tables) const;
+
+  // AccountStore.
+  fund_type GetClubFund(int mid, int club_id) override { return Fund(mid, club_id); }
+  int ChangeClubFund(const FundChange& c, fund_type* after) override;
+  bool ChangeCards(const CardChange& c, int* card_count) override;
+  int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) override;
+  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) override;
+  int DeleteTableFund(const std::string& key) override;
+  std::string GetClubName(int club_id) override;
+
+ private:
+  std::map<std::pair<int, int>, fund_type> funds_;  // (mid, club) -> fund
+  std::map<int, int> gold_;                         // mid -> gold
+  std::map<std::string, fund_type> records_;
+  std::map<int, std::string> club_names_;
+  std::vector<Call> calls_;
+  bool failing_ = false;
+};
+
+}  // namespace roomtest

@@ -1,0 +1,54 @@
+#include "harness/sql_capture.h"
+
+#include <string>
+
+#include "Common/Tracer.h"
+#include "Common/game_client.pb.h"
+#include "support/service_endpoints.h"
+#include "tools/delivery.h"
+#include "vantor2/stream.h"
+
+namespace roomtest {
+
+SqlCapture::SqlCapture() {
+  Tracer::getInstance()->SetSender([this](vantor2::Stream& packet) {
+    const vantor2::NativeStream& native = packet.GetNativeStream();
+    standin::Delivery delivery;
+    proto::CProtoReqWriteLog log;
+    Record record;
+    if (!standin::ReadDelivery(std::string(native.buffer_, native.GetSize()), &delivery) ||
+        delivery.cmd != proto::ReqWriteLog || !delivery.As(&log)) {
+      record.error = "not an SQL record, cmd " + std::to_string(delivery.cmd);
+    } else {
+      record.sql = log.sql();
+      record.error = connected_ ? runner_.Run(log.sql()) : "no database connected";
+    }
+    records_.push_back(std::move(record));
+    return true;
+  });
+}
+
+SqlCapture::~SqlCapture() { Tracer::getInstance()->SetSender(nullptr); }
+
+bool SqlCapture::Connect(std::string* error, const std::string& database) {
+  testsupport::ServiceEndpoints endpoints;
+  if (!testsupport::ServiceEndpoints::Load(&endpoints, error)) return false;
+  DBConfig_type config;
+  config.host = endpoints.mysql_host;
+  config.port = std::to_string(endpoints.mysql_port);
+  config.user = endpoints.mysql_user;
+  config.passwd = endpoints.mysql_password;
+  config.db = database.empty() ? endpoints.mysql_database : database;
+  connected_ = runner_.Connect(config, error);
+  return connected_;
+}
+
+std::string SqlCapture::Failures() const {
+  std::string out;
+  for (const Record& r : records_) {
+    if (!r.error.empty()) out += r.error + " | " + r.sql + "\n";
+  }
+  return out;
+}
+
+}  // namespace roomtest

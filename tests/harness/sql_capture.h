@@ -1,0 +1,39 @@
+#pragma once
+// The logger service for room tests: every record the rooms hand to the Tracer is executed
+// against the real schema of the private MariaDB, as the logger service would, and kept with
+// its outcome. Installs itself as the Tracer's sender for its lifetime.
+
+#include <string>
+#include <vector>
+
+#include "tools/mariadb_runner.h"
+
+namespace roomtest {
+
+class SqlCapture {
+ public:
+  struct Record {
+    std::string sql;
+    std::string error;  // the server's error text; empty when the statement ran
+  };
+
+  SqlCapture();
+  ~SqlCapture();
+  SqlCapture(const SqlCapture&) = delete;
+  SqlCapture& operator=(const SqlCapture&) = delete;
+
+  // Connects to the services' MariaDB with `database` as the default database of the records
+  // (empty: the game database of the endpoints); false with the reason in *error.
+  bool Connect(std::string* error, const std::string& database = "");
+
+  const std::vector<Record>& records() const { return records_; }
+  // The records that failed, one line each; empty when every record ran.
+  std::string Failures() const;
+
+ private:
+  standin::MariaDbRunner runner_;
+  bool connected_ = false;
+  std::vector<Record> records_;
+};
+
+}  // namespace roomtest
