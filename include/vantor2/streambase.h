@@ -18,7 +18,8 @@ namespace vantor2 {
 constexpr size_t PACKET_BUFFER_SIZE = 16384;
 
 // One packet: `packetsize_` bytes of `buffer_` are in use, header first. Always shared through
-// std::shared_ptr so that the parser, the dispatcher and the streams over it use one buffer.
+// std::shared_ptr so that the parser, the dispatcher and the streams over it use one buffer;
+// make it with NewNativeStream.
 struct NativeStream {
   // An empty packet. The body bytes are not cleared; the header bytes are, so that a packet
   // that never got a header reads as command 0 rather than as whatever the heap held.
@@ -35,6 +36,11 @@ struct NativeStream {
 
 using NativeStreamPtr = std::shared_ptr<NativeStream>;
 
+// A new, empty packet. Its buffer comes from a process-wide cache and goes back to it when the
+// last reference is dropped, so that a warm receive path allocates nothing per packet. Any
+// thread may call it and drop the packet; the packet itself belongs to one thread at a time.
+NativeStreamPtr NewNativeStream();
+
 // Writes and reads fields in a packet. The write position is always the end of the packet; the
 // read position counts from the end of the header. Nothing here throws.
 class BasicStream {
@@ -44,7 +50,7 @@ class BasicStream {
   static constexpr size_t PACKET_SIZE_OFFSET = 2;  // unsigned 16-bit body length
   static constexpr size_t PACKET_CMD_OFFSET = 4;   // signed 16-bit command
 
-  // Allocates a new, empty packet buffer.
+  // Takes a new, empty packet buffer (NewNativeStream).
   BasicStream();
   // Shares `data` (which must not be null); reading starts at the first body byte.
   explicit BasicStream(NativeStreamPtr data);

@@ -4,7 +4,7 @@
 
 namespace vantor2 {
 
-BasicStream::BasicStream() : data_(std::make_shared<NativeStream>()), read_pos_(0) {}
+BasicStream::BasicStream() : data_(NewNativeStream()), read_pos_(0) {}
 
 BasicStream::BasicStream(NativeStreamPtr data) : data_(std::move(data)), read_pos_(0) {}
 
