@@ -1,5 +1,6 @@
 // Parser throughput for both framings by body size, against plain memcpy of the same bytes.
-// The wire holds about 4 MiB of packets and is fed in 16 KiB reads, as a link reads it.
+// The wire holds about 4 MiB of packets and is fed in 16 KiB reads, as a link reads it, and
+// each packet is dropped as soon as it is cut, as a link's observer drops it.
 
 #include <benchmark/benchmark.h>
 
@@ -34,21 +35,28 @@ std::string Wire(size_t body_size, size_t* packets) {
   return wire;
 }
 
+class CountingSink : public vantor2::PacketSink {
+ public:
+  bool Take(vantor2::NativeStreamPtr packet) override {
+    benchmark::DoNotOptimize(packet->buffer_);
+    ++count;
+    return true;
+  }
+  size_t count = 0;
+};
+
 template <typename PacketType>
 void BM_Parse(benchmark::State& state, vantor2::ParserType type) {
   size_t packets = 0;
   const std::string wire = Wire<PacketType>(state.range(0), &packets);
   std::unique_ptr<vantor2::ProtocolParserInterface> parser(
       vantor2::ProtocolParserInterface::CreateObject(type));
-  vantor2::ProtocolParserInterface::Streams out;
   for (auto _ : state) {
-    size_t parsed = 0;
+    CountingSink sink;
     for (size_t pos = 0; pos < wire.size(); pos += kReadSize) {
-      out.clear();
-      parser->ReadStream(wire.data() + pos, std::min(kReadSize, wire.size() - pos), out);
-      parsed += out.size();
+      parser->Parse(wire.data() + pos, std::min(kReadSize, wire.size() - pos), sink);
     }
-    if (parsed != packets) state.SkipWithError("lost packets");
+    if (sink.count != packets) state.SkipWithError("lost packets");
   }
   state.SetItemsProcessed(state.iterations() * packets);
   state.SetBytesProcessed(state.iterations() * wire.size());

@@ -23,6 +23,16 @@ enum ParserStatus {
   STATE_PARSER_DATA_AREA = 1,  // collecting the body
 };
 
+// Receives the packets of a parse one by one, each as soon as it is complete.
+class PacketSink {
+ public:
+  // Takes `packet`; false stops the parse at once, the rest of its input unread.
+  virtual bool Take(NativeStreamPtr packet) = 0;
+
+ protected:
+  ~PacketSink() = default;
+};
+
 class ProtocolParserInterface {
  public:
   using Streams = std::vector<NativeStreamPtr>;
@@ -36,7 +46,11 @@ class ProtocolParserInterface {
   virtual void Clear() = 0;
   // Consumes all `size` bytes, appending each packet completed on the way to `out` (whole
   // packet, header included). Returns true when `out` is not empty afterwards.
-  virtual bool ReadStream(const char* data, size_t size, Streams& out) = 0;
+  virtual bool ReadStream(const char* data, size_t size, Streams& out);
+  // Consumes the bytes as ReadStream does but hands each packet to `sink` as soon as it is
+  // cut, so that it can be dealt with, and its buffer reused, before the next one is made.
+  // The parser is between packets whenever the sink runs, so the sink may Clear it.
+  virtual void Parse(const char* data, size_t size, PacketSink& sink) = 0;
 };
 
 // The state machine shared by both framings: find the magic pair, collect the header, refuse
@@ -44,13 +58,13 @@ class ProtocolParserInterface {
 class FramedParser : public ProtocolParserInterface {
  public:
   void Clear() override;
-  bool ReadStream(const char* data, size_t size, Streams& out) override;
+  void Parse(const char* data, size_t size, PacketSink& sink) override;
 
  protected:
   FramedParser(char magic0, char magic1, size_t header_size);
-  // Whether the packet just completed in `buffer_` (header_size_ + data_area_size_ bytes) is to
-  // be emitted rather than dropped.
-  virtual bool Accept() { return true; }
+  // Whether the complete packet at `packet` (header, then `body` bytes) is to be emitted rather
+  // than dropped.
+  virtual bool Accept(const char* /*packet*/, size_t /*body*/) { return true; }
 
   const char magic0_;
   const char magic1_;
@@ -65,6 +79,13 @@ class FramedParser : public ProtocolParserInterface {
  private:
   // Takes header bytes from [*data, end); returns once the header is complete or input ends.
   void CollectHeader(const char*& data, const char* end);
+  // The body length in the header at `header`; above max_body_size_ when no packet that size
+  // fits the buffer.
+  size_t BodyLength(const char* header) const;
+  // True, with the body length, when a whole packet starts at `data` and ends by `end`.
+  bool WholePacketAt(const char* data, const char* end, size_t* body) const;
+  // Copies an accepted packet into a new buffer and hands it on; the sink's answer.
+  bool Emit(const char* packet, size_t body, PacketSink& sink);
 };
 
 // Standard framing: 'Q' 'S', 6-byte header, body of at most 16378 bytes.
@@ -80,14 +101,14 @@ class ProtocolParserEx : public FramedParser {
   ProtocolParserEx();
 
  protected:
-  bool Accept() override;
+  bool Accept(const char* packet, size_t body) override;
 };
 
 // No framing: the input is emitted in chunks of at most PACKET_BUFFER_SIZE bytes.
 class NullParser : public ProtocolParserInterface {
  public:
   void Clear() override {}
-  bool ReadStream(const char* data, size_t size, Streams& out) override;
+  void Parse(const char* data, size_t size, PacketSink& sink) override;
 };
 
 }  // namespace vantor2

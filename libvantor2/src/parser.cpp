@@ -13,11 +13,24 @@ namespace vantor2 {
 namespace {
 
 NativeStreamPtr MakePacket(const char* data, size_t size) {
-  auto packet = std::make_shared<NativeStream>();
+  NativeStreamPtr packet = NewNativeStream();
   std::memcpy(packet->buffer_, data, size);
   packet->packetsize_ = size;
   return packet;
 }
+
+// Gathers the packets of a parse into a list.
+class Collector : public PacketSink {
+ public:
+  explicit Collector(ProtocolParserInterface::Streams& out) : out_(out) {}
+  bool Take(NativeStreamPtr packet) override {
+    out_.push_back(std::move(packet));
+    return true;
+  }
+
+ private:
+  ProtocolParserInterface::Streams& out_;
+};
 
 }  // namespace
 
@@ -48,6 +61,12 @@ void FramedParser::Clear() {
   data_area_size_ = 0;
 }
 
+bool ProtocolParserInterface::ReadStream(const char* data, size_t size, Streams& out) {
+  Collector collector(out);
+  Parse(data, size, collector);
+  return !out.empty();
+}
+
 void FramedParser::CollectHeader(const char*& data, const char* end) {
   while (data < end && writepos_ < header_size_) {
     const char byte = *data++;
@@ -60,16 +79,40 @@ void FramedParser::CollectHeader(const char*& data, const char* end) {
   }
 }
 
-bool FramedParser::ReadStream(const char* data, size_t size, Streams& out) {
+size_t FramedParser::BodyLength(const char* header) const {
+  uint16_t body = 0;
+  std::memcpy(&body, header + BasicStream::PACKET_SIZE_OFFSET, sizeof(body));
+  // The field is signed on the wire; widened, a negative length is as oversized as any.
+  return static_cast<size_t>(static_cast<int16_t>(body));
+}
+
+bool FramedParser::WholePacketAt(const char* data, const char* end, size_t* body) const {
+  const size_t available = static_cast<size_t>(end - data);
+  if (available < header_size_ || data[0] != magic0_ || data[1] != magic1_) return false;
+  *body = BodyLength(data);
+  return *body <= max_body_size_ && header_size_ + *body <= available;
+}
+
+bool FramedParser::Emit(const char* packet, size_t body, PacketSink& sink) {
+  if (!Accept(packet, body)) return true;
+  return sink.Take(MakePacket(packet, header_size_ + body));
+}
+
+void FramedParser::Parse(const char* data, size_t size, PacketSink& sink) {
   const char* const end = data + size;
   while (data < end) {
+    size_t body = 0;
+    if (writepos_ == 0 && WholePacketAt(data, end, &body)) {
+      // The common case, a whole packet in the input: copied once, straight into its buffer.
+      const char* packet = data;
+      data += header_size_ + body;
+      if (!Emit(packet, body, sink)) return;
+      continue;
+    }
     if (status_ == STATE_PARSER_HEAD_AREA) {
       CollectHeader(data, end);
       if (writepos_ < header_size_) break;
-      uint16_t body = 0;
-      std::memcpy(&body, buffer_ + BasicStream::PACKET_SIZE_OFFSET, sizeof(body));
-      // The field is signed on the wire; widened, a negative length is as oversized as any.
-      data_area_size_ = static_cast<size_t>(static_cast<int16_t>(body));
+      data_area_size_ = BodyLength(buffer_);
       if (data_area_size_ > max_body_size_) {
         writepos_ = 0;  // no packet of this size fits: drop the header, scan on
         continue;
@@ -82,11 +125,11 @@ bool FramedParser::ReadStream(const char* data, size_t size, Streams& out) {
     writepos_ += take;
     data += take;
     if (writepos_ == total) {
-      if (Accept()) out.push_back(MakePacket(buffer_, total));
-      Clear();
+      body = data_area_size_;
+      Clear();  // between packets before the sink runs; buffer_ keeps the bytes
+      if (!Emit(buffer_, body, sink)) return;
     }
   }
-  return !out.empty();
 }
 
 ProtocolParser::ProtocolParser() : FramedParser('Q', 'S', Stream::PACKET_HEADER_SIZE) {}
@@ -95,20 +138,19 @@ ProtocolParserEx::ProtocolParserEx()
     : FramedParser(StreamEx::PROTOCOL_HEAD_FLAG[0], StreamEx::PROTOCOL_HEAD_FLAG[1],
                    StreamEx::PACKET_HEADER_SIZE) {}
 
-bool ProtocolParserEx::Accept() {
+bool ProtocolParserEx::Accept(const char* packet, size_t body) {
   uint32_t carried = 0;
-  std::memcpy(&carried, buffer_ + StreamEx::PACKET_CRC_OFFSET, sizeof(carried));
-  const uint32_t computed = Crc32(buffer_ + header_size_, data_area_size_);
+  std::memcpy(&carried, packet + StreamEx::PACKET_CRC_OFFSET, sizeof(carried));
+  const uint32_t computed = Crc32(packet + header_size_, body);
   if (carried == computed) return true;
   LOG(INFO) << "CRCCheck, FAILED. checksum:=" << carried << ", check:=" << computed;
   return false;
 }
 
-bool NullParser::ReadStream(const char* data, size_t size, Streams& out) {
+void NullParser::Parse(const char* data, size_t size, PacketSink& sink) {
   for (size_t pos = 0; pos < size; pos += PACKET_BUFFER_SIZE) {
-    out.push_back(MakePacket(data + pos, std::min(PACKET_BUFFER_SIZE, size - pos)));
+    if (!sink.Take(MakePacket(data + pos, std::min(PACKET_BUFFER_SIZE, size - pos)))) return;
   }
-  return !out.empty();
 }
 
 }  // namespace vantor2

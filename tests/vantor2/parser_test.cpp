@@ -246,5 +246,39 @@ TEST(ProtocolParserTest, ClearDropsAPartPacket) {
   EXPECT_EQ(Bytes(*out[0]), a);
 }
 
+// A sink that keeps the packets it is given and stops the parse after `stop_after` of them.
+class StoppingSink : public PacketSink {
+ public:
+  explicit StoppingSink(size_t stop_after) : stop_after_(stop_after) {}
+  bool Take(NativeStreamPtr packet) override {
+    taken.push_back(Bytes(*packet));
+    return taken.size() < stop_after_;
+  }
+  std::vector<std::string> taken;
+
+ private:
+  const size_t stop_after_;
+};
+
+// A sink that stops the parse leaves the parser between packets: whatever the sink saw, the
+// next input is parsed from a clean start, whole packets and packets split over calls alike.
+TEST(ProtocolParserTest, ASinkThatStopsLeavesTheRestUnread) {
+  const std::string a = StandardPacket(1, "a"), b = StandardPacket(2, "bb");
+  const std::string c = StandardPacket(3, std::string(40, 'c'));
+  for (const std::string& first_of_next : {c, c.substr(0, 3)}) {
+    std::unique_ptr<ProtocolParserInterface> parser(
+        ProtocolParserInterface::CreateObject(BIN_FORMAT_PARSER));
+    StoppingSink stop_at_first(1);
+    parser->Parse((a + b).data(), a.size() + b.size(), stop_at_first);
+    EXPECT_EQ(stop_at_first.taken, std::vector<std::string>({a}));
+
+    StoppingSink all(100);
+    parser->Parse(first_of_next.data(), first_of_next.size(), all);
+    const std::string rest = c.substr(first_of_next.size());
+    parser->Parse(rest.data(), rest.size(), all);
+    EXPECT_EQ(all.taken, std::vector<std::string>({c}));
+  }
+}
+
 }  // namespace
 }  // namespace vantor2
