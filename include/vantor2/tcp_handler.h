@@ -51,8 +51,9 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
   TcpHandler& operator=(const TcpHandler&) = delete;
 
   // Observers; set them before connecting. A packet that arrives with no message observer is
-  // dropped and logged.
-  void SetMessageObserver(MessageEventObserver observer) { msg_observer_ = std::move(observer); }
+  // dropped and logged. Each packet reaches the message observer as soon as it is cut from
+  // the bytes read, before the next one is; an observer that closes the link ends the delivery.
+  void SetMessageObserver(MessageEventObserver observer);
   void SetConnectObserver(ConnectEventObserver observer) {
     connect_observer_ = std::move(observer);
   }
@@ -68,7 +69,9 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
   // options untouched, no observer called), or the error number and NORMAL.
   int SyncConnect(const std::string& host, unsigned short port);
 
-  // Queues `count` bytes and starts a write unless one is in flight. 0 when queued; -1 when the
+  // Queues `count` bytes and starts a write unless one is in flight or the link is handing on
+  // the packets of a read (the write then starts once they are all handled, so that the
+  // answers to one read leave together). 0 when queued; -1 when the
   // link is not CONNECTED or `count` exceeds one packet (SendQueue::kMaxAppend, logged); the
   // bytes are then dropped.
   int Send(const char* data, size_t count);
@@ -83,7 +86,9 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
   void Activate();
   // Shuts both directions down (DELAY_CLOSE); the link closes when its read fails.
   void Shutdown();
-  // Replaces the parser (owned), dropping the old one with any partial packet in it.
+  // Replaces the parser (owned), dropping the old one with any partial packet in it. Called
+  // from the message observer, it takes over from the next read; the old parser finishes the
+  // current one.
   void SetParser(ProtocolParserInterface* parser);
 
   // Set SO_SNDBUF / SO_RCVBUF. Without `force`, nothing changes when the size in effect (half
@@ -104,6 +109,8 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
   static int object_count();
 
  private:
+  class Delivery;
+
   void OnConnect(uint64_t connection, const boost::system::error_code& error);
   // Socket options of a new connection (errors ignored), a clean parser, then reading.
   void Init();
@@ -116,16 +123,19 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
 
   boost::asio::io_service& ios_;
   Socket socket_;
-  std::unique_ptr<ProtocolParserInterface> parser_;
+  // Shared with a read in progress, which keeps the parser it started with.
+  std::shared_ptr<ProtocolParserInterface> parser_;
   char buffer_[PACKET_BUFFER_SIZE];  // the read buffer
   SocketStatus status_ = NORMAL;
   SendQueue sendbuffers_;
   int guid_;
-  bool writing_ = false;  // a write is in flight
+  bool writing_ = false;     // a write is in flight
+  bool delivering_ = false;  // the packets of a read are being handed on; sends wait for the end
   // Raised by every connect and closure; a completion started under an older value belongs to
   // an abandoned connection and is ignored.
   uint64_t connection_ = 0;
-  MessageEventObserver msg_observer_;
+  // Shared with a delivery in progress, so that an observer may replace itself; never null.
+  std::shared_ptr<const MessageEventObserver> msg_observer_;
   ConnectEventObserver connect_observer_;
   CloseEventObserver close_observer_;
 };

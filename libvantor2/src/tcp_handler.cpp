@@ -42,8 +42,38 @@ int SetBufferSize(tcp::socket& socket, int size, bool force) {
 
 }  // namespace
 
+// Hands each packet of one read to the message observer as the parser cuts it, while the
+// connection the read belongs to lasts.
+class TcpHandler::Delivery : public PacketSink {
+ public:
+  Delivery(TcpHandler* link, uint64_t connection) : link_(link), connection_(connection) {}
+
+  bool Take(NativeStreamPtr packet) override {
+    if (connection_ != link_->connection_) return false;
+    const std::shared_ptr<const MessageEventObserver> observer = link_->msg_observer_;
+    if (*observer) {
+      (*observer)(link_, std::move(packet));
+    } else {
+      int16_t cmd = 0;
+      std::memcpy(&cmd, packet->buffer_ + BasicStream::PACKET_CMD_OFFSET, sizeof(cmd));
+      LOG(ERROR) << "TcpHandler::OnRead, FAILED. no message observer, packet dropped. cmd:="
+                 << cmd << ", guid:=" << link_->guid_;
+    }
+    // An observer that closes the link ends this connection and the delivery of its packets.
+    return connection_ == link_->connection_;
+  }
+
+ private:
+  TcpHandler* const link_;
+  const uint64_t connection_;
+};
+
 TcpHandler::TcpHandler(boost::asio::io_service& ios, ProtocolParserInterface* parser)
-    : ios_(ios), socket_(ios), parser_(parser), guid_(++g_socket_id) {
+    : ios_(ios),
+      socket_(ios),
+      parser_(parser),
+      guid_(++g_socket_id),
+      msg_observer_(std::make_shared<const MessageEventObserver>()) {
   ++g_object_count;
 }
 
@@ -125,23 +155,22 @@ void TcpHandler::OnRead(uint64_t connection, const boost::system::error_code& er
     close_(error.value());
     return;
   }
-  ProtocolParserInterface::Streams packets;
-  if (parser_ && parser_->ReadStream(buffer_, bytes, packets)) {
-    for (const NativeStreamPtr& packet : packets) {
-      // An observer that closes the link ends this connection and the delivery of its packets.
-      if (connection != connection_) return;
-      MessageEventObserver observer = msg_observer_;
-      if (observer) {
-        observer(this, packet);
-      } else {
-        int16_t cmd = 0;
-        std::memcpy(&cmd, packet->buffer_ + BasicStream::PACKET_CMD_OFFSET, sizeof(cmd));
-        LOG(ERROR) << "TcpHandler::OnRead, FAILED. no message observer, packet dropped. cmd:="
-                   << cmd << ", guid:=" << guid_;
-      }
-    }
+  if (parser_) {
+    const std::shared_ptr<ProtocolParserInterface> parser = parser_;
+    Delivery delivery(this, connection);
+    // What the observers send in answer to this read's packets leaves together once they are
+    // all handled, in one write rather than one for the first answer and one for the rest.
+    delivering_ = true;
+    parser->Parse(buffer_, bytes, delivery);
+    delivering_ = false;
   }
-  if (connection == connection_) StartRead();
+  if (connection != connection_) return;
+  if (!writing_ && !sendbuffers_.empty()) StartWrite();
+  StartRead();
+}
+
+void TcpHandler::SetMessageObserver(MessageEventObserver observer) {
+  msg_observer_ = std::make_shared<const MessageEventObserver>(std::move(observer));
 }
 
 int TcpHandler::Send(const char* data, size_t count) {
@@ -151,7 +180,7 @@ int TcpHandler::Send(const char* data, size_t count) {
                << ", more than one packet can hold, guid:=" << guid_;
     return -1;
   }
-  if (!writing_) StartWrite();
+  if (!writing_ && !delivering_) StartWrite();
   return 0;
 }
 

@@ -113,6 +113,40 @@ TEST_F(TcpHandlerTest, PacketsCrossInBothDirectionsInOrder) {
   EXPECT_EQ(packets_, std::vector<std::string>({d, e}));
 }
 
+TEST_F(TcpHandlerTest, AnObserverThatClosesTheLinkEndsTheDeliveryOfTheRead) {
+  ConnectToPeer();
+  link_->SetMessageObserver([this](TcpHandler*, vantor2::NativeStreamPtr packet) {
+    packets_.push_back(vantor2_test::Bytes(*packet));
+    if (packets_.size() == 2) link_->Close(false);
+  });
+  const std::string a = Packet(1, "a"), b = Packet(2, "b"), c = Packet(3, "c");
+  peer_.Send(a + b + c);
+  ASSERT_TRUE(RunUntil(io_, [&] { return !closes_.empty(); }));
+  RunUntil(
+      io_, [] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(packets_, std::vector<std::string>({a, b}));
+}
+
+TEST_F(TcpHandlerTest, AnswersSentWhileAReadIsHandledAllLeave) {
+  ConnectToPeer();
+  link_->SetMessageObserver([this](TcpHandler*, vantor2::NativeStreamPtr packet) {
+    vantor2::Stream request(packet);
+    EXPECT_EQ(Send(Packet(request.GetCmd() + 100, "answer")), 0);
+  });
+  peer_.Send(Packet(1, "") + Packet(2, "") + Packet(3, ""));
+  const std::string answers = Packet(101, "answer") + Packet(102, "answer") + Packet(103, "answer");
+  ASSERT_TRUE(PeerReceives(answers.size()));
+  EXPECT_EQ(peer_.received(), answers);
+
+  // And while a write is still in flight, the next answers join the queue behind it.
+  const std::string bulk = Packet(50, std::string(16000, 'q'));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Send(bulk), 0);
+  peer_.Send(Packet(4, ""));
+  const std::string all = answers + bulk + bulk + bulk + bulk + Packet(104, "answer");
+  ASSERT_TRUE(PeerReceives(all.size()));
+  EXPECT_EQ(peer_.received(), all);
+}
+
 TEST_F(TcpHandlerTest, APeerCloseIsReportedOnceWithEndOfStream) {
   ConnectToPeer();
   peer_.CloseConnection();
