@@ -1,0 +1,98 @@
+#include "src/ParkedFunds.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "Common/helper.h"
+#include "src/AccountStore.h"
+
+namespace {
+
+const int kClubFund = 0;
+const int kGold = 1;
+
+}  // namespace
+
+std::string ParkedFunds::Pattern(int server_id, int club_id) {
+  std::string pattern = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(server_id) + ":";
+  if (club_id > 0) pattern += std::to_string(club_id) + ":";
+  return pattern + "*";
+}
+
+int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
+  std::vector<std::string> keys;
+  if (redis_->scan(pattern, keys) != 0 || keys.empty()) return 0;
+  int refunded = 0;
+  for (const std::string& key : keys) {
+    Record record;
+    if (!Read(key, &record)) continue;
+    if (!Refund(record, game_id)) {
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+          << "refund failed, record kept,key:" << key << ",player:" << record.player
+          << ",clubid:" << record.club_id << ",fund:" << fund_type(record.fund)
+          << ",gold_type:" << record.gold_type;
+      continue;
+    }
+    bool deleted = false;
+    if (redis_->del({key}, deleted) != 0 || !deleted) {
+      // The money is back; the record left behind would pay it a second time.
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "refunded but not deleted,key:" << key;
+      continue;
+    }
+    ++refunded;
+  }
+  return refunded;
+}
+
+bool ParkedFunds::Read(const std::string& key, Record* record) {
+  std::vector<std::string> fields;
+  if (redis_->hgetall(key, fields) != 0) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << key << ",reply:no hash";
+    return false;
+  }
+  if (fields.empty()) return false;  // settled by its table since it was listed
+  for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+    const std::string& name = fields[i];
+    const std::string& value = fields[i + 1];
+    if (name == "player") record->player = STOI(value);
+    if (name == "clubid") record->club_id = STOI(value);
+    if (name == "gold_type") record->gold_type = STOI(value);
+    if (name == "fund") record->fund = std::strtod(value.c_str(), nullptr);
+  }
+  return true;
+}
+
+bool ParkedFunds::Refund(const Record& record, int game_id) {
+  AccountStore& store = AccountStore::Get();
+  if (record.gold_type == kClubFund) {
+    FundChange change;
+    change.mid = record.player;
+    change.change = record.fund;
+    change.club_id = record.club_id;
+    change.club_fund = store.GetClubFund(record.player, record.club_id);
+    change.game_fund = 0;
+    change.game_id = game_id;
+    change.game_count = 0;
+    change.type = Tracer::emReturnCollapseFund;
+    change.param = change.param2 = change.rate = "0";
+    fund_type after = 0;
+    return store.ChangeClubFund(change, &after) == 0;
+  }
+  if (record.gold_type == kGold) {
+    CardChange change;
+    change.mid = record.player;
+    change.change = static_cast<int>(record.fund);
+    change.type = Tracer::emReturnCollapseFund;
+    change.param = change.param2 = "0";
+    change.full_record = true;
+    change.club_id = record.club_id;
+    change.game_card = 0;
+    change.game_count = 0;
+    int card_count = 0;
+    return store.ChangeCards(change, &card_count);
+  }
+  return false;  // no account holds this kind of amount
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Amounts players have at the tables of this server are parked in Redis fund records
+// while they play: the hash "PLAYINY_FUND:<server>:<club>:<player>:<gold type>" with the
+// fields "player", "clubid", "fund" (one decimal place) and "gold_type" (0 club fund,
+// 1 gold). A record still there when the server starts belongs to a table that never
+// settled (the process stopped or crashed), so its amount goes back to its player.
+//
+// Each record is deleted right after its own refund succeeded: a crash in the middle, or
+// a record that could not be refunded, never gets a player paid twice at the next start.
+// A failed refund is logged and its record kept for the next attempt.
+//
+// Money moves through the installed AccountStore; Redis through the given wrapper. Runs
+// on the event-loop thread, before any room of the server opens.
+
+#include <string>
+
+class CRedisWrapper;
+
+class ParkedFunds {
+ public:
+  // `redis` is not owned and must outlive this object.
+  explicit ParkedFunds(CRedisWrapper* redis) : redis_(redis) {}
+
+  // The record pattern of server `server_id`: one club's records, or every club's when
+  // `club_id` is not above 0. A club's pattern ends with ":" before the "*", so club 12
+  // never matches the records of club 123.
+  static std::string Pattern(int server_id, int club_id);
+
+  // Refunds and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s
+  // name. Returns how many records were refunded and deleted.
+  int RefundAll(const std::string& pattern, int game_id);
+
+ private:
+  // One record read back from Redis.
+  struct Record {
+    int player = 0;
+    int club_id = 0;
+    int gold_type = 0;
+    double fund = 0;
+  };
+
+  // Reads the record under `key`; false when Redis gave no hash (logged) or it is gone.
+  bool Read(const std::string& key, Record* record);
+  // Gives the record's amount back; true when the money moved.
+  static bool Refund(const Record& record, int game_id);
+
+  CRedisWrapper* redis_;
+};
