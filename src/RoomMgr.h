@@ -1,0 +1,182 @@
+#pragma once
+// The room manager owns every room of the process for the whole run.
+//
+// At start-up it reads this server's game_servers row, which fixes the play type the
+// process hosts and how many rooms to build, refunds the table amounts a previous run left
+// parked in Redis, and builds that many rooms of the play type's kind into an idle pool.
+// Rooms are never built or destroyed afterwards (only with the manager). Creating a room
+// takes the first idle room of its pool and gives it a random six-digit number reserved in
+// Redis (RoomNumbers); releasing it drops the number and its reservation and puts the room
+// at the end of the pool, so the pool is used first in, first out.
+//
+// Per owner (a creating player, or an official club) it keeps the numbers of the rooms in
+// use. It listens to every pooled room and keeps the club room records current: a Redis
+// record per club room in use, and the club_news row in MySQL.
+//
+// A pooled room is idle (number 0, in its pool) or in use (a reserved number, in the map
+// of rooms in use and in its owner's set); only AllocEmptyRoom/OfficialClubAllocEmptyRoom
+// and FreeRoom move it between the two.
+//
+// One RoomMgr exists, owned by the game manager. Everything runs on the event-loop thread;
+// Redis commands and MySQL statements block it at most their bounded waits.
+
+#include <boost/asio/io_service.hpp>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/CfgReader/RoomCfg.h"
+#include "db/DataRecords.h"
+#include "src/RoomInterface.h"
+#include "src/RoomListener.h"
+#include "src/RoomNumbers.h"
+
+class CRedisWrapper;
+class DataLayer;
+class RoomClock;
+class RoomTimer;
+
+// What the room manager reaches outside the process. Null members take the process-wide
+// instances; tests pass their own. Not owned; they must outlive the manager.
+struct RoomMgrServices {
+  CRedisWrapper* redis = nullptr;      // the Redis wrapper (room numbers, club records, funds)
+  DataLayer* db = nullptr;             // MySQL
+  RoomClock* clock = nullptr;          // handed to the room timer service of every room
+  RoomNumbers::Draw draw_room_number;  // empty: uniform from 100000 to 999999
+};
+
+class RoomMgr : public RoomListener {
+ public:
+  using Services = RoomMgrServices;
+
+  explicit RoomMgr(boost::asio::io_service& ios, Services services = Services());
+  // Deletes every room, in use or idle.
+  ~RoomMgr() override;
+  RoomMgr(const RoomMgr&) = delete;
+  RoomMgr& operator=(const RoomMgr&) = delete;
+
+  // Brings the manager up, once: the room timer service, this server's configuration
+  // (ReadRoomCfg, which sets g_game_id), the refund of every fund record this server left
+  // in Redis, then room_cfg_.count rooms of the play type's registered kind, each given
+  // the kick callback `call` and the listeners `listener` (the robot manager; not owned,
+  // may be null) and then this manager. A lottery server (27) builds no room. 0, or -1
+  // when the timer service or a room cannot be made. A missing or inconsistent
+  // configuration ends the process (see ReadRoomCfg).
+  int32_t Initialize(KickCallBackFun call, RoomListener* listener);
+
+  // The room in use with that number, or null.
+  RoomInterface* GetRoomObject(int32_t roomid) const;
+
+  // Takes the first idle room of play type `type` out of its pool, unnumbered; null when
+  // the type has no pool (silently) or its pool is empty (logged). The caller must give it
+  // back with FreeRoom or put it into use.
+  RoomInterface* AllocRoom(int type);
+
+  // Takes an idle room of play type `type` for creator `mid` and gives it a reserved
+  // number. 0 with `room` set, in use and in the creator's set (unconfigured: the caller
+  // sets its options and creates it); -11 (ERROR_ROOM_COUNT_LIMIT) when `mid` already
+  // holds `num_limit` rooms (an owner holding none is never refused; a negative limit
+  // never refuses); -7 (ERROR_SERVER_ERROR) when no room is idle; -24
+  // (ERROR_SERVER_REDIS_ERROR) when no number could be reserved, the room being back at
+  // the front of its pool.
+  int AllocEmptyRoom(uid_type mid, int type, RoomInterface*& room, int num_limit);
+  // The same with official club `club_id` as owner.
+  int OfficialClubAllocEmptyRoom(int club_id, int type, RoomInterface*& room, int num_limit);
+
+  // Returns a room in use to the end of its pool: out of the rooms in use and its owner's
+  // set, number 0, reservation deleted. The room has cleared itself before.
+  void FreeRoom(RoomInterface* room);
+  // Drops a room in use from its owner's set (the official club for an official club
+  // room, else the creator); an owner left with no room is forgotten.
+  void RemoveFromMyRoomList(RoomInterface* room);
+  // The numbers of the rooms in use of an owner; an empty set for an owner with none.
+  // Valid until the next allocation or release.
+  const std::set<int>& GetMyRooms(uid_type mid) const;
+
+  // Rooms in use; rooms in use whose session is playing (room state 1).
+  int GetCurrRoomCount() const { return static_cast<int>(rooms_.size()); }
+  int GetActiveRoomSize() const;
+
+  // The server stops with dismissal: every room in use whose hand is not being played is
+  // told (dismiss type 4) and cleared, in ascending number order; rooms mid-hand are left.
+  void OnServerStopping();
+
+  // This server's room configuration (valid after Initialize).
+  const roomlevelcfg_type& GetRoomCfg() const { return room_cfg_; }
+
+  // Room events: keeps the club room records of the raising room current.
+  void OnEvent(int32_t event, Context* ctx) override;
+
+  // ---- records outside the process ----
+
+  // Reads the game_servers table (ordered by begin_room_id) into room_cfg_ and sets
+  // g_game_id. A maxplayer or maxseat of 0 counts as 4. Throws std::runtime_error
+  // "ReadRoomCfg Query error," when the table cannot be read or is empty; a row of another
+  // server with fewer players than seats is logged and skipped; this server's row with
+  // fewer players than seats, or no row / play type 0 for this server, stops the process
+  // with a fatal check.
+  void ReadRoomCfg();
+
+  // Writes the room's club room record (Redis, without waiting); nothing for number 0.
+  void UpdateRoomInRedis(RoomInterface* room);
+  // Deletes the room's club room record; nothing for number 0.
+  void DeleteClubRoomInRedis(RoomInterface* room);
+  // Deletes this server's club room records of one club, or of every club when
+  // `club_id` is not above 0.
+  void DeleteAllClubRoomsInRedis(int club_id);
+  // Refunds and deletes this server's parked fund records of one club, or of every club
+  // when `club_id` is not above 0 (see ParkedFunds).
+  void DeleteAllClubPlayerInReadis(int club_id);
+  // Writes the room's club_news row: the update form unless `insert`; nothing for a room
+  // without a club or number.
+  void UpdateClubNewToDb(RoomInterface* room, bool insert);
+  // Deletes this server's club_news rows of rooms that have not ended.
+  void DeleteAllClubRoomsInDB();
+  // Clears the league name of every room in use of `league_id` and rewrites its record.
+  void ResetLeagueRoom(int league_id);
+  // Whether the club belongs to a league; false, logged, when the club cannot be read.
+  bool LeagueIsExist(int club_id);
+  // A player's nickname / a club's name; "" when there is none.
+  std::string QueryPlayerName(int mid);
+  std::string QueryClubName(int club_id);
+  // How many rooms the player may hold at once: his VIP level's limit; 1 for an unknown
+  // player.
+  int GetPlayerRoomNumLimit(int mid);
+
+  // The key of a room's club room record:
+  // "CLUB_ROOMS<server>|<club>|<league>|<room>|<creator>".
+  static std::string ClubRoomKey(RoomInterface* room);
+
+ private:
+  // Takes an idle room for `owner` and numbers it (AllocEmptyRoom's steps); `caller`
+  // names the operation in log lines.
+  int AllocFor(const char* caller, int owner, int type, RoomInterface*& room, int num_limit);
+  // The owner of a room in use: its official club, or its creator.
+  static int OwnerOf(RoomInterface* room);
+  // Builds the rooms of the pool; false when the kind made none.
+  bool BuildPool(KickCallBackFun& call, RoomListener* listener);
+
+  // Event handlers.
+  void OnRoomEvent_GameOver(Context* ctx);
+  void OnRoomEvent_CreateRoom(Context* ctx);
+  void OnRoomEvent_LeaveRoom(Context* ctx);
+  void OnRoomEvent_GameStart(Context* ctx);
+  void OnRoomEvent_SitChange(Context* ctx);
+  void OnRoomEvent_ModifyAPPLY(Context* ctx);
+
+  boost::asio::io_service& ios_;
+  CRedisWrapper* redis_;
+  DataLayer* db_;
+  RoomClock* clock_;
+  RoomNumbers numbers_;
+  std::unique_ptr<RoomTimer> room_timer_;           // shared by every room
+  std::vector<std::unique_ptr<RoomInterface>> all_rooms_;  // every room ever built
+  std::map<int32_t, RoomInterface*> rooms_;         // number -> room in use
+  std::map<int32_t, std::list<RoomInterface*>> type_rooms_;  // play type -> idle pool
+  std::map<int32_t, std::set<int>> created_rooms_;  // owner -> numbers in use
+  roomlevelcfg_type room_cfg_;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// A started room manager whose pool holds stand-in rooms, with the players' money on a
+// ledger and a server core that frees rooms through the manager, as the game manager does.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "harness/fake_server_core.h"
+#include "harness/ledger.h"
+#include "harness/stand_in_room.h"
+#include "room_mgr_fixture.h"
+#include "src/RoomKinds.h"
+
+namespace roompooltest {
+
+const int kHoldem = 23;
+const int kHundred = 26;
+
+// Hands out the numbers given, in order, then the last one again.
+inline RoomNumbers::Draw Numbers(std::deque<int> numbers) {
+  return [numbers]() mutable {
+    const int next = numbers.front();
+    if (numbers.size() > 1) numbers.pop_front();
+    return next;
+  };
+}
+
+// A stand-in whose session state, banker and crowd a test sets directly.
+class RecordRoom : public roomtest::StandInRoom {
+ public:
+  using StandInRoom::StandInRoom;
+  void set_room_state(RoomState state) { room_state_ = state; }
+  void set_dealer_type(int type) { dealer_type_ = type; }
+  // `count` people in the room (ids 1..count; the manager never dereferences them).
+  void set_crowd(int count) {
+    crowd_.clear();
+    for (int i = 1; i <= count; ++i) crowd_[i] = nullptr;
+  }
+  const std::map<uint32_t, PlayerInterface*>& GetPlayers() const override { return crowd_; }
+  int GetDealerType() override { return dealer_type_; }
+  int GetMinBaseScore() override { return 10; }
+  int GetMaxBaseSore() override { return 500; }
+  int GetGoldType() override { return 1; }
+
+ private:
+  std::map<uint32_t, PlayerInterface*> crowd_;
+  int dealer_type_ = 0;
+};
+
+// Frees rooms through the manager under test.
+class PoolCore : public roomtest::FakeServerCore {
+ public:
+  using FakeServerCore::FakeServerCore;
+  void FreeRoom(RoomInterface* room) override {
+    FakeServerCore::FreeRoom(room);
+    if (mgr != nullptr) mgr->FreeRoom(room);
+  }
+  RoomMgr* mgr = nullptr;
+};
+
+class PooledRoomsTest : public RoomMgrTest {
+ protected:
+  void SetUp() override {
+    RoomMgrTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    previous_store_ = AccountStore::Install(&ledger_);
+  }
+  void TearDown() override {
+    mgr_.reset();
+    RoomKinds::Unregister(play_type_);
+    if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
+    RoomMgrTest::TearDown();
+  }
+
+  // Registers the stand-in kind for `play_type` and starts a manager with `rooms` rooms.
+  void Start(int rooms, int play_type = kHoldem, RoomNumbers::Draw draw = RoomNumbers::Draw()) {
+    play_type_ = play_type;
+    RoomKinds::Register(play_type, MakeRoom, nullptr);
+    ServerRow(play_type, rooms);
+    mgr_ = MakeMgr(std::move(draw));
+    core_.mgr = mgr_.get();
+    ASSERT_EQ(0, mgr_->Initialize(core_.KickCallback(), nullptr));
+  }
+
+  static std::unique_ptr<RoomInterface> MakeRoom(int32_t roomid, const RoomInfo& cfg,
+                                                 boost::asio::io_service& ios, RoomTimer* timer) {
+    return std::make_unique<RecordRoom>(roomid, cfg, ios, timer);
+  }
+
+  // Allocates a room for creator `mid` (limit 10) and opens it; null when refused.
+  RecordRoom* Open(uid_type mid, int club = 0, int league = 0) {
+    RoomInterface* room = nullptr;
+    if (mgr_->AllocEmptyRoom(mid, play_type_, room, 10) != 0) return nullptr;
+    room->SetClubID(club);
+    room->SetLeagueID(league);
+    std::string club_name = "club " + std::to_string(club);
+    room->SetClubName(club_name);
+    room->SetCreaterName("O'Neil \\ creator", "http://img/1.png");
+    room->CreateRoom(0, static_cast<int>(mid), false);
+    return static_cast<RecordRoom*>(room);
+  }
+
+  int play_type_ = kHoldem;
+  roomtest::Ledger ledger_;
+  AccountStore* previous_store_ = nullptr;
+  PoolCore core_{&ledger_};
+  std::unique_ptr<RoomMgr> mgr_;
+};
+
+}  // namespace roompooltest
