@@ -2,7 +2,6 @@
 // A started room manager whose pool holds stand-in rooms, with the players' money on a
 // ledger and a server core that frees rooms through the manager, as the game manager does.
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,15 +16,6 @@ namespace roompooltest {
 
 const int kHoldem = 23;
 const int kHundred = 26;
-
-// Hands out the numbers given, in order, then the last one again.
-inline RoomNumbers::Draw Numbers(std::deque<int> numbers) {
-  return [numbers]() mutable {
-    const int next = numbers.front();
-    if (numbers.size() > 1) numbers.pop_front();
-    return next;
-  };
-}
 
 // A stand-in whose session state, banker and crowd a test sets directly.
 class RecordRoom : public roomtest::StandInRoom {

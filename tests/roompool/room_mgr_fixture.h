@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,28 @@
 #include "db/db_fixture.h"
 #include "src/RoomMgr.h"
 #include "src/ServerGlobals.h"
+#include "support/private_redis_server.h"
 
 namespace roompooltest {
+
+// Hands out the numbers given, in order, then the last one again.
+inline RoomNumbers::Draw Numbers(std::deque<int> numbers) {
+  return [numbers]() mutable {
+    const int next = numbers.front();
+    if (numbers.size() > 1) numbers.pop_front();
+    return next;
+  };
+}
+
+// Settings for a private Redis server that a test stops or freezes: short waits.
+inline redis_cfg PrivateRedisCfg(const testsupport::PrivateRedisServer& server) {
+  redis_cfg cfg;
+  cfg.host_ = "127.0.0.1";
+  cfg.port_ = server.port();
+  cfg.reply_timeout_ms_ = 300;
+  cfg.reconnect_interval_ms_ = 200;
+  return cfg;
+}
 
 class RoomMgrTest : public dbtest::PrivateDbTest {
  protected:

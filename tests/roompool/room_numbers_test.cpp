@@ -6,27 +6,17 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <deque>
 #include <thread>
 
 #include "Common/RedisWrapper.h"
+#include "room_mgr_fixture.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
-#include "support/private_redis_server.h"
-#include "support/service_test.h"
 
 namespace {
 
+using roompooltest::Numbers;
 using testsupport::Eventually;
-
-// Hands out the numbers it was given, in order, then the last one again.
-RoomNumbers::Draw Numbers(std::deque<int> numbers) {
-  return [numbers]() mutable {
-    const int next = numbers.front();
-    if (numbers.size() > 1) numbers.pop_front();
-    return next;
-  };
-}
 
 const RoomNumbers::InUse kNoneInUse = [](int) { return false; };
 
@@ -165,11 +155,7 @@ class RoomNumbersPrivateServerTest : public ::testing::Test {
       if (testsupport::RunningInCi()) FAIL() << error;
       GTEST_SKIP() << error;
     }
-    redis_cfg cfg;
-    cfg.host_ = "127.0.0.1";
-    cfg.port_ = server_.port();
-    cfg.reply_timeout_ms_ = 300;
-    cfg.reconnect_interval_ms_ = 200;
+    redis_cfg cfg = roompooltest::PrivateRedisCfg(server_);
     redis_.Init(cfg);
   }
 
