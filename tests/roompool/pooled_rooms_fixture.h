@@ -44,10 +44,10 @@ class PoolCore : public roomtest::FakeServerCore {
  public:
   using FakeServerCore::FakeServerCore;
   void FreeRoom(RoomInterface* room) override {
-    FakeServerCore::FreeRoom(room);
-    if (mgr != nullptr) mgr->FreeRoom(room);
+    freed_rooms.push_back(room);
+    mgr->FreeRoom(room);
   }
-  RoomMgr* mgr = nullptr;
+  RoomMgr* mgr = nullptr;  // set before any room is opened
 };
 
 class PooledRoomsTest : public RoomMgrTest {
