@@ -37,9 +37,11 @@ int32_t GameRoomBase::NewTimer(long ms, RoomTimerContext::TimerType type, Seat* 
   };
   int32_t result = room_timer_->NewTimer(ms, trigger, roomid_, type, seat, timer_session_);
   if (result != 0) {
-    // Live already (or refused): cancel it and arm again, so the new delay counts.
+    // Live already: cancelled and armed again, so the new delay counts. Refused (a delay below
+    // 1 ms): the live one is only cancelled.
     CancelTimer(type, seat);
-    result = room_timer_->NewTimer(ms, trigger, roomid_, type, seat, timer_session_);
+    if (result == -2)
+      result = room_timer_->NewTimer(ms, trigger, roomid_, type, seat, timer_session_);
   }
   return result;
 }
