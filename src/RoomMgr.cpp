@@ -10,6 +10,7 @@
 #include "src/RoomKinds.h"
 #include "src/RoomTimer.h"
 #include "src/ServerGlobals.h"
+#include "vantor2/timer_wrapper.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ RoomMgr::~RoomMgr() {
   rooms_.clear();
   type_rooms_.clear();
   all_rooms_.clear();
+  if (timers_ != nullptr) timers_->Destroy();
 }
 
 int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
@@ -40,6 +42,12 @@ int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
   room_timer_ = std::make_unique<RoomTimer>(ios_, *clock_);
   if (room_timer_->Init() != 0) {
     FLOG(ERROR) << "RoomMgr::Initialize, assert (room_timer == NULL || room_timer->Init() != 0)";
+    return -1;
+  }
+  RoomClock* clock = clock_;
+  timers_ = new vantor2::timer_wapper::TimerQueue(ios_, [clock] { return clock->SteadyNow(); });
+  if (awad_pool_mgr_.Init(*timers_, nullptr) != 0) {
+    FLOG(ERROR) << "ASSERT(awad_pool_mgr_ == NULL || awad_pool_mgr_->Init( connector_) == 0) ";
     return -1;
   }
   ReadRoomCfg();

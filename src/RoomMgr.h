@@ -31,6 +31,7 @@
 
 #include "Common/CfgReader/RoomCfg.h"
 #include "db/DataRecords.h"
+#include "src/AwardPoolMgr.h"
 #include "src/RoomInterface.h"
 #include "src/RoomListener.h"
 #include "src/RoomNumbers.h"
@@ -39,6 +40,9 @@ class CRedisWrapper;
 class DataLayer;
 class RoomClock;
 class RoomTimer;
+namespace vantor2::timer_wapper {
+class TimerQueue;
+}
 
 // What the room manager reaches outside the process. Null members take the process-wide
 // instances; tests pass their own. Not owned; they must outlive the manager.
@@ -59,7 +63,8 @@ class RoomMgr : public RoomListener {
   RoomMgr(const RoomMgr&) = delete;
   RoomMgr& operator=(const RoomMgr&) = delete;
 
-  // Brings the manager up, once: the room timer service, this server's configuration
+  // Brings the manager up, once: the room timer service, the second timers with the
+  // jackpot pool's synchronisation on them, this server's configuration
   // (ReadRoomCfg, which sets g_game_id), the refund of every fund record this server left
   // in Redis, then room_cfg_.count rooms of the play type's registered kind, each given
   // the kick callback `call` and the listeners `listener` (the robot manager; not owned,
@@ -107,6 +112,11 @@ class RoomMgr : public RoomListener {
 
   // This server's room configuration (valid after Initialize).
   const roomlevelcfg_type& GetRoomCfg() const { return room_cfg_; }
+  // The jackpot pool of the server's rooms.
+  AwardPoolMgr& GetAwardPoolMgr() { return awad_pool_mgr_; }
+  // The manager's second-resolution timers, measured on the room clock (valid after
+  // Initialize). The event loop fires them; a test that moves a manual clock calls FireDue.
+  vantor2::timer_wapper::TimerQueue& timers() { return *timers_; }
 
   // Room events: keeps the club room records of the raising room current.
   void OnEvent(int32_t event, Context* ctx) override;
@@ -174,6 +184,8 @@ class RoomMgr : public RoomListener {
   RoomClock* clock_;
   RoomNumbers numbers_;
   std::unique_ptr<RoomTimer> room_timer_;           // shared by every room
+  vantor2::timer_wapper::TimerQueue* timers_ = nullptr;  // released through Destroy
+  AwardPoolMgr awad_pool_mgr_;
   std::vector<std::unique_ptr<RoomInterface>> all_rooms_;  // every room ever built
   std::map<int32_t, RoomInterface*> rooms_;         // number -> room in use
   std::map<int32_t, std::list<RoomInterface*>> type_rooms_;  // play type -> idle pool

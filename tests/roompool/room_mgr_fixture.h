@@ -67,6 +67,7 @@ class RoomMgrTest : public dbtest::PrivateDbTest {
     services.redis = &redis_;
     services.db = &layer_;
     services.draw_room_number = std::move(draw);
+    services.clock = clock_;
     return std::make_unique<RoomMgr>(ios_, services);
   }
 
@@ -113,6 +114,7 @@ class RoomMgrTest : public dbtest::PrivateDbTest {
 
   boost::asio::io_service ios_;
   CRedisWrapper redis_;
+  RoomClock* clock_ = nullptr;  // the managers' clock; null: the system's
 };
 
 }  // namespace roompooltest

@@ -2,7 +2,10 @@
 // pool, Redis that collides, fails or answers too late, and the stop with dismissal.
 #include <gtest/gtest.h>
 
+#include "db/DataLayer.h"
+#include "harness/manual_room_clock.h"
 #include "pooled_rooms_fixture.h"
+#include "vantor2/timer_wrapper.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/private_redis_server.h"
@@ -45,6 +48,22 @@ TEST_F(RoomPoolTest, APlayTypeWithoutARoomKindFailsTheStart) {
   testsupport::LogCapture log;
   EXPECT_EQ(-1, mgr_->Initialize(core_.KickCallback(), nullptr));
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "no room kind, play_type:99")) << log.Dump();
+}
+
+// The jackpot pool hands what the tables collected to the shared pool a minute after the
+// start, on the manager's clock.
+TEST_F(RoomPoolTest, TheJackpotPoolSynchronisesAMinuteAfterTheStart) {
+  roomtest::ManualRoomClock clock;
+  clock_ = &clock;
+  Start(1);
+  mgr_->GetAwardPoolMgr().UpdateAwardPool(7);
+  clock.AdvanceSeconds(59);
+  mgr_->timers().FireDue();
+  EXPECT_EQ(7, mgr_->GetAwardPoolMgr().local_award_pool());
+  clock.AdvanceSeconds(1);
+  mgr_->timers().FireDue();
+  EXPECT_EQ(0, mgr_->GetAwardPoolMgr().local_award_pool());
+  DataLayer::Destroy();
 }
 
 TEST_F(RoomPoolTest, RoomsComeOutFirstInFirstOut) {
