@@ -1,5 +1,6 @@
 #include "src/RobotDice.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 
@@ -18,6 +19,22 @@ int RobotDice::Between(int lo, int hi) {
 fund_type RobotDice::Amount(fund_type lo, fund_type hi) {
   assert(lo <= hi);
   return RandFundType(lo, hi);
+}
+
+namespace {
+
+// The process generator as a uniform random bit generator.
+struct ProcessRand {
+  using result_type = unsigned;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return RAND_MAX; }
+  result_type operator()() const { return static_cast<result_type>(std::rand()); }
+};
+
+}  // namespace
+
+void RobotDice::Shuffle(std::vector<uint32_t>& ids) {
+  std::shuffle(ids.begin(), ids.end(), ProcessRand());
 }
 
 RobotDice& RobotDice::Process() {

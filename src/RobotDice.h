@@ -2,6 +2,9 @@
 // The chance behind robots' choices. The server draws from the process generator (rand(),
 // seeded once at start-up); tests hand in dice that answer what the test tells them.
 
+#include <cstdint>
+#include <vector>
+
 #include "Common/decimal_double.h"
 
 class RobotDice {
@@ -14,6 +17,9 @@ class RobotDice {
   virtual int Between(int lo, int hi);
   // An amount from lo to hi in steps of 0.1, both included (RandFundType); lo <= hi.
   virtual fund_type Amount(fund_type lo, fund_type hi);
+
+  // Puts the ids in a random order.
+  virtual void Shuffle(std::vector<uint32_t>& ids);
 
   // The dice over the process generator, shared by every robot; lives for the process.
   static RobotDice& Process();

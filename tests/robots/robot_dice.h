@@ -2,6 +2,7 @@
 // Dice for robot tests: every draw answers the next value the test queued (rolls and
 // picks from one queue), and every draw is recorded with the bounds it was asked for.
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -30,13 +31,15 @@ class QueuedDice : public RobotDice {
     betweens.emplace_back(lo, hi);
     return Next(lo);
   }
+  // Reverses the order, so a test can tell the dice's order from the input's.
+  void Shuffle(std::vector<uint32_t>& ids) override { std::reverse(ids.begin(), ids.end()); }
   fund_type Amount(fund_type lo, fund_type hi) override {
     amounts.emplace_back(lo.GetValue(), hi.GetValue());
     return amount_pick_ == Pick::kLow ? lo : hi;
   }
 
-  std::vector<int> rolls;                        // faces of every roll
-  std::vector<std::pair<int, int>> betweens;     // bounds of every Between draw
+  std::vector<int> rolls;                          // faces of every roll
+  std::vector<std::pair<int, int>> betweens;       // bounds of every Between draw
   std::vector<std::pair<double, double>> amounts;  // bounds of every Amount draw
 
  private:
