@@ -23,8 +23,7 @@ constexpr time_t kBettingThought = 2;
 
 fund_type ReadAmount(const std::string& text) { return fund_type(Trans::STOF(text)); }
 
-RobotRequest Request(int cmd, std::shared_ptr<google::protobuf::Message> message,
-                     time_t delay) {
+RobotRequest Request(int cmd, std::shared_ptr<google::protobuf::Message> message, time_t delay) {
   return RobotRequest{cmd, std::move(message), delay};
 }
 
@@ -34,8 +33,7 @@ RobotRequest Call(RobotDice& dice) {
 }
 
 RobotRequest Fold(RobotDice& dice) {
-  return Request(proto_dezhou::ReqGiveUpDZ,
-                 std::make_shared<proto_dezhou::CProtoReqGiveUpDZ>(),
+  return Request(proto_dezhou::ReqGiveUpDZ, std::make_shared<proto_dezhou::CProtoReqGiveUpDZ>(),
                  dice.Between(kQuickestThought, kLongestFold));
 }
 
@@ -102,8 +100,8 @@ TurnOffer TurnOffer::From(const proto_dezhou::CProtoRspUserOperationDZ& notice) 
 
 int RobotScript::NextStep() const {
   if (next_ >= 0 && static_cast<size_t>(next_) < steps_.size()) return steps_[next_];
-  const bool folds = std::find(steps_.begin(), steps_.end(), int{Step::emGiveUpStoC}) !=
-                     steps_.end();
+  const bool folds =
+      std::find(steps_.begin(), steps_.end(), int{Step::emGiveUpStoC}) != steps_.end();
   return folds ? Step::emGiveUpStoC : Step::emFlowStoC;
 }
 

@@ -1,8 +1,6 @@
 // The robot's decision rules: free choices at the edges of their rolls, raise ranges per
 // street, scripted games, thinking delays, insurance and hundred-player bets.
 
-#include "src/RobotPlay.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +9,9 @@
 
 #include "Common/dezhou.pb.h"
 #include "Common/hundred.pb.h"
-#include "src/HoldemRounds.h"
 #include "robot_dice.h"
+#include "src/HoldemRounds.h"
+#include "src/RobotPlay.h"
 
 namespace {
 
@@ -102,19 +101,18 @@ TEST(RobotRaiseTest, RangePerStreet) {
       {"turn caps at 6 big blinds", HoldemRounds::Turn, 1, 3, 100, 3, 12},
       {"river goes up to the stack", HoldemRounds::River, 1, 3, 100, 3, 100},
       {"no hand under way goes up to the stack", 0, 1, 3, 100, 3, 100},
-      {"a cap below the smallest raise reaches as far above it", HoldemRounds::Preflop, 1, 10,
-       100, 10, 16},
-      {"the stack below the smallest raise plus that reach", HoldemRounds::Preflop, 1, 10, 12,
-       10, 12},
+      {"a cap below the smallest raise reaches as far above it", HoldemRounds::Preflop, 1, 10, 100,
+       10, 16},
+      {"the stack below the smallest raise plus that reach", HoldemRounds::Preflop, 1, 10, 12, 10,
+       12},
       {"a stack of exactly the smallest raise", HoldemRounds::Flop, 1, 10, 10, 10, 10},
       {"tenths of the small blind", HoldemRounds::Flop, 0.5, 1.5, 50, 1.5, 4},
   };
   for (const Case& c : cases) {
     QueuedDice dice;
     dice.AmountsAt(QueuedDice::Pick::kHigh);
-    const fund_type amount =
-        RaiseAmount(fund_type(c.min_raise), fund_type(c.stack), Table(c.round, c.small_blind),
-                    dice);
+    const fund_type amount = RaiseAmount(fund_type(c.min_raise), fund_type(c.stack),
+                                         Table(c.round, c.small_blind), dice);
     ASSERT_EQ(dice.amounts.size(), 1u) << c.name;
     EXPECT_DOUBLE_EQ(dice.amounts[0].first, c.low) << c.name;
     EXPECT_DOUBLE_EQ(dice.amounts[0].second, c.high) << c.name;
@@ -155,7 +153,8 @@ TEST(RobotScriptTest, PastTheEndOfAScriptWithoutFoldItCalls) {
   RobotScript script;
   script.SetSteps({7, 7});
   QueuedDice dice;
-  for (int turn = 0; turn < 5; ++turn) EXPECT_EQ(PlayScripted(script, dice), proto_dezhou::ReqFlowDZ);
+  for (int turn = 0; turn < 5; ++turn)
+    EXPECT_EQ(PlayScripted(script, dice), proto_dezhou::ReqFlowDZ);
 }
 
 TEST(RobotScriptTest, BigBlindStepIsACallAndAnUnknownStepIsSkippedUnanswered) {
@@ -198,7 +197,8 @@ TEST(RobotRequestTest, ThinkingDelayPerAction) {
     notice.set_m_sfactor("20.0");
     notice.set_m_efactor("100.0");
     dice.Then(c.high);
-    const int in_cmd = c.step ? proto_dezhou::RspUserOperationDZ : proto_dezhou::NotifyInsuranceInfo;
+    const int in_cmd =
+        c.step ? proto_dezhou::RspUserOperationDZ : proto_dezhou::NotifyInsuranceInfo;
     auto answer = AnswerRoomMessage(in_cmd, &notice, Table(HoldemRounds::River), script, dice);
     ASSERT_TRUE(answer) << c.name;
     EXPECT_EQ(answer->cmd, c.cmd) << c.name;
@@ -227,7 +227,8 @@ TEST(RobotRequestTest, RaiseCarriesTheAmountWithOneDecimal) {
 TEST(RobotRequestTest, InsuranceOfferIsDeclinedWithNoItems) {
   RobotScript script;
   QueuedDice dice;
-  auto answer = AnswerRoomMessage(proto_dezhou::NotifyInsuranceInfo, nullptr, Table(0), script, dice);
+  auto answer =
+      AnswerRoomMessage(proto_dezhou::NotifyInsuranceInfo, nullptr, Table(0), script, dice);
   ASSERT_TRUE(answer);
   const auto& buy = dynamic_cast<const proto_dezhou::CProtoReqBuyInsurance&>(*answer->message);
   EXPECT_EQ(buy.type(), 0);
@@ -262,7 +263,8 @@ TEST(RobotRequestTest, OtherMessagesAndATurnWithoutItsNoticeGetNoAnswer) {
   RobotScript script;
   QueuedDice dice;
   EXPECT_FALSE(AnswerRoomMessage(proto_dezhou::NotifyDoubleDZ, nullptr, Table(0), script, dice));
-  EXPECT_FALSE(AnswerRoomMessage(proto_dezhou::RspUserOperationDZ, nullptr, Table(0), script, dice));
+  EXPECT_FALSE(
+      AnswerRoomMessage(proto_dezhou::RspUserOperationDZ, nullptr, Table(0), script, dice));
   proto_hundred::CProtoReqUserBetting wrong_kind;
   EXPECT_FALSE(
       AnswerRoomMessage(proto_dezhou::RspUserOperationDZ, &wrong_kind, Table(0), script, dice));
