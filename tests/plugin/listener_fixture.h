@@ -99,6 +99,14 @@ class ListenerFixture : public roomtest::RoomFixture {
     }
     return player;
   }
+  // The player stands up, leaves his room and takes the next seat of `to`.
+  void Move(TablePlayer* player, NoticeRoom* to) {
+    auto* from = static_cast<NoticeRoom*>(player->GetRoomObject());
+    from->StandUp(player);
+    from->Leave(player);
+    Enter(player, to);
+    EXPECT_TRUE(to->SeatPlayer(player, to->GetSeatPlayerCount() + 1, 0));
+  }
   // Moves the clock on by whole seconds.
   void AdvanceSeconds(long seconds) { AdvanceMs(seconds * 1000LL); }
 
