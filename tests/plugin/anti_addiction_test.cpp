@@ -13,6 +13,7 @@
 #include "harness/manual_room_clock.h"
 #include "support/local_time.h"
 #include "db/fakes.h"
+#include "harness/fake_player.h"
 #include "plugin_fakes.h"
 #include "support/log_capture.h"
 
@@ -181,6 +182,39 @@ TEST_F(AntiAddictionTest, ReCheckLeavesShortIdentitiesAndUnknownProfilesAlone) {
                          "AntiAddiction::ReCheckPlayer GetPlayerBaseInfo ERROR mid:8"));
   clock_.AdvanceSeconds(10);
   EXPECT_EQ(10, anti().GetPlayerOnlineTime(7)) << "still tracked";
+}
+
+TEST_F(AntiAddictionTest, AtLogInMinorsAndPlayersWithoutAnIdentityAreTracked) {
+  roomtest::Ledger ledger;
+  const struct {
+    const char* name;
+    uid_type mid;
+    std::string identity;  // "-": no profile
+    std::vector<int16_t> notices;
+  } cases[] = {
+      {"fourteen characters", 1, "12345678901234", {AntiAddiction::kCmdNoIdentity,
+                                                    AntiAddiction::kCmdTracked}},
+      {"a minor", 2, "110101201001011234", {AntiAddiction::kCmdTracked}},
+      {"an adult", 3, "110101199001011234", {}},
+      {"no profile", 4, "-", {}},
+  };
+  for (const auto& c : cases) {
+    if (c.identity != "-") Profile(c.mid, c.identity);
+    roomtest::FakePlayer player(c.mid, PlayerInterface::REAL_PLAYER_TYPE, &ledger);
+    const size_t before = link_.size();
+    anti().CheckPlayer(&player);
+    std::vector<int16_t> sent;
+    for (size_t i = before; i < link_.size(); ++i) sent.push_back(link_.Packet(i).GetCmd());
+    EXPECT_EQ(c.notices, sent) << c.name;
+    anti().OnLogOut(c.mid);
+    EXPECT_EQ(!c.notices.empty(), !Stored(c.mid).empty()) << c.name << ": tracked";
+  }
+
+  AntiAddiction::getInstance()->init(&link_, false, clock_);
+  roomtest::FakePlayer minor(2, PlayerInterface::REAL_PLAYER_TYPE, &ledger);
+  const size_t before = link_.size();
+  anti().CheckPlayer(&minor);
+  EXPECT_EQ(before, link_.size()) << "switched off";
 }
 
 TEST_F(AntiAddictionTest, WithoutALinkTheNoticeIsLoggedAndTheCountingGoesOn) {
