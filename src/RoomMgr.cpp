@@ -5,7 +5,6 @@
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
 #include "db/DataLayer.h"
-#include "src/ParkedFunds.h"
 #include "src/RoomClock.h"
 #include "src/RoomKinds.h"
 #include "src/RoomTimer.h"
@@ -51,8 +50,6 @@ int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
     return -1;
   }
   ReadRoomCfg();
-  // Amounts a previous run left at its tables go back before any room can open.
-  DeleteAllClubPlayerInReadis(0);
   if (room_cfg_.type_id_ == kLotteryPlayType) return 0;
   return BuildPool(call, listener) ? 0 : -1;
 }

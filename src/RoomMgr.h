@@ -2,8 +2,9 @@
 // The room manager owns every room of the process for the whole run.
 //
 // At start-up it reads this server's game_servers row, which fixes the play type the
-// process hosts and how many rooms to build, refunds the table amounts a previous run left
-// parked in Redis, and builds that many rooms of the play type's kind into an idle pool.
+// process hosts and how many rooms to build, and builds that many rooms of the play type's
+// kind into an idle pool; the table amounts a previous run left parked in Redis are
+// refunded before the first request (DeleteAllClubPlayerInReadis).
 // Rooms are never built or destroyed afterwards (only with the manager). Creating a room
 // takes the first idle room of its pool and gives it a random six-digit number reserved in
 // Redis (RoomNumbers); releasing it drops the number and its reservation and puts the room
@@ -65,8 +66,8 @@ class RoomMgr : public RoomListener {
 
   // Brings the manager up, once: the room timer service, the second timers with the
   // jackpot pool's synchronisation on them, this server's configuration
-  // (ReadRoomCfg, which sets g_game_id), the refund of every fund record this server left
-  // in Redis, then room_cfg_.count rooms of the play type's registered kind, each given
+  // (ReadRoomCfg, which sets g_game_id), then room_cfg_.count rooms of the play type's
+  // registered kind, each given
   // the kick callback `call` and the listeners `listener` (the robot manager; not owned,
   // may be null) and then this manager. A lottery server (27) builds no room. 0, or -1
   // when the timer service or a room cannot be made. A missing or inconsistent
@@ -140,6 +141,12 @@ class RoomMgr : public RoomListener {
   void DeleteAllClubRoomsInRedis(int club_id);
   // Refunds and deletes this server's parked fund records of one club, or of every club
   // when `club_id` is not above 0 (see ParkedFunds).
+  //
+  // The start-up refund is DeleteAllClubPlayerInReadis(0): a stop by signal or a crash
+  // leaves the stacks of every table of this server parked, official or private. It must
+  // run once the Redis wrapper is connected and before the event loop handles the first
+  // request, while no table of this run has parked anything: a record written by a table
+  // of this run would otherwise be paid out while its money is still at the table.
   void DeleteAllClubPlayerInReadis(int club_id);
   // Writes the room's club_news row: the update form unless `insert`; nothing for a room
   // without a club or number.

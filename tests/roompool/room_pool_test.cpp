@@ -30,16 +30,22 @@ class RoomPoolTest : public PooledRoomsTest {
   }
 };
 
-// A stop by signal leaves the stacks of private club rooms parked as well: the start
-// refunds every record of this server, before any room can open.
-TEST_F(RoomPoolTest, TheStartRefundsEveryParkedAmountOfThisServer) {
+// A stop by signal leaves the stacks of private club rooms parked as well: the start-up
+// refund takes every record of this server, whatever its club.
+TEST_F(RoomPoolTest, TheStartUpRefundTakesEveryParkedAmountOfThisServer) {
   ledger_.SetFund(601, 40, 1);
-  const std::string key = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) +
-                          ":40:601:0";
-  Given({"HSET", key, "player", "601", "clubid", "40", "fund", "8.5", "gold_type", "0"});
+  ledger_.SetFund(602, 41, 0);
+  const std::string sid = std::to_string(g_server_id);
+  Given({"HSET", CRedisWrapper::kKey_PlayFund + ":" + sid + ":40:601:0", "player", "601",
+         "clubid", "40", "fund", "8.5", "gold_type", "0"});
+  Given({"HSET", CRedisWrapper::kKey_PlayFund + ":" + sid + ":41:602:0", "player", "602",
+         "clubid", "41", "fund", "3", "gold_type", "0"});
   Start(1);
+  EXPECT_TRUE(ledger_.calls().empty());  // building the pool moves no money
+  mgr_->DeleteAllClubPlayerInReadis(0);
   EXPECT_EQ(fund_type(9.5), ledger_.Fund(601, 40));
-  EXPECT_TRUE(Keys(key).empty());
+  EXPECT_EQ(fund_type(3), ledger_.Fund(602, 41));
+  EXPECT_TRUE(Keys(CRedisWrapper::kKey_PlayFund + ":" + sid + ":*").empty());
 }
 
 TEST_F(RoomPoolTest, APlayTypeWithoutARoomKindFailsTheStart) {
