@@ -51,23 +51,3 @@ CREATE TABLE `game_bramel_log`.`texas_game_steps_log` (
   `seat_steps` VARCHAR(4096) NOT NULL DEFAULT '',
   KEY `room_key_dealer` (`room_key`, `dealer`)
 ) CHARACTER SET utf8mb4;
-
--- Club-fund changes, among them the rooms' service fees (type 17). The players' money
--- records own this table; it is created here only when they have not made it yet.
-CREATE TABLE IF NOT EXISTS `gold_log` (
-  `id` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  `club_id` INT NOT NULL DEFAULT 0,
-  `mid` INT NOT NULL DEFAULT 0,
-  `change` DECIMAL(14,1) NOT NULL DEFAULT 0,
-  `after_gold` DECIMAL(14,1) NOT NULL DEFAULT 0,
-  `game_fund` DECIMAL(14,1) NOT NULL DEFAULT 0,
-  `type` INT NOT NULL DEFAULT 0,
-  `game_id` INT NOT NULL DEFAULT 0,
-  `game_count` INT NOT NULL DEFAULT 0,
-  `param` VARCHAR(64) NOT NULL DEFAULT '',
-  `param2` VARCHAR(64) NOT NULL DEFAULT '',
-  `rate` VARCHAR(32) NOT NULL DEFAULT '',
-  `country` VARCHAR(64) NOT NULL DEFAULT '',
-  `log_time` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  KEY `mid` (`mid`)
-) CHARACTER SET utf8mb4;

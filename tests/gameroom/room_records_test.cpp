@@ -114,11 +114,11 @@ TEST_F(RecordsOnSchemaTest, FeeRowIsStoredWithItsTexts) {
   ServiceFeeRow row = Fee(1.4);
   row.mid = 880001;
   row.country = "O'Land\\";
-  ASSERT_EQ("", ExecSql("DELETE FROM `gold_log` WHERE `mid` = 880001"));
-  ASSERT_EQ("", ExecSql(ServiceFeeStatement(row)));
-  EXPECT_EQ("-1.4", QueryScalar("SELECT `change` FROM `gold_log` WHERE `mid` = 880001"));
-  EXPECT_EQ("17", QueryScalar("SELECT `type` FROM `gold_log` WHERE `mid` = 880001"));
-  EXPECT_EQ("O'Land\\", QueryScalar("SELECT `country` FROM `gold_log` WHERE `mid` = 880001"));
+  ASSERT_EQ("", ExecSql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `mid` = 880001"));
+  ASSERT_EQ("", ExecSql("USE vantor_app_log; " + ServiceFeeStatement(row)));
+  EXPECT_EQ("-1.4", QueryScalar("SELECT `change` FROM `vantor_app_log`.`gold_log` WHERE `mid` = 880001"));
+  EXPECT_EQ("17", QueryScalar("SELECT `type` FROM `vantor_app_log`.`gold_log` WHERE `mid` = 880001"));
+  EXPECT_EQ("O'Land\\", QueryScalar("SELECT `country` FROM `vantor_app_log`.`gold_log` WHERE `mid` = 880001"));
 }
 
 TEST_F(RecordsOnSchemaTest, ClubStatCountsTheRoomUnderThePayer) {
