@@ -1,0 +1,104 @@
+#include "src/GameRoom.h"
+
+#include "Common/CfgReader/CardCfgReader.h"
+#include "Common/func_log.h"
+#include "src/RoomRequest.h"
+
+GameRoom::GameRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
+                   RoomTimer* room_timer)
+    : GameRoomBase(roomid, cfg, ios, room_timer) {}
+
+GameRoom::~GameRoom() = default;
+
+void GameRoom::Init(KickCallBackFun& call) {
+  kickcallback_ = call;
+  cost_ext = 0;
+}
+
+int GameRoom::OnMessage(PlayerInterface* user, int cmd, google::protobuf::Message* msg) {
+  switch (cmd) {
+    case proto::ReqDismissRoom:
+      OnReqDismiss(user, msg);
+      return 0;
+    case proto::ReqChatMsg:
+      OnChat(user, msg);
+      return 0;
+    case proto::ReqLocations:
+      OnLocation(user, msg);
+      return 0;
+    case proto::ReqPersonalSetting:
+      OnReqPersonalSetting(user, msg);
+      return 0;
+    case proto::ReqGetPersonalSetting:
+      OnReqGetPersonalSetting(user, msg);
+      return 0;
+    case proto::ReqCreaterSetting:
+      OnReqCreaterSetting(user, msg);
+      return 0;
+    case proto::ReqGetCreaterSetting:
+      OnReqGetCreaterSetting(user, msg);
+      return 0;
+    case proto::ReqGetBuBiSetting:
+      OnReqGetBuBiSetting(user, msg);
+      return 0;
+    case proto::ReqBuBiSetting:
+      OnReqBuBiSetting(user, msg);
+      return 0;
+    case proto::ReqApplyScoreBoard:
+      OnApplyScoreBoard(user, msg, false);
+      return 0;
+    case proto::ReqApplyScoreBoardList:
+      OnReqApplyScoreBoardList(user, msg);
+      return 0;
+    case proto::ReqAckScoreBoard:
+      OnAckScoreBoard(user, msg, false);
+      return 0;
+    case proto::ReqPlayerSitDown:
+      OnReqPlayerSitDown(user, msg);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+void GameRoom::RobotTest(int iRobotNum) { RaiseEvent(RoomListener::REQ_ROBOT, nullptr, iRobotNum); }
+
+void GameRoom::ResetPlayerMax() {
+  const int count = GetCommPlayType()->m_playercount();
+  const int seats = (count <= 0 || count > 4) ? 4 : count;
+  roombasecfg_.maxplayer = seats;
+  roomcfg_.maxplayer = seats;
+  table_->reset(seats);
+}
+
+RoomLimits GameRoom::Limits() { return RoomLimits(GetPlayType(), GetOfficialClubRoom()); }
+
+int GameRoom::GetNeedCard() {
+  if (limit_free_) return 0;
+  FLOG(INFO) << "game_max_:" << game_max_;
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  const int need = CardCfgReader::getInstance()->GetCardCost(game_max_, comm.m_aa(),
+                                                             comm.m_playercount(), PlayType());
+  FLOG(INFO) << "need_count:" << need;
+  return need + cost_ext;
+}
+
+score_value_type GameRoom::GetMinGold() { return Limits().MinGold(); }
+
+score_value_type GameRoom::GetMaxGold() { return Limits().MaxGold(); }
+
+score_value_type GameRoom::GetMinBubi() { return Limits().MinBubi(); }
+
+score_value_type GameRoom::GetWinTop() { return Limits().WinTop(); }
+
+void GameRoom::SetCreaterPayer(int creater, int payer) {
+  creater_mid_ = creater;
+  payer_mid_ = payer;
+  FLOG(INFO) << "roomid:" << GetID() << ",creater_mid_:" << creater << ",card_payer_:" << payer;
+}
+
+void GameRoom::SetCreaterName(const std::string& name, const std::string& img) {
+  creater_name_ = name;
+  creater_img_ = img;
+  FLOG(INFO) << "name:" << name << ", img:" << img;
+}

@@ -1,0 +1,362 @@
+#pragma once
+// The common base of the poker-style rooms (hold'em and Omaha, Big Pineapple, the
+// hundred-player game). Above GameRoomBase it keeps what they share: the club, league and cost
+// data of a session, the dismissal bookkeeping, the records of players who left, the
+// official-club flags and the recorded hand of a robot game; and it answers the client
+// commands every room answers alike (dismissal, chat, locations, settings, buy-in
+// applications, sitting down). A concrete room offers each command to GameRoom::OnMessage
+// first and handles it itself only when that answers -1.
+//
+// ClearRoom is the one exit of every session: it writes the end statistics, refunds a league
+// room's fee, cuts off a running hand (every stake goes back to its seat), releases every
+// player, cancels every timer, gives the room back to the pool and raises GAME_OVER.
+//
+// Event-loop thread only. Players are plain pointers owned by the server core.
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "poker/CardData.h"
+#include "src/GameRoomBase.h"
+#include "src/PlayerInterface.h"
+#include "src/RobotGameRecord.h"
+#include "src/RoomLimits.h"
+
+class GameRoom : public GameRoomBase {
+ public:
+  // Dismiss types: the value of m_type in the dismissal notice and of dismiss_result_.
+  enum {
+    emDismiss_Wait = 0,
+    emDismiss_CreaterDismiss = 1,  // the creator dismissed the room
+    emDismiss_TimeOut = 2,         // the room timed out
+    emDismiss_GMDissmiss = 3,      // an administrator
+    emDismiss_ServerUpdate = 4,    // the server stops
+    emDismiss_DismissClub = 5,     // the club was dismissed
+    emDismiss_KickClub = 6,        // the club was removed
+  };
+  enum emInsuranceRound {
+    emInsuranceRound_None = 0,
+    emInsuranceRound_Wait = 1,
+    emInsuranceRound_Buying = 2,
+  };
+  // What the room plays for.
+  enum emGoldType { emGt_Fund = 0, emGt_Gold = 1 };
+
+  using Offi_Robot_Game_Cfg = OffiRobotGameCfg;
+
+  // Check types of the IP and GPS check.
+  enum { kCheckIp = 1, kCheckGps = 2, kCheckBoth = 3 };
+  // How a player who asks to sit comes to the table (CheckPopScoreBoard).
+  enum { kPopApply = 0, kPopSeatNow = 1, kPopWait = 2 };
+  // An application lives this long, in seconds.
+  static constexpr int kApplyLifetime = 180;
+
+  // A departed player's record, kept in cache_seat until he comes back or the session ends.
+  struct SeatDZ {
+    int32_t no_ = 0;
+    score_value_type final_score_ = 0;
+    score_value_type win_score = 0;
+    score_value_type fold_win_score = 0;
+    int32_t seat_mark = 0;
+    int32_t gender = 0;
+    int32_t uid = 0;
+    int32_t bet_rate_ = 0;
+    std::string nickname;
+    std::string img_url;
+    fund_type bubi = 0;
+    fund_type carry_bet = 0;
+    score_value_type baoxian_score = 0;
+    score_value_type insure_buy = 0;
+    score_value_type insure_pay = 0;
+    score_value_type insure_win = 0;
+    int32_t delay_count = 0;
+    score_value_type fuwu_cost = 0;
+    score_value_type base_score_heji_ = 0;
+    score_value_type small_blind_heji_ = 0;
+    score_value_type big_blind_heji_ = 0;
+    card_data_t m_data;
+    bool is_normal_game = false;
+    std::map<int, PlayerInterface::PlayerStatInfo> apply_dz;   // his buy-in applications
+    std::map<int, PlayerInterface::PlayerCarryInfo> carry_dz;  // his carry records
+    PlayerInterface::player_record_one player_one;
+  };
+
+  // `room_timer` (not owned) must outlive the room.
+  GameRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
+           RoomTimer* room_timer);
+  ~GameRoom() override;
+
+  // ---- start-up and dispatch ----
+
+  // Keeps the server's kick callback. The concrete room's Init(call, task_system) binds its
+  // timer handler, creates the seat records and then calls this.
+  virtual void Init(KickCallBackFun& call);
+  // Answers the commands every room shares and returns 0; -1 for any other command, touching
+  // nothing. `msg` is parsed into the type registered for `cmd` and stays the caller's; a
+  // null message is refused as not parsed (-1, logged).
+  int OnMessage(PlayerInterface* user, int cmd, google::protobuf::Message* msg) override;
+
+  // ---- the concrete room's part ----
+
+  // The end of a hand.
+  virtual void OnGameOver(bool bEnd) = 0;
+  // Per-hand clean-up; ClearRoom calls it before RoomClean.
+  virtual void GameClean() = 0;
+  // The room's summary record and the hand record; nothing in the common layer.
+  virtual void LogRoomBrief() {}
+  virtual void LogGame(int /*iDealer*/) {}
+  // The end-of-session report to the players.
+  virtual void FinalReport(bool rightway) = 0;
+  // Starts a hand when its conditions hold.
+  virtual void CheckCanStartGame() {}
+  // What `seat` has put into the running hand and not yet won or lost: when ClearRoom cuts a
+  // hand off, this goes back onto the seat's chips before the players are released, so that
+  // standing up pays it back with the rest.
+  virtual score_value_type GetSeatHandStake(Seat* seat) = 0;
+  // The stand-up request (command 350).
+  virtual int OnReqPlayerSitUp(PlayerInterface* user, proto::CProtoReqPlayerSitUp* req) = 0;
+  // Applies a personal setting at once.
+  virtual void CheckEffectiveNow(int index, PlayerInterface* user, int op) = 0;
+  // How `player` comes to the table: kPopApply (he must apply for a buy-in), kPopSeatNow
+  // (seat him with *gold, which the room may set) or kPopWait (not now; he may have applied).
+  virtual int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) = 0;
+  // Seats `player` in seat `seat` (0 on success) and raises PLAYER_SITDOWN.
+  virtual int32_t SitDown(PlayerInterface* player, int seat) = 0;
+  // Stands `player` up, paying his chips back; 0 here, the rooms do it.
+  virtual int32_t SitUp(PlayerInterface* /*player*/, int /*type*/) { return 0; }
+  // Decimals of amount texts: 1 (the hundred-player room overrides).
+  virtual int GetRetainDecimalBit() { return 1; }
+  // The default seat count: m_playerCount, or 4 when that is not 1 to 4.
+  virtual void ResetPlayerMax();
+
+  // ---- costs and limits (from the options, afresh at every call) ----
+
+  // Room cards the session costs: 0 in a limit-free room, else the card-cost table's price
+  // plus cost_ext.
+  int GetNeedCard() override;
+  score_value_type GetMinGold() override;
+  virtual score_value_type GetMaxGold();
+  virtual score_value_type GetMinBubi();
+  virtual score_value_type GetWinTop();
+  // The limits of the room's current options.
+  RoomLimits Limits();
+
+  // ---- dismissal and clearing ----
+
+  void BroadDismissStatus(int type, int exp_seat) override;
+  void DismissSucc_Outer(int dismisser, int type) override;
+  // Ends the session (the steps are in GameRoomDismiss.cpp). A room already cleared returns at
+  // once. `notify` is handed to the kick callback; `stop_server` leaves GAME_OVER out.
+  void ClearRoom(bool notify, bool stop_server) override;
+  // Carries a dismissal out: ends a running hand, writes the summary, sends the final report
+  // and clears the room.
+  void DismissSucc();
+  // Called by each concrete room's RoomClean.
+  void ClearDismissData();
+  void SendDismissStatus(PlayerInterface* player, int type);
+
+  // ---- sitting down and buy-ins ----
+
+  // Seats `user` in the first free shown seat with `carry` chips, booking them against his
+  // club fund (gold in a gold room) first: no seat without the money. A carry not above 0, a
+  // full table, an IP conflict, too little money or a failed booking refuse the seat (the
+  // player is stood up again when the booking failed); the refusal goes to him alone.
+  // `cost` is kept with the player. 0 or the error.
+  int NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost);
+  // 0, or ERROR_IP_CONFLICT / ERROR_GPS_CONFLICT for the first seated player other than `uid`
+  // who shares `ip` (types 1 and 3) or sits 99 m or closer (types 2 and 3; a pair without
+  // numeric positions is not measured).
+  int CheckGpsAndIp(int type, int uid, std::string ip, std::string flong, std::string flati);
+  // The check type of the room's options: 3 both, 1 IP, 2 GPS, 0 none.
+  int CheckType();
+  // Fills `info` with the seated player's seat, chips and profile; nothing without a seat.
+  void PackSitDownPlayerInfo(PlayerInterface* user, proto::CProtoNotifyAddPlayer* info);
+  // Big Pineapple: seats or applies for a player with the minimum buy-in, when he has it.
+  void PlayerImmediateSitDown(PlayerInterface* user) override;
+  // Whether the room plays for club fund (else gold); the room options decide.
+  bool IsFundRoom() { return GetPlayType().m_dezhou().m_gold_type() == emGt_Fund; }
+  // The money a player can bring: his club fund in the room's club, or his gold.
+  fund_type UsableMoney(PlayerInterface* player);
+  // An application of `gold` without a reply; stops at the first failed check.
+  void OnApplyScoreBoard(PlayerInterface* player, fund_type gold);
+  // The answer to `req->mid()`'s pending application (the creator's, or the expiry's with
+  // `time_out`).
+  void AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) override;
+
+  // ---- official club robot rooms ----
+
+  std::string GetRoomCfgKey() override;
+  // Starts a robot game in an official club room (REQ_ROBOT_OFFICIAL); -1 elsewhere.
+  int OffiRoomAddRobot() override;
+  // A robot buys in as a player applies. 0.
+  int RobotSitDown(PlayerInterface* player, int robot_carry_gold) override;
+  int RobotDelaySitDown();
+  // Outside the robot schedule's periods, the robots leave. 0.
+  int CheckQuitRobot();
+  int OffiRoomQuitRobot();
+  // Loads the recorded hand of the next deal into offi_robot_game_cfg_: 0, or -1 (deal
+  // normally) when this is no robot game, a real player sits, or no recorded hand fits.
+  int GetRandomRobotGameCfg();
+  int GetJoinGamePlayers() override;
+  int GetSeatRobotCount();
+  // The seat has its records and a player (and, for NewIsValidSeat, takes part in the hand).
+  bool IsValidSeat(Seat* seat);
+  bool NewIsValidSeat(Seat* seat);
+
+  // ---- creator and records ----
+
+  void SetCreaterPayer(int creater, int payer) override;
+  void SetCreaterName(const std::string& name, const std::string& img) override;
+  int GetCreaterUID() override { return static_cast<int>(creater_mid_); }
+  // One service-fee row (gold_log type 17) of a player in the room. -1 for a null player.
+  int LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee, fund_type game_fund,
+                          int hundred_dealer_type);
+  // The same for a player known only by id (he left the room). 0.
+  int LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_type game_fund,
+                         int hundred_dealer_type);
+  // Splits the hand's losers' half of the fees among the losers and writes their rows (fund
+  // rooms only). 0.
+  int LogLoserServiceFee(int hundred_dealer_type);
+  // The new club room's notice to the hall's club chat (command 1199); nothing without a club.
+  void SendAddChatMessage() override;
+
+  // ---- accessors ----
+
+  bool IsCreateForOther() override { return create_for_other_; }
+  int GetCardCostSum() override { return card_cost_sum_; }
+  void SetCostRate(int rate) override { cost_rate_ = rate; }
+  int GetCostRate() override { return cost_rate_; }
+  void SetClubID(int club_id) override { club_id_ = club_id; }
+  int GetClubID() override { return club_id_; }
+  void SetLeagueID(int league_id) override { league_id_ = league_id; }
+  int GetLeagueID() override { return league_id_; }
+  void SetLeagueExist(bool exist) override { league_exist_ = exist; }
+  bool GetLeagueExist() override { return league_exist_; }
+  void SetLeagueName(std::string& name) override { league_name_ = name; }
+  std::string GetLeagueName() override { return league_name_; }
+  void SetClubName(std::string& name) override { club_name_ = name; }
+  std::string GetClubName() override { return club_name_; }
+  std::set<int> GetMids() override { return mids_; }
+  void SetClubAuto(std::string& sign) override { club_auto_sign_ = sign; }
+  std::string GetClubAuto() override { return club_auto_sign_; }
+  void SetClubImg(std::string img) override { club_img_ = std::move(img); }
+  std::string GetClubImg() override { return club_img_; }
+  void SetOfficialClubRoom(bool official) override { official_club_room_ = official; }
+  bool GetOfficialClubRoom() override { return official_club_room_; }
+  void SetOffiClubRobotGame(bool robots) { offi_club_robot_game_ = robots; }
+  bool IsOffiRobotGame() override { return official_club_room_ && offi_club_robot_game_; }
+  int GetBettingRound() override { return 0; }
+  int GetDismissResult() const { return dismiss_result_; }
+  int GetDismissStarter() const { return dismiss_starter_; }
+  // The league fee the creator paid when the session opened; the only amount the room ever
+  // refunds (ClearRoom, when the room barely played).
+  void SetLeagueFee(int fee) { league_fee_taken_ = fee; }
+  // Raises REQ_ROBOT for `iRobotNum` robots.
+  void RobotTest(int iRobotNum) override;
+
+ protected:
+  // ---- shared command handlers ----
+  void OnReqDismiss(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnChat(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnLocation(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnApplyScoreBoard(PlayerInterface* player, google::protobuf::Message* msg, bool);
+  void OnAckScoreBoard(PlayerInterface* player, google::protobuf::Message* msg, bool time_out);
+  void OnReqApplyScoreBoardList(PlayerInterface* player, google::protobuf::Message* msg);
+  void OnReqPersonalSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqGetPersonalSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqCreaterSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqGetCreaterSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqGetBuBiSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  void OnReqBuBiSetting(PlayerInterface* user, google::protobuf::Message* msg);
+
+  // The league fee refund of a room that barely played (ClearRoom).
+  void CheckReturnDiamond();
+  // The end statistics (ClearRoom, when a game was played).
+  void RoomStat();
+  void StatClubData();
+  // The room's play type (type id of its configuration).
+  int PlayType() const { return roombasecfg_.type_id_; }
+
+  std::map<uint32_t, time_t> blacklisk_;  // player -> refused until (Kick with the blacklist)
+  int32_t dismiss_starter_ = 0;           // the accepted dismissal request's player; 0 = none
+  int game_count_ = 0;                    // games played in the session
+  bool is_insure = false;
+  int dismiss_result_ = -1;  // dismissal to carry out or last broadcast; -1 = none
+  time_t dismiss_wait_time_ = 0;
+  bool create_for_other_ = false;
+  bool room_dismissed_ = false;
+  bool cost_aa_ = false;
+  std::set<int> mids_;  // players of the session
+  proto::CProtoRspHistoryRecord::CProtoCellData log_room_brief_;
+  proto::CProtoRspReplay log_game_detail_;
+  proto::CProtoGameBreif log_game_brief_;
+  int cost_ext = 0;  // extra room cards of the room's cost
+  int club_id_ = 0;  // 0 = not a club room
+  std::string club_name_;
+  int league_id_ = 0;
+  std::string league_name_;
+  bool league_exist_ = false;
+  int card_cost_sum_ = 0;
+  std::map<int, SeatDZ> cache_seat;  // players who left during the session
+  int roomid_t = 0;                  // the room number, kept for the end statistics
+  int game_count_t = 0;
+  int cost_rate_ = 0;  // service-fee percent
+  std::string club_auto_sign_;
+  bool official_club_room_ = false;
+  std::string club_img_;
+  emInsuranceRound insurance_round_ = emInsuranceRound_None;
+  int gold_type_ = emGt_Fund;
+  // The hand's losers: id -> (his loss, negative; his chips after the hand).
+  std::map<int, std::pair<decimal_double, decimal_double>> one_game_loser_lost_;
+  fund_type one_game_loser_total_fee_ = 0;  // the losers' half of the hand's fees
+  int last_dealer_id_ = 0;
+  Offi_Robot_Game_Cfg offi_robot_game_cfg_;
+  bool offi_club_robot_game_ = false;
+  int league_fee_taken_ = 0;  // the league fee paid at opening; 0 = none
+
+ private:
+  // The occasion code of a buy-in in the money records.
+  static constexpr int kBuyInLogType = 3;
+
+  // Seats the player in `seat` and books `carry` (NotifyPlayerSitDown).
+  int SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry);
+  // The profile part of a seat notice, with seat number `seat_no`.
+  void PackPlayerInfo(PlayerInterface* user, int seat_no, proto::CProtoNotifyAddPlayer* info);
+  // The checks of an application, in order; the code of the last failing one (of the first,
+  // with `stop_at_first`). `seated_rules`: a seated player's top-up range applies.
+  int CheckApplication(PlayerInterface* player, fund_type gold, bool seated_rules,
+                       bool stop_at_first);
+  // Whether the creator must approve `player`'s buy-ins.
+  bool NeedsApproval(PlayerInterface* player);
+  // Records the application of `gold` in `state`, now.
+  void RecordApplication(PlayerInterface* player, fund_type gold, int state);
+  // An application the creator must answer: he hears of it, it waits.
+  void KeepPending(PlayerInterface* player, fund_type gold);
+  // An application that passed its checks: pending, or approved and carried out (a seated
+  // player's top-up only with `top_up`). 0 or the error of carrying it out.
+  int Apply(PlayerInterface* player, fund_type gold, bool top_up);
+  // The approval notice of an automatic approval and the Modify_APPLY event.
+  void AnnounceApplication(PlayerInterface* player);
+  // An approved buy-in: seats an unseated player or tops the seat up, and counts it in the
+  // carry record. 0 or the error (nothing counted).
+  int CarryOutBuyIn(PlayerInterface* player, fund_type gold);
+  // Takes `gold` from a seated player and only then adds it to the seat's pending top-up;
+  // false when the money could not be taken.
+  bool TopUpSeat(PlayerInterface* player, fund_type gold);
+
+  // A running hand is cut off: every seat's stake goes back onto its chips and the hand
+  // stands still (ClearRoom, before the players are released).
+  void ReturnHandStakes();
+  // Releases every player of the room through the kick callback.
+  void ReleasePlayers(bool notify);
+  // Resets the seats and the session fields after the players are gone.
+  void ResetSession();
+
+  bool clearing_ = false;  // ClearRoom is running
+};

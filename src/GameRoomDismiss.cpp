@@ -1,0 +1,247 @@
+// Dismissing a room and clearing it at the end of its session.
+
+#include <cassert>
+
+#include "Common/CfgReader/PlayTypeCfgReader.h"
+#include "Common/GwConnector.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "src/ConfigMgr.h"
+#include "src/GameRoom.h"
+#include "src/Player.h"
+#include "src/RoomRecords.h"
+#include "src/RoomRequest.h"
+#include "src/ServerCore.h"
+
+void GameRoom::OnReqDismiss(PlayerInterface* user, google::protobuf::Message* msg) {
+  if (user == nullptr || RequestAs<proto::CProtoReqDismissRoom>(msg, __FUNCTION__) == nullptr) {
+    return;
+  }
+  const bool creator = user->GetUID() == creater_mid_;
+  // Every check runs; the reply carries the last failing one.
+  int err = 0;
+  if (game_state_ != Waiting) {
+    err = proto::ERROR_GAME_PLAYING;
+    // The creator's request dismisses the room when the hand ends.
+    if (creator) dismiss_result_ = emDismiss_CreaterDismiss;
+  }
+  if (!creator) err = proto::EROOR_NO_PERMISSION;
+  if (dismiss_starter_ > 0) {
+    FLOG(ERROR) << "dismiss already started,roomid:" << GetID()
+                << ",dismiss_starter_:" << dismiss_starter_ << ",mid:" << user->GetUID();
+    err = proto::ERROR_ROOM_NOT_EXIST;
+  }
+  // Only an accepted request counts as the session's dismissal: a refused one must not block
+  // the creator's.
+  if (err == 0) dismiss_starter_ = static_cast<int32_t>(user->GetUID());
+
+  proto::CProtoRspDismissRoom rsp;
+  rsp.set_err(err);
+  user->SendProto(proto::RspDismissRoom, &rsp);
+  if (err != 0) return;
+
+  BroadDismissStatus(emDismiss_CreaterDismiss, 0);
+  if (room_state_ == emRoomState_Playing) {
+    DismissSucc();
+  } else {
+    ClearRoom(false, false);
+  }
+}
+
+void GameRoom::SendDismissStatus(PlayerInterface* player, int type) {
+  proto::CProtoNotifyDismissRoom notice;
+  notice.set_m_type(type);
+  notice.set_m_create_uid(GetCreaterUID());
+  notice.set_m_create_name(GetCreaterName());
+  player->SendProto(proto::NotifyDismissRoom, &notice);
+}
+
+void GameRoom::BroadDismissStatus(int type, int /*exp_seat*/) {
+  dismiss_result_ = type;
+  if (type != emDismiss_Wait) CancelTimer(RoomTimerContext::DISMISS_VOTE_TIMER, nullptr);
+  proto::CProtoNotifyDismissRoom notice;
+  notice.set_m_type(type);
+  notice.set_m_create_uid(GetCreaterUID());
+  notice.set_m_create_name(GetCreaterName());
+  BroadMessage(proto::NotifyDismissRoom, &notice, nullptr);
+}
+
+void GameRoom::ClearDismissData() {
+  dismiss_starter_ = 0;
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    if (it->data_) it->data_->dismiss_status_ = 0;
+  }
+  CancelTimer(RoomTimerContext::DISMISS_VOTE_TIMER, nullptr);
+}
+
+void GameRoom::DismissSucc() {
+  CancelAllTimers();
+  if (game_state_ == Playing) {
+    LogGame(0);
+    game_state_ = Freezing;
+  }
+  room_state_ = emRoomState_End;
+  LogRoomBrief();
+  FinalReport(true);
+  ClearRoom(false, false);
+}
+
+void GameRoom::DismissSucc_Outer(int /*dismisser*/, int type) {
+  FLOG(INFO) << "dismiss_type:" << type << ",roomid:" << GetID();
+  if (game_state_ != Waiting) {
+    dismiss_result_ = type;  // carried out when the hand ends
+    return;
+  }
+  BroadDismissStatus(type, 0);
+  ClearRoom(false, false);
+}
+
+void GameRoom::ClearRoom(bool notify, bool stop_server) {
+  // Reached from dismissal, the end of the last game, the room's time-outs and administrators:
+  // a room already freed (number 0) or being cleared must not go into the pool twice.
+  if (clearing_ || GetID() == 0) {
+    FLOG(INFO) << "room already cleared, roomid:" << GetID();
+    return;
+  }
+  clearing_ = true;
+  room_state_ = emRoomState_End;
+  roomid_t = GetID();
+  game_count_t = game_count_;
+
+  if (game_count_ > 0) {
+    RoomStat();
+    StatClubData();
+  }
+  if (GetPlayType().m_dezhou().m_league_id() > 0) CheckReturnDiamond();
+
+  // Money first: a hand cut off gives every stake back to its seat, and releasing the players
+  // stands them up, which pays their chips and pending top-ups back.
+  ReturnHandStakes();
+  ReleasePlayers(notify);
+  CancelAllTimers();
+
+  ServerCore& core = ServerCore::Get();
+  core.NotifyCreaterRemoveRoom(this);
+  core.FreeRoom(this);
+
+  GameClean();
+  RoomClean();
+  ResetSession();
+  clearing_ = false;
+
+  if (!stop_server) RaiseEvent(RoomListener::GAME_OVER, nullptr);
+}
+
+void GameRoom::ReturnHandStakes() {
+  if (game_state_ == Waiting) return;
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    MaJiangSeatData* data = it->data_.get();
+    if (data == nullptr || data->player_ == nullptr) continue;
+    const score_value_type stake = GetSeatHandStake(*it);
+    assert(stake >= score_value_type(0));
+    if (stake > score_value_type(0)) {
+      FLOG(INFO) << "hand cut off, stake back, roomid:" << GetID()
+                 << ",mid:" << data->player_->GetUID() << ",stake:" << stake
+                 << ",final_score_:" << data->final_score_;
+      data->final_score_ += stake;
+    }
+  }
+  game_state_ = Waiting;
+}
+
+void GameRoom::ReleasePlayers(bool notify) {
+  // Every release makes a player leave (and may free him): walk a copy of the ids and look
+  // each one up again.
+  std::vector<uint32_t> ids;
+  for (const auto& entry : all_players_) ids.push_back(entry.first);
+  for (uint32_t id : ids) {
+    PlayerInterface* player = GetPlayer(id);
+    if (player != nullptr && kickcallback_) kickcallback_(player, notify);
+  }
+  for (const auto& [id, player] : all_players_) {
+    FLOG(ERROR) << "player still in the cleared room, roomid:" << GetID() << ",mid:" << id;
+  }
+}
+
+void GameRoom::ResetSession() {
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    MaJiangSeatData* data = it->data_.get();
+    if (it->poker_data_) {
+      it->poker_data_->m_data_dz.clear(2);
+      it->poker_data_->m_data_bp.clear(1);
+    }
+    if (data == nullptr) continue;
+    data->final_score_ = 0;
+    data->win_chips_ = 0;
+    data->holecards_.clear();
+    data->is_load_gold = false;
+    data->status_.reset(SeatData::emStatus_Ready);
+  }
+  creater_mid_ = 0;
+  payer_mid_ = 0;
+  card_cost_sum_ = 0;
+  club_id_ = 0;
+  club_name_.clear();
+  club_img_.clear();
+  league_id_ = 0;
+  league_name_.clear();
+  league_exist_ = false;
+  league_fee_taken_ = 0;
+  cost_rate_ = 0;
+  club_auto_sign_.clear();
+  blacklisk_.clear();
+  roomid_t = 0;
+  game_count_t = 0;
+  game_state_ = Waiting;
+  dismiss_result_ = -1;
+  official_club_room_ = false;
+  offi_club_robot_game_ = false;
+  offi_robot_game_cfg_.Clear();
+  last_dealer_id_ = 0;
+  one_game_loser_lost_.clear();
+  one_game_loser_total_fee_ = 0;
+}
+
+void GameRoom::CheckReturnDiamond() {
+  if (game_count_ > 1 || game_state_ == Freezing || creater_mid_ == 0) return;
+  // Exactly what was taken when the session opened, and nothing when nothing was.
+  const int cost = league_fee_taken_;
+  if (cost <= 0) return;
+  const std::string room = std::to_string(GetID());
+  const std::string club = std::to_string(GetClubID());
+  PlayerInterface* creator = ServerCore::Get().GetPlayer(creater_mid_);
+  bool refunded;
+  if (creator != nullptr) {
+    refunded = creator->ChangeCardCount(cost, Tracer::emCreateReturn, room, club);
+  } else {
+    int card_count = 0;
+    refunded = Player::ChangeCardCount_(creater_mid_, cost, card_count, Tracer::emCreateReturn,
+                                        room, club);
+  }
+  if (!refunded) {
+    FLOG(ERROR) << "league fee not refunded, roomid:" << GetID() << ",mid:" << creater_mid_
+                << ",cost:" << cost;
+    return;
+  }
+  league_fee_taken_ = 0;
+  proto::CProtoNotifyReturnDiamond notice;
+  notice.set_roomid(GetID());
+  notice.set_diamond(cost);
+  notice.set_game_count(game_count_);
+  GwConnector::getInstance()->SendToClient(static_cast<int>(creater_mid_),
+                                           proto::NotifyReturnDiamond, &notice);
+}
+
+void GameRoom::RoomStat() {
+  const std::string sql = RoomLogFinishedStatement(
+      PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(PlayType()), GetDeskID(), GetID());
+  if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+}
+
+void GameRoom::StatClubData() {
+  if (club_id_ <= 0 || card_cost_sum_ <= 0) return;
+  const std::string sql =
+      ClubStatStatement(ConfigMgr::getInstance()->GetAppDB(),
+                        ClubStatPayerKind(*GetCommPlayType()), club_id_, card_cost_sum_);
+  if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+}

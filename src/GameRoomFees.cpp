@@ -1,0 +1,83 @@
+// Service-fee rows of the club's accounting: the winners' part and the losers' split.
+
+#include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "src/GameRoom.h"
+#include "src/Player.h"
+#include "src/RoomRecords.h"
+
+namespace {
+
+constexpr int kHundredGame = 26;
+
+void WriteFeeRow(const ServiceFeeRow& row) {
+  const std::string sql = ServiceFeeStatement(row);
+  if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+}
+
+}  // namespace
+
+int GameRoom::LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee,
+                                  fund_type game_fund, int hundred_dealer_type) {
+  if (player == nullptr) {
+    FLOG(ERROR) << "LogWinnerServiceFee failed, player is nullptr!";
+    return -1;
+  }
+  if (service_fee == fund_type(0) || IsRobot(player)) return 0;
+  const int game_id = GetCommPlayType()->m_gameid();
+  ServiceFeeRow row;
+  row.club_id = GetClubID();
+  row.mid = static_cast<int>(player->GetUID());
+  row.fee = service_fee;
+  row.after_gold = player->get_club_fund(GetClubID());
+  row.game_fund = game_fund;
+  row.game_id = game_id;
+  row.game_count = game_count_;
+  row.room_id = GetID();
+  row.agent_id = player->get_agent_id();
+  row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
+                            player->get_agent_profit_rate());
+  row.country = CRedisWrapper::getInstance()->get_user_country(row.mid);
+  WriteFeeRow(row);
+  return 0;
+}
+
+int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_type game_fund,
+                                 int hundred_dealer_type) {
+  if (service_fee == fund_type(0) || Player::in_robot_db(leaver_mid)) return 0;
+  const int game_id = GetCommPlayType()->m_gameid();
+  ServiceFeeRow row;
+  row.club_id = GetClubID();
+  row.mid = leaver_mid;
+  row.fee = service_fee;
+  row.after_gold = Player::get_club_fund_v2(leaver_mid, GetClubID());
+  row.game_fund = game_fund;
+  row.game_id = game_id;
+  row.game_count = game_count_;
+  row.room_id = GetID();
+  row.agent_id = Player::get_agent_id_v2(leaver_mid);
+  row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
+                            Player::get_agent_profit_rate(leaver_mid, row.agent_id));
+  row.country = CRedisWrapper::getInstance()->get_user_country(leaver_mid);
+  WriteFeeRow(row);
+  return 0;
+}
+
+int GameRoom::LogLoserServiceFee(int hundred_dealer_type) {
+  if (gold_type_ != emGt_Fund || one_game_loser_lost_.empty() ||
+      !(one_game_loser_total_fee_ > fund_type(0))) {
+    return 0;
+  }
+  const std::map<int, fund_type> shares =
+      SplitLoserFee(one_game_loser_lost_, one_game_loser_total_fee_, GetCostRate());
+  for (const auto& [mid, share] : shares) {
+    const fund_type chips = one_game_loser_lost_[mid].second;
+    if (PlayerInterface* player = GetPlayer(static_cast<uid_type>(mid))) {
+      LogPlayerServiceFee(player, share, chips, hundred_dealer_type);
+    } else {
+      LogServiceFeeByMid(mid, share, chips, hundred_dealer_type);
+    }
+  }
+  return 0;
+}

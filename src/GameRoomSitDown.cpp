@@ -1,0 +1,244 @@
+// Sitting down: the IP and GPS rules, the seat count, the booking of the buy-in, and the
+// notices of a new seat.
+
+#include "Common/func_log.h"
+#include "src/GameRoom.h"
+#include "src/GeoDistance.h"
+#include "src/RoomRequest.h"
+
+namespace {
+
+constexpr int kBigPineapple = 25;
+constexpr int kHundredGame = 26;
+constexpr size_t kMaxCoordinate = 64;
+constexpr int kGpsConflictMetres = 99;  // this close or closer is a conflict
+
+}  // namespace
+
+int GameRoom::CheckType() {
+  const proto::CProtoDeZhouOption& options = GetPlayType().m_dezhou();
+  if (options.m_checkip() && options.m_checkgps()) return kCheckBoth;
+  if (options.m_checkip()) return kCheckIp;
+  return options.m_checkgps() ? kCheckGps : 0;
+}
+
+int GameRoom::CheckGpsAndIp(int type, int uid, std::string ip, std::string flong,
+                            std::string flati) {
+  const bool ip_check = type == kCheckIp || type == kCheckBoth;
+  const bool gps_check = type == kCheckGps || type == kCheckBoth;
+  const bool have_position = isNum(flong) && isNum(flati);
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    const MaJiangSeatData* data = it->data_.get();
+    if (data == nullptr || data->player_ == nullptr) continue;
+    PlayerInterface* other = data->player_;
+    if (static_cast<int>(other->GetUID()) == uid) continue;
+    if (ip_check && other->GetLoginData().ip() == ip) return proto::ERROR_IP_CONFLICT;
+    if (!gps_check || !have_position) continue;
+    // A position that is no number cannot be measured: that pair is not tested.
+    const std::string his_long = other->get_login_longitude();
+    const std::string his_lati = other->get_login_latitude();
+    if (!isNum(his_long) || !isNum(his_lati)) continue;
+    const int distance = CalcDistance(std::stof(flati), std::stof(flong), std::stof(his_lati),
+                                      std::stof(his_long));
+    if (distance <= kGpsConflictMetres) return proto::ERROR_GPS_CONFLICT;
+  }
+  return 0;
+}
+
+void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Message* msg) {
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  if (comm.m_gameid() == kHundredGame) return;
+  auto* req = RequestAs<proto::CProtoReqPlayerSitDown>(msg, __FUNCTION__);
+  if (user == nullptr || req == nullptr) return;
+
+  // Every check runs; the answer carries the last failing one.
+  int err = 0;
+  const int type = CheckType();
+  if (type != 0) {
+    std::string longitude;
+    std::string latitude;
+    if (type != kCheckIp) {
+      longitude = req->longitude();
+      latitude = req->latitude();
+      if (!isNum(longitude) || !isNum(latitude) || longitude.size() > kMaxCoordinate ||
+          latitude.size() > kMaxCoordinate) {
+        FLOG(ERROR) << "longitude:" << longitude.substr(0, kMaxCoordinate)
+                    << ",latitude: " << latitude.substr(0, kMaxCoordinate);
+        err = proto::ERROR_GPS_FAILED;
+      }
+    }
+    if (err == 0) {
+      err = CheckGpsAndIp(type, static_cast<int>(user->GetUID()), user->GetLoginData().ip(),
+                          longitude, latitude);
+      if (err == 0) {
+        user->set_login_latitude(latitude);
+        user->set_login_longitude(longitude);
+      }
+    }
+  }
+  if (GetSeatPlayerCount() >= comm.m_playercount()) {
+    FLOG(ERROR) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
+    err = proto::ERROR_ROOM_FULL;
+  }
+  if (IsOffiRobotGame() && !IsRobot(user)) {
+    FLOG(ERROR) << "Robot Room, Real Player Cannot Sit Down! roomid:" << GetID()
+                << ", mid:" << user->GetUID() << ", players:" << GetSeatPlayerCount();
+    err = proto::ERROR_ROOM_FULL;
+  }
+  if (user->GetSeat() > 0) err = proto::ERROR_ALREADY_SITDOWN;
+  const auto& winners = GetLeaveWinPlayers();
+  auto won = winners.find(static_cast<int>(user->GetUID()));
+  if (won != winners.end() && won->second > GetWinTop() && comm.m_gameid() != kBigPineapple &&
+      IsFundRoom()) {
+    err = proto::ERROR_WIN_MOER_TOP_FUND;
+  }
+
+  fund_type gold = 0;
+  const int how = CheckPopScoreBoard(user, &gold);
+  proto::CProtoRspPlayerSitDown rsp;
+  rsp.set_err(err);
+  rsp.set_display(how == kPopApply);
+  user->SendProto(proto::RspPlayerSitDown, &rsp);
+  if (err != 0) return;
+  if (how == kPopSeatNow) {
+    NotifyPlayerSitDown(user, gold, !user->is_normal_game());
+  } else if (how == kPopWait && user->getStatInfo(user->get_apply_time()) != nullptr) {
+    proto::CProtoRspApplyScoreBoard exist;
+    exist.set_err(proto::ERROR_APPLY_EXIST);
+    user->SendProto(proto::RspApplyScoreBoard, &exist);
+  }
+}
+
+fund_type GameRoom::UsableMoney(PlayerInterface* player) {
+  if (IsFundRoom()) return player->get_club_fund(GetClubID());
+  return fund_type(player->GetCardCount());
+}
+
+int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
+  // Gold rooms keep whole amounts: the chips are exactly what the booking takes.
+  if (!IsFundRoom()) carry = fund_type(static_cast<int64_t>(carry.GetValue()));
+  int result = 0;
+  if (!(carry > fund_type(0))) {
+    FLOG(ERROR) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;
+    result = proto::EROOR_GOLD_INVALID;
+  }
+  Seat* seat = nullptr;
+  for (auto it = table_->begin(); it != table_->end() && seat == nullptr; ++it) {
+    if (it->data_ && it->data_->player_ == nullptr) seat = *it;
+  }
+  if (result == 0 && seat == nullptr) result = proto::ERROR_ROOM_FULL;
+  if (result == 0 && GetPlayType().m_dezhou().m_checkip()) {
+    result = CheckGpsAndIp(CheckType(), static_cast<int>(user->GetUID()),
+                           user->GetLoginData().ip(), "", "");
+  }
+  if (result == 0) result = SeatAndBook(user, seat, carry);
+  user->set_carry_cost(cost);
+
+  proto::CProtoNotifyPlayerSitDown notice;
+  notice.set_err(result);
+  notice.set_mid(static_cast<int32_t>(user->GetUID()));
+  if (result == 0) {
+    notice.set_seatno(seat->no_);
+    PackSitDownPlayerInfo(user, notice.mutable_info());
+    BroadMessage(proto::NotifyPlayerSitDown, &notice, nullptr);
+  } else {
+    // Nobody else needs to hear of a refused seat; the refusal still reads as a full notice.
+    notice.set_seatno(0);
+    PackPlayerInfo(user, 0, notice.mutable_info());
+    user->SendProto(proto::NotifyPlayerSitDown, &notice);
+  }
+  if (result >= 0 && game_state_ != Playing) CheckCanStartGame();
+  return result;
+}
+
+int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
+  if (GetSeat(seat->no_) == nullptr) {
+    FLOG(ERROR) << "seat == nullptr  seatno:" << seat->no_;
+    return proto::ERROR_SEAT_DISABLE;
+  }
+  const fund_type usable = UsableMoney(user);
+  if (usable < carry) {
+    FLOG(ERROR) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
+    return proto::ERROR_CLUB_FUND_LACK;
+  }
+  const int seated = SitDown(user, seat->no_);
+  if (seated != 0) return seated;
+
+  std::string room = std::to_string(GetID());
+  std::string agent = std::to_string(user->get_agent_id());
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  bool booked;
+  if (IsFundRoom()) {
+    booked = user->update_club_fund(-carry, comm.m_club_id(), carry, comm.m_gameid(), game_count_,
+                                     kBuyInLogType, room, agent) == 0;
+  } else {
+    const int amount = static_cast<int>(carry.GetValue());
+    booked = user->UpdateCardGold(-amount, GetClubID(), amount, game_count_, kBuyInLogType, room);
+  }
+  if (!booked) {
+    FLOG(ERROR) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
+                << ",carry:" << carry;
+    SitUp(user, 0);
+    return proto::ERROR_CLUB_FUND_LACK;
+  }
+  MaJiangSeatData* data = seat->data_.get();
+  data->seat_state_ = SeatData::emStatus_SitDown;
+  data->final_score_ = carry;
+  return 0;
+}
+
+void GameRoom::PackPlayerInfo(PlayerInterface* user, int seat_no, proto::CProtoNotifyAddPlayer* info) {
+  const proto::CProtoLoginData& login = user->GetLoginData();
+  info->set_m_userid(static_cast<int32_t>(user->GetUID()));
+  info->set_m_nike(login.nickname());
+  info->set_m_face(login.img_url());
+  info->set_m_sex(login.gender());
+  info->set_m_ip(login.ip());
+  info->set_m_pos(seat_no);
+}
+
+void GameRoom::PackSitDownPlayerInfo(PlayerInterface* user, proto::CProtoNotifyAddPlayer* info) {
+  MaJiangSeatData* data = GetSeatData(user->GetSeat());
+  if (data == nullptr) return;
+  info->set_m_score(data->final_score_.str(GetRetainDecimalBit()));
+  info->set_m_sitdown(data->seat_state_);
+  PackPlayerInfo(user, user->GetSeat(), info);
+  if (data->seat_state_ == SeatData::emStatus_Applying) {
+    const time_t left = user->get_apply_time() + kApplyLifetime - Now();
+    info->set_m_applytime(left > 0 ? static_cast<int32_t>(left) : 0);
+  }
+}
+
+void GameRoom::PlayerImmediateSitDown(PlayerInterface* user) {
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  if (user == nullptr || comm.m_gameid() != kBigPineapple) return;
+  if (const int type = CheckType(); type != 0) {
+    const int err = CheckGpsAndIp(type, static_cast<int>(user->GetUID()),
+                                  user->GetLoginData().ip(), "", "");
+    if (err != 0) {
+      FLOG(ERROR) << "CheckGpsAndIp:" << err;
+      return;
+    }
+  }
+  if (GetSeatPlayerCount() >= comm.m_playercount()) {
+    FLOG(ERROR) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
+    return;
+  }
+  if (user->GetSeat() > 0) {
+    FLOG(ERROR) << "User:" << user->GetUID() << " seat:" << user->GetSeat() << " INVALID_SEAT:" << 0;
+    return;
+  }
+  const fund_type money = UsableMoney(user);
+  if (money < GetMinGold()) {
+    FLOG(ERROR) << "user:" << user->GetUID() << "club_id:" << GetClubID()
+                << " player_gold:" << money << " minGold:" << GetMinGold();
+    return;
+  }
+  fund_type gold = GetMinGold();
+  const int how = CheckPopScoreBoard(user, &gold);
+  if (how == kPopSeatNow) {
+    NotifyPlayerSitDown(user, gold, !user->is_normal_game());
+  } else if (how == kPopApply) {
+    OnApplyScoreBoard(user, gold);
+  }
+}
