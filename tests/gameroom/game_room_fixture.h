@@ -23,11 +23,13 @@ struct EventLog : RoomListener {
     int32_t room_id;        // the room's number then
     size_t freed_rooms;     // rooms the core had freed then
     size_t released;        // players the core had taken out of their rooms then
+    int param;
+    int param2;
   };
   explicit EventLog(FakeServerCore* core) : core_(core) {}
   void OnEvent(int32_t event, Context* ctx) override {
     events.push_back(Event{event, ctx->room_->GetID(), core_->freed_rooms.size(),
-                           core_->left.size()});
+                           core_->left.size(), ctx->param_, ctx->param2_});
   }
   int Count(int event) const {
     int n = 0;

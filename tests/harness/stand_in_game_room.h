@@ -43,6 +43,11 @@ class StandInGameRoom : public GameRoom {
     one_game_loser_total_fee_ = total_fee;
   }
   void set_last_dealer(int seat) { last_dealer_id_ = seat; }
+  // A player who left with `chips`, `winnings` of them won, as a stand-up records him.
+  void RecordDeparture(int mid, fund_type chips, fund_type winnings) {
+    leave_fond_mids_[mid] = chips;
+    leave_win_fond_mids[mid] = winnings;
+  }
   const Offi_Robot_Game_Cfg& robot_game() const { return offi_robot_game_cfg_; }
   const std::map<int, SeatDZ>& departed() const { return cache_seat; }
   size_t blacklisted() const { return blacklisk_.size(); }
