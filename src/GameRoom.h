@@ -346,6 +346,9 @@ class GameRoom : public GameRoomBase {
   // An approved buy-in: seats an unseated player or tops the seat up, and counts it in the
   // carry record. 0 or the error (nothing counted).
   int CarryOutBuyIn(PlayerInterface* player, fund_type gold);
+  // Takes a buy-in of `amount` from the player's club fund (gold in a gold room), recording
+  // `table_amount` as his chips at the table; whether it was taken.
+  bool TakeBuyIn(PlayerInterface* player, fund_type amount, fund_type table_amount);
   // Takes `gold` from a seated player and only then adds it to the seat's pending top-up;
   // false when the money could not be taken.
   bool TopUpSeat(PlayerInterface* player, fund_type gold);

@@ -169,19 +169,7 @@ bool GameRoom::TopUpSeat(PlayerInterface* player, fund_type gold) {
     total += seat->poker_data_->m_data_dz.GetTotalFactor();
   }
   // The money first; the chips follow only what was taken.
-  std::string room = std::to_string(GetID());
-  std::string agent = std::to_string(player->get_agent_id());
-  const proto::CProtoCommonOption& comm = *GetCommPlayType();
-  bool taken;
-  if (IsFundRoom()) {
-    taken = player->update_club_fund(-gold, comm.m_club_id(), total, comm.m_gameid(), game_count_,
-                                     kBuyInLogType, room, agent) == 0;
-  } else {
-    taken = player->UpdateCardGold(-static_cast<int>(gold.GetValue()), GetClubID(),
-                                   static_cast<int>(total.GetValue()), game_count_, kBuyInLogType,
-                                   room);
-  }
-  if (!taken) {
+  if (!TakeBuyIn(player, gold, total)) {
     FLOG(ERROR) << "top-up not taken, mid:" << player->GetUID() << ",roomid:" << GetID()
                 << ",gold:" << gold;
     return false;
@@ -197,6 +185,19 @@ bool GameRoom::TopUpSeat(PlayerInterface* player, fund_type gold) {
   }
   CancelTimer(RoomTimerContext::HANGE_UP_GAME, seat);
   return true;
+}
+
+bool GameRoom::TakeBuyIn(PlayerInterface* player, fund_type amount, fund_type table_amount) {
+  std::string room = std::to_string(GetID());
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  if (IsFundRoom()) {
+    std::string agent = std::to_string(player->get_agent_id());
+    return player->update_club_fund(-amount, comm.m_club_id(), table_amount, comm.m_gameid(),
+                                    game_count_, kBuyInLogType, room, agent) == 0;
+  }
+  return player->UpdateCardGold(-static_cast<int>(amount.GetValue()), GetClubID(),
+                                static_cast<int>(table_amount.GetValue()), game_count_,
+                                kBuyInLogType, room);
 }
 
 void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) {

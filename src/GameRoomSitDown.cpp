@@ -164,18 +164,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   const int seated = SitDown(user, seat->no_);
   if (seated != 0) return seated;
 
-  std::string room = std::to_string(GetID());
-  std::string agent = std::to_string(user->get_agent_id());
-  const proto::CProtoCommonOption& comm = *GetCommPlayType();
-  bool booked;
-  if (IsFundRoom()) {
-    booked = user->update_club_fund(-carry, comm.m_club_id(), carry, comm.m_gameid(), game_count_,
-                                     kBuyInLogType, room, agent) == 0;
-  } else {
-    const int amount = static_cast<int>(carry.GetValue());
-    booked = user->UpdateCardGold(-amount, GetClubID(), amount, game_count_, kBuyInLogType, room);
-  }
-  if (!booked) {
+  if (!TakeBuyIn(user, carry, carry)) {
     FLOG(ERROR) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
                 << ",carry:" << carry;
     SitUp(user, 0);
