@@ -47,11 +47,6 @@ class GameRoomTest : public RoomFixture {
 
   static void SetUpTestSuite() { ASSERT_EQ(0, ConfigMgr::getInstance()->Load(false)); }
 
-  // The account operations of players known only by id (the Player statics) book on the
-  // ledger too.
-  GameRoomTest() : previous_store_(AccountStore::Install(&ledger_)) {}
-  ~GameRoomTest() override { AccountStore::Install(previous_store_); }
-
   // A hold'em club-fund room of `players` seats, small blind `sb`, buy-in multiples 1 and 2.
   static proto::CProtoPlayType Options(int players = 6, const char* sb = "1", int game = 23) {
     proto::CProtoPlayType options;
@@ -128,7 +123,6 @@ class GameRoomTest : public RoomFixture {
     return n;
   }
 
-  AccountStore* previous_store_;
   std::map<uid_type, std::vector<FakePlayer::Message>> mail_;
   EventLog events_{&core_};
   std::vector<std::unique_ptr<StandInGameRoom>> game_rooms_;
