@@ -193,11 +193,13 @@ TEST_F(RobotMgrTest, ReleasingAnIdleRobotAgainChangesNothing) {
 
 TEST_F(RobotMgrTest, AnEmptyPoolGivesNothing) {
   Start(1);
-  ASSERT_NE(mgr_->PopRobot(), nullptr);
+  PlayerInterface* banker = mgr_->PopRobot();
+  ASSERT_NE(banker, nullptr);
   EXPECT_EQ(mgr_->PopRobot(), nullptr);
   RobotRoom& room = NewRoom(555);
   AskOfficialRobots(room, 2, 100);
   EXPECT_TRUE(room.sit_downs.empty());
+  banker->Destroy();
 }
 
 TEST_F(RobotMgrTest, ShutDownKicksActiveRobotsAndFreesThePool) {
