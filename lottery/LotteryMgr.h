@@ -1,0 +1,88 @@
+#pragma once
+// The lottery service of a play type 27 server: owns the lottery rooms (one per official club;
+// the server creates the first official club's only), the millisecond timer queue every room
+// timer runs on, the odds tables and the game settings. Event-loop thread only.
+
+#include <map>
+#include <memory>
+
+#include <boost/asio/io_service.hpp>
+
+#include "lottery/LotteryCardTypeDB.h"
+#include "lottery/LotteryGameConfig.h"
+#include "poker/RandomSource.h"
+#include "src/RoomClock.h"
+#include "vantor2/timer2.h"
+
+class Configure;
+class DataLayer;
+class LotteryRoom;
+
+// One lottery timer: a room and the step to run. Contexts of one room and type are equal, so
+// the queue keeps at most one such timer pending.
+class LotteryContext : public vantor2::timer2::TimerContext {
+ public:
+  LotteryContext(Trigger_type trigger, int room_id, int timer_type)
+      : TimerContext(std::move(trigger)), timer_type(timer_type), room_id(room_id) {}
+  bool Equal(const vantor2::timer2::TimerContext* right) const override;
+  std::size_t Hash() const override;
+
+  int timer_type;
+  int room_id;
+};
+
+class LotteryMgr {
+ public:
+  // `db`, `clock` and `random` must outlive the service; `random` deals the cards (the
+  // process-wide strong source in the server).
+  LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random = SystemRandom());
+  virtual ~LotteryMgr();
+  LotteryMgr(const LotteryMgr&) = delete;
+  LotteryMgr& operator=(const LotteryMgr&) = delete;
+
+  // Keeps the lottery values `cfg` (LotteryCfgReader::LoadCfg of the application file), creates the timer queue on `ios` (which must outlive
+  // the service) and loads the tables and the game settings. Creates no room. Once.
+  void Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg);
+  // Creates the room of the first official club: 0, or -1 without an official club. A club
+  // that has its room gets no second one.
+  int CreatLotteryRoom();
+  // True when the configuration's lottery type is 1.
+  bool IsLotteryServer() const { return cfg_.is_lottery_ == 1; }
+  int GetLotteryRoomCount() const { return static_cast<int>(rooms_.size()); }
+  // Every room closes: an idle one at once, a running one when its round ends.
+  void StopAll();
+  // Rereads the settings and tables and hands the settings to every room (6240).
+  void OnReloadLotteryCfg();
+
+  // ---- For the rooms ----
+  // Arms the room's timer of `timer_type`; not armed when the delay is below 1 ms or the
+  // room has one of that type pending (which keeps its deadline).
+  void NewTimer(int room_id, int timer_type, long delay_ms);
+  // Drops the room of `club_id`; a caller running inside the room holds its own reference.
+  void RemoveLottery(int club_id);
+  std::shared_ptr<LotteryRoom> FindLottery(int room_id) const;
+  // The room of club `club_id`, or null.
+  std::shared_ptr<LotteryRoom> GetClubRoom(int club_id) const;
+  const LotteryCardTypeDB& GetCardTypeDB() const { return cardtype_db_; }
+  const LotteryGameConfig& GetGameConfig() const { return lottery_game_config_; }
+  const LotteryCfgReader& GetCfg() const { return cfg_; }
+  DataLayer& db() { return db_; }
+  RoomClock& clock() { return clock_; }
+  RandomSource& random() { return random_; }
+  // The timer queue, for a test to fire due timers.
+  vantor2::timer2::TimerQueue* timer_queue() { return timer_queue_; }
+
+ private:
+  void OnTimer(std::shared_ptr<vantor2::timer2::TimerContext> context);
+  int GetOneRoomID() const;
+
+  DataLayer& db_;
+  RoomClock& clock_;
+  RandomSource& random_;
+  vantor2::timer2::TimerQueue* timer_queue_ = nullptr;  // released through Destroy
+  vantor2::timer2::TimerContext::Trigger_type event_alarm_handler_;
+  std::map<int, std::shared_ptr<LotteryRoom>> rooms_;  // by club id
+  LotteryCardTypeDB cardtype_db_;
+  LotteryGameConfig lottery_game_config_;
+  LotteryCfgReader cfg_;
+};

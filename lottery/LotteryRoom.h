@@ -1,0 +1,156 @@
+#pragma once
+// One lottery table: an endless chain of timed rounds against a banker. Seven cards are dealt
+// at the start of a round (two hole cards, five board cards) and revealed street by street;
+// between the streets the betting windows open at the odds of that moment. The room's timers
+// run on its service's queue; every step runs on the event-loop thread.
+//
+//   Begin -> Preflop (2 s) -> Betting1 (interval) -> StopBetting1 (2 s) -> Flop (2 s)
+//     -> [Betting2 -> StopBetting2 -> Turn (2 s) -> [Betting3 -> StopBetting3 -> River (2 s)]]
+//     -> SettleAccounts (15 s) -> End
+// A bracket is skipped when the street before it leaves nothing to bet on.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Common/game_client.pb.h"
+#include "lottery/CardGeneratorLottery.h"
+#include "lottery/LotteryGameConfig.h"
+#include "lottery/LotteryPlayer.h"
+
+namespace google {
+namespace protobuf {
+class Message;
+}  // namespace protobuf
+}  // namespace google
+
+class LotteryMgr;
+
+class LotteryRoom {
+ public:
+  // States of a round; a timer's type is the state its expiry enters (20 and 30 enter none).
+  enum BettingRound {
+    Waiting = 0,
+    Begin = 1,
+    Preflop = 2,
+    Betting1 = 3,
+    StopBetting1 = 4,
+    Flop = 5,
+    Betting2 = 6,
+    StopBetting2 = 7,
+    Turn = 8,
+    Betting3 = 9,
+    StopBetting3 = 10,
+    River = 11,
+    SettleAccounts = 12,
+    End = 13,
+    Second = 20,            // the one-second bet-pool tick
+    AutoBeginAtStart = 30,  // the first start after creation
+  };
+  enum E_DEALER_TYPE { e_system_robot_dealer = 1, e_real_player_dealer = 2 };
+  enum E_BROADCAST_TYPE {
+    e_broadcast_view_players = 0,
+    e_broadcast_bet_players = 1,
+    e_broadcast_bet_and_view = 2,
+  };
+
+  struct ProcessInfo {
+    int delay = 0;  // seconds in the state, also the time_len the notices announce
+    bool enable_betting = false;
+  };
+
+  // `mgr` owns the room and outlives it.
+  explicit LotteryRoom(LotteryMgr& mgr);
+  virtual ~LotteryRoom() = default;
+  LotteryRoom(const LotteryRoom&) = delete;
+  LotteryRoom& operator=(const LotteryRoom&) = delete;
+
+  // Sets the room up from the creation request, reads the personas, puts one on the bank and
+  // arms the first start (1 s).
+  void Init(int club_id, const proto::CProtoReqCreateCsRoom& request, int room_id,
+            fund_type service_rate);
+  // Takes over the betting-window length (from the next window on) and the stake cap; the
+  // banker settings stay as at creation.
+  void ReloadConfig(const LotteryGameConfig& config);
+  // One step of the state machine for a timer of type `timer_type`.
+  void OnTimer(int timer_type);
+  // Closes the room now when idle, else when the running round ends.
+  void WaitClose();
+
+  // Puts `player` in the viewers, who receive the notices.
+  void AddViewer(const LotteryPlayerPtr& player);
+  // Appends `player` to the banker queue (element 0 holds the bank).
+  void AddDealer(const LotteryPlayerPtr& player);
+
+  // Sends `message` under `cmd` to the real players of an audience, ascending ids.
+  void BroadMessage(int cmd, const google::protobuf::Message& message, int type);
+
+  int GetID() const { return room_id_; }
+  int GetCaffID() const { return caff_id_; }
+  int64_t GetDeskID() const { return desk_id_; }
+  int GetGameCount() const { return game_count_; }
+  int GetGameState() const { return game_state_; }
+  const proto::CProtoPlayType& GetPlayType() const { return playtype_; }
+  const std::list<LotteryPlayerPtr>& dealers() const { return dealers_; }
+  // The client's game state: Waiting 1, betting 3, settlement and end 4, other rounds 2.
+  int CastGameState() const;
+
+ private:
+  void StartNewGame();
+  void GameEnd();
+  void GameClear();
+  void CloseRoom();
+  void EnterState(int state);
+  void NewTimer(int timer_type, long delay_ms);
+  int Delay(int state) { return process_time_[state].delay; }
+  void SetBettingDelay(int interval);
+  // Renews the desk id (round 0) on the first round of a local day.
+  void LogRoom(time_t now);
+
+  void UpdateCardTypeAndOdds();
+  void NotifyPreflop();
+  void NotifyStreet();
+  void NotifyBetting();
+  void NotifyStopBetting();
+  void NotifyUpDealer();
+  void NotifyDownDealer(int mid);
+
+  int LoadSysDealerInfo();
+  int AllocateSysDealer();
+  void RotateDealers();
+
+  LotteryMgr& mgr_;
+  fund_type player_service_rate_ = 5;
+  int dealer_type_ = 0;
+  std::map<int, LotteryPlayerPtr> m_sys_dealer_infos;
+  std::vector<int> sys_dealer_mids;
+  proto::CProtoPlayType playtype_;
+  int room_id_ = 0;
+  int64_t desk_id_ = 0;
+  int game_count_ = 0;
+  int dealer_game_count_ = 0;
+  int caff_id_ = 0;
+  bool wait_close_ = false;
+  std::map<int, LotteryPlayerPtr> bet_players_;
+  std::map<int, LotteryPlayerPtr> view_players_;
+  std::map<int, int> leave_playerids_;
+  std::list<LotteryPlayerPtr> dealers_;
+  std::map<int, time_t> down_dealer_time_;
+  Cards cards_;
+  Cards valid_cards_;
+  Cards show_center_cards_;
+  std::vector<LotteryOdds> round_odds_;
+  int game_state_ = Waiting;
+  time_t game_state_time_ = 0;
+  time_t game_time_ = 0;
+  int current_card_type_ = 0;
+  std::vector<int> enable_betting_cardtype_;
+  time_t create_time_ = 0;
+  std::string curr_date_;
+  CardGeneratorLottery generator_;
+  std::unordered_map<int, ProcessInfo> process_time_;
+  int gold_type_ = 0;
+};
