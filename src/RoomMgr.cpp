@@ -15,7 +15,10 @@ namespace {
 
 const int ERROR_SERVER_ERROR = -7;
 const int ERROR_ROOM_COUNT_LIMIT = -11;
+const int kHundredPlayType = 26;
 const int kLotteryPlayType = 27;   // the lottery runs rooms of its own, no pool
+const time_t kOfficialRoomsDelay = 3;  // seconds after start the official rooms open
+const time_t kRobotCheckDelay = 60;    // seconds between two robot checks
 const int kDismissServerUpdate = 4;  // the dismissal announced when the server stops
 const int kTaxRate = 1;              // rooms take their service fee themselves; only logged
 
@@ -50,8 +53,18 @@ int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
     return -1;
   }
   ReadRoomCfg();
-  if (room_cfg_.type_id_ == kLotteryPlayType) return 0;
-  return BuildPool(call, listener) ? 0 : -1;
+  if (room_cfg_.type_id_ == kHundredPlayType) {
+    ReadOfficialClubHundredRooms();
+  } else {
+    ReadOfficialClubRooms();
+  }
+  if (room_cfg_.type_id_ != kLotteryPlayType && !BuildPool(call, listener)) return -1;
+  timers_->NewTimer(kOfficialRoomsDelay, nullptr, [this](auto) { AutoCreateRoomsAtStart(); });
+  timers_->NewTimer(kRobotCheckDelay, nullptr, [this](auto) { OnRobotAlarm(); });
+  LoadRobotSchedulerFromDB();
+  const time_t now = clock_->WallNow();
+  EnableDayAlarm(RobotSchedule::NextLocalMidnight(now) - now);
+  return 0;
 }
 
 bool RoomMgr::BuildPool(KickCallBackFun& call, RoomListener* listener) {

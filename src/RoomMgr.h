@@ -33,6 +33,8 @@
 #include "Common/CfgReader/RoomCfg.h"
 #include "db/DataRecords.h"
 #include "src/AwardPoolMgr.h"
+#include "src/OfficialTemplates.h"
+#include "src/RobotSchedule.h"
 #include "src/RoomInterface.h"
 #include "src/RoomListener.h"
 #include "src/RoomNumbers.h"
@@ -57,6 +59,7 @@ struct RoomMgrServices {
 class RoomMgr : public RoomListener {
  public:
   using Services = RoomMgrServices;
+  using official_club_info = OfficialClubInfo;
 
   explicit RoomMgr(boost::asio::io_service& ios, Services services = Services());
   // Deletes every room, in use or idle.
@@ -66,11 +69,12 @@ class RoomMgr : public RoomListener {
 
   // Brings the manager up, once: the room timer service, the second timers with the
   // jackpot pool's synchronisation on them, this server's configuration
-  // (ReadRoomCfg, which sets g_game_id), then room_cfg_.count rooms of the play type's
-  // registered kind, each given
-  // the kick callback `call` and the listeners `listener` (the robot manager; not owned,
-  // may be null) and then this manager. A lottery server (27) builds no room. 0, or -1
-  // when the timer service or a room cannot be made. A missing or inconsistent
+  // (ReadRoomCfg, which sets g_game_id), the official club's templates, then
+  // room_cfg_.count rooms of the play type's registered kind, each given the kick callback
+  // `call` and the listeners `listener` (the robot manager; not owned, may be null) and
+  // then this manager. A lottery server (27) builds no room. Last it arms the official rooms' opening (3 s), the robot check (every
+  // 60 s), reads the robot schedule and arms its reload at the next local midnight. 0, or
+  // -1 when the timer service or a room cannot be made. A missing or inconsistent
   // configuration ends the process (see ReadRoomCfg).
   int32_t Initialize(KickCallBackFun call, RoomListener* listener);
 
@@ -121,6 +125,49 @@ class RoomMgr : public RoomListener {
 
   // Room events: keeps the club room records of the raising room current.
   void OnEvent(int32_t event, Context* ctx) override;
+
+  // ---- the official club's rooms (RoomMgrOfficial.cpp) ----
+
+  // Build the official club's templates from the configuration (fund and gold ones; the
+  // two hundred-player ones on a play type 26 server), replacing the club's earlier ones.
+  // Nothing when the database holds no official club.
+  void ReadOfficialClubRooms();
+  void ReadOfficialClubHundredRooms();
+  // The start-up opening: per official club, its Redis room records go, its parked funds
+  // are refunded, and every template's room is opened; on a lottery server the lottery
+  // room opens last (through the installed LotteryService; logged when none is).
+  void AutoCreateRoomsAtStart();
+  // Opens one room of template `options` (signed `sign`) for official club `club_id`.
+  // Nothing when the options are not of this server's play type, the club id is not above
+  // 0 or the server stops; a refused opening is logged with its code.
+  void CreateAutoRoom(int club_id, const proto::CProtoPlayType& options, const std::string& sign);
+  // Finds the official club room that player `mid`, leaving room `room_id` of `club_id`
+  // with winnings, moves to: by ascending number, first an occupied room one level up, then
+  // an occupied one of `level`, then any one level up, then any of `level`; never a room he
+  // left with winnings, a room of another club, his own or a full one. True with `dest`
+  // set when one is found.
+  bool OfficialClubChangeRoom(uid_type mid, int club_id, int level, int room_id, int& dest);
+  // Every hundred-player room in use reloads its configuration before its next round.
+  void ChangeHundredConfig();
+  // Official club id -> its templates (at most one club).
+  const std::map<int, official_club_info>& official_club_auto_datas() const {
+    return official_club_auto_datas_;
+  }
+
+  // ---- the robot schedule (RoomMgrRobots.cpp) ----
+
+  // Reads this play type's periods whose end is after their begin, as periods of the
+  // clock's current local day, replacing the schedule. Returns 0; a failed read leaves it
+  // empty.
+  int LoadRobotSchedulerFromDB();
+  // True when a period of room key `key` holds Unix time `ts`.
+  bool IsHitRobotScheduler(const std::string& key, time_t ts) const;
+  // Rooms in use of room key `key` that run a robot game.
+  int GetRobotRoomCount(const std::string& key) const;
+  // For every scheduled key with no robot game running and a period holding the current
+  // time: the first empty room of the key (by number) starts one. Returns 0.
+  int CheckJoinRobotOnTimer();
+  const RobotSchedule& robot_schedule() const { return robot_scheduler_cfg_; }
 
   // ---- records outside the process ----
 
@@ -177,6 +224,21 @@ class RoomMgr : public RoomListener {
   // Builds the rooms of the pool; false when the kind made none.
   bool BuildPool(KickCallBackFun& call, RoomListener* listener);
 
+  // Opens a room of the template for CreateAutoRoom: 0, or -7 (no idle room) / -11 (the
+  // club holds official_club_room_limit rooms).
+  int CreateAutoRoom_(int club_id, const proto::CProtoPlayType& options, const std::string& sign);
+  // Tops the template of official room `model` up to one_type_room_limit waiting rooms,
+  // numbering the new ones after the highest room of its small blind opened today.
+  void LogicCreatNewRoom(RoomInterface* model);
+  // The official club's id; 0 when the database holds none (or cannot be read).
+  int FindOfficialClub();
+  // Arms the schedule reload `seconds` from now; the reload re-arms it for the next local
+  // midnight, computed each time so that it follows DST changes.
+  void EnableDayAlarm(time_t seconds);
+  void OnDayAlarm();
+  // The 60-second robot check, re-armed each time.
+  void OnRobotAlarm();
+
   // Event handlers.
   void OnRoomEvent_GameOver(Context* ctx);
   void OnRoomEvent_CreateRoom(Context* ctx);
@@ -198,4 +260,6 @@ class RoomMgr : public RoomListener {
   std::map<int32_t, std::list<RoomInterface*>> type_rooms_;  // play type -> idle pool
   std::map<int32_t, std::set<int>> created_rooms_;  // owner -> numbers in use
   roomlevelcfg_type room_cfg_;
+  std::map<int, official_club_info> official_club_auto_datas_;  // club id -> templates
+  RobotSchedule robot_scheduler_cfg_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/RedisWrapper.h"
+#include "Common/func_log.h"
 #include "Common/helper.h"
 #include "src/ParkedFunds.h"
 #include "src/RoomMgr.h"
@@ -107,29 +108,35 @@ void RoomMgr::ResetLeagueRoom(int league_id) {
 }
 
 void RoomMgr::OnEvent(int32_t event, Context* ctx) {
+  void (RoomMgr::*handler)(Context*) = nullptr;
   switch (event) {
     case GAME_OVER:
-      OnRoomEvent_GameOver(ctx);
+      handler = &RoomMgr::OnRoomEvent_GameOver;
       break;
     case CREATE_ROOM:
-      OnRoomEvent_CreateRoom(ctx);
+      handler = &RoomMgr::OnRoomEvent_CreateRoom;
       break;
     case LEAVE_ROOM:
-      OnRoomEvent_LeaveRoom(ctx);
+      handler = &RoomMgr::OnRoomEvent_LeaveRoom;
       break;
     case GAME_START:
-      OnRoomEvent_GameStart(ctx);
+      handler = &RoomMgr::OnRoomEvent_GameStart;
       break;
     case PLAYER_SITDOWN:
     case PLAYER_SITUP:
-      OnRoomEvent_SitChange(ctx);
+      handler = &RoomMgr::OnRoomEvent_SitChange;
       break;
     case Modify_APPLY:
-      OnRoomEvent_ModifyAPPLY(ctx);
+      handler = &RoomMgr::OnRoomEvent_ModifyAPPLY;
       break;
     default:
-      break;
+      return;
   }
+  if (ctx == nullptr || ctx->room_ == nullptr) {
+    FLOG(ERROR) << "event without a room,event:" << event;
+    return;
+  }
+  (this->*handler)(ctx);
 }
 
 void RoomMgr::OnRoomEvent_GameOver(Context* ctx) {
@@ -138,6 +145,8 @@ void RoomMgr::OnRoomEvent_GameOver(Context* ctx) {
   if (room->getRoomCfg().type_id_ == kHundredPlayType) {
     UpdateRoomInRedis(room);
   } else {
+    // The closed room is out of the rooms in use: one opens in its place.
+    LogicCreatNewRoom(room);
     UpdateClubNewToDb(room, false);
   }
 }
@@ -154,7 +163,11 @@ void RoomMgr::OnRoomEvent_LeaveRoom(Context* ctx) {
 }
 
 void RoomMgr::OnRoomEvent_GameStart(Context* ctx) {
-  if (IsOfficialClubRoom(ctx->room_)) UpdateRoomInRedis(ctx->room_);
+  RoomInterface* room = ctx->room_;
+  if (!IsOfficialClubRoom(room)) return;
+  // Waiting rooms open before the starting room's record is written.
+  if (room->getRoomCfg().type_id_ != kHundredPlayType) LogicCreatNewRoom(room);
+  UpdateRoomInRedis(room);
 }
 
 void RoomMgr::OnRoomEvent_SitChange(Context* ctx) {

@@ -28,7 +28,27 @@ class RecordRoom : public roomtest::StandInRoom {
     crowd_.clear();
     for (int i = 1; i <= count; ++i) crowd_[i] = nullptr;
   }
+  // `count` players on seats; robot games and leavers with winnings as a test sets them.
+  void set_seated(int count) { seated_ = count; }
+  void set_robot_game(bool robot_game) { robot_game_ = robot_game; }
+  void add_leave_winner(int mid) { leave_winners_[mid] = 1; }
+  using StandInRoom::RaiseEvent;
+
+  // What the manager asked of the room.
+  int robot_games_started = 0;
+  int config_changes = 0;
+
   const std::map<uint32_t, PlayerInterface*>& GetPlayers() const override { return crowd_; }
+  int32_t GetSeatPlayerCount() const override { return seated_; }
+  const std::map<int, decimal_double>& GetLeaveWinPlayers() const override {
+    return leave_winners_;
+  }
+  bool IsOffiRobotGame() override { return robot_game_; }
+  int OffiRoomAddRobot() override {
+    ++robot_games_started;
+    return 0;
+  }
+  void SetChangeConfig() override { ++config_changes; }
   int GetDealerType() override { return dealer_type_; }
   int GetMinBaseScore() override { return 10; }
   int GetMaxBaseSore() override { return 500; }
@@ -36,7 +56,10 @@ class RecordRoom : public roomtest::StandInRoom {
 
  private:
   std::map<uint32_t, PlayerInterface*> crowd_;
+  std::map<int, decimal_double> leave_winners_;
   int dealer_type_ = 0;
+  int seated_ = 0;
+  bool robot_game_ = false;
 };
 
 // Frees rooms through the manager under test.
