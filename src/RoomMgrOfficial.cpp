@@ -3,6 +3,7 @@
 // room of the club, and the hundred-player rooms' configuration change.
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "Common/func_log.h"
 #include "db/DataLayer.h"
@@ -152,19 +153,15 @@ bool RoomMgr::OfficialClubChangeRoom(uid_type mid, int club_id, int level, int r
       }
       if (LevelOf(room) != passes[p].level || (passes[p].occupied && seated == 0)) continue;
       dest = number;
-      if (p == 1) {
-        FLOG(INFO) << " dest_club_id:" << room->GetClubID() << " dest_room_id:" << number
-                   << " club_id:" << club_id << " room_id:" << room_id << " level:" << level
-                   << " dest_level:" << LevelOf(room)
-                   << " playercount:" << room->GetCommPlayType()->m_playercount()
-                   << " SeatPlayerCount:" << seated;
-      } else {
-        FLOG(INFO) << " dest_club_id:" << room->GetClubID() << " dest_room_id:" << number
-                   << " dest_level:" << LevelOf(room) << " club_id:" << club_id
-                   << " room_id:" << room_id << " level:" << level
-                   << " playercount:" << room->GetCommPlayType()->m_playercount()
-                   << " SeatPlayerCount:" << seated;
-      }
+      // The second pass names the destination's level after the request's.
+      std::ostringstream line;
+      line << " dest_club_id:" << room->GetClubID() << " dest_room_id:" << number;
+      if (p != 1) line << " dest_level:" << LevelOf(room);
+      line << " club_id:" << club_id << " room_id:" << room_id << " level:" << level;
+      if (p == 1) line << " dest_level:" << LevelOf(room);
+      line << " playercount:" << room->GetCommPlayType()->m_playercount()
+           << " SeatPlayerCount:" << seated;
+      FLOG(INFO) << line.str();
       return true;
     }
   }
