@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "official_fixture.h"
+#include "src/LotteryService.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -240,6 +241,44 @@ TEST_F(OfficialRoomsTest, HundredPlayerRoomsOpenOnlyAtStartAndTakeConfigurationC
   mgr_->ChangeHundredConfig();
   EXPECT_EQ(1, rooms[0]->config_changes);
   EXPECT_EQ(0, rooms[1]->config_changes);  // back in the pool
+}
+
+}  // namespace
+
+namespace {
+
+using namespace roompooltest;
+
+// The lottery as the program installs it on a lottery server; only its opening counts.
+class CountingLottery : public LotteryService {
+ public:
+  void Init(boost::asio::io_service&) override {}
+  bool IsLotteryServer() override { return true; }
+  int OnMessage(int, int, google::protobuf::Message*) override { return 0; }
+  int GetLotteryRoomCount() override { return opened; }
+  void StopAll() override {}
+  void CreatLotteryRoom() override { ++opened; }
+  int opened = 0;
+};
+
+TEST_F(OfficialRoomsTest, ALotteryServerOpensTheLotteryRoomAfterItsGoldRoomsFail) {
+  Configure("official_club_room_limit=\"50\" one_type_room_limit=\"1\" "
+            "one_type_room_limit_gold=\"1\" official_create_room_sb=\"1\" "
+            "official_create_gold_room_sb=\"10,20\"");
+  StartOn(0, 27);
+  EXPECT_EQ(2u, mgr_->official_club_auto_datas().at(kOfficialClub).auto_rooms_.size());
+  {
+    testsupport::LogCapture log;
+    Advance(3);  // no lottery installed
+    EXPECT_EQ(2, log.Count(google::GLOG_ERROR, "CreateAutoRoom|,err:-7"));
+    EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "no lottery service installed"));
+  }
+  CountingLottery lottery;
+  LotteryService* previous = LotteryService::Install(&lottery);
+  mgr_->AutoCreateRoomsAtStart();
+  LotteryService::Install(previous);
+  EXPECT_EQ(1, lottery.opened);
+  EXPECT_TRUE(OfficialRooms().empty());
 }
 
 }  // namespace
