@@ -15,8 +15,8 @@ bool ParseNumbers(const std::string& text, std::vector<int>& numbers) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                     : comma - start);
+    std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     try {
       size_t used = 0;
       numbers.push_back(std::stoi(item, &used));

@@ -30,9 +30,9 @@ bool LotteryGameConfig::Load(DataLayer& db) {
       // A window under a second could never be timed (the queue refuses delays below 1 ms).
       if (read.interval < 1 || !PositiveAmount(up) || !PositiveAmount(down) ||
           !PositiveAmount(cap)) {
-        FLOG_AS(ERROR, "LoadGameConfig") << "refused,interval:" << read.interval
-                                         << ",up_dealer_gold:" << up << ",down_dealer_gold:"
-                                         << down << ",max_bet_gold:" << cap;
+        FLOG_AS(ERROR, "LoadGameConfig")
+            << "refused,interval:" << read.interval << ",up_dealer_gold:" << up
+            << ",down_dealer_gold:" << down << ",max_bet_gold:" << cap;
       } else {
         read.up_dealer_gold = up;
         read.down_dealer_gold = down;

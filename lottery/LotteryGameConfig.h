@@ -14,8 +14,8 @@ struct LotteryGameConfig {
   fund_type down_dealer_gold = 100;  // a banker below this leaves the bank
   int dealer_max_game = 10;          // rounds a banker holds the bank
   int dealer_interval = 300;
-  int interval = 15;                 // seconds of each betting window
-  fund_type max_bet_gold = 500;      // one player's total stake cap in a round
+  int interval = 15;             // seconds of each betting window
+  fund_type max_bet_gold = 500;  // one player's total stake cap in a round
 
   // Reads the first row of lottery_game_config through `db` into this object. A failed or
   // empty read, a window below 1 s or an amount not above 0 (or not finite) keeps every value

@@ -1,13 +1,15 @@
 #include "lottery/LotteryMgr.h"
 
+#include <glog/logging.h>
+
 #include <exception>
 #include <functional>
 
-#include <glog/logging.h>
-
+#include "Common/GwConnector.h"
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
 #include "Common/helper.h"
+#include "Common/lottery.pb.h"
 #include "Common/trans.h"
 #include "db/DataLayer.h"
 #include "lottery/LotteryRoom.h"
@@ -93,8 +95,8 @@ int LotteryMgr::CreatLotteryRoom() {
   auto room = std::make_shared<LotteryRoom>(*this);
   rooms_[club_id] = room;
   room->Init(club_id, request, GetOneRoomID(), kServiceRate);
-  FLOG(INFO) << "Create Lottery Room, RoomID:" << room->GetID() << ",club_id:"
-             << room->GetCaffID() << ",service_rate:" << Sprintf("%.1f", kServiceRate);
+  FLOG(INFO) << "Create Lottery Room, RoomID:" << room->GetID() << ",club_id:" << room->GetCaffID()
+             << ",service_rate:" << Sprintf("%.1f", kServiceRate);
   return 0;
 }
 
@@ -110,10 +112,26 @@ void LotteryMgr::OnReloadLotteryCfg() {
   for (auto& [club_id, room] : rooms_) room->ReloadConfig(lottery_game_config_);
 }
 
+void LotteryMgr::OnLotteryChip(int mid) {
+  int club_id = cardtype_db_.GetOfficialClubID(db_);
+  if (club_id == 0) FLOG(ERROR) << "GetOfficialClubID failed!";
+  std::string sql = Sprintf(
+      "select `club_fund` from `club_members` where `club_id`=%d and `mid`=%d;", club_id, mid);
+  fund_type chip = 0;
+  std::shared_ptr<IQueryResult> rows = db_.Query(sql);
+  if (rows != nullptr && rows->RowCount() == 1) {
+    chip = rows->GetItemDouble(0, "club_fund");
+  } else {
+    FLOG(ERROR) << "sql:" << sql;
+  }
+  proto_lottery::CProtoRspLotteryChip reply;
+  reply.set_chip(Sprintf("%.1f", chip.GetValue()));
+  GwConnector::getInstance()->SendToClient(mid, proto_lottery::RspLotteryChip, &reply);
+}
+
 void LotteryMgr::NewTimer(int room_id, int timer_type, long delay_ms) {
-  timer_queue_->NewTimer(std::make_shared<LotteryContext>(event_alarm_handler_, room_id,
-                                                          timer_type),
-                         delay_ms);
+  timer_queue_->NewTimer(
+      std::make_shared<LotteryContext>(event_alarm_handler_, room_id, timer_type), delay_ms);
 }
 
 void LotteryMgr::RemoveLottery(int club_id) {

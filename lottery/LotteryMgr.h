@@ -3,10 +3,9 @@
 // the server creates the first official club's only), the millisecond timer queue every room
 // timer runs on, the odds tables and the game settings. Event-loop thread only.
 
+#include <boost/asio/io_service.hpp>
 #include <map>
 #include <memory>
-
-#include <boost/asio/io_service.hpp>
 
 #include "lottery/LotteryCardTypeDB.h"
 #include "lottery/LotteryGameConfig.h"
@@ -40,8 +39,9 @@ class LotteryMgr {
   LotteryMgr(const LotteryMgr&) = delete;
   LotteryMgr& operator=(const LotteryMgr&) = delete;
 
-  // Keeps the lottery values `cfg` (LotteryCfgReader::LoadCfg of the application file), creates the timer queue on `ios` (which must outlive
-  // the service) and loads the tables and the game settings. Creates no room. Once.
+  // Keeps the lottery values `cfg` (LotteryCfgReader::LoadCfg of the application file), creates the
+  // timer queue on `ios` (which must outlive the service) and loads the tables and the game
+  // settings. Creates no room. Once.
   void Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg);
   // Creates the room of the first official club: 0, or -1 without an official club. A club
   // that has its room gets no second one.
@@ -51,6 +51,9 @@ class LotteryMgr {
   int GetLotteryRoomCount() const { return static_cast<int>(rooms_.size()); }
   // Every room closes: an idle one at once, a running one when its round ends.
   void StopAll();
+  // A player's lottery chips (6235): answers 6236 to `mid` with his fund in the official club,
+  // "0.0" when he is no member. `message` is unused and may be null.
+  void OnLotteryChip(int mid);
   // Rereads the settings and tables and hands the settings to every room (6240).
   void OnReloadLotteryCfg();
 

@@ -18,8 +18,8 @@ bool SameCard(const CardPtr& a, const CardPtr& b) {
 
 void AddCard(const CardPtr& card, const Cards& valid, proto_lottery::SubCard* out) {
   out->set_card(card->getName());
-  out->set_used(std::any_of(valid.begin(), valid.end(),
-                            [&](const CardPtr& v) { return SameCard(card, v); }));
+  out->set_used(
+      std::any_of(valid.begin(), valid.end(), [&](const CardPtr& v) { return SameCard(card, v); }));
 }
 
 template <typename Repeated>
@@ -62,11 +62,20 @@ void LotteryRoom::UpdateCardTypeAndOdds() {
   current_card_type_ = 0;
   size_t known = 0;
   switch (game_state_) {
-    case Preflop: known = 2; break;
-    case Flop: known = 5; break;
-    case Turn: known = 6; break;
-    case River: known = 7; break;
-    default: return;
+    case Preflop:
+      known = 2;
+      break;
+    case Flop:
+      known = 5;
+      break;
+    case Turn:
+      known = 6;
+      break;
+    case River:
+      known = 7;
+      break;
+    default:
+      return;
   }
   Cards shown(cards_.begin(), cards_.begin() + known);
   current_card_type_ = CardGeneratorLottery::GetCardType(shown, valid_cards_);
@@ -132,9 +141,8 @@ void LotteryRoom::NotifyStopBetting() {
 void LotteryRoom::NotifyUpDealer() {
   if (dealers_.empty()) return;
   const LotteryPlayerPtr& dealer = dealers_.front();
-  dealer_type_ = dealer->GetPlayerType() == LotteryPlayer::REAL_PLAYER_TYPE
-                     ? e_real_player_dealer
-                     : e_system_robot_dealer;
+  dealer_type_ = dealer->GetPlayerType() == LotteryPlayer::REAL_PLAYER_TYPE ? e_real_player_dealer
+                                                                            : e_system_robot_dealer;
   dealer_game_count_ = 0;
   proto_lottery::CProtoNotifyUpDealer notice;
   proto_lottery::UserInfo* info = notice.mutable_dealer();

@@ -24,16 +24,13 @@ std::string LocalDate(time_t t) {
   return text;
 }
 
-
 }  // namespace
 
 LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) {
-  process_time_ = {{Begin, {0, false}},         {Preflop, {2, false}},
-                   {Betting1, {2, true}},       {StopBetting1, {2, false}},
-                   {Flop, {2, false}},          {Betting2, {2, true}},
-                   {StopBetting2, {2, false}},  {Turn, {2, false}},
-                   {Betting3, {2, true}},       {StopBetting3, {2, false}},
-                   {River, {2, false}},         {SettleAccounts, {15, false}},
+  process_time_ = {{Begin, {0, false}},        {Preflop, {2, false}}, {Betting1, {2, true}},
+                   {StopBetting1, {2, false}}, {Flop, {2, false}},    {Betting2, {2, true}},
+                   {StopBetting2, {2, false}}, {Turn, {2, false}},    {Betting3, {2, true}},
+                   {StopBetting3, {2, false}}, {River, {2, false}},   {SettleAccounts, {15, false}},
                    {End, {0, false}}};
 }
 
@@ -105,7 +102,7 @@ void LotteryRoom::OnTimer(int timer_type) {
       NotifyStreet();
       // Nothing left to bet on: settle on the cards shown (the street notice revealed the rest).
       NewTimer(timer_type != River && !enable_betting_cardtype_.empty() ? timer_type + 1
-                                                                       : SettleAccounts,
+                                                                        : SettleAccounts,
                Delay(timer_type) * 1000L);
       return;
     case SettleAccounts:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,7 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
     const std::string main_db = endpoints().mysql_database;
     CloneTables(db_, main_db,
                 {"lottery_card_type", "lottery_odds_ratio", "lottery_game_config",
-                 "lottery_sys_dealer_player", "club"});
+                 "lottery_sys_dealer_player", "club", "club_members"});
     Sql("INSERT INTO lottery_card_type SELECT * FROM `" + main_db + "`.lottery_card_type");
     Sql("INSERT INTO lottery_odds_ratio SELECT * FROM `" + main_db + "`.lottery_odds_ratio");
     Sql("INSERT INTO lottery_game_config SELECT * FROM `" + main_db + "`.lottery_game_config");
@@ -279,18 +279,32 @@ TEST_F(LotteryRoomTest, FixedCardsComeFirstAndTheRestNeverRepeatsThem) {
   EXPECT_EQ("Ks", start[0].hold_cards(1).card());
 }
 
+TEST_F(LotteryRoomTest, ChipsAreTheFundInTheOfficialClub) {
+  Sql("INSERT INTO club_members (club_id, mid, club_fund) VALUES (7001, 5001, 123.5), "
+      "(7002, 5002, 99)");
+  Open(kOpenDeal);
+  if (HasFailure()) return;
+  for (int mid : {5001, 5002, 5003}) mgr_->OnLotteryChip(mid);
+  Collect();
+  auto replies = All<proto_lottery::CProtoRspLotteryChip>(proto_lottery::RspLotteryChip);
+  ASSERT_EQ(3u, replies.size());
+  EXPECT_EQ("123.5", replies[0].chip());
+  EXPECT_EQ("0.0", replies[1].chip());  // a member of another club only
+  EXPECT_EQ("0.0", replies[2].chip());  // no member
+}
+
 TEST(LotteryDealTest, FixedCardTextsAndTheDeal) {
   struct Case {
     const char* text;
     std::string first;  // the fixed cards, "" for a random deal
   } cases[] = {
       {"1,13;4,4", "As Ks"},
-      {"1,13,12", ""},       // no suits
-      {"1,13;4", ""},        // lists of different lengths
-      {"1,1;4,4", ""},       // a card twice
-      {"1;4", ""},           // one card
-      {"14,1;4,4", ""},      // no such face
-      {"1,x;4,4", ""},       // no number
+      {"1,13,12", ""},                          // no suits
+      {"1,13;4", ""},                           // lists of different lengths
+      {"1,1;4,4", ""},                          // a card twice
+      {"1;4", ""},                              // one card
+      {"14,1;4,4", ""},                         // no such face
+      {"1,x;4,4", ""},                          // no number
       {"1,2,3,4,5,6,7,8;1,1,1,1,1,1,1,1", ""},  // more than seven
   };
   for (const Case& c : cases) {
