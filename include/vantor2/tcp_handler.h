@@ -100,6 +100,9 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
   // The connected peer's address as text, or "0.0.0.0" with no peer; its port, or 0.
   std::string GetRomoteAddress() const;
   unsigned short GetRomotePort() const;
+  // This end's address as text (the interface the connection left by), or "0.0.0.0" when
+  // the socket is not open.
+  std::string GetLocalAddress() const;
 
   Socket& socket() { return socket_; }
   SocketStatus status() const { return status_; }

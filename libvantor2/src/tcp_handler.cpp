@@ -264,6 +264,12 @@ std::string TcpHandler::GetRomoteAddress() const {
   return error ? "0.0.0.0" : peer.address().to_string();
 }
 
+std::string TcpHandler::GetLocalAddress() const {
+  boost::system::error_code error;
+  const tcp::endpoint local = socket_.local_endpoint(error);
+  return error ? "0.0.0.0" : local.address().to_string();
+}
+
 unsigned short TcpHandler::GetRomotePort() const {
   boost::system::error_code error;
   const tcp::endpoint peer = socket_.remote_endpoint(error);

@@ -254,11 +254,13 @@ TEST_F(TcpHandlerTest, ANewConnectionStartsWithAnEmptySendQueue) {
 
 TEST_F(TcpHandlerTest, TheRemoteAddressIsKnownOnlyWhileConnected) {
   EXPECT_EQ(link_->GetRomoteAddress(), "0.0.0.0");
+  EXPECT_EQ(link_->GetLocalAddress(), "0.0.0.0");
   EXPECT_EQ(link_->GetRomotePort(), 0);
   EXPECT_EQ(link_->SetSendBufferSize(65536, false), EBADF);
   ConnectToPeer();
   EXPECT_EQ(link_->GetRomoteAddress(), "127.0.0.1");
   EXPECT_EQ(link_->GetRomotePort(), peer_.port());
+  EXPECT_EQ(link_->GetLocalAddress(), "127.0.0.1");
   EXPECT_EQ(link_->SetSendBufferSize(65536, true), 0);
   EXPECT_EQ(link_->SetReceiveBufferSize(1024, false), 0);  // already larger: unchanged
 }

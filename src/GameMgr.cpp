@@ -1,0 +1,147 @@
+#include "src/GameMgr.h"
+
+#include <glog/logging.h>
+
+#include <ctime>
+#include <utility>
+
+#include "Common/GwConnector.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "src/ConfigMgr.h"
+#include "src/LotteryService.h"
+#include "src/MessageProxy.h"
+#include "src/PlayerInterface.h"
+#include "src/RobotMgr.h"
+#include "src/RoomKinds.h"
+#include "src/ServerGlobals.h"
+#include "vantor2/configure.h"
+
+namespace {
+
+constexpr int kLotteryPlayType = 27;
+
+}  // namespace
+
+GameMgr::GameMgr(boost::asio::io_service& ios, Options options)
+    : ios_(ios),
+      options_(std::move(options)),
+      timer_(ios),
+      roommgr_(new RoomMgr(ios, options_.rooms)),
+      alive_(std::make_shared<char>()) {
+  previous_core_ = ServerCore::Install(this);
+  EnableAlarm();
+}
+
+GameMgr::~GameMgr() {
+  ShutDown();
+  ServerCore::Install(previous_core_);
+}
+
+int32_t GameMgr::Initialize() {
+  MessageProxy* proxy = MessageProxy::getInstance();
+  if (proxy->Init(ios_) != 0) {
+    FLOG(ERROR) << "ASSERT (GlobalMessageProxy::getInstance()->Init(ios_) != 0)";
+    return -1;
+  }
+  // Robots' delayed requests enter the room dispatch as their clients' would.
+  proxy->SetDispatch([](int cmd, PlayerInterface* player,
+                        const std::shared_ptr<google::protobuf::Message>& message) {
+    OnRoomMessage(cmd, player, message.get());
+  });
+
+  ConfigMgr* config = ConfigMgr::getInstance();
+  g_server_id = config->GetSID();
+  if (config->GetAppCfg() != nullptr) {
+    config->GetAppCfg()->getConfig("AntiAddiction", "open", isopen_antiaddiction_);
+  }
+
+  // The limit-free activity is a plug-in; a server program that registers none runs without.
+  activities_mgr_ = PluginFactories::MakeActivities(ios_);
+  if (activities_mgr_ != nullptr && activities_mgr_->Init() != 0) {
+    FLOG(ERROR) << "GameMgr::Initialize, assert (activities_mgr == NULL || "
+                   "activities_mgr->Init(connector_) != 0)";
+    return -1;
+  }
+
+  KickCallBackFun kick = [this](PlayerInterface* player, bool notify) {
+    return Kick(player, notify);
+  };
+  robot_mgr_.reset(new RobotMgr(ios_, kick));
+  if (robot_mgr_->Init() != 0) {
+    FLOG(ERROR) << "robot_mgr_ init failed";
+    return -1;
+  }
+
+  Tracer::getInstance()->Init(nullptr);
+
+  if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
+    FLOG(ERROR) << "roommgr_ init failed";
+    return -1;
+  }
+  if (g_game_id == kLotteryPlayType) {
+    if (LotteryService::Current() == nullptr) {
+      FLOG(ERROR) << "no lottery installed, g_game_id:" << g_game_id;
+      return -1;
+    }
+    LotteryService::Current()->Init(ios_);
+  } else if (!RoomKinds::Has(g_game_id)) {
+    FLOG(ERROR) << "no room kind registered, g_game_id:" << g_game_id;
+    return -1;
+  }
+
+  const roomlevelcfg_type& room_cfg = roommgr_->GetRoomCfg();
+  proto::CProtoReqServerRegist regist;
+  regist.set_begin_room_id(room_cfg.begin);
+  regist.set_end_room_id(room_cfg.end);
+  regist.set_game_type(room_cfg.type_id_);
+  regist.set_start_time(static_cast<int32_t>(time(nullptr)));
+  GwConnector* connector = GwConnector::getInstance();
+  connector->SetProtoRegist(regist);
+
+  redis_cfg redis;
+  if (config->GetAppCfg() != nullptr) {
+    config->GetAppCfg()->getConfig("redis", "host", redis.host_);
+    config->GetAppCfg()->getConfig("redis", "port", redis.port_);
+    config->GetAppCfg()->getConfig("redis", "password", redis.password_);
+  }
+  connector->Init(
+      ios_,
+      [this](vantor2::TcpHandler* link, std::shared_ptr<vantor2::NativeStream> packet) {
+        OnMessage(link, std::move(packet));
+      },
+      g_server_id, common::emEpType_GameServer, redis);
+  return 0;
+}
+
+void GameMgr::ShutDown() {
+  // Robots leave their rooms through the kick callback, so the rooms must still exist; the
+  // rooms go before the players they may still point at.
+  robot_mgr_.reset();
+  roommgr_.reset();
+  for (auto& entry : players_) {
+    PlayerInterface* player = entry.second;
+    player->SetRoomObject(nullptr);
+    player->Destroy();
+  }
+  players_.clear();
+  activities_mgr_.reset();
+}
+
+void GameMgr::EnableAlarm() {
+  timer_.expires_after(options_.alarm_period);
+  std::weak_ptr<char> alive = alive_;
+  timer_.async_wait([this, alive](const boost::system::error_code& error) {
+    if (alive.expired()) return;
+    OnAlarm(error);
+  });
+}
+
+bool GameMgr::IsHitRobotScheduler(const std::string& /*key*/, time_t /*ts*/) {
+  // The room manager keeps no robot schedule yet, so no period covers any room.
+  return false;
+}
+
+PlayerInterface* GameMgr::PopRobot(const RoomInfo& /*cfg*/) {
+  return robot_mgr_ == nullptr ? nullptr : robot_mgr_->PopRobot();
+}
