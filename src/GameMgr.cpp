@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Common/GwConnector.h"
+#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
@@ -75,6 +76,16 @@ int32_t GameMgr::Initialize() {
 
   Tracer::getInstance()->Init(nullptr);
 
+  // The room manager refunds parked table amounts and reserves room numbers in Redis as it
+  // starts, so the shared client connects before it (the gateway connector reconnects it).
+  redis_cfg redis;
+  if (config->GetAppCfg() != nullptr) {
+    config->GetAppCfg()->getConfig("redis", "host", redis.host_);
+    config->GetAppCfg()->getConfig("redis", "port", redis.port_);
+    config->GetAppCfg()->getConfig("redis", "password", redis.password_);
+  }
+  CRedisWrapper::getInstance()->Init(redis);
+
   if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
     FLOG(ERROR) << "roommgr_ init failed";
     return -1;
@@ -99,12 +110,6 @@ int32_t GameMgr::Initialize() {
   GwConnector* connector = GwConnector::getInstance();
   connector->SetProtoRegist(regist);
 
-  redis_cfg redis;
-  if (config->GetAppCfg() != nullptr) {
-    config->GetAppCfg()->getConfig("redis", "host", redis.host_);
-    config->GetAppCfg()->getConfig("redis", "port", redis.port_);
-    config->GetAppCfg()->getConfig("redis", "password", redis.password_);
-  }
   connector->Init(
       ios_,
       [this](vantor2::TcpHandler* link, std::shared_ptr<vantor2::NativeStream> packet) {

@@ -1,0 +1,95 @@
+#include "server_process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid) {
+  dir_.Write("cfg.xml",
+             "<config><cfg path=\"global.xml\"/><APP SID=\"" + std::to_string(sid) +
+                 "\" PID=\"game.pid\"/><DB host=\"" + ep.mysql_host + "\" port=\"" +
+                 std::to_string(ep.mysql_port) + "\" user=\"" + ep.mysql_user + "\" passwd=\"" +
+                 ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
+                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\"/>"
+                 "<redis host=\"" + ep.redis_host + "\" port=\"" + std::to_string(ep.redis_port) +
+                 "\" password=\"" + ep.redis_password +
+                 "\"/><cost league_cost=\"0\" hide_cost=\"1\"/>"
+                 "<client_min_version update_ver=\"0\"/><lottery type=\"0\"/></config>");
+  const char* source = getenv("VANTOR_SOURCE_DIR");
+  dir_.Write("global.xml", ReadFile(std::filesystem::path(source == nullptr ? "." : source) /
+                                    "config" / "global.xml"));
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0 && WaitExit(std::chrono::milliseconds(0)) < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ServerProcess::Start() {
+  const std::string program = VANTOR_TEST_SERVER;
+  const std::string folder = dir_.path().string();
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return true;
+}
+
+void ServerProcess::Signal(int sig) { kill(pid_, sig); }
+
+int ServerProcess::WaitExit(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return exit_code_;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_code_;
+    }
+    if (done < 0 || std::chrono::steady_clock::now() >= deadline) return done < 0 ? -2 : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string ServerProcess::Log() const {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.is_regular_file() && entry.path().filename().string().find(".log.") !=
+                                       std::string::npos) {
+      text += ReadFile(entry.path());
+    }
+  }
+  return text;
+}
+
+std::string ServerProcess::PidFile() const {
+  const std::filesystem::path path = dir_.path() / "game.pid";
+  return std::filesystem::exists(path) ? ReadFile(path) : std::string();
+}
+
+}  // namespace e2e

@@ -1,0 +1,41 @@
+#pragma once
+// The game server program as a child process in a run folder of its own: the configuration it
+// reads, its start, its signals, its exit, its pid file and its log.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/service_endpoints.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+
+class ServerProcess {
+ public:
+  // A run folder with cfg.xml (server `sid`, the services of `ep`, the pid file "game.pid")
+  // and the example global.xml of the source tree.
+  ServerProcess(const testsupport::ServiceEndpoints& ep, int sid);
+  // Kills a server still running.
+  ~ServerProcess();
+
+  const testsupport::TempDir& dir() const { return dir_; }
+  // Starts the program in the run folder; false when it cannot be started.
+  bool Start();
+  void Signal(int sig);
+  // Waits at most `limit` for the exit; its code, or -1 when it is still running.
+  int WaitExit(std::chrono::milliseconds limit);
+  pid_t pid() const { return pid_; }
+  // The text of every log file in the run folder.
+  std::string Log() const;
+  // The pid file's content; "" when it does not exist.
+  std::string PidFile() const;
+
+ private:
+  testsupport::TempDir dir_;
+  pid_t pid_ = -1;
+  int exit_code_ = -1;
+};
+
+}  // namespace e2e
