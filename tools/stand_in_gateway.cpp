@@ -248,13 +248,18 @@ int StandInGateway::Connections() const {
 
 int StandInGateway::SendClientRequest(int32_t player, int cmd,
                                       const google::protobuf::MessageLite* message) {
+  return SendAs(common::emEpType_Client, player, cmd, message);
+}
+
+int StandInGateway::SendAs(int32_t src_type, int32_t src_id, int cmd,
+                           const google::protobuf::MessageLite* message) {
   int sent = 0;
   bool fits = true;
   OnLoop([&] {
     for (const std::shared_ptr<Session>& session : sessions_) {
       if (!session->registered) continue;
       const std::string wire =
-          Wire(cmd, ToGameServer(common::emEpType_Client, player, session->server_id), message);
+          Wire(cmd, ToGameServer(src_type, src_id, session->server_id), message);
       fits = !wire.empty();
       if (!fits) return;
       session->Send(wire);

@@ -73,6 +73,10 @@ class StandInGateway {
   // head src {1, player}, dst {2, [the server's id]}, to every registered connection. The
   // number of connections it was sent to; -1 when it does not fit one packet.
   int SendClientRequest(int32_t player, int cmd, const google::protobuf::MessageLite* message);
+  // The same from any end point: source type `src_type` (a common::end_point value) and id
+  // `src_id`, as another server or the gateway itself would send.
+  int SendAs(int32_t src_type, int32_t src_id, int cmd,
+             const google::protobuf::MessageLite* message);
 
   // Closes every connection; servers see their link drop and reconnect.
   void DropLinks();

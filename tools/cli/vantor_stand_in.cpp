@@ -22,6 +22,7 @@
 #include "Common/GatewayList.h"
 #include "tools/gateway_directory.h"
 #include "tools/mariadb_runner.h"
+#include "tools/scripted_session.h"
 #include "tools/stand_in_gateway.h"
 
 namespace {
@@ -29,7 +30,8 @@ namespace {
 int Usage(const std::string& why) {
   std::cerr << "vantor-stand-in: " << why << "\n"
             << "usage: vantor-stand-in [--port N] [--registration-error E] [--redis HOST:PORT]"
-               " [--redis-password P] [--announce] [--mysql HOST:PORT:USER:PASSWORD:DATABASE]\n";
+               " [--redis-password P] [--announce] [--mysql HOST:PORT:USER:PASSWORD:DATABASE]"
+               " [--session FIRST_PLAYER [--once]]\n";
   return 2;
 }
 
@@ -48,10 +50,13 @@ int main(int argc, char** argv) {
 
   std::map<std::string, std::string> options;
   bool announce = false;
+  bool once = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--announce") {
       announce = true;
+    } else if (name == "--once") {
+      once = true;
     } else if (name.rfind("--", 0) == 0 && i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -99,8 +104,19 @@ int main(int argc, char** argv) {
     std::cout << "listed as " << gateway.Entry() << std::endl;
   }
 
+  if (options.count("--session")) {
+    // A scripted client session once a server registers; with --once the program ends there.
+    const bool played = standin::PlayScriptedSession(
+        gateway, std::atoi(options["--session"].c_str()), std::cout);
+    if (once || !played) {
+      for (const std::string& failure : gateway.SqlErrors())
+        std::cerr << "SQL FAILED: " << failure << "\n";
+      return played && gateway.SqlErrors().empty() ? 0 : 1;
+    }
+  }
+
   // Print what arrives until a stop signal.
-  size_t printed = 0;
+  size_t printed = gateway.Received().size();
   for (;;) {
     gateway.WaitFor([&] { return gateway.Received().size() > printed; },
                     std::chrono::milliseconds(200));
