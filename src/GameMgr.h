@@ -169,6 +169,9 @@ class GameMgr : public ServerCore {
   void ReplyJoin(PlayerInterface* player, int code);
   // False, after the update notice (313), when the client sent no complete version.
   bool HasCompleteVersion(int mid, const proto::CProtoClientVersion* ver);
+  // The room `room_id` when `mid` may manage it (err 0); else null with err -1 (no right) or
+  // -2 (no such room).
+  RoomInterface* ManagedRoom(int mid, int room_id, int* err);
   // Re-announces every player to one gateway (2006, 1000 ids a packet, ascending).
   void AnnouncePlayers(vantor2::TcpHandler* link);
 

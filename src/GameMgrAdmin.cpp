@@ -70,15 +70,18 @@ bool GameMgr::CanManageRoom(int mid, int room_id) {
   return roommgr_->GetMyRooms(mid).count(room_id) != 0;
 }
 
+RoomInterface* GameMgr::ManagedRoom(int mid, int room_id, int* err) {
+  RoomInterface* room = roommgr_->GetRoomObject(room_id);
+  *err = !CanManageRoom(mid, room_id) ? -1 : room == nullptr ? -2 : 0;
+  return *err == 0 ? room : nullptr;
+}
+
 void GameMgr::OnGmQueryRoom(int mid, const proto::CProtoReqQueryRoom& msg) {
   proto::CProtoRspQueryRoom rsp;
-  RoomInterface* room = roommgr_->GetRoomObject(msg.roomid());
-  if (!CanManageRoom(mid, msg.roomid())) {
-    rsp.set_err(-1);
-  } else if (room == nullptr) {
-    rsp.set_err(-2);
-  } else {
-    rsp.set_err(0);
+  int err = 0;
+  RoomInterface* room = ManagedRoom(mid, msg.roomid(), &err);
+  rsp.set_err(err);
+  if (room != nullptr) {
     for (const auto& entry : room->GetPlayers()) {
       rsp.add_names(entry.second->GetLoginData().nickname());
     }
@@ -89,15 +92,12 @@ void GameMgr::OnGmQueryRoom(int mid, const proto::CProtoReqQueryRoom& msg) {
 
 void GameMgr::OnGmDismissRoom(int mid, const proto::CProtoReqGmDismissRoom& msg) {
   proto::CProtoRspGmDismissRoom rsp;
-  RoomInterface* room = roommgr_->GetRoomObject(msg.roomid());
-  if (!CanManageRoom(mid, msg.roomid())) {
-    rsp.set_err(-1);
-  } else if (room == nullptr) {
-    rsp.set_err(-2);
-  } else {
+  int err = 0;
+  RoomInterface* room = ManagedRoom(mid, msg.roomid(), &err);
+  rsp.set_err(err);
+  if (room != nullptr) {
     FLOG(ERROR) << "mid:" << mid << ",roomid:" << msg.roomid();
     room->GmDismiss();
-    rsp.set_err(0);
   }
   GwConnector::getInstance()->SendToClient(mid, proto::RspGmDismissRoom, &rsp);
 }
