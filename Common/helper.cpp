@@ -227,3 +227,13 @@ int VersionCompare(const proto::CProtoClientVersion& ver) {
   }
   return 0;
 }
+
+bool IsSqlIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}

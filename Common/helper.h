@@ -119,6 +119,10 @@ inline std::ostream& operator<<(std::ostream& os, const std::set<int>& items) {
 // The attribute `name` of `element` read as a 64-bit integer (atoll); 0 when `element`
 // is null or has no such attribute.
 int64_t getAttribute(const TiXmlElement* element, const char* name);
+// Whether `name` may be put into SQL as a database or table name: not empty, only ASCII
+// letters, digits and underscores. Names taken from configuration pass this check before they
+// reach a statement.
+bool IsSqlIdentifier(const std::string& name);
 // A random UUID in its 36-character text form.
 std::string GenGuid();
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/helper.h"  // IsSqlIdentifier, for the names callers qualify tables with
 #include "db/DataRecords.h"
 #include "vantor2/query_result.h"
 #include "vantor2/singleton.h"
@@ -44,10 +45,6 @@ extern std::string g_game_db;      // the game database, the one the connection 
 extern std::string g_play_log_db;  // the play-log database
 extern std::string g_office_db;    // the office database
 
-// Whether `name` may be put into SQL as a database or table name: not empty, only ASCII
-// letters, digits and underscores. Names taken from configuration pass this check
-// before they reach a statement.
-bool IsSqlIdentifier(const std::string& name);
 
 class DataLayer : public Singleton<DataLayer, DataLayerBuilder> {
  public:

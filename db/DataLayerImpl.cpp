@@ -16,16 +16,6 @@ DataLayer* DataLayerBuilder::New() { return new DataLayerImpl(); }
 
 void DataLayerBuilder::Delete(DataLayer* p) { delete p; }
 
-bool IsSqlIdentifier(const std::string& name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // A required setting that is missing leaves the server without a database: stop at once,

@@ -6,6 +6,7 @@
 
 #include "Common/CfgReader/xml_attributes.h"
 #include "Common/func_log.h"
+#include "Common/helper.h"
 #include "vantor2/configure.h"
 
 namespace {
@@ -38,12 +39,19 @@ PlayTypeCfgReader::Tables PlayTypeCfgReader::Read(const Configure& cfg, const Ta
       cfgreader::RequiredSection(cfg, "play_types", "ASSERT(play_types == nullptr)");
   std::string app_log_db;
   cfg.getConfig("play_types", "app_log_db", app_log_db);
+  // Every room statement names these databases: a name that is not one fails the load.
+  if (!app_log_db.empty() && !IsSqlIdentifier(app_log_db)) {
+    throw std::invalid_argument("app_log_db is not a database name: " + app_log_db);
+  }
 
   next.play_type_cfgs.clear();
   for (const TiXmlElement& row : cfgreader::Rows(section)) {
     type_cfg_t entry;
     entry.play_type_ = cfgreader::RequiredInt(row, "type");
     entry.play_log_db_ = cfgreader::RequiredText(row, "play_log_db");
+    if (!IsSqlIdentifier(entry.play_log_db_)) {
+      throw std::invalid_argument("play_log_db is not a database name: " + entry.play_log_db_);
+    }
     entry.app_log_db_ = app_log_db;
     FLOG_AS(ERROR, "LoadCfg") << "play_type_:" << entry.play_type_
                               << ",play_log_db_:" << entry.play_log_db_
