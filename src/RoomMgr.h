@@ -133,9 +133,10 @@ class RoomMgr : public RoomListener {
   // Nothing when the database holds no official club.
   void ReadOfficialClubRooms();
   void ReadOfficialClubHundredRooms();
-  // The start-up opening: per official club, its Redis room records go, its parked funds
-  // are refunded, and every template's room is opened; on a lottery server the lottery
-  // room opens last (through the installed LotteryService; logged when none is).
+  // The start-up opening: per official club, its Redis room records go and every
+  // template's room is opened; on a lottery server the lottery room opens last (through the
+  // installed LotteryService; logged when none is). Parked funds are not touched here: the
+  // start-up refund ran before the first request, and later records are live tables'.
   void AutoCreateRoomsAtStart();
   // Opens one room of template `options` (signed `sign`) for official club `club_id`.
   // Nothing when the options are not of this server's play type, the club id is not above

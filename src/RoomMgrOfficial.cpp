@@ -63,8 +63,8 @@ void RoomMgr::ReadOfficialClubHundredRooms() {
 void RoomMgr::AutoCreateRoomsAtStart() {
   for (const auto& [club_id, info] : official_club_auto_datas_) {
     DeleteAllClubRoomsInRedis(club_id);
-    // Players' money parked at last run's tables goes back before a table reopens.
-    DeleteAllClubPlayerInReadis(club_id);
+    // No refund here: the start-up refund already paid back every parked record before the
+    // first request, and a record written since belongs to a table that is playing now.
     for (const auto& [index, item] : info.auto_rooms_) {
       CreateAutoRoom(club_id, item.room_options(), item.md5_sign());
     }

@@ -29,13 +29,14 @@ TEST_F(OfficialRoomsTest, TheTemplatesOpenThreeSecondsAfterStartOnAClearedClub) 
   const OfficialClubInfo& info = mgr_->official_club_auto_datas().at(kOfficialClub);
   ASSERT_EQ(7u, info.auto_rooms_.size());  // six fund templates, one gold
 
-  // What a previous run of this server left for the club.
+  // What a previous run of this server left for the club, and the fund record of a player who
+  // bought in at a table of the club since this start (the start-up refund ran before him).
   const std::string stale_room = "CLUB_ROOMS" + std::to_string(g_server_id) + "|900|0|123456|0";
-  const std::string parked = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) +
-                             ":900:501:0";
+  const std::string playing = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) +
+                              ":900:501:0";
   Given({"SET", stale_room, "x"});
   ledger_.SetFund(501, kOfficialClub, 2);
-  Given({"HSET", parked, "player", "501", "clubid", "900", "fund", "7.5", "gold_type", "0"});
+  Given({"HSET", playing, "player", "501", "clubid", "900", "fund", "7.5", "gold_type", "0"});
 
   Advance(2);
   EXPECT_TRUE(OfficialRooms().empty());
@@ -45,12 +46,10 @@ TEST_F(OfficialRoomsTest, TheTemplatesOpenThreeSecondsAfterStartOnAClearedClub) 
                                       "10.0-20.0  D1"}),
             Names());
   EXPECT_TRUE(Keys(stale_room).empty());
-  EXPECT_TRUE(Keys(parked).empty());
-  ASSERT_EQ(1u, ledger_.calls().size());
-  EXPECT_EQ(501, ledger_.calls()[0].mid);
-  EXPECT_EQ(kOfficialClub, ledger_.calls()[0].club_id);
-  EXPECT_TRUE(ledger_.calls()[0].applied);
-  EXPECT_EQ(fund_type(9.5), ledger_.Fund(501, kOfficialClub));
+  // The playing table's stake is neither paid back nor forgotten.
+  EXPECT_EQ(std::vector<std::string>{playing}, Keys(playing));
+  EXPECT_TRUE(ledger_.calls().empty());
+  EXPECT_EQ(fund_type(2), ledger_.Fund(501, kOfficialClub));
 
   int index = 0;
   for (RecordRoom* room : OfficialRooms()) {
