@@ -32,12 +32,7 @@ bool Client::SyncCommit(std::chrono::milliseconds timeout) {
 }
 
 Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
-  std::future<Reply> reply = Send(std::move(command));
-  Commit();
-  if (reply.wait_for(timeout) != std::future_status::ready) {
-    return Reply::Error("no reply within " + std::to_string(timeout.count()) + " ms");
-  }
-  return reply.get();
+  return connection_.Call(std::move(command), timeout);
 }
 
 }  // namespace redis

@@ -49,7 +49,8 @@ class Client {
   bool SyncCommit(std::chrono::milliseconds timeout);
 
   // Sends one command and waits for its reply at most `timeout`; an error reply when none
-  // came in time (the late reply is then dropped).
+  // came in time (the late reply is then dropped). With nothing else outstanding the
+  // command goes straight over the socket from the calling thread.
   Reply Call(Command command, std::chrono::milliseconds timeout);
   // The same, waiting at most the connection's reply time-out.
   Reply Call(Command command) { return Call(std::move(command), reply_timeout()); }

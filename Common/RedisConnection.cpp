@@ -20,6 +20,10 @@ timeval ToTimeval(std::chrono::milliseconds ms) {
   return tv;
 }
 
+std::string NoReplyWithin(std::chrono::milliseconds timeout) {
+  return "no reply within " + std::to_string(timeout.count()) + " ms";
+}
+
 void Append(redisContext* ctx, const Command& command) {
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
@@ -107,6 +111,74 @@ bool Connection::WaitIdle(std::chrono::milliseconds timeout) {
   return idle_.wait_for(lock, timeout, [this] { return outstanding_ == 0; });
 }
 
+Reply Connection::Call(Command command, std::chrono::milliseconds timeout) {
+  Reply reply;
+  if (CallDirect(command, timeout, &reply)) return reply;
+  auto promise = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> future = promise->get_future();
+  Enqueue(std::move(command), [promise](const Reply& answer) { promise->set_value(answer); });
+  Flush();
+  if (future.wait_for(timeout) != std::future_status::ready) {
+    return Reply::Error(NoReplyWithin(timeout));
+  }
+  return future.get();
+}
+
+bool Connection::CallDirect(const Command& command, std::chrono::milliseconds timeout,
+                            Reply* reply) {
+  // A handler that calls back in runs on the thread that would have to read the reply.
+  if (on_push_ || std::this_thread::get_id() == thread_.get_id()) return false;
+  std::lock_guard<std::mutex> io(io_mu_);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!running_ || stopping_ || outstanding_ != 0 || ctx_ == nullptr || !broken_.empty()) {
+      return false;
+    }
+    ++outstanding_;
+  }
+  const Clock::time_point sent_at = Clock::now();
+  const Clock::time_point deadline = sent_at + timeout;
+  Append(ctx_, command);
+  void* raw = nullptr;
+  int done = 0;
+  bool ok = true;
+  while (ok && done == 0) ok = redisBufferWrite(ctx_, &done) == REDIS_OK;
+  while (ok) {
+    ok = redisGetReplyFromReader(ctx_, &raw) == REDIS_OK;
+    if (!ok || raw != nullptr) break;
+    if (!WaitReadable(deadline)) {
+      // The reply may still come: the thread reads it, for nobody, before any later one.
+      awaiting_.push_back(Awaiting{nullptr, sent_at});
+      Wake();
+      *reply = Reply::Error(NoReplyWithin(timeout));
+      return true;
+    }
+    ok = redisBufferRead(ctx_) == REDIS_OK;
+  }
+  if (ok) {
+    *reply = Reply::FromHiredis(static_cast<redisReply*>(raw));
+    freeReplyObject(raw);
+  } else {
+    broken_ = ctx_->errstr;
+    Wake();
+    *reply = Reply::Error("connection to " + Where() + " lost: " + broken_);
+  }
+  Complete(nullptr, *reply);
+  return true;
+}
+
+bool Connection::WaitReadable(Clock::time_point deadline) const {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd = {ctx_->fd, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    // A poll that fails for good counts as no reply: the thread takes the socket over.
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
 void Connection::Run(std::promise<std::string> first_attempt) {
   bool first = true;
   int retries = 0;
@@ -143,8 +215,11 @@ void Connection::Run(std::promise<std::string> first_attempt) {
     }
     Serve();
   }
-  Close();  // a stop asked for is not a drop
-  Drop("client stopped");
+  {
+    std::lock_guard<std::mutex> io(io_mu_);
+    Close();  // a stop asked for is not a drop
+    Drop("client stopped");
+  }
   FailQueued("client stopped", true);
   Notify(ConnectState::kStopped);
 }
@@ -179,6 +254,7 @@ bool Connection::Open(std::string* error, ConnectState* failure) {
     freeReplyObject(raw);
     if (options_.on_auth) options_.on_auth(reply);
   }
+  std::lock_guard<std::mutex> io(io_mu_);
   ctx_ = ctx;
   if (on_connect_) {
     for (const Command& command : on_connect_()) Append(ctx_, command);
@@ -189,12 +265,44 @@ bool Connection::Open(std::string* error, ConnectState* failure) {
 void Connection::Close() {
   if (ctx_ != nullptr) redisFree(ctx_);
   ctx_ = nullptr;
+  broken_.clear();
   connected_ = false;
 }
 
 // One round on a live connection: send what is queued, wait for the server or a wake-up,
 // read what arrived.
 void Connection::Serve() {
+  short events = POLLIN;
+  int timeout_ms = -1;
+  {
+    std::lock_guard<std::mutex> io(io_mu_);
+    if (!broken_.empty()) return Drop(std::string(broken_));
+    if (!SendCommitted()) return;
+    if (!awaiting_.empty()) {
+      const auto left = awaiting_.front().sent_at + options_.io_timeout - Clock::now();
+      timeout_ms = static_cast<int>(std::max<long long>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+    } else if (!on_push_) {
+      // Idle: direct calls may use the socket meanwhile, so only its closing matters here.
+      events = POLLRDHUP;
+    }
+  }
+  pollfd fds[2] = {{ctx_->fd, events, 0}, {wake_[0], POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  const int poll_error = errno;
+  std::lock_guard<std::mutex> io(io_mu_);
+  if (ready < 0) {
+    if (poll_error != EINTR) Drop(std::strerror(poll_error));
+    return;
+  }
+  if (ready == 0) {
+    return Drop("no reply within " + std::to_string(options_.io_timeout.count()) + " ms");
+  }
+  if (fds[1].revents != 0) DrainWake();
+  if (fds[0].revents != 0) ReadReplies();
+}
+
+bool Connection::SendCommitted() {
   std::deque<Queued> batch;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -207,26 +315,18 @@ void Connection::Serve() {
   }
   int done = 0;
   while (done == 0) {
-    if (redisBufferWrite(ctx_, &done) != REDIS_OK) return Drop(ctx_->errstr);
+    if (redisBufferWrite(ctx_, &done) != REDIS_OK) {
+      Drop(ctx_->errstr);
+      return false;
+    }
   }
+  return true;
+}
 
-  int timeout_ms = -1;
-  if (!awaiting_.empty()) {
-    const auto left = awaiting_.front().sent_at + options_.io_timeout - Clock::now();
-    timeout_ms = static_cast<int>(std::max<long long>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-  }
-  pollfd fds[2] = {{ctx_->fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
-  if (ready < 0) {
-    if (errno != EINTR) Drop(std::strerror(errno));
-    return;
-  }
-  if (ready == 0) {
-    return Drop("no reply within " + std::to_string(options_.io_timeout.count()) + " ms");
-  }
-  if (fds[1].revents != 0) DrainWake();
-  if (fds[0].revents == 0) return;
+void Connection::ReadReplies() {
+  // A direct call may have read what woke the poll; a read now would block.
+  pollfd now = {ctx_->fd, POLLIN, 0};
+  if (poll(&now, 1, 0) <= 0) return;
   if (redisBufferRead(ctx_) != REDIS_OK) return Drop(ctx_->errstr);
   for (;;) {
     void* raw = nullptr;

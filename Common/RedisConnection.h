@@ -4,6 +4,10 @@
 // every message to one handler), notices when the server goes away, and reconnects in the
 // background. Nobody waits without a bound: a command that cannot be answered gets an
 // error reply at once.
+//
+// A synchronous call on an idle connection skips the thread: the caller writes its command
+// and reads the reply on the socket itself, as a bare client would, which saves the two
+// hand-offs between threads. Whoever reads or writes the socket holds io_mu_.
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +88,12 @@ class Connection {
   // when `timeout` passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);
 
+  // Sends `command` and waits for its reply at most `timeout`: on the calling thread when
+  // nothing else is outstanding, else behind the others through the connection's thread.
+  // An error reply when none came in time; the late reply is then read and dropped, never
+  // taken for the reply of a later command.
+  Reply Call(Command command, std::chrono::milliseconds timeout);
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Queued {
@@ -95,10 +105,19 @@ class Connection {
     Clock::time_point sent_at;
   };
 
+  // The direct form of Call; false, with nothing sent, when the connection is not idle, not
+  // up, or this is the connection's own thread.
+  bool CallDirect(const Command& command, std::chrono::milliseconds timeout, Reply* reply);
+  // Waits until the socket has bytes to read (or is closed) or `deadline` passes.
+  bool WaitReadable(Clock::time_point deadline) const;
   void Run(std::promise<std::string> first_attempt);
   bool Open(std::string* error, ConnectState* failure);
   void Close();
   void Serve();
+  // With io_mu_ held: writes the committed commands; false when that lost the connection.
+  bool SendCommitted();
+  // With io_mu_ held: reads what the socket has and hands the replies on.
+  void ReadReplies();
   void Deliver(const Reply& reply);
   void Drop(const std::string& reason);
   // Fails every command queued meanwhile until `deadline` or Stop; false on Stop.
@@ -121,15 +140,18 @@ class Connection {
   std::thread thread_;
   std::atomic<bool> connected_{false};
 
-  // Touched by the connection's thread only.
+  // The socket and what was sent on it. Replaced by the connection's thread only; read,
+  // written and parsed by whoever holds io_mu_ (taken before mu_ when both are held).
+  std::mutex io_mu_;
   redisContext* ctx_ = nullptr;
   std::deque<Awaiting> awaiting_;  // sent, in the order their replies will come
+  std::string broken_;             // why a direct call gave the socket up; the thread drops it
 
   mutable std::mutex mu_;
   std::condition_variable idle_;
   std::deque<Queued> queue_;      // queued, waiting for a commit
   std::deque<Queued> committed_;  // committed, waiting for the thread to send them
-  size_t outstanding_ = 0;        // queued or awaiting a reply
+  size_t outstanding_ = 0;        // queued, awaiting a reply, or in a direct call
   bool running_ = false;
   bool stopping_ = false;
 };

@@ -5,7 +5,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -125,6 +127,50 @@ TEST_F(RedisClientTest, RepliesOfEveryKind) {
   client_.Call({"DEL", key});
 }
 
+// Callers on several threads, each straight on the socket or behind the others, and
+// commands with handlers sent meanwhile: every one gets its own reply.
+TEST_F(RedisClientTest, ConcurrentCallersEachGetTheirOwnReply) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 300;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &wrong] {
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string word = std::to_string(t) + ":" + std::to_string(i);
+        if (client_.Call({"ECHO", word}, milliseconds(5000)).AsString() != word) ++wrong;
+      }
+    });
+  }
+  std::atomic<int> handled{0};
+  for (int i = 0; i < kCalls; ++i) {
+    const std::string word = "handler:" + std::to_string(i);
+    client_.Send({"ECHO", word}, [word, &wrong, &handled](const Reply& reply) {
+      if (reply.AsString() != word) ++wrong;
+      ++handled;
+    });
+    client_.Commit();
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(client_.SyncCommit(milliseconds(5000)));
+  EXPECT_EQ(handled.load(), kCalls);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A reply handler runs on the thread that reads replies, so a call from it cannot be
+// answered in time: it fails within its bound instead of blocking that thread for good.
+TEST_F(RedisClientTest, ACallFromAReplyHandlerFailsWithinItsBound) {
+  std::promise<Reply> inner;
+  client_.Send({"PING"}, [this, &inner](const Reply&) {
+    inner.set_value(client_.Call({"PING"}, milliseconds(100)));
+  });
+  client_.Commit();
+  std::future<Reply> reply = inner.get_future();
+  ASSERT_EQ(std::future_status::ready, reply.wait_for(milliseconds(5000)));
+  EXPECT_EQ("no reply within 100 ms", reply.get().AsString());
+  EXPECT_EQ("PONG", client_.Call({"PING"}).AsString());
+}
+
 TEST_F(RedisClientTest, SubscriberHearsItsChannelAndPostsToTheEventLoop) {
   const std::string channel = UniqueKey("channel");
   boost::asio::io_context loop;
@@ -231,6 +277,27 @@ TEST_F(PrivateServerTest, FrozenServerTimesOutThenIsDroppedAndRecovered) {
   EXPECT_TRUE(Eventually([&] { return states_.Count(ConnectState::kDropped) == 1; }));
   server_.Resume();
   EXPECT_TRUE(Eventually([&] { return client.Call({"PING"}).AsString() == "PONG"; }));
+}
+
+// A command that timed out is still answered later; that late reply is read for nobody and
+// never taken for the reply of the commands that follow.
+TEST_F(PrivateServerTest, AReplyThatCameTooLateIsNeverTakenForTheNextOne) {
+  redis::ConnectOptions options = Options();
+  options.reply_timeout = milliseconds(100);
+  options.io_timeout = milliseconds(60000);  // the connection outlives the late reply
+  redis::Client client;
+  std::string error;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), options, &error)) << error;
+  ASSERT_EQ("PONG", client.Call({"PING"}).AsString());
+  server_.Pause();
+  EXPECT_EQ("no reply within 100 ms", client.Call({"ECHO", "first"}).AsString());
+  server_.Resume();
+  for (const std::string word : {"second", "third"}) {
+    EXPECT_EQ(word, client.Call({"ECHO", word}, milliseconds(5000)).AsString());
+  }
+  ASSERT_TRUE(client.SyncCommit(milliseconds(5000)));
+  EXPECT_EQ("fourth", client.Call({"ECHO", "fourth"}).AsString());
+  EXPECT_EQ(0, states_.Count(ConnectState::kDropped));
 }
 
 TEST_F(PrivateServerTest, SubscriptionsAreRenewedAfterReconnection) {
