@@ -30,7 +30,7 @@ void GwConnector::Init(boost::asio::io_service& ios, vantor2::MessageEventObserv
   // The log records go out through one gateway, while this connector lives.
   std::weak_ptr<char> alive = alive_;
   Tracer::getInstance()->SetSender([this, alive](vantor2::Stream& packet) {
-    return alive.lock() && SendToOneGateway(packet) == 0;
+    return alive.lock() && OfferToOneGateway(packet);
   });
   InitRedisSubscriber();
   ReadGatewayCfg();
@@ -193,11 +193,17 @@ void GwConnector::SendToAllGateway(const vantor2::Stream& packet) {
   for (const Item_t& item : connectors_) item.handler_->SendTo(packet.GetNativeStream());
 }
 
-int GwConnector::SendToOneGateway(const vantor2::Stream& packet) {
-  if (sink_) return sink_(packet) ? 0 : -1;
+bool GwConnector::OfferToOneGateway(const vantor2::Stream& packet) {
+  if (sink_) return sink_(packet);
   for (const Item_t& item : connectors_) {
-    if (item.handler_->SendTo(packet.GetNativeStream()) == 0) return 0;
+    if (item.handler_->SendTo(packet.GetNativeStream()) == 0) return true;
   }
+  return false;
+}
+
+int GwConnector::SendToOneGateway(const vantor2::Stream& packet) {
+  if (OfferToOneGateway(packet)) return 0;
+  if (sink_) return -1;
   FLOG(ERROR) << "no gateway took the packet, cmd:=" << packet.GetCmd()
               << " gateways:=" << connectors_.size();
   return -1;

@@ -58,9 +58,9 @@ class GwConnector : public Singleton<GwConnector> {
   // Keeps the event loop (which must outlive the connector), the callback every link delivers
   // its packets to, this server's id and end-point type and the Redis settings; subscribes to
   // the channel "gateway", connects the shared Redis client (CRedisWrapper), reads the gateway
-  // list and connects to every gateway. Makes SendToOneGateway the sender of the log sink
-  // (Tracer) for as long as the connector lives. Reports nothing: with no gateway reachable the
-  // server runs and its links keep trying.
+  // list and connects to every gateway. Makes OfferToOneGateway the sender of the log sink
+  // (Tracer), which logs lost records itself, for as long as the connector lives. Reports
+  // nothing: with no gateway reachable the server runs and its links keep trying.
   void Init(boost::asio::io_service& ios, vantor2::MessageEventObserver message_cb,
             int32_t server_id, int32_t server_type, const redis_cfg& cfg);
 
@@ -82,6 +82,8 @@ class GwConnector : public Singleton<GwConnector> {
   // Offers a finished packet to the links in the order they were made, stopping at the first
   // that takes it. 0, or -1 after the ERROR line "no gateway took the packet" when none did.
   int SendToOneGateway(const vantor2::Stream& packet);
+  // The same without the ERROR line: true when a link took the packet.
+  bool OfferToOneGateway(const vantor2::Stream& packet);
 
   // From now on every packet that would go to the links goes to `sink` instead, as it would
   // reach one gateway (a packet for all gateways is taken once); an empty sink puts the links

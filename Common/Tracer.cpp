@@ -9,23 +9,48 @@ void Tracer::Init(vantor2::TcpHanlderWrapper*) {}
 void Tracer::WriteLog(const std::string& sql) {
   proto::CProtoReqWriteLog request;
   request.set_sql(sql);
-  Send("WriteLog", proto::ReqWriteLog, &request,
-       "size:" + std::to_string(sql.size()) + ", sql:" + sql);
+  switch (Send(proto::ReqWriteLog, &request)) {
+    case Outcome::kTooLarge:
+      FLOG_AS(ERROR, "WriteLog") << "record does not fit one packet, not sent, size:"
+                                 << sql.size() << ", sql:" << sql;
+      break;
+    case Outcome::kNoGateway:
+      Lost("WriteLog", "size:" + std::to_string(sql.size()));
+      break;
+    case Outcome::kSent:
+      break;
+  }
 }
 
 void Tracer::SendMsgToLogger(int cmd, const google::protobuf::Message* msg) {
-  Send("SendMsgToLogger", cmd, msg,
-       "cmd:" + std::to_string(cmd) + ", msg:" + (msg != nullptr ? msg->ShortDebugString() : ""));
+  switch (Send(cmd, msg)) {
+    case Outcome::kTooLarge:
+      FLOG_AS(ERROR, "SendMsgToLogger") << "record does not fit one packet, not sent, cmd:" << cmd
+                                        << ", msg:" << (msg != nullptr ? msg->ShortDebugString() : "");
+      break;
+    case Outcome::kNoGateway:
+      Lost("SendMsgToLogger", "cmd:" + std::to_string(cmd));
+      break;
+    case Outcome::kSent:
+      break;
+  }
 }
 
-void Tracer::Send(const char* caller, int cmd, const google::protobuf::Message* msg,
-                  const std::string& what) {
+Tracer::Outcome Tracer::Send(int cmd, const google::protobuf::Message* msg) {
   vantor2::Stream packet;
   if (!envelope::Pack(static_cast<int16_t>(cmd), envelope::LoggerHead(), msg, &packet)) {
-    FLOG_AS(ERROR, caller) << "record does not fit one packet, not sent, " << what;
-    return;
+    return Outcome::kTooLarge;
   }
-  if (!send_ || !send_(packet)) {
-    FLOG_AS(ERROR, caller) << "no gateway took the record, lost, " << what;
+  if (!send_ || !send_(packet)) return Outcome::kNoGateway;
+  if (lost_ > 0) {
+    FLOG(ERROR) << "a gateway takes the records again, lost while none did:" << lost_;
+    lost_ = 0;
   }
+  return Outcome::kSent;
+}
+
+void Tracer::Lost(const char* caller, const std::string& what) {
+  if (lost_++ > 0) return;
+  FLOG_AS(ERROR, caller) << "no gateway took the record, lost, " << what
+                         << "; the records lost are counted until a gateway takes them again";
 }

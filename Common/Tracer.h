@@ -1,8 +1,11 @@
 #pragma once
 // The sink of the server's log and statistics records. Each record is one SQL statement,
 // sent as command 3001 (ReqWriteLog) to the logger service through one gateway, which
-// executes it. Nothing is queued, retried or acknowledged: a record that cannot go out is
-// written to the ERROR log in full instead, so that it can still be recovered by hand.
+// executes it. Nothing is queued, retried or acknowledged. A record too long for one packet
+// is written to the ERROR log in full instead, so that it can still be recovered by hand.
+// Records that no gateway takes are lost; an outage is logged once when it begins and once,
+// with the number of records lost, when a gateway takes them again, never record by record
+// (the statements may carry players' data, and a down gateway must not flood the log).
 
 #include <functional>
 #include <string>
@@ -85,19 +88,25 @@ class Tracer : public Singleton<Tracer> {
   // record counts as having no gateway.
   void SetSender(SendFunction send) { send_ = std::move(send); }
 
-  // Sends `sql` to the logger service. A statement too long for one packet, or one that no
-  // gateway takes, is logged at ERROR with its full text instead.
+  // Sends `sql` to the logger service. A statement too long for one packet is logged at
+  // ERROR with its full text instead; one that no gateway takes is counted as lost.
   void WriteLog(const std::string& sql);
 
   // Sends `msg` (null: an empty message block) as command `cmd` to the logger service; a
-  // message that cannot go out is logged at ERROR with its text.
+  // message too large for one packet is logged at ERROR with its text, one that no gateway
+  // takes is counted as lost.
   void SendMsgToLogger(int cmd, const google::protobuf::Message* msg);
 
  private:
-  // Packs and sends; false, after an ERROR line from `caller` naming `what`, when the
-  // packet does not fit or no gateway takes it.
-  void Send(const char* caller, int cmd, const google::protobuf::Message* msg,
-            const std::string& what);
+  enum class Outcome { kSent, kTooLarge, kNoGateway };
+
+  // Packs and offers the packet; once a gateway takes records again after an outage, logs
+  // how many were lost.
+  Outcome Send(int cmd, const google::protobuf::Message* msg);
+  // Counts a record no gateway took; the first of an outage is logged by `caller`, named by
+  // `what` (its size or command, never its text).
+  void Lost(const char* caller, const std::string& what);
 
   SendFunction send_;
+  long lost_ = 0;  // records lost in the current outage
 };

@@ -26,6 +26,7 @@ class RecordingGateways {
     };
   }
   void GoDown() { up_ = false; }
+  void GoUp() { up_ = true; }
   const std::vector<std::string>& offered() const { return offered_; }
 
  private:
@@ -80,17 +81,42 @@ TEST_F(TracerTest, LargestStatementGoesWholeAndOneMoreByteIsLogged) {
       << log_.Dump();
 }
 
-TEST_F(TracerTest, RecordNoGatewayTakesIsLoggedInFull) {
+// Records lost while no gateway takes them are logged once per outage, with their number
+// when it ends, and never with their text.
+TEST_F(TracerTest, AnOutageIsLoggedOnceWithTheNumberOfRecordsLost) {
   gateways_.GoDown();
-  tracer_.WriteLog("INSERT INTO `gold_log` VALUES (1)");
-  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR,
-                          "(ERROR) WriteLog|no gateway took the record, lost, size:33, "
-                          "sql:INSERT INTO `gold_log` VALUES (1)"))
+  tracer_.WriteLog("INSERT INTO `gold_log` VALUES ('secret 1')");
+  tracer_.WriteLog("INSERT INTO `gold_log` VALUES ('secret 2')");
+  tracer_.SendMsgToLogger(1389, nullptr);
+  EXPECT_EQ(log_.Count(google::GLOG_ERROR,
+                       "(ERROR) WriteLog|no gateway took the record, lost, size:42; the records "
+                       "lost are counted until a gateway takes them again"),
+            1)
+      << log_.Dump();
+  EXPECT_EQ(log_.Entries().size(), 1u) << log_.Dump();
+
+  gateways_.GoUp();
+  tracer_.WriteLog("SELECT 1");
+  tracer_.WriteLog("SELECT 2");
+  EXPECT_EQ(gateways_.offered().size(), 5u);
+  EXPECT_EQ(log_.Count(google::GLOG_ERROR,
+                       "(ERROR) Send|a gateway takes the records again, lost while none did:3"),
+            1)
+      << log_.Dump();
+  EXPECT_EQ(log_.Entries().size(), 2u) << log_.Dump();
+  EXPECT_FALSE(log_.Contains("secret")) << log_.Dump();
+
+  // The next outage is a new one.
+  gateways_.GoDown();
+  tracer_.SendMsgToLogger(3002, nullptr);
+  EXPECT_EQ(log_.Count(google::GLOG_ERROR,
+                       "(ERROR) SendMsgToLogger|no gateway took the record, lost, cmd:3002;"),
+            1)
       << log_.Dump();
 
-  Tracer unconnected;
+  Tracer unconnected;  // no sender yet: every record counts as lost
   unconnected.WriteLog("UPDATE t SET a = 1");
-  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR, "sql:UPDATE t SET a = 1"));
+  EXPECT_EQ(log_.Count(google::GLOG_ERROR, "(ERROR) WriteLog|no gateway took the record"), 2);
 }
 
 TEST_F(TracerTest, MessagesToTheLogger) {
@@ -104,13 +130,6 @@ TEST_F(TracerTest, MessagesToTheLogger) {
             gateways_.offered()[0]);
   EXPECT_EQ(std::string("\xba\x0b", 2), gateways_.offered()[1].substr(4, 2));
   EXPECT_EQ(std::string("\x03\x00\x00\x00\x0a\x01x", 7), gateways_.offered()[1].substr(22));
-
-  gateways_.GoDown();
-  tracer_.SendMsgToLogger(3002, &message);
-  EXPECT_EQ(1, log_.Count(google::GLOG_ERROR,
-                          "(ERROR) SendMsgToLogger|no gateway took the record, lost, cmd:3002, "
-                          "msg:sql: \"x\""))
-      << log_.Dump();
 }
 
 }  // namespace
