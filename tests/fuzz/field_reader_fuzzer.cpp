@@ -5,12 +5,20 @@
 #include <algorithm>
 
 #include "fuzz_check.h"
+#include "fuzz_max_len.h"
 #include "vantor2/stream.h"
 #include "vantor2/stream2.h"
 
 namespace {
 
 constexpr size_t kScriptSize = 16;
+
+}  // namespace
+
+// The script and a body larger than any packet holds (the excess is cut off).
+FUZZ_MAX_LEN(kScriptSize + vantor2::PACKET_BUFFER_SIZE)
+
+namespace {
 
 vantor2::NativeStreamPtr Packet(size_t header, const uint8_t* body, size_t size) {
   auto packet = std::make_shared<vantor2::NativeStream>();
