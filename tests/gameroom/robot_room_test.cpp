@@ -91,6 +91,12 @@ class RecordedHandTest : public RobotRoomTest {
                                        "\" game_db=\"" + ep.mysql_database +
                                        "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\"/></config>"));
     ASSERT_EQ(0, DataLayer::getInstance()->Init(nullptr, cfg));
+    // The tests of this fixture run at the same time in separate processes and share the
+    // table's rows of this room kind: each holds a named lock of the database while it uses
+    // them (released with the connection if the test dies).
+    std::shared_ptr<IQueryResult> locked =
+        DataLayer::getInstance()->Query("SELECT GET_LOCK('vantor_recorded_hand_test', 60)");
+    ASSERT_TRUE(locked != nullptr && locked->RowCount() == 1 && locked->GetItemLong(0, 0) == 1);
     Exec("DELETE FROM `game_bramel_log`.`texas_game_steps_log` WHERE `room_key` LIKE '24_3_%'");
     Exec("INSERT INTO `game_bramel_log`.`texas_game_steps_log`(`room_key`, `dealer`, `hold_cards`,"
          " `center_cards`, `seat_steps`) VALUES ('24_3_1.0_1.0', 2, "
@@ -98,6 +104,7 @@ class RecordedHandTest : public RobotRoomTest {
   }
   void TearDown() override {
     Exec("DELETE FROM `game_bramel_log`.`texas_game_steps_log` WHERE `room_key` LIKE '24_3_%'");
+    DataLayer::getInstance()->Query("SELECT RELEASE_LOCK('vantor_recorded_hand_test')");
   }
   void Exec(const std::string& sql) { DataLayer::getInstance()->Exec(sql); }
 
