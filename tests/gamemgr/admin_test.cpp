@@ -67,9 +67,10 @@ TEST_F(AdminTest, TheDismissalStopMatchesItsPatternAndThisServer) {
     EXPECT_EQ(replies.back().err(), c.err) << c.text;
     EXPECT_EQ(gm_->GetServerStatus(), c.status) << c.text;
   }
-  EXPECT_NE(std::find(Records().begin(), Records().end(),
+  const std::vector<std::string> records = Records();
+  EXPECT_NE(std::find(records.begin(), records.end(),
                       "UPDATE `vantor_game`.`game_servers` SET `status` = 12 WHERE `server_id` = 9;"),
-            Records().end());
+            records.end());
 }
 
 TEST_F(AdminTest, RoomAdministrationNeedsTheRoomRight) {

@@ -4,9 +4,7 @@
 
 #include "Common/GwConnector.h"
 #include "Common/RedisWrapper.h"
-#include "Common/Tracer.h"
 #include "Common/envelope.h"
-#include "Common/game_client.pb.h"
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
@@ -60,22 +58,10 @@ void GameMgrTest::SetUp() {
   g_game_id = 23;
   mid_ = 300000 + static_cast<int>(getpid() % 60000) * 10;
 
-  DBConfig_type db;
-  db.host = endpoints().mysql_host;
-  db.port = std::to_string(endpoints().mysql_port);
-  db.user = endpoints().mysql_user;
-  db.passwd = endpoints().mysql_password;
-  db.db = "vantor_app_log";
+  // Every record runs in the logger service's default database, the application log's.
+  logger_ = std::make_unique<roomtest::SqlCapture>();
   std::string error;
-  ASSERT_TRUE(logger_db_.Connect(db, &error)) << error;
-  Tracer::getInstance()->SetSender([this](vantor2::Stream& packet) {
-    proto::CProtoReqWriteLog record;
-    EXPECT_TRUE(Decode(packet).As(&record));
-    records_.push_back(record.sql());
-    const std::string failed = logger_db_.Run(record.sql());
-    if (!failed.empty()) record_errors_.push_back(failed + " | " + record.sql());
-    return true;
-  });
+  ASSERT_TRUE(logger_->Connect(&error, "vantor_app_log")) << error;
   GwConnector::getInstance()->SetSink([this](const vantor2::Stream& packet) {
     sent_.push_back(Decode(packet));
     return true;
@@ -87,9 +73,11 @@ void GameMgrTest::SetUp() {
 
 void GameMgrTest::TearDown() {
   gm_.reset();
-  Tracer::getInstance()->SetSender(nullptr);
+  if (logger_) {
+    EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+  }
+  logger_.reset();
   GwConnector::getInstance()->SetSink(nullptr);
-  EXPECT_TRUE(record_errors_.empty()) << record_errors_.front();
 }
 
 void GameMgrTest::Sql(const std::string& sql) {

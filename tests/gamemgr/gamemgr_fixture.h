@@ -15,7 +15,7 @@
 #include "src/GameMgr.h"
 #include "support/service_test.h"
 #include "tools/delivery.h"
-#include "tools/mariadb_runner.h"
+#include "harness/sql_capture.h"
 
 namespace gamemgrtest {
 
@@ -52,18 +52,16 @@ class GameMgrTest : public testsupport::ServiceTest {
     return out;
   }
   // The SQL records sent to the logger service, and the errors of those the database refused.
-  const std::vector<std::string>& Records() const { return records_; }
-  const std::vector<std::string>& RecordErrors() const { return record_errors_; }
+  std::vector<std::string> Records() const { return logger_->Statements(); }
+  std::vector<std::string> RecordErrors() const { return logger_->Errors(); }
 
   boost::asio::io_service ios_;
   std::unique_ptr<GameMgr> gm_;
 
  private:
   int mid_ = 0;
-  standin::MariaDbRunner logger_db_;
+  std::unique_ptr<roomtest::SqlCapture> logger_;  // the logger service, while a test runs
   std::vector<standin::Delivery> sent_;
-  std::vector<std::string> records_;
-  std::vector<std::string> record_errors_;
 };
 
 }  // namespace gamemgrtest

@@ -22,7 +22,8 @@ const char kStatus15[] =
 class StatusTest : public GameMgrTest {
  protected:
   size_t Count(const std::string& record) const {
-    return std::count(Records().begin(), Records().end(), record);
+    const std::vector<std::string> records = Records();
+    return std::count(records.begin(), records.end(), record);
   }
   void Register(vantor2::TcpHandler* link, int err = 0) {
     proto::CProtoRspServerRegist rsp;

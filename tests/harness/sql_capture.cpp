@@ -43,11 +43,23 @@ bool SqlCapture::Connect(std::string* error, const std::string& database) {
   return connected_;
 }
 
+std::vector<std::string> SqlCapture::Statements() const {
+  std::vector<std::string> out;
+  for (const Record& r : records_) out.push_back(r.sql);
+  return out;
+}
+
+std::vector<std::string> SqlCapture::Errors() const {
+  std::vector<std::string> out;
+  for (const Record& r : records_) {
+    if (!r.error.empty()) out.push_back(r.error + " | " + r.sql);
+  }
+  return out;
+}
+
 std::string SqlCapture::Failures() const {
   std::string out;
-  for (const Record& r : records_) {
-    if (!r.error.empty()) out += r.error + " | " + r.sql + "\n";
-  }
+  for (const std::string& line : Errors()) out += line + "\n";
   return out;
 }
 

@@ -27,7 +27,11 @@ class SqlCapture {
   bool Connect(std::string* error, const std::string& database = "");
 
   const std::vector<Record>& records() const { return records_; }
-  // The records that failed, one line each; empty when every record ran.
+  // The statements of the records, in the order they were sent.
+  std::vector<std::string> Statements() const;
+  // The records that failed as "error | statement", one entry each; empty when every record ran.
+  std::vector<std::string> Errors() const;
+  // The same failures, one line each.
   std::string Failures() const;
 
  private:

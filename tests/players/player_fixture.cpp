@@ -4,8 +4,6 @@
 
 #include "Common/GwConnector.h"
 #include "Common/RedisWrapper.h"
-#include "Common/Tracer.h"
-#include "Common/game_client.pb.h"
 #include "db/DataLayer.h"
 #include "src/AccountStore.h"
 #include "src/ConfigMgr.h"
@@ -78,22 +76,10 @@ void PlayerTest::SetUp() {
   redis_connected = true;
   mid_ = 100000 + static_cast<int>(getpid() % 80000) * 10;
 
-  DBConfig_type db;
-  db.host = endpoints().mysql_host;
-  db.port = std::to_string(endpoints().mysql_port);
-  db.user = endpoints().mysql_user;
-  db.passwd = endpoints().mysql_password;
-  db.db = "vantor_app_log";  // the logger service's default database
+  // Every record runs in the logger service's default database, the application log's.
+  logger_ = std::make_unique<roomtest::SqlCapture>();
   std::string error;
-  ASSERT_TRUE(logger_db_.Connect(db, &error)) << error;
-  Tracer::getInstance()->SetSender([this](vantor2::Stream& packet) {
-    proto::CProtoReqWriteLog record;
-    EXPECT_TRUE(Decode(packet).As(&record));
-    records_.push_back(record.sql());
-    const std::string failed = logger_db_.Run(record.sql());
-    if (!failed.empty()) record_errors_.push_back(failed + " | " + record.sql());
-    return true;
-  });
+  ASSERT_TRUE(logger_->Connect(&error, "vantor_app_log")) << error;
   GwConnector::getInstance()->SetSink([this](const vantor2::Stream& packet) {
     sent_.push_back(Decode(packet));
     return true;
@@ -102,7 +88,7 @@ void PlayerTest::SetUp() {
 }
 
 void PlayerTest::TearDown() {
-  Tracer::getInstance()->SetSender(nullptr);
+  logger_.reset();
   GwConnector::getInstance()->SetSink(nullptr);
   if (redis_moved_) ConnectRedis(0);
   if (mid_ != 0 && !IsSkipped()) CleanUp();

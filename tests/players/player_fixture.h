@@ -13,7 +13,7 @@
 #include "src/Player.h"
 #include "support/service_test.h"
 #include "tools/delivery.h"
-#include "tools/mariadb_runner.h"
+#include "harness/sql_capture.h"
 
 namespace playertest {
 
@@ -42,8 +42,8 @@ class PlayerTest : public testsupport::ServiceTest {
 
   // The SQL records sent to the logger service since the test began, and the errors of those
   // the database refused.
-  const std::vector<std::string>& Records() const { return records_; }
-  const std::vector<std::string>& RecordErrors() const { return record_errors_; }
+  std::vector<std::string> Records() const { return logger_->Statements(); }
+  std::vector<std::string> RecordErrors() const { return logger_->Errors(); }
   // The packets sent to the client `mid`.
   std::vector<standin::Delivery> Sent(int mid) const;
   // The messages of command `cmd` sent to `mid`, parsed strictly into `Message`.
@@ -71,9 +71,7 @@ class PlayerTest : public testsupport::ServiceTest {
 
   int mid_ = 0;
   bool redis_moved_ = false;
-  standin::MariaDbRunner logger_db_;
-  std::vector<std::string> records_;
-  std::vector<std::string> record_errors_;
+  std::unique_ptr<roomtest::SqlCapture> logger_;  // the logger service, while a test runs
   std::vector<standin::Delivery> sent_;
 };
 
