@@ -9,50 +9,43 @@ namespace {
 
 struct FeeCase {
   const char* name;
+  bool banker;  // the player banker's fee, else a player's
   fund_type net;
   int rate;
   bool gold;
   fund_type fee;
 };
 
-class HundredPlayerFeeTest : public ::testing::TestWithParam<FeeCase> {};
+class HundredFeeTest : public ::testing::TestWithParam<FeeCase> {};
 
-TEST_P(HundredPlayerFeeTest, ChargesTheRoomsRateOnTheNetWin) {
+TEST_P(HundredFeeTest, ChargesTheRoomsRateOnTheNetWin) {
   const FeeCase& c = GetParam();
-  EXPECT_EQ(HundredPlayerFee(c.net, c.rate, c.gold), c.fee);
+  EXPECT_EQ(c.banker ? HundredBankerFee(c.net, c.rate, c.gold)
+                     : HundredPlayerFee(c.net, c.rate, c.gold),
+            c.fee);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HundredPlayerFeeTest,
-    ::testing::Values(FeeCase{"gold_half_raised_to_one", 10, 5, true, 1},
-                      FeeCase{"gold_one_and_a_half_floored", 30, 5, true, 1},
-                      FeeCase{"gold_net_of_one_is_free", 1, 5, true, 0},
-                      FeeCase{"gold_large_net", 210, 5, true, 10},
-                      FeeCase{"fund_half", 10, 5, false, 0.5},
-                      FeeCase{"fund_cut_to_tenths", 9.9, 5, false, 0.4},
-                      FeeCase{"fund_small_net_is_free", 1, 5, false, 0},
-                      FeeCase{"a_loss_is_free", -20, 5, false, 0},
-                      FeeCase{"gold_loss_is_free", -20, 5, true, 0},
-                      FeeCase{"rate_zero_fund", 100, 0, false, 0}),
-    [](const ::testing::TestParamInfo<FeeCase>& info) { return info.param.name; });
-
-class HundredBankerFeeTest : public ::testing::TestWithParam<FeeCase> {};
-
-TEST_P(HundredBankerFeeTest, ChargesAtLeastOneOnAWinAboveOne) {
-  const FeeCase& c = GetParam();
-  EXPECT_EQ(HundredBankerFee(c.net, c.rate, c.gold), c.fee);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HundredBankerFeeTest,
-    ::testing::Values(FeeCase{"rate_zero_net_five", 5, 0, false, 1},
-                      FeeCase{"rate_zero_net_one", 1, 0, false, 0},
-                      FeeCase{"a_loss", -20, 0, false, 0},
-                      FeeCase{"fund_rate_five", 15, 5, false, 0.7},
+    Cases, HundredFeeTest,
+    ::testing::Values(FeeCase{"gold_half_raised_to_one", false, 10, 5, true, 1},
+                      FeeCase{"gold_one_and_a_half_floored", false, 30, 5, true, 1},
+                      FeeCase{"gold_net_of_one_is_free", false, 1, 5, true, 0},
+                      FeeCase{"gold_large_net", false, 210, 5, true, 10},
+                      FeeCase{"fund_half", false, 10, 5, false, 0.5},
+                      FeeCase{"fund_cut_to_tenths", false, 9.9, 5, false, 0.4},
+                      FeeCase{"fund_small_net_is_free", false, 1, 5, false, 0},
+                      FeeCase{"a_loss_is_free", false, -20, 5, false, 0},
+                      FeeCase{"gold_loss_is_free", false, -20, 5, true, 0},
+                      FeeCase{"rate_zero_fund", false, 100, 0, false, 0},
+                      // A banker pays at least 1 on a win above 1, whatever the rate.
+                      FeeCase{"banker_rate_zero_net_five", true, 5, 0, false, 1},
+                      FeeCase{"banker_rate_zero_net_one", true, 1, 0, false, 0},
+                      FeeCase{"banker_loss", true, -20, 0, false, 0},
+                      FeeCase{"banker_fund_rate_five", true, 15, 5, false, 0.7},
                       // Unlike a player's, a banker's small fee is not raised to 1.
-                      FeeCase{"fund_small_fee_kept", 3, 5, false, 0.1},
-                      FeeCase{"gold_floored", 30, 5, true, 1},
-                      FeeCase{"gold_below_one_floored", 15, 5, true, 0}),
+                      FeeCase{"banker_small_fee_kept", true, 3, 5, false, 0.1},
+                      FeeCase{"banker_gold_floored", true, 30, 5, true, 1},
+                      FeeCase{"banker_gold_below_one_floored", true, 15, 5, true, 0}),
     [](const ::testing::TestParamInfo<FeeCase>& info) { return info.param.name; });
 
 TEST(HundredFeeSplit, HalfGoesToTheLosersPoolCutToTenths) {
