@@ -118,17 +118,8 @@ CREATE TABLE `vantor_office`.`agent_level` (
   `rate` VARCHAR(16) NOT NULL DEFAULT '0'
 ) CHARACTER SET utf8mb4;
 
--- Recorded hands and the players' collections of them, in the play-log database. The hand
--- records are written by the rooms; the table is made here only when no one made it yet.
-CREATE TABLE IF NOT EXISTS `vantor_play_log`.`game_log` (
-  `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  `desk_guid` BIGINT NOT NULL DEFAULT 0,
-  `game_id` INT NOT NULL DEFAULT 0,
-  `text_data` MEDIUMTEXT NULL,
-  `log_time` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  KEY `desk_game` (`desk_guid`, `game_id`)
-) CHARACTER SET utf8mb4;
-
+-- The players' collections of recorded hands (game_log, sql/40-play-log.sql), in the
+-- play-log database.
 DROP TABLE IF EXISTS `vantor_play_log`.`game_collection`;
 CREATE TABLE `vantor_play_log`.`game_collection` (
   `Id` INT UNSIGNED NOT NULL,

@@ -1,25 +1,5 @@
--- Records of the poker rooms: the room's row in the play log, the clubs' daily statistics,
--- and the recorded hands that official club robot games replay. Re-runnable.
-
--- One row per room session, keyed by its desk id; the hold'em and Big Pineapple rooms write
--- it, and clearing the room marks it finished (status 2).
-DROP TABLE IF EXISTS `vantor_play_log`.`room_log`;
-CREATE TABLE `vantor_play_log`.`room_log` (
-  `desk_guid` BIGINT NOT NULL PRIMARY KEY,
-  `mids` VARCHAR(1024) NOT NULL DEFAULT '',
-  `room_name` VARCHAR(255) NOT NULL DEFAULT '',
-  `roomid` INT NOT NULL DEFAULT 0,
-  `data` MEDIUMBLOB,
-  `creater_mid` INT NOT NULL DEFAULT 0,
-  `club_id` INT NOT NULL DEFAULT 0,
-  `player_max` INT NOT NULL DEFAULT 0,
-  `game_id` INT NOT NULL DEFAULT 0,
-  `status` INT NOT NULL DEFAULT 0,
-  `apply_data` MEDIUMBLOB,
-  `gold_data` MEDIUMBLOB,
-  `log_time` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  KEY `roomid` (`roomid`)
-) CHARACTER SET utf8mb4;
+-- Records of the poker rooms: the clubs' daily statistics and the recorded hands that
+-- official club robot games replay (the play log is sql/40-play-log.sql). Re-runnable.
 
 -- A club's statistics of one day: rooms opened and room cards spent, by who paid (the
 -- creator, the club president, or a creator who opened the room for somebody else).
