@@ -205,8 +205,8 @@ class GameRoom : public GameRoomBase {
   int GetJoinGamePlayers() override;
   int GetSeatRobotCount();
   // The seat has its records and a player (and, for NewIsValidSeat, takes part in the hand).
-  bool IsValidSeat(Seat* seat);
-  bool NewIsValidSeat(Seat* seat);
+  static bool IsValidSeat(const Seat* seat);
+  static bool NewIsValidSeat(const Seat* seat);
 
   // ---- creator and records ----
 

@@ -95,11 +95,11 @@ int GameRoom::GetSeatRobotCount() {
   return count;
 }
 
-bool GameRoom::IsValidSeat(Seat* seat) {
+bool GameRoom::IsValidSeat(const Seat* seat) {
   return seat != nullptr && seat->poker_data_ != nullptr && seat->data_ != nullptr &&
          seat->data_->player_ != nullptr;
 }
 
-bool GameRoom::NewIsValidSeat(Seat* seat) {
+bool GameRoom::NewIsValidSeat(const Seat* seat) {
   return IsValidSeat(seat) && seat->data_->status_.test(SeatData::emStatus_Ready);
 }
