@@ -1,5 +1,9 @@
 // The game server: this build's room kinds and plug-ins, then the process's life.
 
+#include "bigpinea/BigPineaKind.h"
 #include "server/ServerProgram.h"
 
-int main(int /*argc*/, char** argv) { return RunServer(argv[0]); }
+int main(int /*argc*/, char** argv) {
+  RegisterBigPineaRoom();
+  return RunServer(argv[0]);
+}

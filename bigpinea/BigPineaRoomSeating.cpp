@@ -1,0 +1,186 @@
+// Taking a seat, standing up with the refund of the stack, kicks and lost connections.
+
+#include "Common/func_log.h"
+#include "bigpinea/BigPineaRoom.h"
+#include "src/Player.h"
+#include "src/PlayerInterface.h"
+#include "src/RoomListener.h"
+
+namespace {
+constexpr int kRefundLogType = 4;
+constexpr int kBlacklistSeconds = 3600;
+}  // namespace
+
+int32_t BigPineaRoom::SitDown(PlayerInterface* player, int seatno) {
+  if (player->GetSeat() > 0) return proto::ERROR_ALREADY_SITDOWN;
+  Seat* seat = GetSeat(seatno);
+  MaJiangSeatData* data = GetSeatData(seat);
+  if (data == nullptr || data->player_ != nullptr) return proto::ERROR_SEAT_DISABLE;
+  data->status_.set(SeatData::emStatus_Netstat);
+  data->player_ = player;
+  data->kickout_ = false;
+  data->sitdown_time_ = Now();
+  player->SitDown(seatno);
+  players_[player->GetUID()] = player;
+  player->SetSitDown(PlayerInterface::Applying);
+  data->seat_state_ = SeatData::emStatus_Applying;
+  seat->poker_data_->m_data_dz.bubi = player->get_bubi();
+  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
+  return 0;
+}
+
+int BigPineaRoom::OnReqPlayerSitUp(PlayerInterface* player, proto::CProtoReqPlayerSitUp*) {
+  const int32_t err = SitUp(player, 0);
+  if (err != 0) {
+    proto::CProtoNotifyPlayerSitUp rsp;
+    rsp.set_err(err);
+    rsp.set_seatno(player->GetSeat());
+    player->SendProto(proto::NotifyPlayerSitUp, &rsp);
+  }
+  return 0;
+}
+
+int32_t BigPineaRoom::SitUp(PlayerInterface* player, int type) {
+  Seat* seat = GetSeat(player->GetSeat());
+  MaJiangSeatData* data = GetSeatData(seat);
+  if (data == nullptr || data->player_ != player) {
+    FLOG(ERROR) << "seat is not table!";
+    return proto::ERROR_SEAT_DISABLE;
+  }
+  const bool ready = data->status_.test(SeatData::emStatus_Ready);
+  int32_t deferred = 0;
+  if (fantasy_count >= 1 && data->final_score_ > fund_type(0) && ready) {
+    deferred = proto::ERROR_FANTASY_ERROR;  // a fantasy hand is owed to the table
+  } else if (game_state_ == Playing && ready) {
+    deferred = proto::ERROR_INSURE_WATTING;
+  }
+  if (deferred != 0) {
+    seat->poker_data_->m_data_bp.is_auto_situp = true;
+    FLOG(ERROR) << " roomid" << GetID() << " fantasy_count:" << fantasy_count;
+    return deferred;
+  }
+  if (data->seat_state_ == SeatData::emStatus_LeaveDesk) {
+    CancelTimer(RoomTimerContext::HANGE_UP_GAME, seat);
+    data->hangup_game_ = false;
+  }
+  const int seatno = seat->no_;
+  const int32_t result = SitUp_(player);
+  proto::CProtoNotifyPlayerSitUp notice;
+  notice.set_seatno(seatno);
+  notice.set_win_top_flag(type);
+  notice.set_err(result);
+  if (result == 0) {
+    BroadMessage(proto::NotifyPlayerSitUp, &notice, nullptr);
+    player->set_offline_count(0);
+  }
+  return result;
+}
+
+int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
+  Seat* seat = GetSeat(player->GetSeat());
+  MaJiangSeatData* data = seat->data_.get();
+  PokerData* poker = seat->poker_data_.get();
+  if (!poker->holdpoker_.empty() && room_state_ == emRoomState_Playing && game_state_ == Playing) {
+    FLOG(ERROR) << ", mid:" << player->GetUID() << ", room:" << GetID()
+                << ", game_state_:" << game_state_ << " room_state:" << room_state_
+                << " holdpoker_size:" << poker->holdpoker_.size() << " room_state:" << room_state_;
+    return proto::ERROR_INSURE_WATTING;
+  }
+  const int club_id = GetCommPlayType()->m_club_id();
+  const fund_type total = data->final_score_ + data->add_score_;
+  if (total > fund_type(0)) {
+    std::string param = std::to_string(GetID());
+    std::string agent = std::to_string(player->get_agent_id());
+    bool refunded;
+    if (gold_type_ == emGt_Fund) {
+      refunded = player->update_club_fund(total, club_id, 0, GetCommPlayType()->m_gameid(),
+                                          game_count_, kRefundLogType, param, agent) == 0;
+    } else {
+      refunded = player->UpdateCardGold(static_cast<int>(total.GetValue()), GetClubID(), 0,
+                                        game_count_, kRefundLogType, param);
+    }
+    if (!refunded) {
+      // The chips stay on the seat and the fund record stays in Redis: nothing is lost, and
+      // the refund can be tried again.
+      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
+                  << " refund failed:" << total.str(1) << " gold_type:" << gold_type_;
+      return proto::ERROR_FUND_OPTION;
+    }
+  }
+  Player::DelRedisPlayerFundKey(gold_type_ == emGt_Fund ? club_id : GetClubID(),
+                                static_cast<int>(player->GetUID()), gold_type_);
+
+  const int mid = static_cast<int>(player->GetUID());
+  PlayerInterface::PlayerCarryInfo* carry = player->getCarrInfo(GetID());
+  if (carry != nullptr &&
+      data->final_score_ > carry->carry_bet + carry->replenishment - data->add_score_) {
+    leave_fond_mids_[mid] = data->final_score_;
+  } else {
+    if (carry != nullptr && data->final_score_ < carry->carry_bet + carry->replenishment -
+                                                     data->add_score_) {
+      carry->replenishment -= data->add_score_;
+      const fund_type diff = carry->carry_bet + carry->replenishment - data->final_score_;
+      if (data->final_score_ < GetMinGold()) {
+        if (diff > carry->carry_bet) {
+          carry->replenishment = diff - carry->carry_bet;
+        } else {
+          carry->carry_bet = diff;
+        }
+      }
+    }
+    leave_fond_mids_.erase(mid);
+  }
+  if (carry != nullptr) {
+    const fund_type won =
+        data->final_score_ - (carry->carry_bet + carry->replenishment - data->add_score_);
+    if (won > fund_type(0)) leave_win_fond_mids[mid] = won;
+  }
+  player->set_final_score(data->final_score_);
+
+  data->win_chips_ = 0;
+  data->status_.reset(SeatData::emStatus_Ready);
+  data->scores_ = 0;
+  data->final_score_ = 0;
+  data->add_score_ = 0;
+  poker->m_data_bp.clear(1);
+  poker->m_data_dz.clear(2);
+  poker->m_card.clear();
+  poker->holdpoker_.clear();
+  player->SetSitDown(PlayerInterface::Sit_Up);
+  data->seat_state_ = SeatData::emStatus_Empty;
+  data->player_ = nullptr;
+  data->status_.reset();
+  data->kickout_ = false;
+  data->sitdown_time_ = 0;
+  players_.erase(player->GetUID());
+  player->SitUp();
+  RaiseEvent(RoomListener::PLAYER_SITUP, player);
+  return 0;
+}
+
+int32_t BigPineaRoom::Kick(uid_type mid, bool add_to_blacklist) {
+  auto seated = players_.find(mid);
+  if (seated != players_.end()) kickcallback_(seated->second, true);
+  if (add_to_blacklist) blacklisk_[mid] = Now() + kBlacklistSeconds;
+  return 0;
+}
+
+void BigPineaRoom::OnConnectClose(PlayerInterface* player) {
+  player->SetConnectStatus(false);
+  MaJiangSeatData* data = GetSeatData(player->GetSeat());
+  if (data == nullptr || data->player_ != player) return;
+  data->status_.reset(SeatData::emStatus_Netstat);
+  data->off_line_time_ = Now();
+  BroadNetStat(player);
+  if (room_state_ == emRoomState_FinalReport) kickcallback_(player, true);
+}
+
+void BigPineaRoom::BroadNetStat(PlayerInterface* player) {
+  MaJiangSeatData* data = GetSeatData(player->GetSeat());
+  if (data == nullptr) return;
+  proto::CProtoNotifyOffLineState notice;
+  notice.set_m_pos(player->GetSeat());
+  notice.set_m_ip(player->GetLoginData().ip());
+  notice.set_m_flag(data->status_.test(SeatData::emStatus_Netstat) ? 1 : 0);
+  BroadMessage(proto::NotifyOffLineState, &notice, player);
+}

@@ -1,0 +1,59 @@
+#include "bp_room_fixture.h"
+
+#include "src/ConfigMgr.h"
+
+namespace roomtest {
+
+void BpRoomTest::SetUpTestSuite() {
+  ASSERT_EQ(0, ConfigMgr::getInstance()->Load(false));
+  BigPineaRoom::InitGlobalPlayCfg();
+}
+
+proto::CProtoPlayType BpRoomTest::Options(int players, const char* base) {
+  proto::CProtoPlayType options;
+  proto::CProtoCommonOption* comm = options.mutable_m_comm();
+  comm->set_create_for_other(false);
+  comm->set_m_roundcount(0);
+  comm->set_m_aa(false);
+  comm->set_m_basescore(base);
+  comm->set_m_playercount(players);
+  comm->set_m_gameid(BigPineaRoom::kPlayType);
+  comm->set_m_club_id(kClub);
+  proto::CProtoDeZhouOption* dz = options.mutable_m_dezhou();
+  dz->set_m_room_name("pineapple");
+  dz->set_m_small_blind("1");
+  dz->set_m_game_time(30);
+  dz->set_m_min_multiple(1);
+  dz->set_m_max_multiple(2);
+  dz->set_m_gold_type(0);
+  return options;
+}
+
+BpRoom* BpRoomTest::OpenRoom(const proto::CProtoPlayType& options, uid_type creator,
+                             bool official) {
+  bp_rooms_.push_back(std::make_unique<BpRoom>(0, RoomConfig(BigPineaRoom::kPlayType, 9), io_,
+                                               timer_.get()));
+  BpRoom* room = bp_rooms_.back().get();
+  room->Init(kick_, nullptr);
+  room->SetID(kRoomId + static_cast<int32_t>(bp_rooms_.size()));
+  room->GetPlayType() = options;
+  room->SetClubID(options.m_comm().m_club_id());
+  room->SetOfficialClubRoom(official);
+  room->SetCreaterPayer(static_cast<int>(creator), static_cast<int>(creator));
+  room->CreateRoom(0, static_cast<int>(creator), false);
+  return room;
+}
+
+void BpRoomTest::Seat(BpRoom* room, FakePlayer* player, int seat, fund_type chips) {
+  if (player->GetRoomObject() != room) Enter(player, room);
+  ASSERT_EQ(0, room->SitDown(player, seat));
+  std::string param = std::to_string(room->GetID());
+  std::string agent = "0";
+  ASSERT_EQ(0, player->update_club_fund(-chips, kClub, chips, BigPineaRoom::kPlayType, 0, 3,
+                                        param, agent));
+  MaJiangSeatData* data = room->GetSeatData(seat);
+  data->final_score_ = chips;
+  data->seat_state_ = SeatData::emStatus_SitDown;
+}
+
+}  // namespace roomtest

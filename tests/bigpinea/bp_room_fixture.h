@@ -1,0 +1,63 @@
+#pragma once
+// The base of the Big Pineapple room tests: the room harness with Big Pineapple rooms opened as
+// the room manager opens them, on this folder's configuration (cfg.xml, global.xml), and the
+// verbs the tests share: seating players with chips, readying them, and a stacked deck.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bigpinea/BigPineaRoom.h"
+#include "harness/room_fixture.h"
+#include "harness/stacked_deck.h"
+
+namespace roomtest {
+
+// The room with its state open to the tests.
+class BpRoom : public BigPineaRoom {
+ public:
+  using BigPineaRoom::BigPineaRoom;
+  using BigPineaRoom::all_fantasy;
+  using BigPineaRoom::baseScore;
+  using BigPineaRoom::cache_seat;
+  using BigPineaRoom::clear_room_time_out;
+  using BigPineaRoom::dealer_;
+  using BigPineaRoom::fantasy_count;
+  using BigPineaRoom::game_state_;
+  using BigPineaRoom::leave_fond_mids_;
+  using BigPineaRoom::leave_win_fond_mids;
+  using BigPineaRoom::room_state_;
+  using BigPineaRoom::seat_hs;
+  using BigPineaRoom::seatOptionTime;
+  using BigPineaRoom::blacklisk_;
+
+  int GameCount() const { return game_count_; }
+  CardGeneratorSSS& deck() { return poker_card_generator_; }
+};
+
+class BpRoomTest : public RoomFixture {
+ protected:
+  static constexpr int kClub = 8;
+  static constexpr int32_t kRoomId = 252525;
+  static constexpr uid_type kCreator = 1001;
+
+  static void SetUpTestSuite();
+
+  // Club-fund options of `players` seats, base score `base`, buy-in multiples 1 to 2 (100 to
+  // 200 chips at base 1), 30 minutes.
+  static proto::CProtoPlayType Options(int players = 3, const char* base = "1");
+
+  // A room opened by `creator` with `options` as the room manager opens one.
+  BpRoom* OpenRoom(const proto::CProtoPlayType& options, uid_type creator = kCreator,
+                   bool official = false);
+  // `player` enters (when not in yet) and sits in `seat` with `chips` taken from his fund.
+  void Seat(BpRoom* room, FakePlayer* player, int seat, fund_type chips);
+  // A player of the club with `fund`.
+  FakePlayer* Player(uid_type mid, fund_type fund = 1000) { return NewPlayer(mid, fund, kClub); }
+
+  std::vector<std::unique_ptr<BpRoom>> bp_rooms_;
+};
+
+}  // namespace roomtest
