@@ -1,0 +1,318 @@
+#pragma once
+// The hundred-player banker room (play type 26). Seat 1 holds the banker (a player who queued
+// for it, or a system banker persona); seats 2 to 5 are the four betting areas on which anyone
+// in the room stakes against the banker. From its opening until it is dismissed the room plays
+// an endless cycle of timed rounds, whether or not anybody is in it:
+//
+//   62 ready (5 s) -> 59 start (2 s: banker chosen, table shown) -> 60 betting (think time,
+//   with 47 ticking every second) -> deal, settle, results -> 61 shown (10 s) -> 62 ...
+//
+// A dismissal asked for during a round takes effect at the next timer 62. Cards come from the
+// room's deck, shuffled by the strong random source, and go to the positions exactly as dealt:
+// the server never steers outcomes.
+//
+// Event-loop thread only. Players are plain pointers owned by the server core.
+
+#include <boost/asio/io_service.hpp>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/hundred.pb.h"
+#include "hundred/GamelogicHR.h"
+#include "hundred/HandStrengthHR.h"
+#include "hundred/HundredData.h"
+#include "src/GameRoom.h"
+
+class HundredRoom : public GameRoom {
+ public:
+  static constexpr int kPlayType = 26;
+
+  // The round step (game_stpe_).
+  enum emGameStep { emGs_Wait = 0, emGs_Start = 1, emGs_Betting = 2, emGs_GameEnd = 3 };
+  // Seat numbers of the banker and the areas; the values of proto_hundred::emPorkerPostion.
+  enum emPosition {
+    emPos_Dealer = 1,
+    emPos_Spades = 2,
+    emPos_Hearts = 3,
+    emPos_Clubs = 4,
+    emPos_Diamonds = 5,
+  };
+  // The kind of banker (dealer_); 0 until the first banker is set.
+  enum emDealerType { emDlt_SysDealer = 1, emDlt_PlyDealer = 2 };
+  // Action codes of the per-step log (game_player_log).
+  enum emGameAction {
+    emGA_Start = 1,
+    emGA_Betting = 2,
+    emGA_UpDealer = 3,
+    emGA_DownDealer = 4,
+    emGA_Deal = 5,
+    emGA_Settlement = 6,
+    emGA_PrizeAward = 7,
+    emGA_PrizePool = 8,
+    emGA_StoPool = 9,
+    emGA_SysNetProfit = 10,
+  };
+  // The hundred room has no betting rounds; GetBettingRound reports this one value.
+  enum BettingRound { kNoBettingRound = 0 };
+
+  // What differs between the play types this class serves.
+  struct PlayDiffCfg {
+    int32_t max_players = 0;  // seat count when the room options give none that fits
+  };
+
+  // The phase lengths of the round cycle.
+  static constexpr long kReadyMs = 5000;      // timer 62
+  static constexpr long kStartMs = 2000;      // timer 59
+  static constexpr long kTickMs = 1000;       // timer 47
+  static constexpr long kResultMs = 10000;    // timer 61
+  static constexpr int kThinkTime = 15;       // seconds of betting, set at every opening
+  static constexpr int kLastRound = 999999;   // after it the desk id is renewed
+  static constexpr int kIdleRounds = 4;       // rounds a member may sit out before release
+  static constexpr int kKickBarSeconds = 3600;
+
+  // Registers this class's entry of the per-play-type table; once, before the first room of
+  // type 26 is built.
+  static void InitGlobalPlayCfg();
+
+  // `room_timer` (not owned) must outlive the room, the event loop too.
+  HundredRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
+              RoomTimer* room_timer);
+  ~HundredRoom() override;
+
+  // ---- set-up (HundredRoom.cpp) ----
+
+  // Binds the timer handler, gives every seat its records, keeps the kick callback, and
+  // builds the first chip list. Once, after construction; `task_system` is not used.
+  void Init(KickCallBackFun& call, TaskSystem* task_system) override;
+  // Opens the room for a session of creator `creater_mid`: desk id, seats, think time, money
+  // type, settings and personas read, CREATE_ROOM raised, the round cycle started.
+  void CreateRoom(int robot_count, int creater_mid, bool limit_free) override;
+  // Shared commands first (GameRoom), then the room's own table; every other command is
+  // ignored. Always 0; a null player is logged and the command dropped.
+  int OnMessage(PlayerInterface* player, int cmd, google::protobuf::Message* msg) override;
+  // The timers of the round cycle; any other kind is ignored.
+  void OnTimer(const std::shared_ptr<vantor2::timer2::TimerContext>& ctx);
+
+  // ---- settings (HundredRoomConfig.cpp) ----
+
+  // Reads the settings row of the room's money type: 0 when read; -1 when the row is missing,
+  // unreadable or breaks a rule, and the defaults apply (with an ERROR line).
+  int InitGameConfig();
+  // Reads the personas of the room's money type afresh: 0, or -1 (none) when the query fails.
+  int LoadSysDealerInfo();
+  // Rebuilds the chip list from the official-club hundred setting; x10 in gold rooms.
+  void loadBaseConfig();
+  // The settings block of the start notice and the table snapshot.
+  void PackGameConfig(proto_hundred::CsubGameConfig* cfg);
+  const GameConfig& settings() const { return game_config; }
+
+  // ---- the round cycle (HundredRoomCycle.cpp) ----
+
+  // Timer 62: carries out a pending dismissal (a stopping server counts as one), else starts
+  // a round.
+  void CheckCanStartGame() override;
+  void StartNewGame();
+  void NotifyStartGame();
+  // Fills the shown players of the start notice (three richest, three biggest net winners of
+  // the last round not shown yet, the banker last) and sets the table's stake cap.
+  void GetLuckyStarTycoon(proto_hundred::CProtoNotifyStartGameHR* msg);
+  // Timer 59: betting opens.
+  void StartTimeOut();
+  // Timer 47: the table's stakes to everyone, re-armed while betting lasts.
+  void UpdatePlayerBet();
+  // Timer 60: betting ends.
+  void PlayingTimeOut();
+  // Ends the round: all round timers cancelled, the deal, the results, timer 61. The flag is
+  // not used.
+  void OnGameOver(bool bEnd) override;
+  // Timer 61: round clean-up, queue purge, banker step-down, idle sweep, timer 62.
+  void HandlerPreready();
+  // Clears the round's state and every seat's round record; the banker's count survives.
+  void GameClean() override;
+
+  // ---- dealing (HundredRoomDeal.cpp) ----
+
+  // A fresh shuffled pack; five cards to each position in seat order, exactly as dealt.
+  void OnDealHole();
+  // 1 when `a` is stronger, -1 weaker, 0 equal: ranking, then the hand cards' faces.
+  static int CompareHR(const HandStrengthHR& a, const HandStrengthHR& b);
+  // Strict strongest-first order of hands, for sorting.
+  static bool TempCompareHR(const HandStrengthHR& a, const HandStrengthHR& b);
+
+  // ---- the banker queue (HundredRoomDealer.cpp) ----
+
+  void OnReqGetUpDealList(PlayerInterface* player);
+  void OnReqApplyUpDeal(PlayerInterface* player);
+  void OnReqApplyDownDeal(PlayerInterface* player);
+  // Installs the next banker when the current one stepped down; broadcasts 5816 when the
+  // banker changed or on the first round.
+  void ChoseDealer();
+  // Drops queue entries that are neither present players nor personas, or below banUp.
+  void CheckUpList();
+  bool CheckSysDealerUpList();
+  // Installs `player` on seat 1 as banker, or (null) a system banker.
+  void SetDealer(PlayerInterface* player);
+  void DealerClean();
+  // The next persona of the shuffled draw (removed from it unless `keep`); 0 without personas.
+  int32_t ChoseSysDealerMid(int keep);
+  // Re-draws the score of persona `mid` when it is below banUp.
+  void RandomSysDealerUpScore(int mid);
+  // A persona's fresh score: a whole number from banUp to 3 x banUp.
+  decimal_double DrawPersonaScore();
+  // Adds a round's result to a persona's score; nothing for another mid.
+  void UpdataSysDealerScore(decimal_double delta, int mid);
+
+  // ---- membership and seating (HundredRoomMembers.cpp) ----
+
+  int32_t Enter(PlayerInterface* player) override;
+  // 0, or -309 (a stake in the round), -308 / -307 / -84 (the banker may not stand up).
+  int32_t Leave(PlayerInterface* player) override;
+  int32_t Kick(uid_type mid, bool add_to_blacklist) override;
+  void OnConnectClose(PlayerInterface* player) override;
+  // Seats `player` on seat `seatno` (the queue uses seat 1): 0, or -74 when he holds a seat.
+  int32_t SitDown(PlayerInterface* player, int seatno) override;
+  // Stands the banker up between rounds: 0, -84, -308 (rounds and fund left, connected),
+  // -307 (not between rounds). `type` is not used.
+  int32_t SitUp(PlayerInterface* player, int type) override;
+  void RoomClean() override;
+  void ResetPlayerMax() override;
+  void NotifyTablePlayerInfo(PlayerInterface* player);
+  void TableSnapShot(PlayerInterface* player);
+  MaJiangSeatData* GetSeatData(int seat) override;
+  MaJiangSeatData* GetSeatData(Seat* seat) override;
+  PokerData* GetPokerData(int seat);
+  PokerData* GetPokerData(Seat* seat);
+
+  // ---- balances and the per-step log (HundredRoomBalance.cpp) ----
+
+  // A member's balance: his club fund in the room's club (fund room) or his gold (gold room).
+  decimal_double GetPlayerGoleNum(PlayerInterface* player);
+  // The same by id; someone not in the room is read from the database.
+  decimal_double GetPlayerGoleNum(int mid);
+  // One texas_hundred_player_log row.
+  void game_player_log(int mid, int type, const std::string& info, decimal_double change,
+                       decimal_double after);
+
+  // ---- fixed answers of the framework ----
+
+  const Cards_type& GetTableCards() override { return cards_; }
+  bool RequestCard(const Card&) override { return false; }
+  bool Check(const std::string&) override { return true; }
+  size_t GetHandHogSize() override { return 0; }
+  PlayerInterface* GetDealer() override { return nullptr; }
+  chips_type GetGold(PlayerInterface*) override { return 0; }
+  Card GetZhuaPai() override { return Card(-1); }
+  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
+                     std::vector<int>&, std::vector<int>) override {}
+  int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList*) override { return 0; }
+  void FinalReport(bool) override {}
+  int OnReqPlayerSitUp(PlayerInterface*, proto::CProtoReqPlayerSitUp*) override { return 0; }
+  void CheckEffectiveNow(int, PlayerInterface*, int) override {}
+  int CheckPopScoreBoard(PlayerInterface*, fund_type*) override { return 0; }
+  // Stakes are taken from the players' money when they bet, never kept on a seat.
+  score_value_type GetSeatHandStake(Seat*) override { return 0; }
+  int GetRetainDecimalBit() override { return gold_type_ == emGt_Fund ? 1 : 0; }
+  int GetBettingRound() override { return betting_round_; }
+  int GetMinBaseScore() override { return base_bets.empty() ? 0 : base_bets.front(); }
+  int GetMaxBaseSore() override { return base_bets.empty() ? 0 : base_bets.back(); }
+  int GetGoldType() override { return gold_type_; }
+  int GetDealerType() override { return dealer_; }
+  void SetChangeConfig() override { ChangeConfig = true; }
+  void GmDismiss() override;
+
+  // ---- reads for the other parts and the tests ----
+
+  int game_step() const { return game_stpe_; }
+  int game_count() const { return game_count_; }
+  int dealer_kind() const { return dealer_; }
+  const ShowPlayInfo& dealer_info() const { return DealerInfo; }
+  const std::list<int32_t>& up_dealer_list() const { return UpDealerList; }
+  const std::vector<int32_t>& chip_values() const { return base_bets; }
+  const std::map<int, SysDealerInfo>& personas() const { return m_sys_dealer_infos; }
+  const std::map<int, ShowPlayInfo>& shown_players() const { return showUserInfo; }
+  decimal_double table_cap() const { return max_bet_; }
+
+ protected:
+  // Amounts as text with the room's decimals.
+  std::string Money(decimal_double amount) { return amount.str(GetRetainDecimalBit()); }
+  // The queue list of 5813, 5815, 5816 and 5818: the banker first (with `banker_identity`),
+  // then every queued player or persona. With `purge`, a mid that is neither is dropped.
+  void PackUpList(google::protobuf::RepeatedPtrField<proto_hundred::CsubPlayersInfo>* list,
+                  int banker_identity, bool purge);
+  // The balance queue rules compare with banUp: a player's, else a persona's score.
+  decimal_double QueueBalance(int mid);
+  bool IsPersona(int mid) const { return m_sys_dealer_infos.count(mid) != 0; }
+  // Clears the player's seat without checks. 0.
+  int SitUp_(PlayerInterface* player);
+  // Stands the banker up without checks and tells the room (5819). 0.
+  int StandBankerUp(PlayerInterface* player);
+  // The banker `mid` leaves seat 1 (5819 to everyone).
+  void BroadDownDeal(int mid);
+  // Seconds of betting: the room options' think time.
+  int ThinkTime() { return m_pb_playtype_.m_dezhou().m_think_time(); }
+  // Takes the player out of the room without checks. -1 while he holds a seat.
+  int Leave_(PlayerInterface* player);
+  // Tells the room a seated player's connection state (40).
+  void BroadNetStat(PlayerInterface* player);
+  // The banker steps down at the end of a round when his rules say so (HandlerPreready).
+  void CheckDealerStepDown();
+  // Releases the members who sat out too many rounds or lost their connection.
+  void SweepIdleMembers();
+  // The room's player count of its options: positions 2 .. this are the areas.
+  int AreaEnd() { return GetCommPlayType()->m_playercount(); }
+
+  static std::map<int, PlayDiffCfg> s_play_cfgs_;
+
+  BettingRound betting_round_ = kNoBettingRound;
+  Cards_type cards_;  // table cards; the game has none
+  bool has_cost = false;
+  bool change_dealer_flag = false;
+  bool dealer_down_flag = false;
+  bool ChangeConfig = false;
+  int32_t dealer_ = 0;
+  decimal_double max_bet_ = 0;
+  int32_t start_op_time = 0;
+  int32_t cur_op_time = 0;
+  int32_t sys_dealer_win_count = 0;
+  int32_t sys_dealer_lose_count = 0;
+  decimal_double bet_total_fund = 0;
+  decimal_double win_total_money = 0;
+  decimal_double lose_total_money = 0;
+  decimal_double dealer_win_lose_money = 0;
+  decimal_double dealer_prize_reward = 0;
+  decimal_double prize_reward = 0;
+  decimal_double stoPool_money = 0;
+  decimal_double priPool_money = 0;
+  decimal_double sys_gain = 0;
+  decimal_double return_agent_money_ = 0;
+  ShowPlayInfo DealerInfo;
+  emGameStep game_stpe_ = emGs_Wait;
+  GameConfig game_config;
+  std::map<int, SysDealerInfo> m_sys_dealer_infos;
+  std::vector<int32_t> sys_dealer_mids;
+  GamelogicHR logic_hundred;
+  std::vector<HandStrengthHR> hold_cards_hundred;
+  std::list<int32_t> UpDealerList;
+  std::vector<int32_t> base_bets;
+  std::map<int, ShowPlayInfo> showUserInfo;
+  std::map<int, decimal_double> player_bet;
+  std::map<int, decimal_double> player_win;
+  std::map<int, decimal_double> player_prize_reward;
+  std::map<int, decimal_double> player_max_cost;
+  std::map<int, std::map<int, decimal_double>> player_win_pos;
+  std::map<int, std::map<int, decimal_double>> player_prize_pos;
+  std::map<int, std::map<int, decimal_double>> player_bet_pos;
+  std::map<int, std::map<int, int32_t>> player_bet_count;
+  std::map<int, decimal_double> player_fund;
+  std::map<int, decimal_double> player_win_money;
+  std::map<int, decimal_double> player_enter_gold;
+  std::list<std::map<int, int32_t>> win_lose_history;
+  std::map<int, std::map<int, decimal_double>> last_post_bet;
+  std::map<int, decimal_double> last_bet;
+  PlayDiffCfg* play_cfg_ = nullptr;
+  proto::CProtoDeZhouOption* room_options_ = nullptr;
+  std::map<std::string, decimal_double> diff_country_wins_;
+};

@@ -1,0 +1,41 @@
+// A member's balance in the room's money, and the room's per-step log.
+
+#include "Common/CfgReader/PlayTypeCfgReader.h"
+#include "Common/Tracer.h"
+#include "Common/helper.h"
+#include "hundred/HundredRoom.h"
+#include "src/ConfigMgr.h"
+#include "src/Player.h"
+
+decimal_double HundredRoom::GetPlayerGoleNum(PlayerInterface* player) {
+  if (gold_type_ == emGt_Fund) return player->get_club_fund(GetClubID());
+  if (gold_type_ == emGt_Gold) return decimal_double(player->GetCardCount());
+  return 0;
+}
+
+decimal_double HundredRoom::GetPlayerGoleNum(int mid) {
+  PlayerInterface* member = GetPlayer(mid);
+  if (member != nullptr) return GetPlayerGoleNum(member);
+  if (gold_type_ == emGt_Fund) return Player::get_create_fund(mid, GetClubID());
+  if (gold_type_ == emGt_Gold) return decimal_double(Player::GetCardCount(mid));
+  return 0;
+}
+
+void HundredRoom::game_player_log(int mid, int type, const std::string& info,
+                                  decimal_double change, decimal_double after) {
+  const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
+  const std::string betinfo = type == emGA_Betting ? EscapeString(info) : "";
+  const std::string cardinfo = type == emGA_Deal ? EscapeString(info) : "";
+  const std::string base_score =
+      EscapeString(ConfigMgr::getInstance()->GetOfficialClubHundredRoomBase());
+  const std::string room_name = EscapeString(m_pb_playtype_.m_dezhou().m_room_name());
+  Tracer::getInstance()->WriteLog(Sprintf(
+      "INSERT INTO `%s`.`texas_hundred_player_log`(`desk_guid`, `room_type`, `club_id`, "
+      "`roomid`, `room_name`, `base_score`, `mid`, `type`, `betinfo`, `cardinfo`, `game_id`, "
+      "`game_count`, `change_money`, `aftor_money`, `dealer_type`, `dealer_mid`) VALUE(%lld, "
+      "%d, %d, %d, '%s', '%s', %d, %d, '%s', '%s', %d, %d, %.1lf, %.1lf, %d, %d );",
+      db.c_str(), static_cast<long long>(GetDeskID()), gold_type_, GetClubID(), GetID(),
+      room_name.c_str(), base_score.c_str(), mid, type, betinfo.c_str(), cardinfo.c_str(),
+      GetCommPlayType()->m_gameid(), game_count_, change.GetValue(), after.GetValue(), dealer_,
+      DealerInfo.Playerid));
+}

@@ -1,0 +1,234 @@
+// The banker queue: players and personas queue for seat 1; at every round start the next able
+// entry takes the seat once the banker has stepped down, and a persona always waits in the
+// queue so that a system banker can take over.
+
+#include <algorithm>
+
+#include "Common/func_log.h"
+#include "hundred/HundredRoom.h"
+#include "src/ConfigMgr.h"
+#include "src/Player.h"
+
+void HundredRoom::PackUpList(
+    google::protobuf::RepeatedPtrField<proto_hundred::CsubPlayersInfo>* list,
+    int banker_identity, bool purge) {
+  proto_hundred::CsubPlayersInfo* banker = list->Add();
+  banker->set_m_iidentity(banker_identity);
+  banker->set_m_imid(DealerInfo.Playerid);
+  banker->set_m_iclubfund(Money(DealerInfo.ClubFund));
+  banker->set_m_iname(DealerInfo.Name);
+  banker->set_m_irank(0);
+  int rank = 0;
+  for (auto it = UpDealerList.begin(); it != UpDealerList.end();) {
+    const int mid = *it;
+    PlayerInterface* player = GetPlayer(mid);
+    auto persona = m_sys_dealer_infos.find(mid);
+    if (player == nullptr && persona == m_sys_dealer_infos.end()) {
+      it = purge ? UpDealerList.erase(it) : std::next(it);
+      continue;
+    }
+    proto_hundred::CsubPlayersInfo* entry = list->Add();
+    entry->set_m_iidentity(0);
+    entry->set_m_irank(++rank);
+    entry->set_m_imid(mid);
+    if (player != nullptr) {
+      entry->set_m_iclubfund(Money(GetPlayerGoleNum(player)));
+      entry->set_m_iname(player->GetLoginData().nickname());
+    } else {
+      entry->set_m_iclubfund(Money(persona->second.score));
+      entry->set_m_iname(persona->second.name);
+    }
+    ++it;
+  }
+}
+
+void HundredRoom::OnReqGetUpDealList(PlayerInterface* player) {
+  proto_hundred::CProtoRspGetUpDealList reply;
+  PackUpList(reply.mutable_m_uplist(), DealerInfo.Identity, true);
+  player->SendProto(proto_hundred::RspGetUpDealList, &reply);
+}
+
+void HundredRoom::OnReqApplyUpDeal(PlayerInterface* player) {
+  const int mid = static_cast<int>(player->GetUID());
+  proto_hundred::CProtoRspApplyUpDeal reply;
+  reply.set_mid(mid);
+  const decimal_double balance = GetPlayerGoleNum(player);
+  if (dealer_ == emDlt_PlyDealer && DealerInfo.Playerid == mid) {
+    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " dealer uid:" << DealerInfo.Playerid;
+    reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);
+  } else if (balance < decimal_double(game_config.banUp)) {
+    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << balance
+                << " banup:" << game_config.banUp;
+    reply.set_err(proto::ERROR_LESS_MIN_UP_GOLD);
+  } else if (std::find(UpDealerList.begin(), UpDealerList.end(), mid) != UpDealerList.end()) {
+    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " already in UpDealerList";
+    reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);
+  } else {
+    UpDealerList.push_back(mid);
+    reply.set_err(0);
+    PackUpList(reply.mutable_m_uplist(), DealerInfo.Identity, true);
+  }
+  player->SendProto(proto_hundred::RspApplyUpDeal, &reply);
+}
+
+void HundredRoom::OnReqApplyDownDeal(PlayerInterface* player) {
+  const int mid = static_cast<int>(player->GetUID());
+  proto_hundred::CProtoRspApplyDownDeal reply;
+  reply.set_mid(mid);
+  if (mid == DealerInfo.Playerid) {
+    FLOG(ERROR) << " Roomid:" << GetID() << " mid:" << mid << " Dealer.mid:" << DealerInfo.Playerid;
+    reply.set_err(proto::ERROR_BETTING_STATE);
+  } else {
+    auto queued = std::find(UpDealerList.begin(), UpDealerList.end(), mid);
+    if (queued == UpDealerList.end()) return;
+    UpDealerList.erase(queued);
+    reply.set_err(0);
+    PackUpList(reply.mutable_m_uplist(), ShowPlayInfo::kBanker, true);
+  }
+  player->SendProto(proto_hundred::RspApplyDownDeal, &reply);
+}
+
+decimal_double HundredRoom::QueueBalance(int mid) {
+  if (GetPlayer(mid) == nullptr) {
+    auto persona = m_sys_dealer_infos.find(mid);
+    if (persona != m_sys_dealer_infos.end()) return persona->second.score;
+  }
+  return GetPlayerGoleNum(mid);
+}
+
+void HundredRoom::CheckUpList() {
+  const decimal_double least(game_config.banUp);
+  for (auto it = UpDealerList.begin(); it != UpDealerList.end();) {
+    const int mid = *it;
+    const bool known = GetPlayer(mid) != nullptr || IsPersona(mid);
+    if (!known || QueueBalance(mid) < least) {
+      it = UpDealerList.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool HundredRoom::CheckSysDealerUpList() {
+  return std::any_of(UpDealerList.begin(), UpDealerList.end(),
+                     [this](int mid) { return IsPersona(mid); });
+}
+
+void HundredRoom::ChoseDealer() {
+  CheckUpList();
+  if (dealer_down_flag) {
+    if (UpDealerList.empty()) {
+      SetDealer(nullptr);
+      change_dealer_flag = true;
+    } else {
+      const decimal_double least(game_config.banUp);
+      for (auto it = UpDealerList.begin(); it != UpDealerList.end(); ++it) {
+        PlayerInterface* player = GetPlayer(*it);
+        if (player != nullptr) {
+          if (GetPlayerGoleNum(player) < least) continue;
+          UpDealerList.erase(it);
+          SitDown(player, emPos_Dealer);
+          SetDealer(player);
+        } else if (IsPersona(*it)) {
+          UpDealerList.erase(it);
+          SetDealer(nullptr);
+        } else {
+          continue;
+        }
+        change_dealer_flag = true;
+        break;
+      }
+    }
+    if (!CheckSysDealerUpList()) {
+      const int mid = ChoseSysDealerMid(1);
+      auto persona = m_sys_dealer_infos.find(mid);
+      if (persona != m_sys_dealer_infos.end()) {
+        persona->second.score = DrawPersonaScore();
+        UpDealerList.push_back(mid);
+      }
+    }
+  }
+  if (change_dealer_flag || game_count_ == 1) {
+    if (game_count_ == 1 && DealerInfo.Playerid == 0) SetDealer(nullptr);
+    proto_hundred::CProtoNotifyUpDeal notice;
+    notice.set_m_userid(DealerInfo.Playerid);
+    notice.set_m_nike(DealerInfo.Name);
+    notice.set_m_fund(Money(DealerInfo.ClubFund));
+    notice.set_m_pos(emPos_Dealer);
+    notice.set_m_dealer_flag(dealer_);
+    PackUpList(notice.mutable_m_uplist(), ShowPlayInfo::kBanker, false);
+    BroadMessage(proto_hundred::NotifyUpDeal, &notice, nullptr);
+    change_dealer_flag = false;
+    dealer_down_flag = false;
+  }
+}
+
+void HundredRoom::SetDealer(PlayerInterface* player) {
+  showUserInfo.erase(DealerInfo.Playerid);
+  if (DealerInfo.Playerid != 0) Player::DelRedisPlayerDealer(DealerInfo.Playerid);
+  DealerClean();
+  DealerInfo.Identity = ShowPlayInfo::kBanker;
+  if (player != nullptr) {
+    dealer_ = emDlt_PlyDealer;
+    DealerInfo.FaceUlr = player->GetLoginData().img_url();
+    DealerInfo.Playerid = static_cast<int>(player->GetUID());
+    DealerInfo.Name = player->GetLoginData().nickname();
+    DealerInfo.ClubFund = GetPlayerGoleNum(player);
+  } else {
+    dealer_ = emDlt_SysDealer;
+    const int mid = ChoseSysDealerMid(0);
+    auto persona = m_sys_dealer_infos.find(mid);
+    if (persona != m_sys_dealer_infos.end()) {
+      RandomSysDealerUpScore(mid);
+      DealerInfo.FaceUlr = persona->second.icon;
+      DealerInfo.Playerid = mid;
+      DealerInfo.Name = persona->second.name;
+      DealerInfo.ClubFund = persona->second.score;
+    } else {
+      DealerInfo.FaceUlr.clear();
+      DealerInfo.Playerid = ConfigMgr::getInstance()->GetOfficialClubHundredSysDealerId();
+      DealerInfo.Name = ConfigMgr::getInstance()->GetOfficialClubHundredSysDealerName();
+      DealerInfo.ClubFund = decimal_double(game_config.sysDealCarry);
+    }
+    player_enter_gold[DealerInfo.Playerid] = DealerInfo.ClubFund;
+  }
+  if (DealerInfo.Playerid != 0) Player::SetRedisPlayerDealer(DealerInfo.Playerid);
+  game_player_log(DealerInfo.Playerid, emGA_UpDealer, "", 0, 0);
+  showUserInfo[DealerInfo.Playerid] = DealerInfo;
+}
+
+void HundredRoom::DealerClean() {
+  if (dealer_ == emDlt_SysDealer) player_enter_gold.erase(DealerInfo.Playerid);
+  DealerInfo.Clear();
+  PokerData* banker_seat = GetPokerData(emPos_Dealer);
+  if (banker_seat != nullptr) banker_seat->m_data_hr.clear(true);
+}
+
+int32_t HundredRoom::ChoseSysDealerMid(int keep) {
+  if (sys_dealer_mids.empty()) {
+    for (const auto& [mid, persona] : m_sys_dealer_infos) sys_dealer_mids.push_back(mid);
+    ShuffleWith(sys_dealer_mids, poker_card_generator_.random());
+  }
+  if (sys_dealer_mids.empty()) return 0;
+  const int32_t mid = sys_dealer_mids.back();
+  if (keep == 0) sys_dealer_mids.pop_back();
+  return mid;
+}
+
+decimal_double HundredRoom::DrawPersonaScore() {
+  const uint32_t span = static_cast<uint32_t>(2 * game_config.banUp) + 1;
+  return decimal_double(game_config.banUp + static_cast<int>(poker_card_generator_.random().Uniform(span)));
+}
+
+void HundredRoom::RandomSysDealerUpScore(int mid) {
+  auto persona = m_sys_dealer_infos.find(mid);
+  if (persona == m_sys_dealer_infos.end()) return;
+  if (persona->second.score < decimal_double(game_config.banUp)) {
+    persona->second.score = DrawPersonaScore();
+  }
+}
+
+void HundredRoom::UpdataSysDealerScore(decimal_double delta, int mid) {
+  auto persona = m_sys_dealer_infos.find(mid);
+  if (persona != m_sys_dealer_infos.end()) persona->second.score += delta;
+}
