@@ -261,6 +261,8 @@ class HundredRoom : public GameRoom {
   void CheckDealerStepDown();
   // Releases the members who sat out too many rounds or lost their connection.
   void SweepIdleMembers();
+  // The table's stake cap, the betting times and the ten round totals back to 0.
+  void ClearRoundTotals();
   // The room's player count of its options: positions 2 .. this are the areas.
   int AreaEnd() { return GetCommPlayType()->m_playercount(); }
 

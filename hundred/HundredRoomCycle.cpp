@@ -237,19 +237,7 @@ void HundredRoom::SweepIdleMembers() {
 void HundredRoom::GameClean() {
   has_cost = false;
   poker_card_generator_.Reset(1);
-  max_bet_ = 0;
-  start_op_time = 0;
-  cur_op_time = 0;
-  bet_total_fund = 0;
-  win_total_money = 0;
-  lose_total_money = 0;
-  dealer_win_lose_money = 0;
-  dealer_prize_reward = 0;
-  prize_reward = 0;
-  stoPool_money = 0;
-  priPool_money = 0;
-  sys_gain = 0;
-  return_agent_money_ = 0;
+  ClearRoundTotals();
   game_stpe_ = emGs_Wait;
   game_state_ = Waiting;
   hold_cards_hundred.clear();
@@ -271,4 +259,20 @@ void HundredRoom::GameClean() {
   }
   one_game_loser_lost_.clear();
   one_game_loser_total_fee_ = 0;
+}
+
+void HundredRoom::ClearRoundTotals() {
+  max_bet_ = 0;
+  start_op_time = 0;
+  cur_op_time = 0;
+  bet_total_fund = 0;
+  win_total_money = 0;
+  lose_total_money = 0;
+  dealer_win_lose_money = 0;
+  dealer_prize_reward = 0;
+  prize_reward = 0;
+  stoPool_money = 0;
+  priPool_money = 0;
+  sys_gain = 0;
+  return_agent_money_ = 0;
 }
