@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Common/GwConnector.h"
+#include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
 #include "Common/helper.h"
@@ -13,6 +14,8 @@
 #include "Common/trans.h"
 #include "db/DataLayer.h"
 #include "lottery/LotteryRoom.h"
+#include "src/ConfigMgr.h"
+#include "vantor2/configure.h"
 
 namespace {
 
@@ -53,6 +56,34 @@ void LotteryMgr::Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg)
   CHECK(timer_queue_ != nullptr);
   cardtype_db_.Load(db_);
   lottery_game_config_.Load(db_);
+}
+
+void LotteryMgr::Init(boost::asio::io_service& ios) {
+  LotteryCfgReader cfg;
+  const Configure* app = ConfigMgr::getInstance()->GetAppCfg();
+  if (app != nullptr) cfg.LoadCfg(*app);
+  Init(ios, cfg);
+}
+
+int LotteryMgr::OnMessage(int mid, int cmd, google::protobuf::Message* msg) {
+  switch (cmd) {
+    case proto_lottery::ReqLotteryChip:
+      OnLotteryChip(mid);
+      return 0;
+    case proto_lottery::NotifyReloadLotteryConfig:
+      OnReloadLotteryCfg();
+      return 0;
+    case proto_dezhou::ReqPlayerInfo:
+      if (const auto* request = dynamic_cast<const proto_dezhou::CProtoReqPlayerInfo*>(msg)) {
+        OnPlayerInfo(mid, request->dst_mid());
+      }
+      return 0;
+    default:
+      break;
+  }
+  std::map<int, std::shared_ptr<LotteryRoom>> rooms = rooms_;  // a room may close meanwhile
+  for (auto& [club_id, room] : rooms) room->OnMessage(mid, cmd, msg);
+  return 0;
 }
 
 int LotteryMgr::GetOneRoomID() const { return RandInt(100000, 999999); }

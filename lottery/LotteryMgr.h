@@ -10,6 +10,7 @@
 #include "lottery/LotteryCardTypeDB.h"
 #include "lottery/LotteryGameConfig.h"
 #include "poker/RandomSource.h"
+#include "src/LotteryService.h"
 #include "src/RoomClock.h"
 #include "vantor2/timer2.h"
 
@@ -30,12 +31,12 @@ class LotteryContext : public vantor2::timer2::TimerContext {
   int room_id;
 };
 
-class LotteryMgr {
+class LotteryMgr : public LotteryService {
  public:
   // `db`, `clock` and `random` must outlive the service; `random` deals the cards (the
   // process-wide strong source in the server).
   LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random = SystemRandom());
-  virtual ~LotteryMgr();
+  ~LotteryMgr() override;
   LotteryMgr(const LotteryMgr&) = delete;
   LotteryMgr& operator=(const LotteryMgr&) = delete;
 
@@ -43,19 +44,28 @@ class LotteryMgr {
   // timer queue on `ios` (which must outlive the service) and loads the tables and the game
   // settings. Creates no room. Once.
   void Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg);
+  // The same with the lottery values of the application configuration (ConfigMgr).
+  void Init(boost::asio::io_service& ios) override;
   // Creates the room of the first official club: 0, or -1 without an official club. A club
   // that has its room gets no second one.
-  int CreatLotteryRoom();
+  int CreatLotteryRoom() override;
   // True when the configuration's lottery type is 1.
-  bool IsLotteryServer() const { return cfg_.is_lottery_ == 1; }
-  int GetLotteryRoomCount() const { return static_cast<int>(rooms_.size()); }
+  bool IsLotteryServer() override { return cfg_.is_lottery_ == 1; }
+  // The routed lottery commands (20, 1162, 5233, 6201, 6203, 6205, 6208, 6210, 6213, 6222,
+  // 6232, 6235, 6237, 6240) and the client-closed notice 2002 from `mid`; `msg` is the request
+  // parsed into its command's type (may be null) and stays the caller's. Answers 0.
+  int OnMessage(int mid, int cmd, google::protobuf::Message* msg) override;
+  int GetLotteryRoomCount() override { return static_cast<int>(rooms_.size()); }
   // Every room closes: an idle one at once, a running one when its round ends.
-  void StopAll();
+  void StopAll() override;
   // A player's lottery chips (6235): answers 6236 to `mid` with his fund in the official club,
-  // "0.0" when he is no member. `message` is unused and may be null.
+  // "0.0" when he is no member.
   void OnLotteryChip(int mid);
   // Rereads the settings and tables and hands the settings to every room (6240).
   void OnReloadLotteryCfg();
+  // The profile card of `dst_mid` as `mid` sees it (5233 -> 5234): hidden cards show no
+  // statistics to others; the statistics are the last seven days of lottery rounds.
+  void OnPlayerInfo(int mid, int dst_mid);
 
   // ---- For the rooms ----
   // Arms the room's timer of `timer_type`; not armed when the delay is below 1 ms or the

@@ -22,12 +22,14 @@ void AddCard(const CardPtr& card, const Cards& valid, proto_lottery::SubCard* ou
       std::any_of(valid.begin(), valid.end(), [&](const CardPtr& v) { return SameCard(card, v); }));
 }
 
+// Every entry of `odds` ascending, or those above 0 only.
 template <typename Repeated>
-void AddOdds(const LotteryOdds& odds, Repeated* out) {
+void AddOdds(const LotteryOdds& odds, Repeated* out, bool positive_only = false) {
   for (const auto& [type, tenths] : odds) {
+    if (positive_only && tenths <= 0) continue;
     proto_lottery::SubCardTypeProOdds* item = out->Add();
     item->set_card_type(type);
-    item->set_odds(Sprintf("%.1f", tenths / 10.0));
+    item->set_odds(GetOddsString(tenths, 10));
   }
 }
 
@@ -139,18 +141,17 @@ void LotteryRoom::NotifyStopBetting() {
 }
 
 void LotteryRoom::NotifyUpDealer() {
-  if (dealers_.empty()) return;
+  if (dealers_.empty()) {
+    FLOG(ERROR) << "NotifyUpDealer failed!";
+    return;
+  }
   const LotteryPlayerPtr& dealer = dealers_.front();
-  dealer_type_ = dealer->GetPlayerType() == LotteryPlayer::REAL_PLAYER_TYPE ? e_real_player_dealer
-                                                                            : e_system_robot_dealer;
+  dealer_type_ = dealer->IsReal() ? e_real_player_dealer : e_system_robot_dealer;
   dealer_game_count_ = 0;
   proto_lottery::CProtoNotifyUpDealer notice;
-  proto_lottery::UserInfo* info = notice.mutable_dealer();
-  info->set_mid(dealer->GetID());
-  info->set_name(dealer->GetName());
-  info->set_icon(dealer->GetIcon());
-  info->set_chip(Sprintf("%.1f", dealer->GetChip(true).GetValue()));
+  *notice.mutable_dealer() = DealerInfo(dealer);
   BroadMessage(proto_lottery::NotifyUpDealer, notice, e_broadcast_view_players);
+  FLOG(INFO) << "NotifyUpDealer,dealer:" << dealer->GetID() << ",dealer_type:" << dealer_type_;
 }
 
 void LotteryRoom::NotifyDownDealer(int mid) {
@@ -158,4 +159,49 @@ void LotteryRoom::NotifyDownDealer(int mid) {
   proto_lottery::CProtoNotifyDownDealer notice;
   notice.set_mid(mid);
   BroadMessage(proto_lottery::NotifyDownDealer, notice, e_broadcast_view_players);
+}
+
+void LotteryRoom::NotifyUpdateBetPool() {
+  if (game_state_ < Betting1 || game_state_ > StopBetting3) return;
+  bool marked = false;
+  for (auto& [type, changed] : update_bet_pool_) {
+    marked = marked || changed;
+    changed = false;
+  }
+  if (!marked) return;  // no bets since the last tick
+  proto_lottery::CProtoNotifyUpdateBetPool notice;
+  for (int type = proto_lottery::HighCard; type <= proto_lottery::RoyalFlush; ++type) {
+    fund_type total = pots_.TypeStakes(type, 0);
+    if (total <= 0) continue;
+    proto_lottery::SubBetInfo* info = notice.add_pool();
+    info->set_bet(total.str(1));
+    info->set_card_type(type);
+  }
+  if (notice.pool_size() > 0) {
+    BroadMessage(proto_lottery::NotifyUpdateBetPool, notice, e_broadcast_view_players);
+  }
+}
+
+void LotteryRoom::FillCards(proto_lottery::CProtoRspOpenLottery& reply) const {
+  if (game_state_ >= Preflop) {
+    if (!round_odds_.empty()) AddOdds(round_odds_.back(), reply.mutable_card_type_odds());
+    for (size_t i = 0; i < 2 && i < cards_.size(); ++i) {
+      AddCard(cards_[i], valid_cards_, reply.add_hold_cards());
+    }
+    if (game_state_ >= Flop && game_state_ < SettleAccounts) {
+      size_t shown = game_state_ >= Turn ? 6 : 5;
+      for (size_t i = 2; i < shown && i < cards_.size(); ++i) {
+        AddCard(cards_[i], valid_cards_, reply.add_center_cards());
+      }
+    } else if (game_state_ >= SettleAccounts) {
+      for (const CardPtr& card : show_center_cards_) {
+        AddCard(card, valid_cards_, reply.add_center_cards());
+      }
+    }
+  } else if (!round_odds_.empty()) {
+    // A waiting room still shows the last round's positive odds.
+    AddOdds(round_odds_.back(), reply.mutable_card_type_odds(), true);
+  }
+  reply.set_is_final_type(enable_betting_cardtype_.empty());
+  reply.set_card_type(current_card_type_);
 }

@@ -1,5 +1,39 @@
 #include "lottery/LotteryPlayer.h"
 
+#include <exception>
+
+#include "Common/GwConnector.h"
+#include "Common/func_log.h"
+#include "Common/game_client.pb.h"
+#include "Common/helper.h"
+#include "db/DataLayer.h"
+#include "src/AccountStore.h"
+
+void LotteryPlayer::Load(DataLayer& db, int32_t mid, int32_t caff_id) {
+  SetRealPlayer(mid, caff_id, "");
+  const std::string sql = Sprintf(
+      "select `Nike`, `HeadImageUrl`, `login_ip`, `bind_agent` from `user` where `Id` = %d;", mid);
+  std::shared_ptr<IQueryResult> rows = db.Query(sql);
+  if (rows != nullptr && rows->RowCount() > 0) {
+    try {
+      name_ = rows->GetItemString(0, "Nike");
+      icon_ = rows->GetItemString(0, "HeadImageUrl");
+      ip_ = rows->GetItemString(0, "login_ip");
+      agent_id_ = static_cast<int32_t>(rows->GetItemLong(0, "bind_agent"));
+    } catch (const std::exception& e) {
+      FLOG_AS(ERROR, "LotteryPlayer::Load") << "mid:" << mid << ",error:" << e.what();
+    }
+  }
+  GetChip(true);
+}
+
+void LotteryPlayer::SetRealPlayer(int32_t mid, int32_t caff_id, const std::string& name) {
+  player_type_ = REAL_PLAYER_TYPE;
+  id_ = mid;
+  caff_id_ = caff_id;
+  name_ = name;
+}
+
 void LotteryPlayer::SetSysDealerInfo(int32_t mid, int32_t caff_id, const std::string& name,
                                      const std::string& icon, int64_t score) {
   player_type_ = ROBOT_TYPE;
@@ -10,11 +44,44 @@ void LotteryPlayer::SetSysDealerInfo(int32_t mid, int32_t caff_id, const std::st
   gold_ = static_cast<double>(score);
 }
 
-void LotteryPlayer::SetRealPlayer(int32_t mid, int32_t caff_id, const std::string& name,
-                                  fund_type gold) {
-  player_type_ = REAL_PLAYER_TYPE;
-  id_ = mid;
-  caff_id_ = caff_id;
-  name_ = name;
-  gold_ = gold;
+fund_type LotteryPlayer::GetChip(bool reload) {
+  if (IsReal() && reload) gold_ = AccountStore::Get().GetClubFund(id_, caff_id_);
+  return gold_;
+}
+
+bool LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& place, int type) {
+  if (!IsReal()) {
+    gold_ += change;
+    return true;
+  }
+  GetChip(true);
+  bool applied = true;
+  if (change != 0) {
+    fund_type after = gold_;
+    FundChange c = FundChange::Of(id_, change, place.club_id, gold_, change, place.game_id,
+                                  place.game_count, type, std::to_string(place.room_id),
+                                  std::to_string(get_agent_id()), "");
+    applied = AccountStore::Get().ChangeClubFund(c, &after) == 0;
+    if (applied) {
+      gold_ = after;
+    } else {
+      FLOG_AS(ERROR, "update_club_fund") << "update club_fund failed!,mid:" << id_
+                                         << ",club:" << place.club_id
+                                         << ",change:" << change.str(1) << ",type:" << type;
+    }
+  } else {
+    FLOG_AS(INFO, "update_club_fund") << "change club_fund is zero, nothing was done!";
+  }
+  proto::CProtoNotifyFundChange notice;
+  notice.set_mid(id_);
+  notice.set_club_id(place.club_id);
+  notice.set_cur_fund(gold_.str(1));
+  notice.set_change(fund_type(0).str(1));
+  SendToClient(proto::NotifyFundChange, &notice);
+  return applied;
+}
+
+int LotteryPlayer::SendToClient(int cmd, const google::protobuf::Message* msg) const {
+  if (!IsReal()) return 0;
+  return GwConnector::getInstance()->SendToClient(id_, cmd, msg);
 }

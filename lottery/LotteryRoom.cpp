@@ -14,17 +14,6 @@
 #include "lottery/LotteryDeal.h"
 #include "lottery/LotteryMgr.h"
 
-namespace {
-
-std::string LocalDate(time_t t) {
-  struct tm local {};
-  localtime_r(&t, &local);
-  char text[16];
-  strftime(text, sizeof(text), "%Y-%m-%d", &local);
-  return text;
-}
-
-}  // namespace
 
 LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) {
   process_time_ = {{Begin, {0, false}},        {Preflop, {2, false}}, {Betting1, {2, true}},
@@ -107,6 +96,7 @@ void LotteryRoom::OnTimer(int timer_type) {
       return;
     case SettleAccounts:
       EnterState(timer_type);
+      Settle();
       NewTimer(End, Delay(SettleAccounts) * 1000L);
       return;
     case End:
@@ -114,6 +104,7 @@ void LotteryRoom::OnTimer(int timer_type) {
       GameEnd();
       return;
     case Second:
+      NotifyUpdateBetPool();
       if (game_state_ >= Betting1 && game_state_ <= StopBetting3) NewTimer(Second, 1000);
       return;
     default:
@@ -155,6 +146,7 @@ void LotteryRoom::StartNewGame() {
   ++dealer_game_count_;
   Cards fixed;
   if (mgr_.GetCfg().use_debug_cards_ != 0) fixed = ParseDebugCards(mgr_.GetCfg().debug_cards_);
+  fixed_deal_ = !fixed.empty();
   DealRound(generator_, fixed, cards_);
   game_state_ = Preflop;
   NotifyPreflop();
@@ -165,7 +157,10 @@ void LotteryRoom::StartNewGame() {
 }
 
 void LotteryRoom::GameEnd() {
+  LogRecord();
+  LogGame();
   bet_players_.clear();
+  log_record_.Clear();
   for (const auto& [mid, unused] : leave_playerids_) view_players_.erase(mid);
   if (wait_close_) {
     CloseRoom();
@@ -219,21 +214,15 @@ void LotteryRoom::GameClear() {
   cards_.clear();
   valid_cards_.clear();
   show_center_cards_.clear();
+  pots_.Clear();
   round_odds_.clear();
   leave_playerids_.clear();
   enable_betting_cardtype_.clear();
   current_card_type_ = 0;
   game_state_time_ = 0;
-}
-
-void LotteryRoom::LogRoom(time_t now) {
-  std::string today = LocalDate(now);
-  if (today == curr_date_) return;
-  if (!curr_date_.empty()) {
-    desk_id_ = (static_cast<int64_t>(static_cast<int32_t>(now)) << 32) + room_id_;
-    game_count_ = 0;
+  for (int type = proto_lottery::HighCard; type <= proto_lottery::RoyalFlush; ++type) {
+    update_bet_pool_[type] = false;
   }
-  curr_date_ = today;
 }
 
 void LotteryRoom::AddViewer(const LotteryPlayerPtr& player) {

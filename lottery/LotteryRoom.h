@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "Common/game_client.pb.h"
+#include "Common/lottery.pb.h"
 #include "lottery/CardGeneratorLottery.h"
 #include "lottery/LotteryGameConfig.h"
 #include "lottery/LotteryPlayer.h"
+#include "lottery/LotteryPots.h"
+#include "lottery/LotterySettle.h"
 
 namespace google {
 namespace protobuf {
@@ -80,6 +83,11 @@ class LotteryRoom {
   // Closes the room now when idle, else when the running round ends.
   void WaitClose();
 
+  // A player's lottery command `cmd` from `mid` (2002, 6201, 6203, 6205, 6208, 6210, 6213,
+  // 6222; the rest are ignored). `msg` is the parsed request of the command (may be null for
+  // 2002) and stays the caller's. Answers 0.
+  int OnMessage(int mid, int cmd, google::protobuf::Message* msg);
+
   // Puts `player` in the viewers, who receive the notices.
   void AddViewer(const LotteryPlayerPtr& player);
   // Appends `player` to the banker queue (element 0 holds the bank).
@@ -95,6 +103,9 @@ class LotteryRoom {
   int GetGameState() const { return game_state_; }
   const proto::CProtoPlayType& GetPlayType() const { return playtype_; }
   const std::list<LotteryPlayerPtr>& dealers() const { return dealers_; }
+  const Pots& pots() const { return pots_; }
+  // Where the room's chip changes happen: its club, game id, round and id.
+  LotteryChipPlace ChipPlace() const;
   // The client's game state: Waiting 1, betting 3, settlement and end 4, other rounds 2.
   int CastGameState() const;
 
@@ -107,7 +118,7 @@ class LotteryRoom {
   void NewTimer(int timer_type, long delay_ms);
   int Delay(int state) { return process_time_[state].delay; }
   void SetBettingDelay(int interval);
-  // Renews the desk id (round 0) on the first round of a local day.
+  // Opens a new desk on the first round of a local day: a new desk id, round 0, its room_log row.
   void LogRoom(time_t now);
 
   void UpdateCardTypeAndOdds();
@@ -122,11 +133,56 @@ class LotteryRoom {
   int AllocateSysDealer();
   void RotateDealers();
 
+  // ---- Player requests, bets and pots ----
+  int RemainingTime();
+  void OnLotteryButton(int mid);
+  void OnOpenLottery(int mid);
+  void OnCloseLottery(int mid);
+  LotteryPlayerPtr FindPlayer(int mid) const;
+  void FillBetInfo(proto_lottery::CProtoRspOpenLottery& reply, int mid) const;
+  void FillCards(proto_lottery::CProtoRspOpenLottery& reply) const;
+  void OnUserBetting(int mid, const proto_lottery::CProtoReqUserBetting& request);
+  int CheckUserBetting(int mid, fund_type bet, int card_type);
+  int CheckUserBetChip(int mid, fund_type bet, int card_type);
+  int BookBet(const LotteryPlayerPtr& player, fund_type bet, int card_type);
+  void NotifyUpdateBetPool();
+
+  // ---- Banker list ----
+  void OnEnterDealerList(int mid);
+  void OnLeaveDealerList(int mid);
+  void OnDealerList(int mid);
+  int CheckUpDealer(int mid);
+  void NotifyDealerNum();
+  void NotifyTopThree(int mid);
+  void OnLogout(int mid);
+  proto_lottery::UserInfo DealerInfo(const LotteryPlayerPtr& player);
+
+  // ---- Settlement ----
+  void Settle();
+  void VoidRound();
+  void PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker);
+  void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker);
+  void ReleaseStakeRecord(int mid);
+
+  // ---- Records ----
+  std::string LogDB() const;
+  std::string GameDB() const;
+  std::string AppDB() const;
+  void LogRecord();
+  void LogGame();
+  void LogCardTypePay(int mid, int card_type, fund_type bet, fund_type pay);
+  void LogServiceFee(const LotteryPlayerPtr& player, fund_type fee, const std::string& country);
+  void LogDealerPay(int mid, fund_type pay);
+  void LogDealerWin(int mid, fund_type win);
+  void LogDealerGold(int mid, fund_type amount, int type);
+
   LotteryMgr& mgr_;
   fund_type player_service_rate_ = 5;
   int dealer_type_ = 0;
   std::map<int, LotteryPlayerPtr> m_sys_dealer_infos;
   std::vector<int> sys_dealer_mids;
+  proto_lottery::CProtoGameRecord log_record_;
+  proto::CProtoRspHistoryRecord::CProtoCellData log_room_brief_;
   proto::CProtoPlayType playtype_;
   int room_id_ = 0;
   int64_t desk_id_ = 0;
@@ -134,14 +190,17 @@ class LotteryRoom {
   int dealer_game_count_ = 0;
   int caff_id_ = 0;
   bool wait_close_ = false;
+  std::map<int, bool> update_bet_pool_;  // hand type -> bets arrived since the last pool notice
   std::map<int, LotteryPlayerPtr> bet_players_;
   std::map<int, LotteryPlayerPtr> view_players_;
   std::map<int, int> leave_playerids_;
   std::list<LotteryPlayerPtr> dealers_;
   std::map<int, time_t> down_dealer_time_;
+  bool fixed_deal_ = false;  // the round was dealt from the operator's fixed cards
   Cards cards_;
   Cards valid_cards_;
   Cards show_center_cards_;
+  Pots pots_;
   std::vector<LotteryOdds> round_odds_;
   int game_state_ = Waiting;
   time_t game_state_time_ = 0;
@@ -152,5 +211,7 @@ class LotteryRoom {
   std::string curr_date_;
   CardGeneratorLottery generator_;
   std::unordered_map<int, ProcessInfo> process_time_;
+  std::vector<TopWinner> top_three_;
+  int last_card_type_ = 0;
   int gold_type_ = 0;
 };

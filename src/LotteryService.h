@@ -27,6 +27,6 @@ class LotteryService : public Installed<LotteryService> {
   virtual int GetLotteryRoomCount() = 0;
   // Every lottery room closes, at once when no round runs, otherwise when its round ends.
   virtual void StopAll() = 0;
-  // Opens the single lottery room of the official club.
-  virtual void CreatLotteryRoom() = 0;
+  // Opens the single lottery room of the official club: 0, or -1 without an official club.
+  virtual int CreatLotteryRoom() = 0;
 };

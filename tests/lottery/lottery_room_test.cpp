@@ -10,109 +10,26 @@
 #include <vector>
 
 #include "Common/lottery.pb.h"
-#include "db/db_fixture.h"
-#include "harness/gateway_capture.h"
-#include "harness/manual_room_clock.h"
-#include "harness/stacked_deck.h"
 #include "lottery/LotteryDeal.h"
-#include "lottery/LotteryMgr.h"
-#include "lottery/LotteryRoom.h"
+#include "lottery_room_fixture.h"
 #include "lottery_test_util.h"
 
 namespace lotterytest {
 namespace {
 
-constexpr int kClub = 7001;
 constexpr int kViewer = 5001;
 
-class LotteryRoomTest : public dbtest::PrivateDbTest {
+// The round engine's tests: one viewer who sees every notice.
+class LotteryRoundTest : public LotteryRoomTest {
  protected:
-  void SetUp() override {
-    PrivateDbTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    const std::string main_db = endpoints().mysql_database;
-    CloneTables(db_, main_db,
-                {"lottery_card_type", "lottery_odds_ratio", "lottery_game_config",
-                 "lottery_sys_dealer_player", "club", "club_members"});
-    Sql("INSERT INTO lottery_card_type SELECT * FROM `" + main_db + "`.lottery_card_type");
-    Sql("INSERT INTO lottery_odds_ratio SELECT * FROM `" + main_db + "`.lottery_odds_ratio");
-    Sql("INSERT INTO lottery_game_config SELECT * FROM `" + main_db + "`.lottery_game_config");
-    Sql("INSERT INTO club (club_id, club_type) VALUES (" + std::to_string(kClub) + ", 1)");
-    Sql("INSERT INTO lottery_sys_dealer_player (mid, game_type, name, score) VALUES "
-        "(9001, 0, 'persona', 1000000)");
-    InitLayer();
+  void OpenWithViewer(std::vector<std::string> deal, LotteryCfgReader cfg) {
+    Open(std::move(deal), cfg);
+    if (HasFailure()) return;
+    AddPlayer(kViewer, 5000);
+    OpenView(kViewer);
+    seen_.clear();
   }
-
-  void TearDown() override {
-    mgr_.reset();
-    io_.poll();  // lets the closed timer queue free itself
-    PrivateDbTest::TearDown();
-  }
-
-  // Starts the service with `deal` stacked and opens the room with one viewer.
-  void Open(std::vector<std::string> deal, const LotteryCfgReader& extra = {}) {
-    deck_ = std::make_unique<roomtest::StackedDeck>(std::move(deal));
-    mgr_ = std::make_unique<LotteryMgr>(layer_, clock_, *deck_);
-    LotteryCfgReader cfg = extra;
-    cfg.game_db_ = db_;
-    mgr_->Init(io_, cfg);
-    ASSERT_EQ(0, mgr_->CreatLotteryRoom());
-    room_ = mgr_->GetClubRoom(kClub);
-    ASSERT_NE(nullptr, room_);
-    auto viewer = std::make_shared<LotteryPlayer>();
-    viewer->SetRealPlayer(kViewer, kClub, "viewer", 5000);
-    room_->AddViewer(viewer);
-  }
-
-  // Moves the clock a second at a time, noting the second at which each notice went out.
-  void RunSeconds(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      clock_.AdvanceMs(1000);
-      ++elapsed_;
-      mgr_->timer_queue()->FireDue();
-      Collect();
-    }
-  }
-
-  // Notes the notices sent since the last look at the current second.
-  void Collect() {
-    for (const standin::Delivery& d : gateway_.packets()) seen_.push_back({elapsed_, d});
-    gateway_.Clear();
-  }
-
-  // The seconds at which `cmd` went out.
-  std::vector<int> Times(int cmd) const {
-    std::vector<int> times;
-    for (const auto& [at, d] : seen_) {
-      if (d.cmd == cmd) times.push_back(at);
-    }
-    return times;
-  }
-
-  template <typename Message>
-  std::vector<Message> All(int cmd) const {
-    std::vector<Message> out;
-    for (const auto& [at, d] : seen_) {
-      if (d.cmd != cmd) continue;
-      Message m;
-      EXPECT_TRUE(d.As(&m)) << cmd;
-      out.push_back(m);
-    }
-    return out;
-  }
-
-  void SetConfig(const std::string& assignments) {
-    Sql("UPDATE lottery_game_config SET " + assignments);
-  }
-
-  boost::asio::io_service io_;
-  roomtest::ManualRoomClock clock_;
-  roomtest::GatewayCapture gateway_;
-  std::unique_ptr<roomtest::StackedDeck> deck_;
-  std::unique_ptr<LotteryMgr> mgr_;
-  std::shared_ptr<LotteryRoom> room_;
-  int elapsed_ = 0;
-  std::vector<std::pair<int, standin::Delivery>> seen_;
+  void OpenWithViewer(std::vector<std::string> deal) { OpenWithViewer(std::move(deal), Cfg()); }
 };
 
 // "type:odds" of every entry of a street notice's odds list.
@@ -127,8 +44,8 @@ std::string OddsText(const proto_lottery::CProtoNotifyShowCard& notice) {
 // Nothing ties before the river: every street leaves types to bet on.
 const std::vector<std::string> kOpenDeal = {"2c", "7d", "9h", "Js", "4d", "Kc", "3s"};
 
-TEST_F(LotteryRoomTest, FullRoundFollowsTheTimeline) {
-  Open(kOpenDeal);
+TEST_F(LotteryRoundTest, FullRoundFollowsTheTimeline) {
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   RunSeconds(76);
   EXPECT_EQ((std::vector<int>{1, 75}), Times(proto_lottery::NotifyStartGame));
@@ -161,8 +78,8 @@ TEST_F(LotteryRoomTest, FullRoundFollowsTheTimeline) {
   EXPECT_EQ(2, room_->GetGameCount());
 }
 
-TEST_F(LotteryRoomTest, FourOfAKindOnTheFlopShowsTheBoardAndSettles) {
-  Open({"As", "Ad", "Ah", "Ac", "5d", "9c", "Kh"});
+TEST_F(LotteryRoundTest, FourOfAKindOnTheFlopShowsTheBoardAndSettles) {
+  OpenWithViewer({"As", "Ad", "Ah", "Ac", "5d", "9c", "Kh"});
   if (HasFailure()) return;
   RunSeconds(21);
   auto shows = All<proto_lottery::CProtoNotifyShowCard>(proto_lottery::NotifyShowCard);
@@ -177,8 +94,8 @@ TEST_F(LotteryRoomTest, FourOfAKindOnTheFlopShowsTheBoardAndSettles) {
   EXPECT_EQ((std::vector<int>{1, 37}), Times(proto_lottery::NotifyStartGame));
 }
 
-TEST_F(LotteryRoomTest, ReloadInTheFirstWindowLengthensOnlyTheNextWindows) {
-  Open(kOpenDeal);
+TEST_F(LotteryRoundTest, ReloadInTheFirstWindowLengthensOnlyTheNextWindows) {
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   RunSeconds(5);  // in Betting1 (3..18)
   SetConfig("`interval` = 20, max_bet_gold = 800");
@@ -193,8 +110,8 @@ TEST_F(LotteryRoomTest, ReloadInTheFirstWindowLengthensOnlyTheNextWindows) {
   EXPECT_EQ(20, windows[1].time_len());
 }
 
-TEST_F(LotteryRoomTest, RefusedSettingsKeepTheValuesInForce) {
-  Open(kOpenDeal);
+TEST_F(LotteryRoundTest, RefusedSettingsKeepTheValuesInForce) {
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   for (const char* bad : {"`interval` = 0", "max_bet_gold = 0", "up_dealer_gold = -5"}) {
     SCOPED_TRACE(bad);
@@ -209,10 +126,10 @@ TEST_F(LotteryRoomTest, RefusedSettingsKeepTheValuesInForce) {
   }
 }
 
-TEST_F(LotteryRoomTest, IdleCloseIsImmediate) {
+TEST_F(LotteryRoundTest, IdleCloseIsImmediate) {
   SetConfig("dealer_max_game = 10");
   Sql("DELETE FROM lottery_sys_dealer_player");
-  Open(kOpenDeal);
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   RunSeconds(3);  // no banker: the room waits with no timer
   EXPECT_EQ(LotteryRoom::Waiting, room_->GetGameState());
@@ -224,8 +141,8 @@ TEST_F(LotteryRoomTest, IdleCloseIsImmediate) {
   EXPECT_EQ((std::vector<int>{3}), Times(proto_lottery::NotifyStopLottery));
 }
 
-TEST_F(LotteryRoomTest, CloseDuringTheSecondWindowWaitsForTheRoundsEnd) {
-  Open(kOpenDeal);
+TEST_F(LotteryRoundTest, CloseDuringTheSecondWindowWaitsForTheRoundsEnd) {
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   RunSeconds(25);  // Betting2
   mgr_->StopAll();
@@ -237,12 +154,13 @@ TEST_F(LotteryRoomTest, CloseDuringTheSecondWindowWaitsForTheRoundsEnd) {
   EXPECT_EQ(3u, Times(proto_lottery::NotifyShowCard).size());
 }
 
-TEST_F(LotteryRoomTest, BankerLeavesAfterHisRoundsAndAPoorQueueIsSkipped) {
+TEST_F(LotteryRoundTest, BankerLeavesAfterHisRoundsAndAPoorQueueIsSkipped) {
   SetConfig("dealer_max_game = 1");
-  Open(kOpenDeal);
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   auto next = std::make_shared<LotteryPlayer>();
-  next->SetRealPlayer(6001, kClub, "poor", 500);  // below up_dealer_gold 1000
+  next->SetRealPlayer(6001, kClub, "poor");
+  ledger_.SetFund(6001, kClub, 500);  // below up_dealer_gold 1000
   room_->AddDealer(next);
   RunSeconds(75);
   // The persona steps down after one round, the poor next is removed, a persona goes on.
@@ -255,9 +173,9 @@ TEST_F(LotteryRoomTest, BankerLeavesAfterHisRoundsAndAPoorQueueIsSkipped) {
   EXPECT_EQ((std::vector<int>{1, 75}), Times(proto_lottery::NotifyUpDealer));
 }
 
-TEST_F(LotteryRoomTest, MidnightRenewsTheDeskId) {
+TEST_F(LotteryRoundTest, MidnightRenewsTheDeskId) {
   clock_.AdvanceSeconds(13 * 3600 + 59 * 60);  // 23:59
-  Open(kOpenDeal);
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   int64_t first = room_->GetDeskID();
   RunSeconds(76);  // the second round starts after midnight
@@ -266,11 +184,11 @@ TEST_F(LotteryRoomTest, MidnightRenewsTheDeskId) {
   EXPECT_EQ(room_->GetID(), room_->GetDeskID() & 0xffffffff);
 }
 
-TEST_F(LotteryRoomTest, FixedCardsComeFirstAndTheRestNeverRepeatsThem) {
-  LotteryCfgReader cfg;
+TEST_F(LotteryRoundTest, FixedCardsComeFirstAndTheRestNeverRepeatsThem) {
+  LotteryCfgReader cfg = Cfg();
   cfg.use_debug_cards_ = 1;
   cfg.debug_cards_ = "1,13;4,4";
-  Open({}, cfg);
+  OpenWithViewer({}, cfg);
   if (HasFailure()) return;
   RunSeconds(1);
   auto start = All<proto_lottery::CProtoNotifyStartGame>(proto_lottery::NotifyStartGame);
@@ -279,10 +197,10 @@ TEST_F(LotteryRoomTest, FixedCardsComeFirstAndTheRestNeverRepeatsThem) {
   EXPECT_EQ("Ks", start[0].hold_cards(1).card());
 }
 
-TEST_F(LotteryRoomTest, ChipsAreTheFundInTheOfficialClub) {
+TEST_F(LotteryRoundTest, ChipsAreTheFundInTheOfficialClub) {
   Sql("INSERT INTO club_members (club_id, mid, club_fund) VALUES (7001, 5001, 123.5), "
       "(7002, 5002, 99)");
-  Open(kOpenDeal);
+  OpenWithViewer(kOpenDeal);
   if (HasFailure()) return;
   for (int mid : {5001, 5002, 5003}) mgr_->OnLotteryChip(mid);
   Collect();

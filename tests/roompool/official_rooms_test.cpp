@@ -256,7 +256,10 @@ class CountingLottery : public LotteryService {
   int OnMessage(int, int, google::protobuf::Message*) override { return 0; }
   int GetLotteryRoomCount() override { return opened; }
   void StopAll() override {}
-  void CreatLotteryRoom() override { ++opened; }
+  int CreatLotteryRoom() override {
+    ++opened;
+    return 0;
+  }
   int opened = 0;
 };
 

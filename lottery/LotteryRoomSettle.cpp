@@ -1,0 +1,144 @@
+// The lottery round's settlement: the money moves of the arithmetic in LotterySettle (the
+// banker's loss first, then every bettor's return, then the banker's gain), the fee and
+// banker records, the notices and the top three. A banker's loss that cannot be debited voids
+// the round: every stake goes back and nobody is paid from money the banker does not have.
+
+#include <cassert>
+
+#include "Common/GwConnector.h"
+#include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "Common/trans.h"
+#include "lottery/LotteryRoom.h"
+#include "src/AccountStore.h"
+
+namespace {
+
+template <typename Repeated>
+void AddWinInfo(Repeated* out, const std::map<int, fund_type>& per_type) {
+  for (const auto& [type, amount] : per_type) {
+    auto* item = out->Add();
+    item->set_card_type(type);
+    item->set_win_bet(amount.str(1));
+  }
+}
+
+}  // namespace
+
+void LotteryRoom::Settle() {
+  assert(!dealers_.empty());
+  LotteryPlayerPtr banker = dealers_.front();
+  RoundSettlement s = SettleRound(pots_, current_card_type_, player_service_rate_);
+  if (s.banker_final < 0 && !banker->AddChip(s.banker_final, ChipPlace(),
+                                             Tracer::emLotteryPlayGain)) {
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
+                << " loss not debited:" << s.banker_final.str(1) << ", round void";
+    VoidRound();
+    s = SettleRound(pots_, current_card_type_, player_service_rate_);
+  }
+  for (const BettorSettlement& b : s.bettors) PayBettor(b, banker);
+  if (s.banker_final > 0 &&
+      !banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain)) {
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
+                << " gain not credited:" << s.banker_final.str(1);
+  }
+  banker->SetScore(s.banker_final);
+  banker->SetFee(s.banker_fee_total);
+  if (s.Imbalance() != 0) {
+    FLOG(ERROR) << "room:" << room_id_ << " chips not conserved, imbalance:"
+                << s.Imbalance().str(1);
+    assert(false);
+  }
+  NotifySettlement(s, banker);
+}
+
+void LotteryRoom::VoidRound() {
+  for (const auto& [mid, player] : bet_players_) {
+    fund_type stakes = pots_.TotalStakes(mid);
+    if (stakes > 0 && !player->AddChip(stakes, ChipPlace(), Tracer::emLotteryPlayGain)) {
+      FLOG(ERROR) << "mid:" << mid << " stakes not returned:" << stakes.str(1)
+                  << ", kept in the fund record";
+      continue;
+    }
+    ReleaseStakeRecord(mid);
+  }
+  pots_.Clear();
+}
+
+void LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker) {
+  auto found = bet_players_.find(b.mid);
+  if (found == bet_players_.end()) return;
+  const LotteryPlayerPtr& player = found->second;
+  const std::string country = CRedisWrapper::getInstance()->get_user_country(b.mid);
+  if (b.net > 0) {
+    LogServiceFee(player, b.fee_to_bettor, country);
+    LogServiceFee(banker, b.fee_to_banker, country);
+  } else if (b.net < 0) {
+    LogServiceFee(banker, b.fee_to_banker, country);
+    LogServiceFee(player, b.fee_to_bettor, country);
+  }
+  LogDealerPay(b.mid, b.Pay());
+  LogDealerWin(b.mid, b.banker_result);
+  if (b.returned > 0 && !player->AddChip(b.returned, ChipPlace(), Tracer::emLotteryPlayGain)) {
+    // The fund record stays, so the next start gives the stakes back at least.
+    FLOG(ERROR) << "mid:" << b.mid << " return not credited:" << b.returned.str(1);
+  } else {
+    ReleaseStakeRecord(b.mid);
+  }
+  player->SetScore(b.returned);
+  player->SetFee(b.fee);
+}
+
+void LotteryRoom::ReleaseStakeRecord(int mid) {
+  AccountStore::Get().DeleteTableFund(AccountStore::TableFundKey(caff_id_, mid, gold_type_));
+}
+
+void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker) {
+  const std::string banker_chip = banker->GetChip(true).str(1);
+  proto_lottery::CProtoNotifySettleAccounts notice;
+  notice.set_dealer_chip(banker_chip);
+  notice.set_dealer_win_chip(s.banker_gross.str(1));
+  for (int type : s.bet_pos) notice.add_bet_pos(type);
+
+  top_three_.clear();
+  for (const BettorSettlement& b : s.bettors) {
+    auto found = bet_players_.find(b.mid);
+    if (found == bet_players_.end()) continue;
+    const LotteryPlayerPtr& player = found->second;
+    proto_lottery::CProtoNotifySettleAccounts own = notice;
+    own.set_mid(b.mid);
+    own.set_after_chip(player->GetChip(true).str(1));
+    own.set_win_chip((b.net - b.fee).str(1));
+    AddWinInfo(own.mutable_win_info(), b.per_type);
+    own.set_is_dealer(false);
+    own.set_return_chip(b.returned.str(1));
+    player->SendToClient(proto_lottery::NotifySettleAccounts, &own);
+    top_three_.push_back(TopWinner{b.mid, player->GetName(), b.win});
+  }
+
+  notice.set_mid(banker->GetID());
+  notice.set_after_chip(banker_chip);
+  notice.set_win_chip(s.banker_gross.str(1));
+  AddWinInfo(notice.mutable_win_info(), s.banker_per_type);
+  notice.set_is_dealer(true);
+  notice.set_return_chip(s.banker_final.str(1));
+  banker->SendToClient(proto_lottery::NotifySettleAccounts, &notice);
+
+  notice.set_is_dealer(false);
+  notice.set_win_chip(Trans::FTOS(0));
+  notice.clear_win_info();
+  for (const auto& [mid, viewer] : view_players_) {
+    if (bet_players_.count(mid) != 0 || mid == banker->GetID()) continue;
+    notice.set_mid(mid);
+    notice.set_after_chip(viewer->GetChip(true).str(1));
+    GwConnector::getInstance()->SendToClient(mid, proto_lottery::NotifySettleAccounts, &notice);
+  }
+
+  SortTopWinners(top_three_);
+  last_card_type_ = current_card_type_;
+  NotifyTopThree(0);
+  proto_lottery::CProtoNotifyGameEnd end;
+  end.set_next_game_cd(Delay(SettleAccounts));
+  BroadMessage(proto_lottery::NotifyGameEnd, end, e_broadcast_view_players);
+}
