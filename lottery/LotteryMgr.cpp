@@ -44,9 +44,12 @@ LotteryMgr::LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random)
   };
 }
 
-LotteryMgr::~LotteryMgr() {
+LotteryMgr::~LotteryMgr() { ShutDown(); }
+
+void LotteryMgr::ShutDown() {
   rooms_.clear();
   if (timer_queue_ != nullptr) timer_queue_->Destroy();
+  timer_queue_ = nullptr;
 }
 
 void LotteryMgr::Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg) {

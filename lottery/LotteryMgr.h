@@ -58,6 +58,7 @@ class LotteryMgr : public LotteryService {
   int GetLotteryRoomCount() override { return static_cast<int>(rooms_.size()); }
   // Every room closes: an idle one at once, a running one when its round ends.
   void StopAll() override;
+  void ShutDown() override;
   // A player's lottery chips (6235): answers 6236 to `mid` with his fund in the official club,
   // "0.0" when he is no member.
   void OnLotteryChip(int mid);

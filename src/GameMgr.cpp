@@ -131,6 +131,7 @@ void GameMgr::ShutDown() {
   }
   players_.clear();
   activities_mgr_.reset();
+  if (LotteryService::Current() != nullptr) LotteryService::Current()->ShutDown();
 }
 
 void GameMgr::EnableAlarm() {

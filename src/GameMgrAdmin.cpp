@@ -146,11 +146,15 @@ void GameMgr::SetServerStatus(int status) {
 
 void GameMgr::OnSigal_StopServer(int sig) {
   SetServerStatus(sig);
+  const bool lottery = g_game_id == kLotteryPlayType && LotteryService::Current() != nullptr;
   if (sig == emSS_ELEGANTE_STOPING) {
     FLOG(ERROR) << "SIG_STOP_SERVER_ELEGANTE";
+    // The lottery plays round after round: a graceful stop ends it after the running round,
+    // or the stopping server would never see its last room go.
+    if (lottery) LotteryService::Current()->StopAll();
   } else if (sig == emSS_DISMISS_STOPING) {
     FLOG(ERROR) << "SIG_STOP_SERVER_WITH_DISMISS";
-    if (g_game_id == kLotteryPlayType && LotteryService::Current() != nullptr) {
+    if (lottery) {
       LotteryService::Current()->StopAll();
     } else {
       roommgr_->OnServerStopping();

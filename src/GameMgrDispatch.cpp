@@ -138,6 +138,11 @@ bool GameMgr::DispatchOwnCommand(vantor2::TcpHandler* link, int cmd, int src_typ
       return true;
     case 2002:
       OnConnectClose(src_id);
+      // The lottery's viewers are its own, not the game manager's players.
+      if (LotteryService* lottery = LotteryService::Current();
+          lottery != nullptr && lottery->IsLotteryServer()) {
+        lottery->OnMessage(src_id, cmd, msg);
+      }
       return true;
     case 2005:
       OnAddCardCount(src_id, *As<proto::CProtoNotifyAddCardCount>(msg));

@@ -29,4 +29,7 @@ class LotteryService : public Installed<LotteryService> {
   virtual void StopAll() = 0;
   // Opens the single lottery room of the official club: 0, or -1 without an official club.
   virtual int CreatLotteryRoom() = 0;
+  // Drops the rooms and releases the timer queue while the event loop still exists; the
+  // server's tear-down, after which nothing else is called.
+  virtual void ShutDown() = 0;
 };

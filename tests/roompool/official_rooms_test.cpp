@@ -256,6 +256,7 @@ class CountingLottery : public LotteryService {
   int OnMessage(int, int, google::protobuf::Message*) override { return 0; }
   int GetLotteryRoomCount() override { return opened; }
   void StopAll() override {}
+  void ShutDown() override {}
   int CreatLotteryRoom() override {
     ++opened;
     return 0;
