@@ -26,6 +26,23 @@ namespace lotterytest {
 constexpr int kClub = 7001;
 constexpr int kPersona = 9001;
 
+// The harness's ledger, which can also refuse the debits of one player, as a fund changed
+// meanwhile would.
+class RefusingLedger : public roomtest::Ledger {
+ public:
+  int ChangeClubFund(const FundChange& c, fund_type* after) override {
+    if (c.mid == refuse_debits_of && c.change < 0) {
+      return Ledger::ChangeClubFund(FundChange::Of(c.mid, -Fund(c.mid, c.club_id) - 1, c.club_id,
+                                                   c.club_fund, c.game_fund, c.game_id,
+                                                   c.game_count, c.type, c.param, c.param2,
+                                                   c.rate),
+                                    after);
+    }
+    return Ledger::ChangeClubFund(c, after);
+  }
+  int refuse_debits_of = 0;
+};
+
 class LotteryRoomTest : public dbtest::PrivateDbTest {
  protected:
   void SetUp() override {
@@ -162,7 +179,7 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
   roomtest::ManualRoomClock clock_;
   roomtest::GatewayCapture gateway_;
   roomtest::SqlCapture sql_;
-  roomtest::Ledger ledger_;
+  RefusingLedger ledger_;
   AccountStore* previous_store_ = nullptr;
   std::unique_ptr<roomtest::StackedDeck> deck_;
   std::unique_ptr<LotteryMgr> mgr_;

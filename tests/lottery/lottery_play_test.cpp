@@ -1,0 +1,314 @@
+// Playing the lottery: the bet checks, the booking of stakes, settlement with its money moves
+// and records, the banker list, on known pre-flop odds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/Tracer.h"
+#include "lottery_room_fixture.h"
+
+namespace lotterytest {
+namespace {
+
+constexpr int kA = 5101;
+constexpr int kB = 5102;
+constexpr int kC = 5103;
+
+// Hole cards 2c 7d at known pre-flop odds (fair odds, ratio 1.0): high card 30, pair 15, two
+// pairs 30, straight 40, flush 25, full house offered at 0. The board makes a pair of twos.
+class LotteryPlayTest : public LotteryRoomTest {
+ protected:
+  void SetUp() override {
+    LotteryRoomTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    Sql("DELETE FROM lottery_card_type WHERE `key` IN ('2c,7d', '7d,2c')");
+    Sql("INSERT INTO lottery_card_type (`key`, cardtype, `count`, sum_count) VALUES "
+        "('2c,7d', 1, 1, 4), ('2c,7d', 2, 2, 5), ('2c,7d', 3, 1, 4), ('2c,7d', 5, 1, 5), "
+        "('2c,7d', 6, 2, 7), ('2c,7d', 7, 0, 7)");
+    Sql("DELETE FROM lottery_odds_ratio");
+    for (int type = 1; type <= 10; ++type) {
+      Sql("INSERT INTO lottery_odds_ratio (mid, cardtype, ratio) VALUES (0, " +
+          std::to_string(type) + ", 10000)");
+    }
+  }
+
+  // Opens the room on a deal that ends in a pair of twos, with A and B watching (1000 each).
+  void Start() {
+    Open({"2c", "7d", "9h", "Js", "4d", "Kc", "2s"});
+    if (HasFailure()) return;
+    for (int mid : {kA, kB}) {
+      AddPlayer(mid, 1000);
+      OpenView(mid);
+    }
+    RunSeconds(3);  // the first window
+  }
+
+  fund_type Fund(int mid) { return ledger_.Fund(mid, kClub); }
+  std::string Rows(const std::string& sql) { return QueryScalar(sql); }
+};
+
+TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
+  Start();
+  if (HasFailure()) return;
+  AddPlayer(kC, 5);
+  OpenView(kC);
+  struct Case {
+    int mid;
+    const char* bet;
+    int type;
+    int err;
+  } cases[] = {
+      {kA, "0.5", 2, proto::ERROR_NOT_BETTING_TIME},
+      {kA, "abc", 2, proto::ERROR_NOT_BETTING_TIME},
+      {kPersona, "10", 2, proto::ERROR_DEALER_NO_BETTING},
+      {kA, "10", 10, proto::ERROR_NOT_BETTING_CARDTYPE},
+      {kA, "10", 7, proto::ERROR_NOT_BETTING_CARDTYPE},  // offered at odds 0
+      {kA, "10", 4, proto::ERROR_NOT_BETTING_CARDTYPE},  // not offered
+      {kC + 50, "10", 2, proto::ERROR_REQ_PARAM_ERROR},  // the room does not know him
+      {kC, "10", 2, proto::ERROR_CHIP_NOT_ENOUGH},
+      {kA, "490", 1, 0},
+      {kA, "10", 1, 0},  // 500: the cap itself is allowed
+      {kA, "10.1", 1, proto::ERROR_CHIP_OVER_LIMIT},
+      {kA, "1", 2, proto::ERROR_CHIP_OVER_LIMIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bet) + " on " + std::to_string(c.type));
+    EXPECT_EQ(c.err, Bet(c.mid, c.bet, c.type));
+  }
+  EXPECT_EQ(500, Fund(kA).GetValue());
+  EXPECT_EQ(fund_type(500), room_->pots().TotalStakes(kA));
+  auto replies = Of<proto_lottery::CProtoRspUserBetting>(proto_lottery::RspUserBetting, kA);
+  const auto& last_accepted = replies[replies.size() - 3];
+  EXPECT_EQ("500.0", last_accepted.rest_chip());
+  EXPECT_EQ("10.0", last_accepted.cur_bet_info().bet());
+  EXPECT_EQ("500.0", last_accepted.total_bet());
+  // His stakes sit in his fund record until settlement.
+  EXPECT_EQ(fund_type(500), ledger_.records().at(AccountStore::TableFundKey(kClub, kA, 0)));
+  // The bet pool goes out on the next tick, once.
+  RunSeconds(2);
+  auto pools =
+      Of<proto_lottery::CProtoNotifyUpdateBetPool>(proto_lottery::NotifyUpdateBetPool, kA);
+  ASSERT_EQ(1u, pools.size());
+  ASSERT_EQ(1, pools[0].pool_size());
+  EXPECT_EQ("500.0", pools[0].pool(0).bet());
+}
+
+TEST_F(LotteryPlayTest, NoBankerNoBet) {
+  Sql("DELETE FROM lottery_sys_dealer_player");
+  Start();
+  if (HasFailure()) return;
+  EXPECT_EQ(proto::ERROR_REQ_PARAM_ERROR, Bet(kA, "10", 2));
+}
+
+TEST_F(LotteryPlayTest, AFailedDebitBooksNothing) {
+  Start();
+  if (HasFailure()) return;
+  ledger_.refuse_debits_of = kA;
+  EXPECT_EQ(proto::ERROR_CHIP_NOT_ENOUGH, Bet(kA, "10", 2));
+  EXPECT_EQ(fund_type(0), room_->pots().TotalStakes(0));
+  EXPECT_EQ(0u, ledger_.records().count(AccountStore::TableFundKey(kClub, kA, 0)));
+  EXPECT_EQ(1000, Fund(kA).GetValue());
+}
+
+TEST_F(LotteryPlayTest, TheBankerMustCoverTheTypeAsSettlementPaysIt) {
+  Sql("UPDATE lottery_sys_dealer_player SET score = 77");
+  Start();
+  if (HasFailure()) return;
+  EXPECT_EQ(0, Bet(kA, "15.5", 6));  // 15.5 at 25 pays 38.7
+  // 38.7 + 38.7 = 77.4 > 77; counted as 1.5 x 25 the first would have been 37.5.
+  EXPECT_EQ(proto::ERROR_DEALER_CHIP_NOT_ENOUGH, Bet(kB, "15.5", 6));
+  EXPECT_EQ(0, Bet(kB, "15", 6));  // 38.7 + 37.5 = 76.2
+}
+
+TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChips) {
+  Start();
+  if (HasFailure()) return;
+  ASSERT_EQ(0, Bet(kA, "10", 2));  // pair at 15: wins 15.0
+  ASSERT_EQ(0, Bet(kA, "10", 5));  // straight at 40: lost
+  ASSERT_EQ(0, Bet(kB, "10", 3));  // two pairs at 30: lost
+  RunSeconds(57);                  // settlement at 60
+  ASSERT_EQ(LotteryRoom::SettleAccounts, room_->GetGameState());
+
+  // A: net 5.0, fee 0.2, return 24.8. B: loses 10; the banker's fee on it 0.5.
+  EXPECT_EQ(fund_type(1004.8), Fund(kA));
+  EXPECT_EQ(fund_type(990), Fund(kB));
+  const fund_type banker = room_->dealers().front()->GetChip(false);
+  EXPECT_EQ(fund_type(1000004.5), banker);
+  const fund_type fees = fund_type(0.2) + fund_type(0.5);
+  EXPECT_EQ(fund_type(0),
+            (Fund(kA) - 1000) + (Fund(kB) - 1000) + (banker - 1000000) + fees);
+  EXPECT_TRUE(ledger_.records().empty());  // the stake records went with the settlement
+
+  auto to_a = Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kA);
+  ASSERT_EQ(1u, to_a.size());
+  EXPECT_EQ("4.8", to_a[0].win_chip());
+  EXPECT_EQ("24.8", to_a[0].return_chip());
+  EXPECT_EQ("1004.8", to_a[0].after_chip());
+  ASSERT_EQ(2, to_a[0].win_info_size());
+  EXPECT_EQ("15.0", to_a[0].win_info(0).win_bet());
+  EXPECT_EQ("-10.0", to_a[0].win_info(1).win_bet());
+  EXPECT_EQ("1000004.5", to_a[0].dealer_chip());
+  EXPECT_EQ("5.0", to_a[0].dealer_win_chip());
+  auto to_b = Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kB);
+  ASSERT_EQ(1u, to_b.size());
+  EXPECT_EQ("0.0", to_b[0].return_chip());
+  EXPECT_EQ("-10.0", to_b[0].win_chip());
+  auto tops = All<proto_lottery::CProtoNotifyTopThree>(proto_lottery::NotifyTopThree);
+  ASSERT_FALSE(tops.empty());
+  ASSERT_EQ(2, tops.back().users_size());
+  EXPECT_EQ(kA, tops.back().users(0).mid());
+  EXPECT_EQ("15.0", tops.back().users(0).chip());
+  EXPECT_EQ(2, tops.back().cardtype());
+  EXPECT_EQ((std::vector<int>{60, 60}), Times(proto_lottery::NotifyGameEnd));  // A and B
+
+  // The banker's records add up to his applied result; fees are booked per share.
+  const std::string gold = T("gold_log");
+  EXPECT_EQ("25.0", Rows("SELECT SUM(`change`) FROM " + gold + " WHERE type = 66"));
+  EXPECT_EQ("4.5", Rows("SELECT SUM(`change`) FROM " + gold + " WHERE type = 67"));
+  EXPECT_EQ("-5.0", Rows("SELECT `change` FROM " + gold + " WHERE type = 67 AND param2 = '" +
+                         std::to_string(kA) + "'"));
+  EXPECT_EQ("-0.7", Rows("SELECT SUM(`change`) FROM " + gold + " WHERE type = 17"));
+  EXPECT_EQ("0", Rows("SELECT COUNT(*) FROM " + gold + " WHERE type = 17 AND mid NOT IN (0, " +
+                      std::to_string(kA) + ", " + std::to_string(kB) + ")"));
+
+  RunSeconds(15);  // the round's records at its end
+  const std::string players = T("lottery_player_log");
+  EXPECT_EQ("4.8", Rows("SELECT score FROM " + players + " WHERE mid = " + std::to_string(kA)));
+  EXPECT_EQ("-10.0", Rows("SELECT score FROM " + players + " WHERE mid = " + std::to_string(kB)));
+  EXPECT_EQ("0", Rows("SELECT COUNT(*) FROM " + players + " WHERE mid = " +
+                      std::to_string(kPersona)));
+  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") + " WHERE mid = " +
+                      std::to_string(kA)));
+  EXPECT_EQ("25.0", Rows("SELECT pay FROM " + T("lottery_player_game_log") + " WHERE card_type = 2"));
+  EXPECT_EQ("3", Rows("SELECT COUNT(*) FROM " + T("lottery_game_stat_log")));
+  EXPECT_EQ("1", Rows("SELECT COUNT(*) FROM " + T("game_log") + " WHERE game_id = 1"));
+  EXPECT_EQ("1", Rows("SELECT COUNT(*) FROM " + T("room_log")));
+}
+
+TEST_F(LotteryPlayTest, ARealBankerWhoseLossCannotBeDebitedVoidsTheRound) {
+  SetConfig("dealer_max_game = 1");
+  Start();
+  if (HasFailure()) return;
+  ledger_.SetFund(kB, kClub, 2000);
+  Send(kB, proto_lottery::ReqEnterDealerList);
+  auto joined =
+      Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, kB);
+  ASSERT_EQ(1u, joined.size());
+  EXPECT_EQ(0, joined[0].error());
+  RunSeconds(74);  // the next round (75), with B on the bank, in its first window (77)
+  ASSERT_EQ(kB, room_->dealers().front()->GetID());
+  ASSERT_EQ(LotteryRoom::Betting1, room_->GetGameState());
+  ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0
+  ledger_.refuse_debits_of = kB;
+  RunSeconds(57);
+  EXPECT_EQ(1000, Fund(kA).GetValue());  // the stake came back
+  EXPECT_EQ(2000, Fund(kB).GetValue());
+  EXPECT_TRUE(ledger_.records().empty());
+}
+
+TEST_F(LotteryPlayTest, TheBankerList) {
+  Start();
+  if (HasFailure()) return;
+  ledger_.SetFund(kA, kClub, 999.9);
+  ledger_.SetFund(kB, kClub, 1000);
+  Send(kA, proto_lottery::ReqEnterDealerList);
+  Send(kB, proto_lottery::ReqEnterDealerList);
+  Send(kB, proto_lottery::ReqEnterDealerList);
+  Send(kPersona, proto_lottery::ReqEnterDealerList);
+  Send(kC, proto_lottery::ReqEnterDealerList);
+  auto err = [&](int mid) {
+    std::vector<int> out;
+    for (const auto& r :
+         Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, mid)) {
+      out.push_back(r.error());
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<int>{proto::ERROR_CHIP_NOT_ENOUGH}), err(kA));
+  EXPECT_EQ((std::vector<int>{0, proto::ERROR_EXSIT_DEALER}), err(kB));
+  EXPECT_EQ((std::vector<int>{proto::ERROR_EXSIT_DEALER}), err(kPersona));
+  EXPECT_EQ((std::vector<int>{proto::ERROR_LOAD_DATA_FAILED}), err(kC));
+
+  Send(kA, proto_lottery::ReqDealerList);
+  auto list = Of<proto_lottery::CProtoRspDealerList>(proto_lottery::RspDealerList, kA);
+  ASSERT_EQ(1u, list.size());
+  ASSERT_EQ(2, list[0].user_list_size());
+  EXPECT_EQ(kPersona, list[0].user_list(0).mid());
+  EXPECT_EQ(kB, list[0].user_list(1).mid());
+  EXPECT_EQ(1, list[0].continu_count());
+
+  for (int mid : {kPersona, kC, kB}) Send(mid, proto_lottery::ReqLeaveDealerList);
+  auto left = [&](int mid) {
+    return Of<proto_lottery::CProtoRspLeaveDealerList>(proto_lottery::RspLeaveDealerList, mid)
+        .back()
+        .error();
+  };
+  EXPECT_EQ(proto::ERROR_NOT_DOWN_DEALER, left(kPersona));
+  EXPECT_EQ(proto::ERROR_NOT_DOWN_DEALER, left(kC));
+  EXPECT_EQ(0, left(kB));
+  auto nums = Of<proto_lottery::CProtoNotifyDealerNum>(proto_lottery::NotifyDealerNum, kA);
+  EXPECT_EQ(1, nums.back().dealer_num());
+  EXPECT_EQ("1000.0", nums.back().min_sz_chip());
+}
+
+TEST_F(LotteryPlayTest, AJoinToAnIdleEmptyBankStartsARound) {
+  Sql("DELETE FROM lottery_sys_dealer_player");
+  Start();
+  if (HasFailure()) return;
+  ASSERT_EQ(LotteryRoom::Waiting, room_->GetGameState());
+  ledger_.SetFund(kA, kClub, 1000);
+  Send(kA, proto_lottery::ReqEnterDealerList);
+  EXPECT_EQ(LotteryRoom::Preflop, room_->GetGameState());
+  auto up = Of<proto_lottery::CProtoNotifyUpDealer>(proto_lottery::NotifyUpDealer, kB);
+  ASSERT_EQ(1u, up.size());
+  EXPECT_EQ(kA, up[0].dealer().mid());
+  EXPECT_EQ(1u, Of<proto_lottery::CProtoNotifyStartGame>(proto_lottery::NotifyStartGame, kB).size());
+}
+
+TEST_F(LotteryPlayTest, FixedCardRoundsTakeNoRealMoney) {
+  LotteryCfgReader cfg = Cfg();
+  cfg.use_debug_cards_ = 1;
+  cfg.debug_cards_ = "2,7;2,1";  // 2c 7d
+  Open({}, cfg);
+  if (HasFailure()) return;
+  AddPlayer(kA, 1000);
+  OpenView(kA);
+  RunSeconds(3);
+  EXPECT_EQ(proto::ERROR_NOT_BETTING_TIME, Bet(kA, "10", 2));
+  EXPECT_EQ(1000, Fund(kA).GetValue());
+}
+
+TEST_F(LotteryPlayTest, ViewButtonAndLogout) {
+  Start();
+  if (HasFailure()) return;
+  ASSERT_EQ(0, Bet(kA, "10", 2));
+  Send(kA, proto_lottery::ReqLotteryButton);
+  auto button = Of<proto_lottery::CProtoRspLotteryButton>(proto_lottery::RspLotteryButton, kA);
+  ASSERT_EQ(1u, button.size());
+  EXPECT_EQ(3, button[0].game_state());
+  EXPECT_EQ(15, button[0].time_len());
+  EXPECT_EQ(2, button[0].state());
+  // A second look at the view shows his stakes and the window's odds.
+  OpenView(kA);
+  auto views = Of<proto_lottery::CProtoRspOpenLottery>(proto_lottery::RspOpenLottery, kA);
+  ASSERT_EQ(2u, views.size());
+  ASSERT_EQ(1, views[1].user_bet_info_size());
+  EXPECT_EQ("10.0", views[1].user_total_bet());
+  EXPECT_EQ(2, views[1].hold_cards_size());
+  EXPECT_EQ(kPersona, views[1].dealer().mid());
+  // Logged out while his bet rides: settled all the same, dropped from the view at the end.
+  Send(kA, 2002);
+  RunSeconds(57);
+  // 10 at 15 wins 15.0; fee 0.7; 24.3 back.
+  EXPECT_EQ(fund_type(1014.3), Fund(kA));
+  RunSeconds(15);
+  Send(kB, proto_lottery::ReqCloseLottery);
+  RunSeconds(2);  // the next round's notices reach nobody who left
+  EXPECT_TRUE(Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA)
+                  .size() == 1);
+}
+
+}  // namespace
+}  // namespace lotterytest
