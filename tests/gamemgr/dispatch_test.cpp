@@ -206,14 +206,7 @@ TEST_F(GameMgrTest, JoiningAMissingRoomOrWithoutAVersion) {
 
 TEST_F(GameMgrTest, CreationIsRefusedWhileTheServerStops) {
   gm_->SetServerStatus(GameMgr::emSS_ELEGANTE_STOPING);
-  proto::CProtoReqCreateCsRoom create;
-  proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
-  comm->set_create_for_other(false);
-  comm->set_m_roundcount(1);
-  comm->set_m_aa(false);
-  comm->set_m_basescore("1");
-  comm->set_m_playercount(6);
-  comm->set_m_gameid(23);
+  const proto::CProtoReqCreateCsRoom create = CreateRequest(23);
   Deliver(kClient, Id(5), 20, &create);
   auto replies = To<proto::CProtoRspCreateCsRoom>(Id(5), proto::RspCreateCsRoom);
   ASSERT_EQ(replies.size(), 1u);

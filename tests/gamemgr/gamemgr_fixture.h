@@ -12,12 +12,27 @@
 #include <vector>
 
 #include "Common/common.pb.h"
+#include "Common/game_client.pb.h"
 #include "src/GameMgr.h"
 #include "support/service_test.h"
 #include "tools/delivery.h"
 #include "harness/sql_capture.h"
 
 namespace gamemgrtest {
+
+// A room creation request (command 20) of a player for play type `game_id`, with the options
+// every creation must carry.
+inline proto::CProtoReqCreateCsRoom CreateRequest(int game_id) {
+  proto::CProtoReqCreateCsRoom create;
+  proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
+  comm->set_create_for_other(false);
+  comm->set_m_roundcount(1);
+  comm->set_m_aa(false);
+  comm->set_m_basescore("1");
+  comm->set_m_playercount(6);
+  comm->set_m_gameid(game_id);
+  return create;
+}
 
 class GameMgrTest : public testsupport::ServiceTest {
  protected:

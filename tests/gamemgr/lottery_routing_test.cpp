@@ -76,17 +76,7 @@ TEST_F(LotteryRoutingTest, TheLotteryCommandsAndTheClosedNoticeGoToTheLottery) {
   std::vector<std::pair<int, int>> expected;
   for (const auto& [cmd, message] : requests) {
     if (cmd == 20) {
-      proto::CProtoReqCreateCsRoom create;
-      proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
-      comm->set_create_for_other(false);
-      comm->set_m_roundcount(1);
-      comm->set_m_aa(false);
-      comm->set_m_basescore("1");
-      comm->set_m_playercount(6);
-      comm->set_m_gameid(27);
-      create.mutable_m_clientversion()->set_update_ver("");
-      create.mutable_m_clientversion()->set_app_ver("");
-      create.mutable_m_clientversion()->set_platform("");
+      const proto::CProtoReqCreateCsRoom create = CreateRequest(27);
       EXPECT_EQ(0, Deliver(client, Id(0), cmd, &create));
     } else {
       EXPECT_EQ(0, Deliver(client, Id(0), cmd, message)) << cmd;
