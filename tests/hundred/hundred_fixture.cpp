@@ -97,7 +97,7 @@ void HundredTest::SetUp() {
   db_ = g_process->db;
   Sql("DELETE FROM texas_100_game_config; DELETE FROM texas_100_sys_dealer_player;");
   logger_ = std::make_unique<roomtest::SqlCapture>();
-  ASSERT_TRUE(logger_->Connect(&error, "vantor_play_log")) << error;
+  ASSERT_TRUE(logger_->Connect(&error, "vantor_app_log")) << error;
 }
 
 void HundredTest::SetChipSetting(const std::string& chips) {
