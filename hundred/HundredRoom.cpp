@@ -67,6 +67,11 @@ int HundredRoom::OnMessage(PlayerInterface* player, int cmd, google::protobuf::M
   }
   if (GameRoom::OnMessage(player, cmd, msg) == 0) return 0;
   switch (cmd) {
+    case proto_hundred::ReqUserBetting:
+      if (auto* req = dynamic_cast<proto_hundred::CProtoReqUserBetting*>(msg)) {
+        OnReqUserBetting(player, req);
+      }
+      break;
     case proto_hundred::ReqGetUpDealList:
       OnReqGetUpDealList(player);
       break;

@@ -23,6 +23,7 @@
 #include "Common/hundred.pb.h"
 #include "hundred/GamelogicHR.h"
 #include "hundred/HandStrengthHR.h"
+#include "hundred/HundredBetCheck.h"
 #include "hundred/HundredData.h"
 #include "src/GameRoom.h"
 
@@ -196,6 +197,57 @@ class HundredRoom : public GameRoom {
   void game_player_log(int mid, int type, const std::string& info, decimal_double change,
                        decimal_double after);
 
+  // ---- stakes (HundredRoomBetting.cpp) ----
+
+  // A stake request (5803), accepted as a whole or refused with its error value (nothing
+  // changed) to the requester alone. An accepted stake is parked in the player's fund record
+  // and taken from his money before it is booked on the areas; the answer goes to the whole
+  // room when he is shown at the table.
+  void OnReqUserBetting(PlayerInterface* player, proto_hundred::CProtoReqUserBetting* msg);
+
+  // ---- settlement (HundredRoomSettle.cpp) ----
+
+  // Settles the dealt round: each area against the banker (strictly stronger wins even
+  // money), the players' payouts less fees, the jackpot prizes, the banker's result, the
+  // losers' fee rows and the streak counters. A player banker's loss is taken before anybody
+  // is paid; when it cannot be, the round is void and every stake goes back. Checks that the
+  // round's money adds up (an ERROR line otherwise).
+  void SettleRound();
+  // The players' payouts and fees; their fund records go.
+  void CalBetAmount();
+  // The jackpot prizes of the banker's hand and of staked areas, from the pool as read at the
+  // start of the settlement; none when the guarded debit of the pool fails.
+  void CalPrizeReward();
+  // The banker's result: a system banker's profit split or loss paid by the reservoir, a
+  // player banker's fee and win.
+  void CalDealAmount();
+  // The system's gain of the round divided among the players' countries, one record each.
+  void DivideSysProfitByCountry();
+  // One record of the system's gain in `country`; nothing for 0.
+  void LogSysProfitByCountry(const std::string& country, decimal_double profit);
+  // Adds `change` to the stored jackpot (a debit only when the pool covers it) or reservoir
+  // of `gold_type`: 0 when the row changed, -1 otherwise.
+  static int UpdatePrizePool(decimal_double change, int gold_type);
+  static int UpdateStorePool(decimal_double change, int gold_type);
+  // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
+  void InsterPrizeLog(int mid, decimal_double award, int ranking, const std::string& name);
+
+  // ---- the players' money (HundredRoomGold.cpp) ----
+
+  // Changes the money of a member (or, by id, of anybody: a member goes through his player)
+  // by `change`, `gold` being his money before it: club fund in fund rooms, gold (whole
+  // units) in gold rooms, with its record. 0 when the money moved, -1 when it did not (a
+  // debit is never taken below zero).
+  int UpdataPlayerGoldNum(PlayerInterface* player, decimal_double change, decimal_double gold,
+                          int type);
+  int UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold, int type);
+  // Writes the gold or card record of a change made elsewhere (`cur_gold`: the money it is
+  // recorded against, `after_gold`: the money after it; id 0 stands for the system). 0.
+  int InsertPlayerGoldlog(PlayerInterface* player, decimal_double change, decimal_double cur_gold,
+                          decimal_double after_gold, int type);
+  int InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
+                          decimal_double after_gold, int type);
+
   // ---- fixed answers of the framework ----
 
   const Cards_type& GetTableCards() override { return cards_; }
@@ -265,6 +317,33 @@ class HundredRoom : public GameRoom {
   void ClearRoundTotals();
   // The room's player count of its options: positions 2 .. this are the areas.
   int AreaEnd() { return GetCommPlayType()->m_playercount(); }
+
+  // ---- settlement steps (HundredRoomBetting.cpp, HundredRoomSettle.cpp) ----
+
+  // The pools at the start of a settlement, to check the round's money against.
+  struct PoolLevels {
+    decimal_double jackpot;
+    decimal_double reservoir;
+  };
+  // What the stake checks need to know of `player` (whose money is `fund`) and the table.
+  HundredBetContext BetContext(PlayerInterface* player, fund_type fund);
+  // Takes a player banker's loss before anybody is paid; false when it could not be taken.
+  bool ChargeBankerLoss();
+  // Gives every stake of the round back (the banker could not pay).
+  void VoidRound();
+  void SettleSystemBanker();
+  void SettlePlayerBanker();
+  // Moves the reservoir by `change`, stored and recorded.
+  void AddToReservoir(decimal_double change);
+  // The positions whose hands win a share of the jackpot (position -> ranking): the banker's,
+  // and staked areas', of four of a kind or better.
+  std::map<int, int> JackpotHands();
+  // The stored jackpot of the room's money type; false (logged) when it cannot be read.
+  bool ReadJackpot(decimal_double* pool);
+  // Each member's rounds in a row on each area: one more where he staked, gone elsewhere.
+  void CountBetStreaks();
+  // The round's money adds up: members, player banker, fees, pools, agents and system.
+  void CheckRoundConserved(const PoolLevels& before);
 
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 

@@ -174,6 +174,7 @@ void HundredRoom::OnGameOver(bool /*bEnd*/) {
   game_stpe_ = emGs_GameEnd;
   game_state_ = Freezing;
   OnDealHole();
+  SettleRound();
   NewTimer(kResultMs, RoomTimerContext::BP_PREREADY_TIME, nullptr);
 }
 

@@ -5,21 +5,10 @@
 #include "Common/game_client.pb.h"
 #include "Common/hundred.pb.h"
 #include "hundred/HundredBetCheck.h"
+#include "stakes_fixture.h"
 
+namespace hundredtest {
 namespace {
-
-// A request of (position, amount text) entries claiming `total`.
-proto_hundred::CProtoReqUserBetting Request(int total,
-                                            std::vector<std::pair<int, std::string>> entries) {
-  proto_hundred::CProtoReqUserBetting req;
-  req.set_m_total_bet(total);
-  for (const auto& [position, bet] : entries) {
-    auto* entry = req.add_m_betinfo();
-    entry->set_position(position);
-    entry->set_bet(bet);
-  }
-  return req;
-}
 
 // An open betting step, a player with 500 and nothing staked, a banker worth 1000, a cap of
 // 100 per player.
@@ -34,7 +23,7 @@ HundredBetContext Open() {
 }
 
 TEST(HundredBetCheck, AcceptsEntriesInRequestOrderWithTheirNote) {
-  const HundredBetCheck check = CheckHundredBet(Request(13, {{3, "10"}, {2, "3.0"}}), Open());
+  const HundredBetCheck check = CheckHundredBet(BetRequest(13, {{3, "10"}, {2, "3.0"}}), Open());
   ASSERT_EQ(check.err, 0) << check.why;
   ASSERT_EQ(check.stakes.size(), 2u);
   EXPECT_EQ(check.stakes[0].position, 3);
@@ -58,7 +47,7 @@ TEST_P(HundredBetRefusal, RefusesWithTheFirstFailingCheck) {
   const RefusalCase& c = GetParam();
   HundredBetContext ctx = Open();
   if (c.adjust != nullptr) c.adjust(&ctx);
-  const HundredBetCheck check = CheckHundredBet(Request(c.total, c.entries), ctx);
+  const HundredBetCheck check = CheckHundredBet(BetRequest(c.total, c.entries), ctx);
   EXPECT_EQ(check.err, c.err) << check.why;
   EXPECT_TRUE(check.stakes.empty());
 }
@@ -127,26 +116,27 @@ TEST(HundredBetCheck, AStakeReachingEitherCapExactlyIsAccepted) {
   HundredBetContext ctx = Open();
   ctx.table_cap = 100;
   ctx.table_total = 70;
-  EXPECT_EQ(CheckHundredBet(Request(30, {{2, "30"}}), ctx).err, 0);
+  EXPECT_EQ(CheckHundredBet(BetRequest(30, {{2, "30"}}), ctx).err, 0);
 
   ctx = Open();
   ctx.player_total = 80;
-  EXPECT_EQ(CheckHundredBet(Request(20, {{2, "15"}, {3, "5"}}), ctx).err, 0);
+  EXPECT_EQ(CheckHundredBet(BetRequest(20, {{2, "15"}, {3, "5"}}), ctx).err, 0);
 }
 
 TEST(HundredBetCheck, AFifthRoundInARowIsStillAllowedAndOtherAreasStayOpen) {
   HundredBetContext ctx = Open();
   ctx.streaks = {{3, 4}, {2, 5}};
-  EXPECT_EQ(CheckHundredBet(Request(10, {{3, "10"}}), ctx).err, 0);
-  EXPECT_EQ(CheckHundredBet(Request(10, {{4, "10"}}), ctx).err, 0);
+  EXPECT_EQ(CheckHundredBet(BetRequest(10, {{3, "10"}}), ctx).err, 0);
+  EXPECT_EQ(CheckHundredBet(BetRequest(10, {{4, "10"}}), ctx).err, 0);
 }
 
 TEST(HundredBetCheck, GoldRoomsTakeWholeAmounts) {
   HundredBetContext ctx = Open();
   ctx.whole_units = true;
-  const HundredBetCheck check = CheckHundredBet(Request(30, {{2, "10"}, {5, "20"}}), ctx);
+  const HundredBetCheck check = CheckHundredBet(BetRequest(30, {{2, "10"}, {5, "20"}}), ctx);
   EXPECT_EQ(check.err, 0) << check.why;
   EXPECT_EQ(check.sum, fund_type(30));
 }
 
 }  // namespace
+}  // namespace hundredtest

@@ -41,6 +41,15 @@ class RoomUnderTest : public HundredRoom {
     last_bet[mid] = bet;
     player_win_money[mid] = won;
   }
+  // The round's service fees, agents' share and system gain, read before the round is
+  // cleaned up (from the results until the next ready step).
+  fund_type round_fees() const {
+    fund_type fees = 0;
+    for (const auto& [mid, fee] : player_max_cost) fees += fee;
+    return fees;
+  }
+  fund_type agents_share() const { return return_agent_money_; }
+  fund_type system_gain() const { return sys_gain; }
   std::list<int32_t>& queue() { return UpDealerList; }
   using HundredRoom::CheckUpList;
   using HundredRoom::QueueBalance;

@@ -1,0 +1,103 @@
+// Stakes on the four areas during the betting step (command 5803).
+
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "hundred/HundredBetCheck.h"
+#include "hundred/HundredRoom.h"
+#include "src/AccountStore.h"
+
+HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fund) {
+  const int mid = static_cast<int>(player->GetUID());
+  HundredBetContext ctx;
+  ctx.betting_open = game_state_ == Playing && game_stpe_ == emGs_Betting;
+  for (int area = emPos_Spades; area <= emPos_Diamonds; ++area) {
+    if (GetPokerData(area) != nullptr) ctx.areas.insert(area);
+  }
+  const auto streaks = player_bet_count.find(mid);
+  if (streaks != player_bet_count.end()) ctx.streaks = streaks->second;
+  ctx.fund = fund;
+  ctx.is_player_banker = dealer_ == emDlt_PlyDealer && DealerInfo.Playerid == mid;
+  ctx.table_total = bet_total_fund;
+  ctx.table_cap = max_bet_;
+  const auto total = player_bet.find(mid);
+  ctx.player_total = total == player_bet.end() ? fund_type(0) : total->second;
+  ctx.player_cap = game_config.bet_max_;
+  ctx.whole_units = gold_type_ == emGt_Gold;
+  return ctx;
+}
+
+void HundredRoom::OnReqUserBetting(PlayerInterface* player,
+                                   proto_hundred::CProtoReqUserBetting* msg) {
+  const int mid = static_cast<int>(player->GetUID());
+  const fund_type fund = GetPlayerGoleNum(player);
+  proto_hundred::CProtoRspUserBetting rsp;
+  rsp.set_err(0);
+  rsp.set_m_reqmid(mid);
+  rsp.set_m_reqfund(Money(fund));
+  rsp.set_m_totalbet(Money(bet_total_fund));
+
+  const HundredBetContext ctx = BetContext(player, fund);
+  const HundredBetCheck check = CheckHundredBet(*msg, ctx);
+  if (check.err != 0) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " err:" << check.err << " "
+                << check.why;
+    rsp.set_err(check.err);
+    player->SendProto(proto_hundred::RspUserBetting, &rsp);
+    return;
+  }
+
+  // The stake is parked in the player's fund record before it is taken, so that a stop in
+  // between gives it back at the next start; a debit that fails puts the record back.
+  const fund_type round_total = ctx.player_total + check.sum;
+  TableFundBooking record(GetClubID(), mid, gold_type_);
+  if (!record.Write(round_total)) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not written";
+    rsp.set_err(proto::ERROR_BET_FUND_LACK);
+    player->SendProto(proto_hundred::RspUserBetting, &rsp);
+    return;
+  }
+  if (UpdataPlayerGoldNum(player, -check.sum, fund, Tracer::emHundredBetting) != 0) {
+    record.Undo();
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not taken:" << check.sum
+                << " fund:" << fund;
+    rsp.set_err(proto::ERROR_BET_FUND_LACK);
+    player->SendProto(proto_hundred::RspUserBetting, &rsp);
+    return;
+  }
+
+  for (const HundredStake& stake : check.stakes) {
+    auto* cur = rsp.add_m_curbetinfo();
+    cur->set_position(stake.position);
+    cur->set_bet(Money(stake.amount));
+    player_bet_pos[mid][stake.position] += stake.amount;
+    DataOfHundred& area = GetPokerData(stake.position)->m_data_hr;
+    area.bet_money += stake.amount;
+    area.bet_player[mid] += stake.amount;
+  }
+  bet_total_fund += check.sum;
+  player_bet[mid] = round_total;
+  player->set_offline_count(0);
+  game_player_log(mid, emGA_Betting, check.note, -check.sum, fund);
+
+  rsp.set_m_reqfund(Money(fund - check.sum));
+  rsp.set_m_totalbet(Money(bet_total_fund));
+  for (int area = emPos_Spades; area <= AreaEnd(); ++area) {
+    PokerData* data = GetPokerData(area);
+    if (data == nullptr) continue;
+    auto* all = rsp.add_m_allbetinfo();
+    all->set_position(area);
+    all->set_bet(Money(data->m_data_hr.bet_money));
+    const auto own = data->m_data_hr.bet_player.find(mid);
+    if (own != data->m_data_hr.bet_player.end()) {
+      auto* mine = rsp.add_m_userallbetinfo();
+      mine->set_position(area);
+      mine->set_bet(Money(own->second));
+    }
+  }
+  rsp.set_m_usertotalbet(Money(round_total));
+  if (showUserInfo.count(mid) != 0) {
+    BroadMessage(proto_hundred::RspUserBetting, &rsp, nullptr);
+  } else {
+    player->SendProto(proto_hundred::RspUserBetting, &rsp);
+  }
+}

@@ -1,0 +1,427 @@
+// Settlement of a round: every area against the banker, the players' payouts less the
+// service fee, the jackpot prizes of the strong hands, and the banker's result (a system
+// banker's profit split into reservoir, jackpot, agents and system; its losses paid by the
+// reservoir; a player banker's profit less his fee).
+//
+// Money moves charge first: a player banker's loss is taken before anybody is paid, and the
+// jackpot is debited (guarded) before a prize is paid. Every round's movements add up to zero;
+// SettleRound checks it.
+
+#include <glog/logging.h>
+
+#include "Common/CfgReader/PlayTypeCfgReader.h"
+#include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "Common/helper.h"
+#include "db/DataLayer.h"
+#include "hundred/HundredPayouts.h"
+#include "hundred/HundredRoom.h"
+#include "src/Player.h"
+
+namespace {
+
+constexpr int kFirstPrizeRanking = 18;  // four of a kind
+
+template <typename Map>
+decimal_double ValueOr0(const Map& map, int key) {
+  const auto it = map.find(key);
+  return it == map.end() ? decimal_double(0) : it->second;
+}
+
+}  // namespace
+
+void HundredRoom::SettleRound() {
+  const HandStrengthHR* banker = nullptr;
+  for (const HandStrengthHR& hand : hold_cards_hundred) {
+    if (hand.getId() == emPos_Dealer) banker = &hand;
+  }
+  PokerData* banker_seat = GetPokerData(emPos_Dealer);
+  if (banker == nullptr || banker_seat == nullptr) {
+    FLOG(ERROR) << "roomid:" << GetID() << " no banker hand, round not settled";
+    return;
+  }
+  for (const HandStrengthHR& hand : hold_cards_hundred) {
+    PokerData* seat = GetPokerData(hand.getId());
+    if (hand.getId() == emPos_Dealer || seat == nullptr) continue;
+    DataOfHundred& area = seat->m_data_hr;
+    // An area wins only with a strictly stronger hand; a tie is the banker's.
+    if (CompareHR(hand, *banker) == 1) {
+      area.state = 1;
+      area.win_money = area.bet_money;
+      lose_total_money += area.bet_money;
+    } else {
+      area.state = -1;
+      win_total_money += area.bet_money;
+    }
+  }
+  dealer_win_lose_money = win_total_money - lose_total_money;
+  banker_seat->m_data_hr.win_money = dealer_win_lose_money;
+  banker_seat->m_data_hr.state = dealer_win_lose_money > decimal_double(0) ? 1 : -1;
+
+  // Rooms of one money type share the jackpot: its prizes come from the stored value.
+  const bool jackpot_read = !JackpotHands().empty() && ReadJackpot(&game_config.priPool);
+  const PoolLevels before{game_config.priPool, game_config.stoPool};
+
+  if (dealer_ == emDlt_PlyDealer && !ChargeBankerLoss()) {
+    VoidRound();
+  } else {
+    CalBetAmount();
+    if (jackpot_read) CalPrizeReward();
+    CalDealAmount();
+    LogLoserServiceFee(dealer_);
+  }
+  CountBetStreaks();
+  CheckRoundConserved(before);
+}
+
+bool HundredRoom::ChargeBankerLoss() {
+  if (!(dealer_win_lose_money < decimal_double(0))) return true;
+  const int mid = DealerInfo.Playerid;
+  const decimal_double fund = GetPlayerGoleNum(mid);
+  if (UpdataPlayerGoldNum(mid, dealer_win_lose_money, fund, Tracer::emGameWin) == 0) return true;
+  FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " loss not taken:"
+              << dealer_win_lose_money << " fund:" << fund << ", the round is void";
+  return false;
+}
+
+void HundredRoom::VoidRound() {
+  win_total_money = 0;
+  lose_total_money = 0;
+  dealer_win_lose_money = 0;
+  for (const auto& [mid, stake] : player_bet) {
+    player_win[mid] = stake;
+    const decimal_double fund = GetPlayerGoleNum(mid);
+    if (UpdataPlayerGoldNum(mid, stake, fund, Tracer::emCreateReturn) != 0) {
+      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not refunded:" << stake;
+      continue;
+    }
+    Player::DelRedisPlayerFundKey(GetClubID(), mid, gold_type_);
+  }
+}
+
+void HundredRoom::CalBetAmount() {
+  const bool gold = gold_type_ == emGt_Gold;
+  for (int position = emPos_Spades; position <= AreaEnd(); ++position) {
+    PokerData* seat = GetPokerData(position);
+    if (seat == nullptr || seat->m_data_hr.state != 1) continue;
+    // Even money: a winning stake comes back doubled.
+    for (const auto& [mid, stake] : seat->m_data_hr.bet_player) {
+      player_win_pos[mid][position] = stake + stake;
+      player_win[mid] += stake + stake;
+    }
+  }
+
+  for (auto& [mid, win] : player_win) {
+    const decimal_double fund = GetPlayerGoleNum(mid);
+    const decimal_double fee = HundredPlayerFee(win - ValueOr0(player_bet, mid), GetCostRate(), gold);
+    if (fee > decimal_double(0)) {
+      has_cost = true;
+      win -= fee;
+      player_max_cost[mid] = fee;
+      if (gold) {
+        InsertPlayerGoldlog(mid, -fee, fund + win, fund + win, Tracer::emRecordCost);
+      } else {
+        sendAddTaskValue(mid, 5, 1);
+        const HundredFeeSplit split = SplitHundredFee(fee);
+        one_game_loser_total_fee_ += split.losers_pool;
+        LogServiceFeeByMid(mid, split.booked, 0, dealer_);
+      }
+    }
+    if (UpdataPlayerGoldNum(mid, win, fund, Tracer::emGameWin) != 0) {
+      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " payout not credited:" << win;
+    }
+    game_player_log(mid, emGA_Settlement, "", win, fund + win);
+  }
+
+  for (const auto& [mid, stake] : player_bet) {
+    const decimal_double net = ValueOr0(player_win, mid) - stake;
+    if (dealer_ == emDlt_SysDealer) {
+      diff_country_wins_[CRedisWrapper::getInstance()->get_user_country(mid)] += net;
+    }
+    if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
+    Player::DelRedisPlayerFundKey(GetClubID(), mid, gold_type_);
+  }
+}
+
+std::map<int, int> HundredRoom::JackpotHands() {
+  std::map<int, int> rankings;
+  for (int position = emPos_Dealer; position <= AreaEnd(); ++position) {
+    PokerData* seat = GetPokerData(position);
+    if (seat == nullptr || seat->m_data_hr.Ranking < kFirstPrizeRanking) continue;
+    if (position != emPos_Dealer && seat->m_data_hr.bet_player.empty()) continue;
+    rankings[position] = seat->m_data_hr.Ranking;
+  }
+  return rankings;
+}
+
+void HundredRoom::CalPrizeReward() {
+  const decimal_double pool = game_config.priPool;
+  const bool gold = gold_type_ == emGt_Gold;
+  const std::vector<HundredPrize> prizes = HundredJackpotPrizes(
+      JackpotHands(), pool,
+      HundredJackpotRates{game_config.fkPro, game_config.sfPro, game_config.rfPro}, gold);
+  decimal_double total = 0;
+  for (const HundredPrize& prize : prizes) total += prize.amount;
+  if (!(total > decimal_double(0))) return;
+  if (UpdatePrizePool(-total, gold_type_) != 0) {
+    FLOG(ERROR) << "roomid:" << GetID() << " jackpot not debited:" << total << " pool:" << pool
+                << ", no prize paid";
+    return;
+  }
+  prize_reward = total;
+  InsertPlayerGoldlog(0, -total, pool, pool - total, Tracer::emHundredPriChnage);
+  game_player_log(0, emGA_PrizePool, "", -total, pool - total);
+  game_config.priPool = pool - total;
+
+  for (const HundredPrize& prize : prizes) {
+    if (prize.position == emPos_Dealer) {
+      const int banker = DealerInfo.Playerid;
+      PlayerInterface* member = GetPlayer(banker);
+      player_prize_pos[banker][emPos_Dealer] = prize.amount;
+      dealer_prize_reward = prize.amount;
+      player_prize_reward[banker] += prize.amount;
+      InsterPrizeLog(banker, prize.amount, prize.ranking,
+                     member != nullptr ? member->GetLoginData().nickname() : DealerInfo.Name);
+      continue;
+    }
+    const auto& stakes = GetPokerData(prize.position)->m_data_hr.bet_player;
+    for (const auto& [mid, share] : ShareHundredPrize(prize.amount, stakes, gold)) {
+      PlayerInterface* member = GetPlayer(mid);
+      player_prize_pos[mid][prize.position] = share;
+      player_prize_reward[mid] += share;
+      InsterPrizeLog(mid, share, prize.ranking,
+                     member != nullptr ? member->GetLoginData().nickname() : "");
+    }
+  }
+
+  for (const auto& [mid, award] : player_prize_reward) {
+    if (dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid) {
+      // The system's prize stays with the system: it goes into the reservoir.
+      const decimal_double shown = DealerInfo.ClubFund;
+      DealerInfo.ClubFund += award;
+      InsertPlayerGoldlog(0, award, 0, 0, Tracer::emHundredPrizePoolReward);
+      game_player_log(0, emGA_PrizeAward, "", award, shown + award);
+      AddToReservoir(award);
+      continue;
+    }
+    const decimal_double fund = GetPlayerGoleNum(mid);
+    if (UpdataPlayerGoldNum(mid, award, fund, Tracer::emHundredPrizePoolReward) != 0) {
+      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " prize not credited:" << award;
+    }
+    game_player_log(mid, emGA_PrizeAward, "", award, fund + award);
+  }
+}
+
+void HundredRoom::CalDealAmount() {
+  if (GetPokerData(emPos_Dealer) == nullptr) return;
+  if (dealer_ == emDlt_SysDealer) {
+    SettleSystemBanker();
+  } else if (dealer_ == emDlt_PlyDealer) {
+    SettlePlayerBanker();
+  }
+  FLOG(INFO) << "dealer_:" << dealer_ << " dealer_id:" << DealerInfo.Playerid
+             << " dealer_gold:" << DealerInfo.ClubFund
+             << " dealer_win_lose_money:" << dealer_win_lose_money
+             << " priPool_money:" << priPool_money << " stoPool_money:" << stoPool_money
+             << " sys_gain:" << sys_gain;
+}
+
+void HundredRoom::SettleSystemBanker() {
+  const decimal_double net = dealer_win_lose_money;
+  if (net > decimal_double(0)) {
+    const HundredProfitSplit split = SplitHundredProfit(
+        net, HundredProfitRates{game_config.stoPro, game_config.priPro, game_config.agentPro});
+    stoPool_money = split.reservoir;
+    priPool_money = split.jackpot;
+    return_agent_money_ = split.agents;
+    sys_gain = split.system;
+    ++sys_dealer_win_count;
+    sys_dealer_lose_count = 0;
+    one_game_loser_total_fee_ += return_agent_money_;
+  } else if (net < decimal_double(0)) {
+    stoPool_money = net;  // the reservoir pays the whole loss
+    sys_dealer_win_count = 0;
+    ++sys_dealer_lose_count;
+    one_game_loser_lost_[0] = {net, 0};
+  } else {
+    stoPool_money = 0;
+  }
+  const decimal_double jackpot = game_config.priPool;
+  if (priPool_money > decimal_double(0)) {
+    InsertPlayerGoldlog(0, priPool_money, jackpot, jackpot + priPool_money,
+                        Tracer::emHundredPriChnage);
+    game_player_log(0, emGA_PrizePool, "", priPool_money, jackpot + priPool_money);
+    if (UpdatePrizePool(priPool_money, gold_type_) != 0) {
+      FLOG(ERROR) << "roomid:" << GetID() << " jackpot not credited:" << priPool_money;
+    }
+    game_config.priPool += priPool_money;
+  }
+  if (!player_bet.empty()) AddToReservoir(stoPool_money);
+  if (sys_gain > decimal_double(0)) {
+    game_player_log(0, emGA_SysNetProfit, "", sys_gain, 0);
+    DivideSysProfitByCountry();
+    dealer_win_lose_money -= sys_gain;
+  }
+  game_player_log(0, emGA_Settlement, "", dealer_win_lose_money, 0);
+  DealerInfo.ClubFund += stoPool_money + sys_gain;
+  UpdataSysDealerScore(stoPool_money, DealerInfo.Playerid);
+}
+
+void HundredRoom::SettlePlayerBanker() {
+  const int mid = DealerInfo.Playerid;
+  const decimal_double fund = GetPlayerGoleNum(mid);
+  const decimal_double net = dealer_win_lose_money;
+  const bool gold = gold_type_ == emGt_Gold;
+  if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
+  const decimal_double fee = HundredBankerFee(net, GetCostRate(), gold);
+  if (fee > decimal_double(0)) {
+    has_cost = true;
+    dealer_win_lose_money -= fee;
+    player_max_cost[mid] = fee;
+    if (gold) {
+      InsertPlayerGoldlog(mid, -fee, fund + dealer_win_lose_money, fund + dealer_win_lose_money,
+                          Tracer::emRecordCost);
+    } else {
+      sendAddTaskValue(mid, 5, 1);
+      const HundredFeeSplit split = SplitHundredFee(fee);
+      one_game_loser_total_fee_ += split.losers_pool;
+      LogServiceFeeByMid(mid, split.booked, 0, dealer_);
+    }
+  }
+  if (!player_bet.empty()) {
+    // A loss was taken before anybody was paid (ChargeBankerLoss); only a win moves now.
+    decimal_double after = fund;
+    if (dealer_win_lose_money > decimal_double(0)) {
+      if (UpdataPlayerGoldNum(mid, dealer_win_lose_money, fund, Tracer::emGameWin) != 0) {
+        FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid
+                    << " win not credited:" << dealer_win_lose_money;
+      }
+      after = fund + dealer_win_lose_money;
+    }
+    game_player_log(mid, emGA_Settlement, "", dealer_win_lose_money, after);
+  }
+  DealerInfo.ClubFund = GetPlayerGoleNum(mid);
+}
+
+void HundredRoom::AddToReservoir(decimal_double change) {
+  const decimal_double reservoir = game_config.stoPool;
+  InsertPlayerGoldlog(0, change, reservoir, reservoir + change, Tracer::emHundredStoChange);
+  game_player_log(0, emGA_StoPool, "", change, reservoir + change);
+  if (change != decimal_double(0) && UpdateStorePool(change, gold_type_) != 0) {
+    FLOG(ERROR) << "roomid:" << GetID() << " reservoir not changed by:" << change;
+  }
+  game_config.stoPool += change;
+}
+
+void HundredRoom::CountBetStreaks() {
+  for (auto it = player_bet_count.begin(); it != player_bet_count.end();) {
+    const auto staked = player_bet_pos.find(it->first);
+    if (staked == player_bet_pos.end()) {
+      it = player_bet_count.erase(it);
+      continue;
+    }
+    for (auto area = it->second.begin(); area != it->second.end();) {
+      area = staked->second.count(area->first) == 0 ? it->second.erase(area) : std::next(area);
+    }
+    ++it;
+  }
+  for (const auto& [mid, areas] : player_bet_pos) {
+    for (const auto& [area, stake] : areas) ++player_bet_count[mid][area];
+  }
+}
+
+void HundredRoom::CheckRoundConserved(const PoolLevels& before) {
+  decimal_double sum = 0;
+  std::map<int, decimal_double> changes;
+  for (const auto& [mid, stake] : player_bet) changes[mid] -= stake;
+  for (const auto& [mid, win] : player_win) changes[mid] += win;
+  for (const auto& [mid, award] : player_prize_reward) changes[mid] += award;
+  for (const auto& [mid, change] : changes) {
+    // A system banker's prize is counted where it went, in the reservoir.
+    if (!(dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid)) sum += change;
+  }
+  if (dealer_ == emDlt_PlyDealer) sum += dealer_win_lose_money;
+  for (const auto& [mid, fee] : player_max_cost) sum += fee;
+  sum += (game_config.priPool - before.jackpot) + (game_config.stoPool - before.reservoir);
+  sum += return_agent_money_ + sys_gain;
+  if (sum != decimal_double(0)) {
+    FLOG(ERROR) << "roomid:" << GetID() << " round " << game_count_
+                << " does not add up, difference:" << sum;
+  }
+  DCHECK(sum == decimal_double(0)) << "round money not conserved";
+}
+
+void HundredRoom::DivideSysProfitByCountry() {
+  if (diff_country_wins_.empty() || !(sys_gain > decimal_double(0))) return;
+  for (const auto& [country, share] : SplitHundredGainByCountry(diff_country_wins_, sys_gain)) {
+    LogSysProfitByCountry(country, share);
+  }
+}
+
+void HundredRoom::LogSysProfitByCountry(const std::string& country, decimal_double profit) {
+  if (profit == decimal_double(0)) return;
+  const std::string room = std::to_string(GetID());
+  if (gold_type_ == emGt_Fund) {
+    const std::string& app_db = PlayTypeCfgReader::getInstance()->GetAppLogDbByType();
+    if (app_db.empty()) {
+      FLOG(ERROR) << "no application log database, system gain not recorded:" << profit;
+      return;
+    }
+    const std::string quoted_country = EscapeString(country);
+    Tracer::getInstance()->WriteLog(Sprintf(
+        "insert into `%s`.`gold_log`(`club_id`,`mid`,`change`,`after_gold`,`type`,`game_count`,"
+        "`game_id`,`param`,`country`) values(%d, %d, %.1lf, %.1lf, %d, %d, %d, '%s', '%s');",
+        app_db.c_str(), GetClubID(), 0, profit.GetValue(), 0.0, Tracer::emHundredSysGain,
+        game_count_, GetCommPlayType()->m_gameid(), room.c_str(), quoted_country.c_str()));
+  } else if (gold_type_ == emGt_Gold) {
+    const int whole = static_cast<int>(profit.GetValue());
+    Player::insert_card_log_(GetClubID(), 0, whole, 0, whole, game_count_,
+                             Tracer::emHundredSysGain, room, std::to_string(GetClubID()));
+  }
+}
+
+bool HundredRoom::ReadJackpot(decimal_double* pool) {
+  const std::string sql =
+      Sprintf("SELECT `jackpot` FROM `%s`.`texas_100_game_config` WHERE `type` = %d LIMIT 1;",
+              g_game_db.c_str(), gold_type_);
+  auto rows = DataLayer::getInstance()->Query(sql);
+  if (rows == nullptr || rows->RowCount() != 1) {
+    FLOG(ERROR) << "jackpot not read, no prize paid this round, sql:" << sql;
+    return false;
+  }
+  *pool = decimal_double(rows->GetItemDouble(0, "jackpot"));
+  return true;
+}
+
+int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
+  // A debit never takes the pool below zero: with two rooms paying at once, the second finds
+  // the row short and pays nothing.
+  const std::string guard =
+      change < decimal_double(0) ? Sprintf(" and `jackpot` >= %.1lf", (-change).GetValue()) : "";
+  return DataLayer::getInstance()->Exec(Sprintf(
+             "update `%s`.`texas_100_game_config` set `jackpot` = `jackpot` + %.1lf  where "
+             "`type` = %d%s;",
+             g_game_db.c_str(), change.GetValue(), gold_type, guard.c_str())) > 0
+             ? 0
+             : -1;
+}
+
+int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
+  return DataLayer::getInstance()->Exec(Sprintf(
+             "update `%s`.`texas_100_game_config` set `reservoir` = `reservoir` + %.1lf  where "
+             "`type` = %d;",
+             g_game_db.c_str(), change.GetValue(), gold_type)) > 0
+             ? 0
+             : -1;
+}
+
+void HundredRoom::InsterPrizeLog(int mid, decimal_double award, int ranking,
+                                 const std::string& name) {
+  const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
+  const std::string quoted_name = EscapeString(name);
+  Tracer::getInstance()->WriteLog(Sprintf(
+      "INSERT INTO `%s`.`texas_hundred_prize_log`(`mid`, `prize_ranking`, `prize_reward`, "
+      "`prize_name`, `room_type`) VALUE(%d, %d, %.1lf, '%s', %d);",
+      db.c_str(), mid, ranking, award.GetValue(), quoted_name.c_str(), gold_type_));
+}

@@ -1,0 +1,228 @@
+// Settlement of whole rounds on a stacked deal: payouts and fees against a player banker and a
+// system banker, the jackpot, a void round, and the money of many random rounds adding up.
+
+#include <random>
+
+#include "stakes_fixture.h"
+
+namespace hundredtest {
+namespace {
+
+// Hands by strength. The banker's pair of kings beats the nine-high hands and loses to the
+// pair of aces; no two hands share a card.
+constexpr const char* kKings = "Kc Kd 4h 6s 8c";
+constexpr const char* kAces = "Ah As 3c 5d 7h";
+constexpr const char* kNineHigh1 = "2c 3d 5h 7s 9c";
+constexpr const char* kNineHigh2 = "2d 3h 4s 6c 9d";
+constexpr const char* kNineHigh3 = "2h 3s 5c 7d 9h";
+
+class SettlementTest : public StakesTest {};
+
+TEST_F(SettlementTest, APlayerBankerPaysWinnersLessTheirFeeAndTakesTheLosingStakes) {
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  FakePlayer* banker = Player(1001, 1000);
+  RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  room->SetCostRate(5);
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
+  ASSERT_EQ(0, Bet(p2, 80, {{3, "50"}, {4, "30"}}).err());
+  AdvanceTo(RoundAt(2, kResults));
+
+  // P1 gets 200 back less 5 % of his net 100; the banker loses 100 - 80 without a fee.
+  EXPECT_EQ(fund_type(1095), Fund(p1));
+  EXPECT_EQ(fund_type(920), Fund(p2));
+  EXPECT_EQ(fund_type(980), Fund(banker));
+  EXPECT_EQ(fund_type(5), room->round_fees());
+  EXPECT_EQ(fund_type(980), room->dealer_info().ClubFund);
+  // Half the fee goes to the losers' pool, the rest is P1's own fee record.
+  EXPECT_EQ(1u, StatementsWith({"`gold_log`", ", 1002, -2.5,", ", 17,"}).size());
+  EXPECT_TRUE(ledger_.records().empty()) << "fund records of the round are gone";
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, ASystemBankersProfitIsSplitIntoReservoirJackpotAgentsAndSystem) {
+  StackDeal({kKings, kNineHigh1, kAces, kNineHigh2, kNineHigh3});
+  SetConfigRow(kFund, {{"into_reservoir", "50"},
+                       {"into_jackpot", "10"},
+                       {"into_return_agent", "10"},
+                       {"jackpot", "100"},
+                       {"reservoir", "1000"}});
+  RoomUnderTest* room = OpenRoom();
+  room->SetCostRate(5);
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  AdvanceTo(RoundAt(1, kBetting));
+  const fund_type shown = room->dealer_info().ClubFund;
+  ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
+  ASSERT_EQ(0, Bet(p2, 40, {{3, "40"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+
+  // The banker nets 60: reservoir 30, jackpot 6, agents 6, system 18.
+  EXPECT_EQ(fund_type(900), Fund(p1));
+  EXPECT_EQ(fund_type(1038), Fund(p2)) << "80 back less a fee of 2";
+  EXPECT_EQ(std::make_pair(fund_type(106), fund_type(1030)), Pools());
+  EXPECT_EQ(fund_type(6), room->agents_share());
+  EXPECT_EQ(fund_type(18), room->system_gain());
+  EXPECT_EQ(fund_type(2), room->round_fees());
+  EXPECT_EQ(shown + fund_type(48), room->dealer_info().ClubFund);
+  EXPECT_EQ(1u, StatementsWith({"`vantor_app_log`.`gold_log`", "18.0", ", 61,"}).size());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, ASystemBankersLossIsPaidByTheReservoir) {
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  SetConfigRow(kFund, {{"reservoir", "1000"}});
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1002}, 1000)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  const fund_type shown = room->dealer_info().ClubFund;
+  ASSERT_EQ(0, Bet(p, 20, {{2, "20"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+  EXPECT_EQ(fund_type(1020), Fund(p));
+  EXPECT_EQ(fund_type(980), Pools().second);
+  EXPECT_EQ(shown - fund_type(20), room->dealer_info().ClubFund);
+}
+
+TEST_F(SettlementTest, GoldRoomsPayWholeUnitsAndRecordTheFee) {
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  SetConfigRow(kGold);
+  RoomUnderTest* room = OpenRoom(kGold);
+  room->SetCostRate(5);
+  FakePlayer* p = Members(room, {1002}, 1000)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 10, {{2, "10"}}).err());
+  EXPECT_EQ(proto::ERROR_BET_FUND, Bet(p, 3, {{3, "2.5"}, {4, "0.5"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+  // A net win of 10 at 5 % is 0.5, raised to 1 in gold.
+  EXPECT_EQ(1009, ledger_.Gold(1002));
+  EXPECT_EQ(1u, StatementsWith({"`card_log`", ", 17,"}).size());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, TheBankersStraightFlushTakesItsShareWithoutStakes) {
+  StackDeal({"5s 6s 7s 8s 9s", kAces, "2c 3d 5h 7c 9c", kNineHigh2, kNineHigh3});
+  SetConfigRow(kFund, {{"jackpot", "1000"}, {"reservoir", "500"}, {"ths", "7"}});
+  RoomUnderTest* room = OpenRoom();
+  AdvanceTo(RoundAt(1, kBetting));
+  const fund_type shown = room->dealer_info().ClubFund;
+  AdvanceTo(RoundAt(1, kResults));
+  // A system banker's prize stays with the system: from the jackpot into the reservoir.
+  EXPECT_EQ(std::make_pair(fund_type(930), fund_type(570)), Pools());
+  EXPECT_EQ(shown + fund_type(70), room->dealer_info().ClubFund);
+  EXPECT_EQ(1u, StatementsWith({"texas_hundred_prize_log", "19, 70.0"}).size());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, AreasWithJackpotHandsShareOnePoolValueByStake) {
+  StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+  SetConfigRow(kFund, {{"jackpot", "1000"}, {"st", "5"}});
+  RoomUnderTest* room = OpenRoom();
+  const auto [p1, p2, p3] = Triple(Members(room, {1002, 1003, 1004}, 1000));
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p1, 10, {{2, "10"}}).err());
+  ASSERT_EQ(0, Bet(p2, 30, {{3, "30"}}).err());
+  ASSERT_EQ(0, Bet(p3, 10, {{3, "10"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+  // Each area's prize is 5 % of 1000; Hearts' 50 is shared 37.5 / 12.5.
+  EXPECT_EQ(fund_type(1000 + 10 + 50), Fund(p1));
+  EXPECT_EQ(fund_type(1000 + 30 + 37.5), Fund(p2));
+  EXPECT_EQ(fund_type(1000 + 10 + 12.5), Fund(p3));
+  EXPECT_EQ(fund_type(900), Pools().first);
+}
+
+TEST_F(SettlementTest, PrizesAboveThePoolAreCutToIt) {
+  StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+  SetConfigRow(kFund, {{"jackpot", "100"}, {"st", "60"}});
+  RoomUnderTest* room = OpenRoom();
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p1, 10, {{2, "10"}}).err());
+  ASSERT_EQ(0, Bet(p2, 10, {{3, "10"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+  EXPECT_EQ(fund_type(1070), Fund(p1));
+  EXPECT_EQ(fund_type(1050), Fund(p2)) << "60 % for the first, the 40 left for the second";
+  EXPECT_EQ(fund_type(0), Pools().first);
+}
+
+TEST_F(SettlementTest, ABankerWhoCannotPayVoidsTheRound) {
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  FakePlayer* banker = Player(1001, 1000);
+  RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
+  ASSERT_EQ(0, Bet(p2, 30, {{3, "30"}}).err());
+  ledger_.SetFund(1001, kClub, 50);  // the banker spent his money elsewhere meanwhile
+  AdvanceTo(RoundAt(2, kResults));
+  EXPECT_EQ(fund_type(1000), Fund(p1));
+  EXPECT_EQ(fund_type(1000), Fund(p2));
+  EXPECT_EQ(fund_type(50), Fund(banker));
+  int refunds = 0;
+  for (const roomtest::Ledger::Call& call : ledger_.calls()) {
+    refunds += call.op == "fund" && call.type == Tracer::emCreateReturn && call.applied;
+  }
+  EXPECT_EQ(2, refunds);
+  EXPECT_TRUE(ledger_.records().empty());
+}
+
+// Random stakes over many rounds: every round's money adds up, the players' changes against
+// the pools, fees, agents' share and system gain.
+class RandomRoundsTest : public SettlementTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RandomRoundsTest, EveryRoundsMoneyAddsUp) {
+  const bool player_banker = GetParam();
+  SetConfigRow(kFund, {{"jackpot", "5000"}, {"reservoir", "2000"}, {"st", "20"}, {"ths", "30"}});
+  FakePlayer* banker = Player(2000, 100000);
+  RoomUnderTest* room = nullptr;
+  int first = 1;
+  if (player_banker) {
+    room = OpenWithPlayerBanker(banker, {{"banker_num", "1000"}, {"banker_down_max", "1"}});
+    first = 2;
+  } else {
+    room = OpenRoom();
+  }
+  room->SetCostRate(5);
+  SeededRandom cards(7);
+  room->SetRandomSource(cards);
+  const std::vector<FakePlayer*> players = Members(room, {2001, 2002, 2003, 2004}, 3000);
+
+  std::mt19937 random(11);
+  auto total_funds = [&] {
+    fund_type sum = Fund(banker);
+    for (FakePlayer* p : players) sum += Fund(p);
+    return sum;
+  };
+  for (int round = first; round < first + 40; ++round) {
+    AdvanceTo(RoundAt(round, kBetting));
+    const fund_type funds_before = total_funds();
+    const auto pools_before = Pools();
+    for (FakePlayer* p : players) {
+      const int area = 2 + static_cast<int>(random() % 4);
+      const int other = 2 + static_cast<int>(random() % 4);
+      const int a = 1 + static_cast<int>(random() % 40);
+      const int b = static_cast<int>(random() % 3) * 5;
+      if (b > 0 && other != area) {
+        // Two halves make a whole total.
+        Bet(p, a + b + 1,
+            {{area, std::to_string(a) + ".5"}, {other, std::to_string(b) + ".5"}});
+      } else {
+        Bet(p, a, {{area, std::to_string(a)}});
+      }
+    }
+    AdvanceTo(RoundAt(round, kResults));
+    const auto pools_after = Pools();
+    const fund_type moved = (total_funds() - funds_before) +
+                            (pools_after.first - pools_before.first) +
+                            (pools_after.second - pools_before.second) + room->round_fees() +
+                            room->agents_share() + room->system_gain();
+    ASSERT_EQ(fund_type(0), moved) << "round " << round;
+  }
+  EXPECT_TRUE(ledger_.records().empty());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bankers, RandomRoundsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "PlayerBanker" : "SystemBanker";
+                         });
+
+}  // namespace
+}  // namespace hundredtest
