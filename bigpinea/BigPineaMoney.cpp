@@ -92,19 +92,6 @@ std::map<int, fund_type> SettleClaims(const std::map<int, Claim>& claims, bool w
   return result;
 }
 
-fund_type ServiceFee(int rate, fund_type win, bool gold_room) {
-  if (!(win > fund_type(0))) return 0;
-  fund_type fee = fund_type(rate) * win / fund_type(100);
-  if (gold_room) {
-    if (fee <= fund_type(1) && win > fund_type(1)) fee = 1;
-    fee = fund_type(std::floor(fee.GetValue() + 0.000001));
-  }
-  if (fee < fund_type(0)) return 0;
-  return fee > win ? win : fee;
-}
-
-fund_type LosersShareOfFee(fund_type fee) { return fee / fund_type(2); }
-
 int NextFantasyLevel(int level, HandStrengthBp& hand) {
   return level > 0 ? hand.CheckReFantasy(level) : hand.CheckFantasy();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The money of a finished Big Pineapple hand, apart from the room that holds it: every pair of
 // hands scored from both sides, the points turned into amounts, losses capped at the losers'
-// stacks and what they paid shared exactly among the winners, the service fee of a win and the
-// fantasy level a finished hand earns. The room (BigPineaRoomSettle.cpp) moves the amounts.
+// stacks and what they paid shared exactly among the winners, and the fantasy level a finished
+// hand earns. The room (BigPineaRoomGameOver.cpp) moves the amounts.
 
 #include <map>
 
@@ -40,16 +40,6 @@ struct Claim {
 // largest winners (the lower seat first among equal ones), so that the winners get exactly
 // what the losers paid. Uncapped, every seat gets its bet.
 std::map<int, fund_type> SettleClaims(const std::map<int, Claim>& claims, bool whole_units);
-
-// The service fee on a win of `win` (positive) at `rate` percent: rate x win / 100 cut to a
-// tenth. In gold rooms (`gold_room`) a fee of at most 1 on a win above 1 becomes 1, whatever
-// the rate, and the fee is floored to a whole unit. Never more than the win; 0 for a win of 0
-// or less.
-fund_type ServiceFee(int rate, fund_type win, bool gold_room);
-
-// The losers' part of a winner's fee in a club-fund room: half the fee cut to a tenth. The
-// winner's own booking is the rest.
-fund_type LosersShareOfFee(fund_type fee);
 
 // The fantasy level a finished hand gives its seat for the next hand: for a seat not in fantasy
 // (`level` 0 or less) the level the hand enters (queens, kings, aces or trips in front: 1 to 3;

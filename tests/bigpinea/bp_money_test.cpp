@@ -1,5 +1,5 @@
 // The money of a finished hand: pairs scored from both sides, capped losses shared exactly,
-// the service fee and the fantasy level a finished hand earns.
+// and the fantasy level a finished hand earns.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -100,31 +100,6 @@ TEST(BigPineaMoneyTest, CappedLossesAreSharedExactly) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, Texts(bigpinea::SettleClaims(c.claims, c.whole_units))) << c.why;
   }
-}
-
-TEST(BigPineaMoneyTest, ServiceFee) {
-  struct Case {
-    int rate;
-    fund_type win;
-    bool gold;
-    const char* fee;
-  } cases[] = {
-      {5, 30, false, "1.5"},  {5, 30, true, "1.0"},    {0, 3, true, "1.0"},
-      {0, 1, true, "0.0"},    {0, 3, false, "0.0"},    {5, 13.9, false, "0.6"},
-      {5, 6.1, false, "0.3"}, {5, 0.1, false, "0.0"},  {5, 100, true, "5.0"},
-      {3, 50, true, "1.0"},   {5, -30, false, "0.0"},  {5, -30, true, "0.0"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.fee, bigpinea::ServiceFee(c.rate, c.win, c.gold).str(1))
-        << "rate " << c.rate << " on " << c.win << (c.gold ? " gold" : " fund");
-  }
-}
-
-TEST(BigPineaMoneyTest, LosersGetHalfTheFeeCutToATenth) {
-  EXPECT_EQ("0.7", bigpinea::LosersShareOfFee(1.5).str(1));
-  EXPECT_EQ("0.3", bigpinea::LosersShareOfFee(0.6).str(1));
-  EXPECT_EQ("0.1", bigpinea::LosersShareOfFee(0.3).str(1));
-  EXPECT_EQ("0.0", bigpinea::LosersShareOfFee(0.1).str(1));
 }
 
 TEST(BigPineaMoneyTest, FantasyLevels) {
