@@ -30,6 +30,8 @@
 #include "bigpinea/BigPineaCompare.h"
 #include "src/GameRoom.h"
 
+struct PlayerRoomRow;
+
 class BigPineaRoom : public GameRoom {
  public:
   static constexpr int kPlayType = 25;
@@ -142,14 +144,59 @@ class BigPineaRoom : public GameRoom {
   // a seated player is released.
   void OnConnectClose(PlayerInterface* player) override;
 
-  // ---- the hand's end, score boards and GM dismissal ----
+  // ---- the hand's end and its settlement ----
+
+  // Whether every seat of the hand holds thirteen placed cards that were shown this street;
+  // marks those seats finished.
+  bool isGameOver();
+  // Ends the running hand once: settles it, books the results, decides the fantasy levels,
+  // shows the result (5607, 5618), writes the records and shows it for 5 s (timer 61). A call
+  // while no hand runs only logs.
   void OnGameOver(bool end) override;
+  // The chips of the occupied seats, pending top-ups included: what the room holds of the
+  // players' money.
+  fund_type ChipsOnTable();
+
+  // ---- records and statistics ----
+
+  // One step of the running hand's replay: cards dealt (action 1, `hand_cards`), cards placed
+  // (2, `showcard`) or the result (4, `text`); the pointers are copied from, not kept.
+  void LogAction(int action, int seatid, const proto_bigpinea::CProtoRspShowCardBP* showcard,
+                 const proto_bigpinea::CProtoAccountGuideCalBP* text,
+                 const proto_bigpinea::CProtoCardBP* hand_cards);
+  // One step of the running hand's text replay: the result.
+  void LogTextAction(const proto_bigpinea::CProtoAccountGuideCalBP* text);
+  // The hand's results into every player's statistics, fund record and money log, the clubs
+  // played for and the hall's tasks.
+  void StatData(bool fold);
+  // The hand's row of the play log.
+  void LogGame(int iDealer) override;
+  // Every player's row of the session, once per club he played for, those who left included.
+  void LogPlayerRoom();
+  // The room's row of the play log (status 0 before the first hand, then 1).
+  void LogRoomBrief() override;
+  // A gift sent at the table.
+  void LogGift(int sender, int receiver, int item);
+  // The final report (5610) to the room; the room state becomes FinalReport.
   void FinalReport(bool rightway) override;
-  int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList* list) override;
-  void GmDismiss() override;
+
+  // ---- score boards and GM dismissal ----
+
+  // How `player` comes to the table: kPopApply (with *gold the amount to apply for when he left
+  // with more than he holds now), kPopSeatNow with *gold, or kPopWait while an application in
+  // range is pending; a pending one out of range is refused.
   int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) override;
-  // Refuses buy-in applications nobody answered in time and arms the next one-second tick.
+  // Every application of the players in the room and of those who left, but the creator's.
+  int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList* list) override;
+  // Refuses buy-in applications nobody answered in 180 s (the creator's are never timed out)
+  // and arms the next one-second tick.
   void CheckTimeOutScoreBoard();
+  // Moves the top-ups granted during the last hand onto the stacks (hand start).
+  void OnLoadScoreBoard();
+  // The administrator's dismissal: the records of a playing room, every stack paid back (a
+  // failed refund keeps the player's fund record and the others go on), everybody out, the
+  // room cleared.
+  void GmDismiss() override;
 
   // The room's handlers by command and by timer kind. Each concern's file adds its lines to
   // the tables in BigPineaRoomDispatch.cpp.
@@ -164,6 +211,41 @@ class BigPineaRoom : public GameRoom {
   void BroadNetStat(PlayerInterface* player);
   // The stand-up itself, for a player with a seat: refund, departure records, seat cleared.
   int32_t SitUp_(PlayerInterface* player);
+  // Pays the seat's stack and pending top-up back to its player (type 4) and deletes his fund
+  // record; false (logged; nothing paid, the record kept) when the refund failed.
+  bool PayStackBack(PlayerInterface* player, MaJiangSeatData* data);
+  // Empties an occupied seat: chips, hand data and states cleared, the player unseated.
+  void ClearSeat(Seat* seat);
+
+  // ---- the hand's end: steps ----
+
+  // The pairwise settlement: points, capped losses shared among the winners, the fees, the
+  // stacks and the losers of the hand. Chips are conserved (ERROR line and assertion).
+  void SettleRound();
+  // Takes the service fee from the winner of `seat` after crediting the creator (fee not taken
+  // when that fails); books it for the agent accounting unless the winner is the creator.
+  // Returns the fee taken.
+  fund_type ChargeServiceFee(Seat* seat);
+  // The fantasy level of every seat for the next hand, and fantasy_count.
+  void CheckFantasy();
+  // The end-of-hand step for a seat of the finished hand: it leaves, is put on hold or stood
+  // up (false), or plays on (true).
+  bool EndHandForSeat(Seat* seat);
+  // Puts a seat without enough chips on hold for 180 s (5220, timer 52).
+  void HoldSeat(Seat* seat);
+  // The hand's result of `player` into his money log (gold_log or card_log, type 15).
+  void UpdatePlayerGameStat(PlayerInterface* player, bool fold);
+  // The road info of a seat's finished hand in the hand summary.
+  void FillRoadInfo(Seat* seat, const HandStrengthBp& hand, int dealer,
+                    proto::CSubHistoryRoundRoadInfo* info);
+  // Writes `row` once for every club its player played for in this room.
+  void WritePlayerRoomRows(PlayerRoomRow row);
+  // One application into the list.
+  void AddApplication(const PlayerInterface::PlayerStatInfo& info, int uid,
+                      const std::string& nickname, const std::string& img, int bet_rate,
+                      proto::CProtoRspApplyScoreBoardList* list);
+  // The play-log database of this play type; empty when unconfigured.
+  const std::string& PlayLogDb() const;
 
   // ---- timer actions (room-wide ones ignore `seat`) ----
   void OnVoteTimeout(Seat* seat);
@@ -173,6 +255,10 @@ class BigPineaRoom : public GameRoom {
   void OnHangUpTimeout(Seat* seat);
   void OnStartTimeout(Seat* seat);
   void OnPlayingTimeout(Seat* seat);
+  // 61: the end-of-hand step (lifetime, leavers, broke seats, a lone fantasy player).
+  void OnPrereadyTimeout(Seat* seat);
+  // 62: the start check of the next hand.
+  void OnReadyTimeout(Seat* seat);
 
   // ---- the per-play-type table and the room's state ----
 

@@ -56,6 +56,8 @@ const std::map<int, BigPineaRoom::TimerAction>& BigPineaRoom::TimerActions() {
       {RoomTimerContext::DZ_ONE_SECOND, &BigPineaRoom::OnOneSecond},
       {RoomTimerContext::HANGE_UP_GAME, &BigPineaRoom::OnHangUpTimeout},
       {RoomTimerContext::FINAL_REPORT_DELAY, &BigPineaRoom::OnFinalReportDelay},
+      {RoomTimerContext::BP_PREREADY_TIME, &BigPineaRoom::OnPrereadyTimeout},
+      {RoomTimerContext::BP_READY_TIME, &BigPineaRoom::OnReadyTimeout},
   };
   return table;
 }

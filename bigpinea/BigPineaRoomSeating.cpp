@@ -86,29 +86,7 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
                 << " holdpoker_size:" << poker->holdpoker_.size() << " room_state:" << room_state_;
     return proto::ERROR_INSURE_WATTING;
   }
-  const int club_id = GetCommPlayType()->m_club_id();
-  const fund_type total = data->final_score_ + data->add_score_;
-  if (total > fund_type(0)) {
-    std::string param = std::to_string(GetID());
-    std::string agent = std::to_string(player->get_agent_id());
-    bool refunded;
-    if (gold_type_ == emGt_Fund) {
-      refunded = player->update_club_fund(total, club_id, 0, GetCommPlayType()->m_gameid(),
-                                          game_count_, kRefundLogType, param, agent) == 0;
-    } else {
-      refunded = player->UpdateCardGold(static_cast<int>(total.GetValue()), GetClubID(), 0,
-                                        game_count_, kRefundLogType, param);
-    }
-    if (!refunded) {
-      // The chips stay on the seat and the fund record stays in Redis: nothing is lost, and
-      // the refund can be tried again.
-      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
-                  << " refund failed:" << total.str(1) << " gold_type:" << gold_type_;
-      return proto::ERROR_FUND_OPTION;
-    }
-  }
-  Player::DelRedisPlayerFundKey(gold_type_ == emGt_Fund ? club_id : GetClubID(),
-                                static_cast<int>(player->GetUID()), gold_type_);
+  if (!PayStackBack(player, data)) return proto::ERROR_FUND_OPTION;
 
   const int mid = static_cast<int>(player->GetUID());
   PlayerInterface::PlayerCarryInfo* carry = player->getCarrInfo(GetID());
@@ -137,6 +115,41 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
   }
   player->set_final_score(data->final_score_);
 
+  ClearSeat(seat);
+  RaiseEvent(RoomListener::PLAYER_SITUP, player);
+  return 0;
+}
+
+bool BigPineaRoom::PayStackBack(PlayerInterface* player, MaJiangSeatData* data) {
+  const int club_id = GetCommPlayType()->m_club_id();
+  const fund_type total = data->final_score_ + data->add_score_;
+  if (total > fund_type(0)) {
+    std::string param = std::to_string(GetID());
+    std::string agent = std::to_string(player->get_agent_id());
+    bool refunded;
+    if (gold_type_ == emGt_Fund) {
+      refunded = player->update_club_fund(total, club_id, 0, GetCommPlayType()->m_gameid(),
+                                          game_count_, kRefundLogType, param, agent) == 0;
+    } else {
+      refunded = player->UpdateCardGold(static_cast<int>(total.GetValue()), GetClubID(), 0,
+                                        game_count_, kRefundLogType, param);
+    }
+    if (!refunded) {
+      // The fund record stays in Redis: nothing is lost, and the refund can be tried again.
+      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
+                  << " refund failed:" << total.str(1) << " gold_type:" << gold_type_;
+      return false;
+    }
+  }
+  Player::DelRedisPlayerFundKey(gold_type_ == emGt_Fund ? club_id : GetClubID(),
+                                static_cast<int>(player->GetUID()), gold_type_);
+  return true;
+}
+
+void BigPineaRoom::ClearSeat(Seat* seat) {
+  MaJiangSeatData* data = seat->data_.get();
+  PokerData* poker = seat->poker_data_.get();
+  PlayerInterface* player = data->player_;
   data->win_chips_ = 0;
   data->status_.reset(SeatData::emStatus_Ready);
   data->scores_ = 0;
@@ -154,8 +167,6 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
   data->sitdown_time_ = 0;
   players_.erase(player->GetUID());
   player->SitUp();
-  RaiseEvent(RoomListener::PLAYER_SITUP, player);
-  return 0;
 }
 
 int32_t BigPineaRoom::Kick(uid_type mid, bool add_to_blacklist) {

@@ -32,8 +32,18 @@ class BpRoom : public BigPineaRoom {
   using BigPineaRoom::seat_hs;
   using BigPineaRoom::seatOptionTime;
   using BigPineaRoom::blacklisk_;
+  // The end of a hand.
+  using BigPineaRoom::CheckFantasy;
+  using BigPineaRoom::club_mid;
+  using BigPineaRoom::game_count_;
+  using BigPineaRoom::has_cost;
+  using BigPineaRoom::liveplayers_;
+  using BigPineaRoom::OnPrereadyTimeout;
+  using BigPineaRoom::round_mids;
+  using BigPineaRoom::SettleRound;
 
   int GameCount() const { return game_count_; }
+  fund_type LosersFee() const { return one_game_loser_total_fee_; }
   CardGeneratorSSS& deck() { return poker_card_generator_; }
 };
 

@@ -1,0 +1,137 @@
+// After the result: the next hand's fantasy levels, the end-of-hand step with its leavers, broke
+// seats and a lone fantasy player, and the room's lifetime.
+
+#include <map>
+#include <string>
+
+#include "bp_room_fixture.h"
+#include "cards/bp_test_util.h"
+
+namespace roomtest {
+namespace {
+
+using bptest::Finished;
+
+class HandEndTest : public BpRoomTest {
+ protected:
+  // A room whose last hand has just been shown: players 2000 + seat sit with `stacks`, took part
+  // and hold `fantasy` levels (none when absent).
+  BpRoom* ShownHand(const std::map<int, fund_type>& stacks, const std::map<int, int>& fantasy = {}) {
+    BpRoom* room = OpenRoom(Options());
+    int pending = 0;
+    for (const auto& [seat, stack] : stacks) {
+      Seat(room, Player(2000 + seat), seat, stack);
+      room->GetSeatData(seat)->status_.set(SeatData::emStatus_Ready);
+      auto level = fantasy.find(seat);
+      room->GetPokerData(seat)->m_data_bp.fantasy = level == fantasy.end() ? 0 : level->second;
+      pending += level != fantasy.end() && level->second > 0 ? 1 : 0;
+    }
+    room->fantasy_count = pending;
+    room->liveplayers_ = static_cast<int>(stacks.size());
+    room->room_state_ = RoomInterface::emRoomState_Playing;
+    room->game_state_ = RoomInterface::Freezing;
+    room->game_count_ = 1;
+    return room;
+  }
+
+  static PlayerInterface* Occupant(BpRoom* room, int seat) { return room->GetSeatData(seat)->player_; }
+};
+
+TEST_F(HandEndTest, FantasyLevelsOfTheNextHand) {
+  BpRoom* room = ShownHand({{1, 200}, {2, 200}, {3, 200}}, {{1, 2}});
+  room->seat_hs[1] = Finished("5h 5d 5c", "9h 8d 7c 6s Ts", "Ah Jh 6h 4h 2h");  // trips stay
+  room->seat_hs[2] = Finished("Qh Qd 2c", "9c 8s 4c 3s 7s", "Kh Kd Kc Jc Qs");  // fouled
+  room->seat_hs[3] = Finished("Qs Qc 2d", "9d 9s 4d 4s 7d", "Ac Ad As 3d 5d");  // queens enter
+  room->CheckFantasy();
+  EXPECT_EQ(4, room->GetPokerData(1)->m_data_bp.fantasy);
+  EXPECT_EQ(0, room->GetPokerData(2)->m_data_bp.fantasy);
+  EXPECT_EQ(1, room->GetPokerData(3)->m_data_bp.fantasy);
+  EXPECT_EQ(2, room->fantasy_count);
+
+  room->OnPrereadyTimeout(nullptr);
+  // The next deal: 14 cards for a seat that stayed, 13 + level for one that entered.
+  EXPECT_EQ(14, room->GetPokerData(1)->m_data_bp.handler_count);
+  EXPECT_EQ(5, room->GetPokerData(2)->m_data_bp.handler_count);
+  EXPECT_EQ(14, room->GetPokerData(3)->m_data_bp.handler_count);
+  EXPECT_EQ(RoomInterface::Readying, room->GetGameState());
+}
+
+TEST_F(HandEndTest, AFantasyPlayerLeftAloneLosesIt) {
+  BpRoom* room = ShownHand({{1, 200}, {2, 200}}, {{1, 3}});
+  room->GetPokerData(2)->m_data_bp.is_auto_situp = true;  // asked to stand up during the hand
+  const fund_type before = ledger_.Total() + room->ChipsOnTable();
+
+  room->OnPrereadyTimeout(nullptr);
+
+  EXPECT_EQ(nullptr, Occupant(room, 2));
+  EXPECT_EQ("1000.0", ledger_.Fund(2002, kClub).str(1));
+  EXPECT_EQ(0, room->GetPokerData(1)->m_data_bp.fantasy);
+  EXPECT_EQ(0, room->fantasy_count);
+  EXPECT_EQ(5, room->GetPokerData(1)->m_data_bp.handler_count);
+  EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable()));
+}
+
+TEST_F(HandEndTest, ABrokeSeatIsHeldAndStoodUpAfterThreeMinutes) {
+  BpRoom* room = ShownHand({{1, 200}, {2, 30}});  // the minimum to play on is 40
+  FakePlayer* watcher = Player(2009);
+  Enter(watcher, room);
+
+  room->OnPrereadyTimeout(nullptr);
+
+  MaJiangSeatData* held = room->GetSeatData(2);
+  EXPECT_EQ(SeatData::emStatus_LeaveDesk, held->seat_state_);
+  EXPECT_FALSE(held->status_.test(SeatData::emStatus_Ready));
+  const auto notice = watcher->Last<proto_dezhou::CProtoNotifyHangUpGame>(
+      proto_dezhou::NotifyHangUpGame);
+  EXPECT_EQ(2, notice.seatno());
+  EXPECT_EQ(180, notice.time());
+
+  AdvanceMs(179 * 1000L);
+  EXPECT_NE(nullptr, Occupant(room, 2));
+  AdvanceMs(1000);
+  EXPECT_EQ(nullptr, Occupant(room, 2));
+  EXPECT_EQ("1000.0", ledger_.Fund(2002, kClub).str(1));  // the 30 paid back
+  EXPECT_NE(nullptr, Occupant(room, 1));
+}
+
+TEST_F(HandEndTest, ATopUpKeepsAHeldSeat) {
+  BpRoom* room = ShownHand({{1, 200}, {2, 30}});
+  room->OnPrereadyTimeout(nullptr);
+  FakePlayer* held = static_cast<FakePlayer*>(Occupant(room, 2));
+  proto::CProtoReqApplyScoreBoard apply;
+  apply.set_gold(100);
+  Send(held, proto::ReqApplyScoreBoard, apply);
+  EXPECT_EQ(SeatData::emStatus_SitDown, room->GetSeatData(2)->seat_state_);
+  AdvanceMs(180 * 1000L);
+  EXPECT_EQ(held, Occupant(room, 2));
+}
+
+TEST_F(HandEndTest, TheRoomEndsWithTheFinalReportWhenItsTimeIsUp) {
+  BpRoom* room = ShownHand({});
+  FakePlayer* player = Player(2001);
+  Enter(player, room);
+  player->set_normal_game(true);
+  player->set_win_score(12);
+  // Clearing the room releases the players: read the report as it arrives.
+  proto_bigpinea::CProtoNotifyFinalReportBP report;
+  int reports = 0;
+  player->on_receive = [&](int cmd) {
+    if (cmd != proto_bigpinea::NotifyFinalReportBP) return;
+    ++reports;
+    report = player->Last<proto_bigpinea::CProtoNotifyFinalReportBP>(cmd);
+  };
+  AdvanceMs(30 * 60 * 1000L);  // the lifetime timer only marks the room during a hand
+  ASSERT_TRUE(core_.freed_rooms.empty());
+
+  room->OnPrereadyTimeout(nullptr);
+
+  EXPECT_EQ(1, reports);
+  ASSERT_EQ(1, report.m_info_size());
+  EXPECT_EQ("12.0", report.m_info(0).m_iwinscore());
+  EXPECT_FALSE(report.m_brightnow());
+  ASSERT_EQ(1u, core_.freed_rooms.size());
+  EXPECT_EQ(room, core_.freed_rooms[0]);
+}
+
+}  // namespace
+}  // namespace roomtest

@@ -1,0 +1,180 @@
+// The settlement of a finished hand in the room: points to chips, capped losses shared among the
+// winners, the service fee with the creator's credit and its bookings, and the chips conserved.
+
+#include <map>
+#include <string>
+
+#include "bp_room_fixture.h"
+#include "cards/bp_test_util.h"
+#include "harness/sql_capture.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+namespace {
+
+using bptest::Finished;
+
+// Hands without royalties: X beats Z on the middle and back rows and loses the front (1 point);
+// Y fouled.
+HandStrengthBp HandX() { return Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs"); }
+HandStrengthBp HandY() { return Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc"); }
+HandStrengthBp HandZ() { return Finished("4d 2d 6h", "8h 8d 3c 5s Ts", "Qh Qd 7c Jd 3s"); }
+
+class SettlementTest : public BpRoomTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!logger_.Connect(&error, "vantor_app_log")) {
+      if (testsupport::RunningInCi()) FAIL() << error;
+      GTEST_SKIP() << error;
+    }
+  }
+
+  // The `change` of every service-fee row sent, by player.
+  std::map<int, std::string> FeeRows() const {
+    std::map<int, std::string> rows;
+    for (const SqlCapture::Record& r : logger_.records()) {
+      if (r.sql.find("INSERT INTO `gold_log`") == std::string::npos) continue;
+      int club = 0, mid = 0;
+      char change[32] = {};
+      sscanf(r.sql.c_str() + r.sql.find("VALUE("), "VALUE(%d, %d, %31[^,]", &club, &mid, change);
+      rows[mid] = change;
+    }
+    return rows;
+  }
+
+  // A room of `options` opened by `creator` (whose fund is 1000) with a running hand whose
+  // seats hold the finished `hands`; player `first_mid` + seat sits in each seat with its stack.
+  BpRoom* HandToSettle(const proto::CProtoPlayType& options,
+                       const std::map<int, HandStrengthBp>& hands,
+                       const std::map<int, fund_type>& stacks, uid_type creator = kCreator,
+                       uid_type first_mid = 2000) {
+    ledger_.SetFund(static_cast<int>(creator), kClub, 1000);
+    BpRoom* room = OpenRoom(options, creator);
+    for (const auto& [seat, hand] : hands) {
+      Seat(room, Player(first_mid + seat), seat, stacks.at(seat));
+      room->GetSeatData(seat)->status_.set(SeatData::emStatus_Ready);
+      room->seat_hs[seat] = hand;
+    }
+    room->liveplayers_ = static_cast<int>(hands.size());
+    room->room_state_ = RoomInterface::emRoomState_Playing;
+    room->game_state_ = RoomInterface::Playing;
+    room->game_count_ = 1;
+    return room;
+  }
+
+  // One amount of every occupied seat as text: its stack or its result of the hand.
+  static std::map<int, std::string> PerSeat(BpRoom* room, score_value_type MaJiangSeatData::*field) {
+    std::map<int, std::string> out;
+    for (int seat = 1; seat <= room->SeatCount(); ++seat) {
+      MaJiangSeatData* data = room->GetSeatData(seat);
+      if (data != nullptr && data->player_ != nullptr) out[seat] = (data->*field).str(1);
+    }
+    return out;
+  }
+  static std::map<int, std::string> Stacks(BpRoom* room) {
+    return PerSeat(room, &MaJiangSeatData::final_score_);
+  }
+  static std::map<int, std::string> Results(BpRoom* room) {
+    return PerSeat(room, &MaJiangSeatData::win_chips_);
+  }
+  // Everybody's money: the accounts and the chips on the table.
+  fund_type Everything(BpRoom* room) { return ledger_.Total() + room->ChipsOnTable(); }
+
+  static proto::CProtoPlayType Priced(const char* base, int rate, int gold_type = 0) {
+    proto::CProtoPlayType options = Options(3, base);
+    options.mutable_m_comm()->set_m_cost_rate(rate);
+    options.mutable_m_dezhou()->set_m_gold_type(gold_type);
+    return options;
+  }
+
+  SqlCapture logger_;
+};
+
+TEST_F(SettlementTest, EveryPairIsSettledFromBothSides) {
+  BpRoom* room = HandToSettle(Priced("1", 0), {{1, HandX()}, {2, HandY()}, {3, HandZ()}},
+                              {{1, 100}, {2, 100}, {3, 100}});
+  room->SettleRound();
+  EXPECT_EQ((std::map<int, std::string>{{1, "7.0"}, {2, "-12.0"}, {3, "5.0"}}), Results(room));
+  EXPECT_EQ((std::map<int, std::string>{{1, "107.0"}, {2, "88.0"}, {3, "105.0"}}), Stacks(room));
+}
+
+// The worked example: a fund room at base 2 and 5 percent; A (+9 points, a front pair of sixes),
+// B (fouled, -13) who holds only 20 of the 26 he owes, C (+4).
+TEST_F(SettlementTest, CappedLossIsSharedAndTheFeesGoToTheCreatorAndTheLosers) {
+  HandStrengthBp a = Finished("6h 6d 2c", "9h 9d 4c 3s 7s", "Kh Kd 8c Jc Qs");
+  HandStrengthBp b = Finished("Ah As 4h", "Ts Js 2d 3h 7d", "9c 8h 6s 4s Tc");
+  HandStrengthBp c = Finished("5h 5c 3d", "Th Td 4d 2s 8s", "Qh Qd 7c Jd 3c");
+  BpRoom* room = HandToSettle(Priced("2", 5), {{1, a}, {2, b}, {3, c}},
+                              {{1, 100}, {2, 20}, {3, 200}});
+  const fund_type before = Everything(room);
+
+  room->SettleRound();
+
+  EXPECT_EQ((std::map<int, std::string>{{1, "113.3"}, {2, "0.0"}, {3, "205.8"}}), Stacks(room));
+  EXPECT_EQ("1000.9", ledger_.Fund(kCreator, kClub).str(1));
+  EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable()));
+  EXPECT_EQ("18.0", room->GetPokerData(1)->m_data_bp.bet.str(1));
+  EXPECT_EQ("13.9", room->GetPokerData(1)->m_data_bp.actual_bet.str(1));
+  EXPECT_EQ("0.6", room->GetPokerData(1)->m_data_dz.fuwu_cost.str(1));
+  EXPECT_EQ("0.3", room->GetPokerData(3)->m_data_dz.fuwu_cost.str(1));
+  EXPECT_FALSE(room->has_cost);  // not an official club room
+  // The winners' booked halves, and the loser's share of the other halves.
+  EXPECT_EQ((std::map<int, std::string>{{2001, "-0.3"}, {2002, "-0.4"}, {2003, "-0.2"}}),
+            FeeRows());
+  EXPECT_EQ("", logger_.Failures());
+}
+
+TEST_F(SettlementTest, ServiceFeeByRoomKind) {
+  // X scoops the fouled Y: 6 points. X vs Z alone: 1 point.
+  struct Case {
+    const char* why;
+    const char* base;
+    int rate;
+    int gold_type;
+    bool creator_wins;
+    bool credit_fails;
+    std::map<int, HandStrengthBp> hands;
+    const char* won;
+    const char* creator_fund;  // after the hand; unread when the creator wins
+  } cases[] = {
+      {"fund, 5% of 30", "5", 5, 0, false, false, {{1, HandX()}, {2, HandY()}}, "28.5", "1001.5"},
+      {"gold, 5% of 30 floored", "5", 5, 1, false, false, {{1, HandX()}, {2, HandY()}}, "29.0",
+       "1001.0"},
+      {"gold at 0% pays 1 on 3", "3", 0, 1, false, false, {{1, HandX()}, {3, HandZ()}}, "2.0",
+       "1001.0"},
+      {"gold at 0% pays nothing on 1", "1", 0, 1, false, false, {{1, HandX()}, {3, HandZ()}},
+       "1.0", "1000.0"},
+      {"a winning creator pays, nobody is credited", "5", 5, 0, true, false,
+       {{1, HandX()}, {2, HandY()}}, "28.5", "0.0"},
+      {"no fee without the creator's credit", "5", 5, 0, false, true,
+       {{1, HandX()}, {2, HandY()}}, "30.0", "1000.0"},
+  };
+  uid_type first_mid = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    first_mid += 100;
+    const uid_type creator = c.creator_wins ? first_mid + 1 : first_mid + 99;
+    std::map<int, fund_type> stacks;
+    for (const auto& entry : c.hands) stacks[entry.first] = 200;
+    BpRoom* room =
+        HandToSettle(Priced(c.base, c.rate, c.gold_type), c.hands, stacks, creator, first_mid);
+    const fund_type before = Everything(room);
+    ledger_.SetFailing(c.credit_fails);
+    room->SettleRound();
+    ledger_.SetFailing(false);
+    EXPECT_EQ(c.won, room->GetSeatData(1)->win_chips_.str(1));
+    if (!c.creator_wins) {
+      EXPECT_EQ(c.creator_fund, ledger_.Fund(static_cast<int>(creator), kClub).str(1));
+    }
+    // A winning creator's fee is taken and credited to nobody.
+    const fund_type destroyed = c.creator_wins ? room->GetPokerData(1)->m_data_dz.fuwu_cost : 0;
+    EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable() + destroyed));
+    // Only club-fund rooms keep a losers' share.
+    EXPECT_EQ(c.gold_type == 0 && !c.creator_wins && !c.credit_fails ? "0.7" : "0.0",
+              room->LosersFee().str(1));
+  }
+}
+
+}  // namespace
+}  // namespace roomtest
