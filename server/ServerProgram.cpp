@@ -20,7 +20,9 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/RoomClock.h"
 #include "vantor2/configure.h"
+#include "vantor2/timer_wrapper.h"
 
 namespace {
 
@@ -136,7 +138,22 @@ void StopLogging() {
   google::protobuf::ShutdownProtobufLibrary();
 }
 
-int Serve(boost::asio::io_service& ios) {
+// The plug-ins' timer queue: made on the loop before the server core, released after it.
+class PluginTimers {
+ public:
+  explicit PluginTimers(boost::asio::io_service& ios)
+      : queue_(new vantor2::timer_wapper::TimerQueue(
+            ios, [] { return RoomClock::System().SteadyNow(); })) {}
+  ~PluginTimers() { queue_->Destroy(); }
+  PluginTimers(const PluginTimers&) = delete;
+  PluginTimers& operator=(const PluginTimers&) = delete;
+  vantor2::timer_wapper::TimerQueue& queue() { return *queue_; }
+
+ private:
+  vantor2::timer_wapper::TimerQueue* queue_;
+};
+
+int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
   if (ConfigMgr::getInstance()->Load(false) != 0) {
     LOG(ERROR) << "ConfigMgr Load FAILED";
     return 1;
@@ -148,6 +165,9 @@ int Serve(boost::asio::io_service& ios) {
   LOG(ERROR) << "TEXAS_VERSION:=" << kBuildNumber;
   PidFile pid_file(ConfigMgr::getInstance()->GetAppCfg());
   Signals signals(ios, &pid_file);
+
+  PluginTimers plugin_timers(ios);
+  if (plugins) plugins(plugin_timers.queue(), RoomClock::System());
 
   int code = 0;
   {
@@ -170,11 +190,11 @@ int Serve(boost::asio::io_service& ios) {
 
 }  // namespace
 
-int RunServer(const char* program_name) {
+int RunServer(const char* program_name, const PluginSetup& plugins) {
   StartLogging(program_name);
   srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(getpid()));
   boost::asio::io_service ios;
-  const int code = Serve(ios);
+  const int code = Serve(ios, plugins);
   StopLogging();
   return code;
 }

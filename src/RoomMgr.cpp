@@ -5,6 +5,7 @@
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
 #include "db/DataLayer.h"
+#include "src/PluginFactories.h"
 #include "src/RoomClock.h"
 #include "src/RoomKinds.h"
 #include "src/RoomTimer.h"
@@ -41,6 +42,8 @@ RoomMgr::~RoomMgr() {
 
 int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
   FLOG(ERROR) << "RoomMgr::Initialize, tax_rate_:=" << kTaxRate;
+  time_tracer_ = PluginFactories::MakePlayingTimeTracer(nullptr);
+  adapation_ = PluginFactories::MakeBankruptcyAdapter();
   room_timer_ = std::make_unique<RoomTimer>(ios_, *clock_);
   if (room_timer_->Init() != 0) {
     FLOG(ERROR) << "RoomMgr::Initialize, assert (room_timer == NULL || room_timer->Init() != 0)";

@@ -256,6 +256,10 @@ class RoomMgr : public RoomListener {
   std::unique_ptr<RoomTimer> room_timer_;           // shared by every room
   vantor2::timer_wapper::TimerQueue* timers_ = nullptr;  // released through Destroy
   AwardPoolMgr awad_pool_mgr_;
+  // The playing-time tracer and the bankruptcy adapter the server program supplies (null when
+  // it supplies none); owned here and listening to no room.
+  std::unique_ptr<RoomListener> time_tracer_;
+  std::unique_ptr<RoomListener> adapation_;
   std::vector<std::unique_ptr<RoomInterface>> all_rooms_;  // every room ever built
   std::map<int32_t, RoomInterface*> rooms_;         // number -> room in use
   std::map<int32_t, std::list<RoomInterface*>> type_rooms_;  // play type -> idle pool

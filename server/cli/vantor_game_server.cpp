@@ -4,6 +4,7 @@
 #include "db/DataLayer.h"
 #include "hundred/HundredRoomKind.h"
 #include "lottery/LotteryMgr.h"
+#include "plugin/PluginRegistration.h"
 #include "server/ServerProgram.h"
 #include "src/RoomClock.h"
 
@@ -13,7 +14,7 @@ int main(int /*argc*/, char** argv) {
   // The lottery serves play type 27 servers; the game manager starts it only there.
   LotteryMgr lottery(*DataLayer::getInstance(), RoomClock::System());
   LotteryService::Install(&lottery);
-  const int code = RunServer(argv[0]);
+  const int code = RunServer(argv[0], RegisterPlugins);
   LotteryService::Install(nullptr);
   return code;
 }
