@@ -143,9 +143,8 @@ void GameMgr::EnableAlarm() {
   });
 }
 
-bool GameMgr::IsHitRobotScheduler(const std::string& /*key*/, time_t /*ts*/) {
-  // The room manager keeps no robot schedule yet, so no period covers any room.
-  return false;
+bool GameMgr::IsHitRobotScheduler(const std::string& key, time_t ts) {
+  return roommgr_->IsHitRobotScheduler(key, ts);
 }
 
 PlayerInterface* GameMgr::PopRobot(const RoomInfo& /*cfg*/) {

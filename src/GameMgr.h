@@ -111,6 +111,9 @@ class GameMgr : public ServerCore {
   void OnConnectClose(int mid);
   // Releases the player from the gateways, saves and frees it (a robot goes to its pool).
   void RemovePlayer(PlayerInterface* player);
+  // The end of a player's stay on this server once he is in no room: a robot goes back to its
+  // pool, a real player is removed.
+  void Release(PlayerInterface* player);
   // Binds (2006) or releases (2007) the client `mid` on every gateway.
   void NotifyGateway_ClientBridgeGameServer(int cmd, int mid);
   // Text notice (313) to one client; `desc` is UTF-8.

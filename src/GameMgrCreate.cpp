@@ -10,6 +10,7 @@
 #include "Common/helper.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/GameRoom.h"
 #include "src/PlayerInterface.h"
 #include "src/RoomInterface.h"
 #include "src/RoomKinds.h"
@@ -115,6 +116,10 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   room->SetLeagueName(league_name);
   room->SetCreaterName(player->GetLoginData().nickname(), player->GetLoginData().img_url());
   room->CreateRoom(msg.m_robotnum(), mid, limit_free);
+  // The room gives back exactly this fee if its session ends before a game is played.
+  if (league) {
+    if (auto* game_room = dynamic_cast<GameRoom*>(room)) game_room->SetLeagueFee(league_cost);
+  }
   std::vector<int> cards1(msg.m_cardvalue().begin(), msg.m_cardvalue().end());
   std::vector<int> cards2(msg.m_cardvalue2().begin(), msg.m_cardvalue2().end());
   std::vector<int> cards3(msg.m_cardvalue3().begin(), msg.m_cardvalue3().end());

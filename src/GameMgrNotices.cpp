@@ -37,16 +37,18 @@ void GameMgr::OnResetLeagueRoom(int /*mid*/, const pt_club::CProtoNotifyResetLea
   if (msg.league_id() > 0) roommgr_->ResetLeagueRoom(msg.league_id());
 }
 
-// The room manager keeps no hundred-player configuration switch and no robot schedule yet;
-// the notices are acknowledged in the log so that an operator sees they arrived.
+// The hundred-player rooms in use reload their settings before their next round.
 void GameMgr::OnChangeHundredConfig(int /*mid*/) {
   if (g_game_id != kHundredPlayType) return;
   FLOG(INFO) << " g_game_id:" << g_game_id;
+  roommgr_->ChangeHundredConfig();
 }
 
+// The robot schedule of the hold'em servers is read again from the database.
 void GameMgr::OnChangeRobotConfig(int /*mid*/) {
   if (g_game_id != kHoldemPlayType && g_game_id != kOmahaPlayType) return;
   FLOG(INFO) << " g_game_id:" << g_game_id;
+  roommgr_->LoadRobotSchedulerFromDB();
 }
 
 void GameMgr::OnMyRoomAckBorard(int mid, const proto::CProtoReqMyRoomAckBorard& msg) {
@@ -133,9 +135,18 @@ void GameMgr::NotifyCreaterRemoveRoom(RoomInterface* room) {
 
 void GameMgr::FreeRoom(RoomInterface* room) { roommgr_->FreeRoom(room); }
 
-int GameMgr::OfficialClubChangeRoom(PlayerInterface* /*player*/, int /*club_id*/,
-                                    int /*room_id*/, int /*level*/) {
-  // The room manager has no search for an official room of the next level yet: the player
-  // stays where he is.
-  return -1;
+int GameMgr::OfficialClubChangeRoom(PlayerInterface* player, int club_id, int room_id,
+                                    int level) {
+  const uid_type mid = player->GetUID();
+  int dest = 0;
+  if (!roommgr_->OfficialClubChangeRoom(mid, club_id, level, room_id, dest)) return -1;
+  // The move keeps the player's object and gateway binding: the old room lets him go with the
+  // official-move mark, and only a refused entry into the new room ends his stay here.
+  LeaveRoom(player, true, 1);
+  EnterRoom(static_cast<int>(mid), dest);
+  if (player->GetRoomObject() == nullptr) {
+    FLOG(ERROR) << "move into official room failed, mid:" << mid << " roomid:" << dest;
+    Release(player);
+  }
+  return 0;
 }

@@ -193,6 +193,10 @@ void GameMgr::LeaveRoom(PlayerInterface* player, bool /*notify*/, int type) {
   }
   // A move between official rooms keeps the player for the room he goes to next.
   if (player->GetRoomObject() != nullptr || type == 1) return;
+  Release(player);
+}
+
+void GameMgr::Release(PlayerInterface* player) {
   if (IsRobot(player)) {
     player->Destroy();
   } else {
