@@ -10,11 +10,9 @@
 #include <filesystem>
 
 #include "Common/game_client.pb.h"
-#include "server_process.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/server_site.h"
 #include "support/service_test.h"
-#include "tools/gateway_directory.h"
-#include "tools/mariadb_runner.h"
-#include "tools/stand_in_gateway.h"
 
 namespace e2e {
 namespace {
@@ -29,29 +27,15 @@ class ServerE2eTest : public testsupport::ServiceTest {
     if (IsSkipped() || HasFailure()) return;
     sid_ = 700 + static_cast<int>(getpid() % 200);
     mid_ = 900000 + static_cast<int>(getpid() % 9000) * 10;
-    Sql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid_) + ";");
-    Sql("INSERT INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, "
-        "`maxseat`, `begin_room_id`) VALUES (" + std::to_string(sid_) + ", 23, 2, 6, 6, 0);");
-    Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + std::to_string(mid_) + " AND " +
-        std::to_string(mid_ + 9) + ";");
-    for (int n = 0; n < 2; ++n) {
-      Sql("INSERT INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + std::to_string(mid_ + n) +
-          ", 'e2e" + std::to_string(n) + "', 10);");
-    }
-    DBConfig_type db;
-    db.host = endpoints().mysql_host;
-    db.port = std::to_string(endpoints().mysql_port);
-    db.user = endpoints().mysql_user;
-    db.passwd = endpoints().mysql_password;
-    db.db = "vantor_app_log";
     std::string error;
-    ASSERT_TRUE(logger_db_.Connect(db, &error)) << error;
-    gateway_.set_sql_runner([this](const std::string& sql) { return logger_db_.Run(sql); });
-    ASSERT_TRUE(gateway_.Start(0, &error)) << error;
-    ASSERT_TRUE(directory_.Connect(endpoints().redis_host, endpoints().redis_port,
-                                   endpoints().redis_password, &error))
-        << error;
-    ASSERT_TRUE(directory_.Add(gateway_.Entry(), &error)) << error;
+    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
+    Sql(site_.AddServer(sid_, 23, 2, 6, 6));
+    Sql(site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + std::to_string(mid_) + " AND " +
+                  std::to_string(mid_ + 9) + ";"));
+    for (int n = 0; n < 2; ++n) {
+      Sql(site_.Sql("INSERT INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" +
+                    std::to_string(mid_ + n) + ", 'e2e" + std::to_string(n) + "', 10);"));
+    }
   }
   void TearDown() override {
     if (sid_ != 0) {
@@ -59,37 +43,27 @@ class ServerE2eTest : public testsupport::ServiceTest {
     }
   }
 
-  void Sql(const std::string& sql) {
-    const std::string error = ExecSql(sql);
-    ASSERT_TRUE(error.empty()) << error << " | " << sql;
+  static void Sql(const std::string& error) { ASSERT_TRUE(error.empty()) << error; }
+  // Starts `server` and waits until it registered with the stand-in and serves.
+  void Serve(ServerProcess& server) {
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); }, seconds(30)))
+        << server.Log();
+    ASSERT_TRUE(gateway_.WaitFor([&] { return Status() == "0"; })) << server.Log();
   }
   std::string Status() {
     return QueryScalar("SELECT `status` FROM `game_servers` WHERE `server_id` = " +
                        std::to_string(sid_) + ";");
   }
-  // The replies of `cmd` to `mid` so far, parsed leniently.
   template <typename Message>
   std::vector<Message> Replies(int mid, int cmd) {
-    std::vector<Message> out;
-    for (const standin::Delivery& d : gateway_.ForPlayer(mid)) {
-      if (d.cmd != cmd) continue;
-      out.emplace_back();
-      out.back().ParsePartialFromString(d.message);
-    }
-    return out;
+    return site_.Replies<Message>(mid, cmd);
   }
   template <typename Message>
   bool Await(int mid, int cmd, size_t count) {
-    return gateway_.WaitFor([&] { return Replies<Message>(mid, cmd).size() >= count; });
+    return site_.Await<Message>(mid, cmd, count);
   }
-  bool Bridged(int mid) {
-    for (const standin::Delivery& d : gateway_.Received()) {
-      if (d.cmd != proto::NotifyEnterGameServer) continue;
-      proto::CProtoNotifyBridgeGameServer ids;
-      if (d.As(&ids) && ids.mid_list_size() == 1 && ids.mid_list(0) == mid) return true;
-    }
-    return false;
-  }
+  bool Bridged(int mid) { return site_.Bridged(mid); }
   static void Version(proto::CProtoClientVersion* ver) {
     ver->set_update_ver("");
     ver->set_app_ver("");
@@ -110,10 +84,20 @@ class ServerE2eTest : public testsupport::ServiceTest {
 
   int sid_ = 0;
   int mid_ = 0;
-  standin::MariaDbRunner logger_db_;
-  standin::StandInGateway gateway_;
-  standin::GatewayDirectory directory_;  // lists the stand-in while the test runs
+  ServerSite site_;
+  standin::StandInGateway& gateway_ = site_.gateway();
 };
+
+// Rewrites one attribute text of the run folder's cfg.xml.
+void EditCfg(const ServerProcess& server, const std::string& from, const std::string& to) {
+  const std::filesystem::path cfg = server.dir().path() / "cfg.xml";
+  std::ifstream in(cfg);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  server.dir().Write("cfg.xml", text);
+}
 
 TEST_F(ServerE2eTest, StartsRegistersServesStopsGracefullyAndExitsOnSigterm) {
   ServerProcess server(endpoints(), sid_);
@@ -184,18 +168,100 @@ TEST_F(ServerE2eTest, AServerThatCannotStartExitsWithAnErrorAndNoPidFile) {
     if (std::string(c.what) == "no cfg.xml") {
       std::filesystem::remove(server.dir().path() / "cfg.xml");
     } else {
-      std::string cfg = server.dir().path() / "cfg.xml";
-      std::ifstream in(cfg);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::string port = "port=\"" + std::to_string(endpoints().mysql_port) + "\"";
-      text.replace(text.find(port), port.size(), "port=\"1\"");  // nothing listens there
-      server.dir().Write("cfg.xml", text);
+      // Nothing listens on port 1.
+      EditCfg(server, "port=\"" + std::to_string(endpoints().mysql_port) + "\"", "port=\"1\"");
     }
     ASSERT_TRUE(server.Start());
     EXPECT_NE(server.WaitExit(seconds(30)), 0) << c.what;
     EXPECT_NE(server.Log().find(c.log), std::string::npos) << c.what << "\n" << server.Log();
     EXPECT_EQ(server.PidFile(), "") << c.what;
   }
+}
+
+TEST_F(ServerE2eTest, RefusedCreationsTakeNeitherRoomNorFee) {
+  Sql(site_.Sql("INSERT INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" +
+                std::to_string(mid_ + 2) + ", 'e2e2', 2);"));
+  ServerProcess server(endpoints(), sid_);
+  EditCfg(server, "league_cost=\"0\"", "league_cost=\"5\"");
+  Serve(server);
+  if (HasFatalFailure()) return;
+  auto cards = [&](int mid) {
+    return QueryScalar("SELECT `NumsCard2` FROM `user` WHERE `Id` = " + std::to_string(mid) + ";");
+  };
+  constexpr int kUnanswered = -100000;
+  // The creation's answer code; kUnanswered when none came.
+  auto create = [&](int mid, int players, int league) {
+    proto::CProtoReqCreateCsRoom request = Create();
+    request.mutable_m_playtype()->mutable_m_comm()->set_m_playercount(players);
+    proto::CProtoDeZhouOption* dezhou = request.mutable_m_playtype()->mutable_m_dezhou();
+    dezhou->set_m_room_name("e2e");
+    dezhou->set_m_small_blind("1");
+    dezhou->set_m_game_time(30);
+    dezhou->set_m_min_multiple(1);
+    dezhou->set_m_max_multiple(2);
+    dezhou->set_m_league_id(league);
+    const size_t before = Replies<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom).size();
+    gateway_.SendClientRequest(mid, proto::ReqCreateCsRoom, &request);
+    if (!Await<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom, before + 1)) {
+      return kUnanswered;
+    }
+    return Replies<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom).back().m_errorcode();
+  };
+
+  // The room kind refuses ten seats before anything is charged.
+  EXPECT_EQ(create(mid_, 10, 1), -82);
+  EXPECT_EQ(cards(mid_), "10");
+  // Two cards do not pay a league fee of five.
+  EXPECT_EQ(create(mid_ + 2, 6, 1), -85);
+  EXPECT_EQ(cards(mid_ + 2), "2");
+  // Ten do: the fee is taken once and the room opens.
+  EXPECT_EQ(create(mid_, 6, 1), 0) << server.Log();
+  EXPECT_TRUE(gateway_.WaitFor([&] { return cards(mid_) == "5"; })) << cards(mid_);
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+TEST_F(ServerE2eTest, AClosedConnectionReleasesAPlayerInNoRoomAndLeavesASeatedOneToHisRoom) {
+  ServerProcess server(endpoints(), sid_);
+  Serve(server);
+  if (HasFatalFailure()) return;
+  // mid_ creates a room and sits in it; mid_ + 1 creates one for somebody else and is in none.
+  proto::CProtoReqCreateCsRoom own = Create();
+  gateway_.SendClientRequest(mid_, proto::ReqCreateCsRoom, &own);
+  proto::CProtoReqCreateCsRoom for_other = Create();
+  for_other.mutable_m_playtype()->mutable_m_comm()->set_create_for_other(true);
+  for_other.mutable_m_playtype()->mutable_m_comm()->set_m_paytype(
+      proto::CProtoCommonOption::emPayType_Creater);
+  gateway_.SendClientRequest(mid_ + 1, proto::ReqCreateCsRoom, &for_other);
+  ASSERT_TRUE(Await<proto::CProtoRspCreateCsRoom>(mid_, proto::RspCreateCsRoom, 1));
+  ASSERT_TRUE(Await<proto::CProtoRspCreateCsRoom>(mid_ + 1, proto::RspCreateCsRoom, 1));
+  ASSERT_TRUE(gateway_.WaitFor([&] { return Bridged(mid_); }));
+
+  auto released = [&](int mid) {
+    for (const standin::Delivery& d : gateway_.Received()) {
+      proto::CProtoNotifyBridgeGameServer ids;
+      if (d.cmd == proto::NotifyLeaveGameServer && d.As(&ids) && ids.mid_list_size() == 1 &&
+          ids.mid_list(0) == mid) {
+        return true;
+      }
+    }
+    return false;
+  };
+  gateway_.SendAs(common::emEpType_GateWay, mid_ + 1, proto::NotifyClientClosed, nullptr);
+  gateway_.SendAs(common::emEpType_GateWay, mid_, proto::NotifyClientClosed, nullptr);
+  EXPECT_TRUE(gateway_.WaitFor([&] { return released(mid_ + 1); })) << server.Log();
+  // A later answer to mid_ shows the closes were handled: he stays bound, his room keeps him.
+  proto::CProtoReqQueryRoomInfo query;
+  query.set_m_room_id(1);
+  gateway_.SendClientRequest(mid_, proto::ReqQueryRoomInfo, &query);
+  ASSERT_TRUE(Await<proto::CProtoRspQueryRoomInfo>(mid_, proto::RspQueryRoomInfo, 1));
+  EXPECT_FALSE(released(mid_));
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
 }  // namespace

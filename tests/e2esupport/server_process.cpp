@@ -1,4 +1,4 @@
-#include "server_process.h"
+#include "e2esupport/server_process.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,7 +22,12 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid) {
+const char* TestServer() { return VANTOR_TEST_SERVER; }
+const char* GameServer() { return VANTOR_GAME_SERVER; }
+
+ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid,
+                             const std::string& program)
+    : program_(program) {
   dir_.Write("cfg.xml",
              "<config><cfg path=\"global.xml\"/><APP SID=\"" + std::to_string(sid) +
                  "\" PID=\"game.pid\"/><DB host=\"" + ep.mysql_host + "\" port=\"" +
@@ -34,7 +39,8 @@ ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid) {
                  "\"/><cost league_cost=\"0\" hide_cost=\"1\"/>"
                  "<client_min_version update_ver=\"0\"/><lottery type=\"0\"/></config>");
   const char* source = getenv("VANTOR_SOURCE_DIR");
-  dir_.Write("global.xml", ReadFile(std::filesystem::path(source == nullptr ? "." : source) /
+  dir_.Write("global.xml", ReadFile(std::filesystem::path(source == nullptr ? VANTOR_SOURCE_TREE
+                                                                            : source) /
                                     "config" / "global.xml"));
 }
 
@@ -46,7 +52,7 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::Start() {
-  const std::string program = VANTOR_TEST_SERVER;
+  const std::string& program = program_;
   const std::string folder = dir_.path().string();
   pid_ = fork();
   if (pid_ < 0) return false;

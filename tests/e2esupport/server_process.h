@@ -12,11 +12,16 @@
 
 namespace e2e {
 
+// The server programs of this build.
+const char* TestServer();  // the server program with the harness's stand-in room as hold'em
+const char* GameServer();  // vantor-game-server, with this build's room kinds
+
 class ServerProcess {
  public:
   // A run folder with cfg.xml (server `sid`, the services of `ep`, the pid file "game.pid")
-  // and the example global.xml of the source tree.
-  ServerProcess(const testsupport::ServiceEndpoints& ep, int sid);
+  // and the example global.xml of the source tree, for `program`.
+  ServerProcess(const testsupport::ServiceEndpoints& ep, int sid,
+                const std::string& program = TestServer());
   // Kills a server still running.
   ~ServerProcess();
 
@@ -34,6 +39,7 @@ class ServerProcess {
 
  private:
   testsupport::TempDir dir_;
+  std::string program_;
   pid_t pid_ = -1;
   int exit_code_ = -1;
 };

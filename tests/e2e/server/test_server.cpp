@@ -13,6 +13,9 @@ int main(int /*argc*/, char** argv) {
       [](int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios, RoomTimer* timer) {
         return std::unique_ptr<RoomInterface>(new roomtest::StandInRoom(roomid, cfg, ios, timer));
       },
-      nullptr);
+      // A table has at most nine seats, as a hold'em table.
+      [](const proto::CProtoPlayType& options) {
+        return options.m_comm().m_playercount() > 9 ? -82 : 0;
+      });
   return RunServer(argv[0]);
 }

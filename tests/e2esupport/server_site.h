@@ -1,0 +1,60 @@
+#pragma once
+// The platform around a game server under test: the stand-in gateway, listed in Redis so that
+// the server connects to it, playing the logger service too (every SQL record it receives runs
+// against the application log database), and the game database for the rows a test needs.
+// Used by the end-to-end tests and the dispatch benchmark.
+
+#include <string>
+#include <vector>
+
+#include "support/service_endpoints.h"
+#include "tools/gateway_directory.h"
+#include "tools/mariadb_runner.h"
+#include "tools/stand_in_gateway.h"
+
+namespace e2e {
+
+class ServerSite {
+ public:
+  ServerSite() = default;
+  ServerSite(const ServerSite&) = delete;
+  ServerSite& operator=(const ServerSite&) = delete;
+
+  // Connects to the services of `ep`, starts the stand-in on a free port and lists it. False
+  // with the reason in *error.
+  bool Open(const testsupport::ServiceEndpoints& ep, std::string* error);
+
+  standin::StandInGateway& gateway() { return gateway_; }
+
+  // Runs statements on the game database: "" on success, else the MySQL error.
+  std::string Sql(const std::string& sql);
+  // Replaces the game_servers row of `sid`. "" on success, else the MySQL error.
+  std::string AddServer(int sid, int play_type, int room_count, int maxplayer, int maxseat);
+
+  // The packets of command `cmd` addressed to `mid` so far, parsed leniently.
+  template <typename Message>
+  std::vector<Message> Replies(int mid, int cmd) const {
+    std::vector<Message> out;
+    for (const standin::Delivery& d : gateway_.ForPlayer(mid)) {
+      if (d.cmd != cmd) continue;
+      out.emplace_back();
+      out.back().ParsePartialFromString(d.message);
+    }
+    return out;
+  }
+  // Waits (10 s at most) until `mid` has `count` packets of `cmd`.
+  template <typename Message>
+  bool Await(int mid, int cmd, size_t count) const {
+    return gateway_.WaitFor([&] { return Replies<Message>(mid, cmd).size() >= count; });
+  }
+  // True once the server bound the client `mid` to itself on the gateway (2006 naming him).
+  bool Bridged(int mid) const;
+
+ private:
+  standin::MariaDbRunner game_db_;
+  standin::MariaDbRunner logger_db_;
+  standin::StandInGateway gateway_;
+  standin::GatewayDirectory directory_;  // lists the stand-in while the site lives
+};
+
+}  // namespace e2e
