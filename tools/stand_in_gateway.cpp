@@ -141,6 +141,8 @@ bool StandInGateway::Listen(std::string* error) {
 void StandInGateway::Accept() {
   acceptor_.async_accept([this](const boost::system::error_code& error, Tcp::socket socket) {
     if (error) return;  // closed: StopListening or the destructor
+    boost::system::error_code ignored;
+    socket.set_option(Tcp::no_delay(true), ignored);  // small packets leave at once
     auto session = std::make_shared<Session>(this, std::move(socket));
     sessions_.push_back(session);
     {
@@ -160,11 +162,17 @@ void StandInGateway::set_registration_error(int error) {
 }
 
 void StandInGateway::OnPacket(const std::shared_ptr<Session>& session, const std::string& wire) {
+  const auto arrival = std::chrono::steady_clock::now();
   Delivery delivery;
   ReadDelivery(wire, &delivery);
   int registration_error = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (delivery.cmd == counted_cmd_) {
+      arrivals_.push_back(arrival);
+      arrived_.notify_all();
+      return;
+    }
     received_.push_back(delivery);
     registration_error = registration_error_;
   }
@@ -253,6 +261,11 @@ int StandInGateway::SendClientRequest(int32_t player, int cmd,
 
 int StandInGateway::SendAs(int32_t src_type, int32_t src_id, int cmd,
                            const google::protobuf::MessageLite* message) {
+  return SendCopies(src_type, src_id, cmd, message, 1);
+}
+
+int StandInGateway::SendCopies(int32_t src_type, int32_t src_id, int cmd,
+                               const google::protobuf::MessageLite* message, int copies) {
   int sent = 0;
   bool fits = true;
   OnLoop([&] {
@@ -262,11 +275,32 @@ int StandInGateway::SendAs(int32_t src_type, int32_t src_id, int cmd,
           Wire(cmd, ToGameServer(src_type, src_id, session->server_id), message);
       fits = !wire.empty();
       if (!fits) return;
-      session->Send(wire);
-      ++sent;
+      for (int n = 0; n < copies; ++n) session->Send(wire);
+      sent += copies;
     }
   });
   return fits ? sent : -1;
+}
+
+void StandInGateway::CountArrivals(int cmd) {
+  std::lock_guard<std::mutex> lock(mu_);
+  counted_cmd_ = cmd;
+  arrivals_.clear();
+}
+
+size_t StandInGateway::ArrivalCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return arrivals_.size();
+}
+
+bool StandInGateway::WaitForArrivals(size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return arrived_.wait_for(lock, limit, [&] { return arrivals_.size() >= count; });
+}
+
+std::vector<std::chrono::steady_clock::time_point> StandInGateway::Arrivals() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return arrivals_;
 }
 
 void StandInGateway::DropLinks() {

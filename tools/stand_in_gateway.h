@@ -78,6 +78,22 @@ class StandInGateway {
   int SendAs(int32_t src_type, int32_t src_id, int cmd,
              const google::protobuf::MessageLite* message);
 
+  // Sends `copies` copies of one request, as SendAs would, queued in one go (load runs). The
+  // number of packets sent; -1 when it does not fit one packet.
+  int SendCopies(int32_t src_type, int32_t src_id, int cmd,
+                 const google::protobuf::MessageLite* message, int copies);
+
+  // The lean path of load runs: from now on packets of command `cmd` are only counted, with
+  // their arrival times, and never recorded; the count and times start afresh. -1 counts none.
+  void CountArrivals(int cmd);
+  // Counted packets since CountArrivals.
+  size_t ArrivalCount() const;
+  // Waits until `count` packets were counted (then true) or `limit` passed (then false); wakes
+  // on the arrival itself, so load runs measure no polling.
+  bool WaitForArrivals(size_t count, std::chrono::milliseconds limit) const;
+  // Arrival time of each counted packet, in arrival order.
+  std::vector<std::chrono::steady_clock::time_point> Arrivals() const;
+
   // Closes every connection; servers see their link drop and reconnect.
   void DropLinks();
   // Stops listening and closes every connection: the gateway is down.
@@ -118,6 +134,8 @@ class StandInGateway {
   std::vector<std::string> statements_;
   std::vector<std::string> sql_errors_;
   int connections_ = 0;
+  int counted_cmd_ = -1;
+  std::vector<std::chrono::steady_clock::time_point> arrivals_;
 
   std::thread thread_;  // last: started once everything above is ready
 };

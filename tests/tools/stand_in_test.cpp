@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 
 #include "Common/GatewayList.h"
 #include "Common/RedisClient.h"
@@ -84,6 +86,37 @@ TEST_F(StandInTest, AnswersEachRegistrationWithTheChosenError) {
     EXPECT_EQ(rsp.err(), c.error);
   }
   EXPECT_EQ(gateway_.Registrations().size(), 3u);
+}
+
+TEST_F(StandInTest, LoadRunsSendCopiesAndCountWhatComesBackWithoutRecordingIt) {
+  BareServer server(gateway_.port());
+  server.Send(proto::ReqServerRegist, envelope::GatewayHead(9), nullptr);
+  server.Receive();
+  proto::CProtoReqQueryRoomInfo query;
+  query.set_m_room_id(7);
+  ASSERT_EQ(gateway_.SendCopies(common::emEpType_Client, 1001, proto::ReqQueryRoomInfo, &query, 3),
+            3);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(server.Receive().cmd, proto::ReqQueryRoomInfo);
+
+  gateway_.CountArrivals(proto::RspQueryRoomInfo);
+  const size_t recorded = gateway_.Received().size();
+  proto::CProtoRspQueryRoomInfo answer;
+  for (int n = 0; n < 3; ++n) {
+    server.Send(proto::RspQueryRoomInfo, envelope::PlayerHead(9, 1001), &answer);
+  }
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1001), nullptr);
+  ASSERT_TRUE(gateway_.WaitForArrivals(3, std::chrono::seconds(5)));
+  ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Received().size() == recorded + 1; }));
+  EXPECT_EQ(gateway_.Received().back().cmd, proto::NotifyNotice);  // other commands: recorded
+  const auto arrivals = gateway_.Arrivals();
+  ASSERT_EQ(arrivals.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(arrivals.begin(), arrivals.end()));
+  EXPECT_FALSE(gateway_.WaitForArrivals(4, std::chrono::milliseconds(20)));
+
+  gateway_.CountArrivals(-1);  // counting off: answers are recorded again, the count restarts
+  server.Send(proto::RspQueryRoomInfo, envelope::PlayerHead(9, 1001), &answer);
+  ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Received().size() == recorded + 2; }));
+  EXPECT_EQ(gateway_.ArrivalCount(), 0u);
 }
 
 TEST_F(StandInTest, PlaysAClientOnlyTowardsRegisteredServers) {

@@ -1,0 +1,208 @@
+// Request dispatch through the whole server program. The stand-in gateway sends a client's room
+// query on a room that does not exist through one link to a running server process, which
+// parses, dispatches and answers it; the floor is a bare asio echo peer on a link of its own
+// stand-in, which writes the same packets straight back. Ping-pong (one packet in flight) and
+// pipelined (bursts of 256): packets/s (items_per_second) and the round trip's p50 and p99 in
+// microseconds, measured from the send to the stand-in's arrival stamp. Needs the private
+// services (scripts/services start) and the built test server.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/envelope.h"
+#include "Common/game_client.pb.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/server_site.h"
+#include "support/service_endpoints.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kPlayer = 990001;
+constexpr int kMissingRoom = 1;
+constexpr int kBurst = 256;
+
+// Registers with a stand-in as server `sid`, then writes every byte it reads straight back on
+// a thread of its own: the cheapest peer a link can have.
+class EchoPeer {
+ public:
+  EchoPeer(int port, int sid) : socket_(ios_) {
+    using Tcp = boost::asio::ip::tcp;
+    socket_.connect(Tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                  static_cast<unsigned short>(port)));
+    socket_.set_option(Tcp::no_delay(true));
+    proto::CProtoReqServerRegist regist;
+    regist.set_game_type(23);
+    vantor2::Stream packet;
+    envelope::Pack(proto::ReqServerRegist, envelope::GatewayHead(sid), &regist, &packet);
+    const vantor2::NativeStream& native = packet.GetNativeStream();
+    boost::asio::write(socket_, boost::asio::buffer(native.buffer_, native.GetSize()));
+    Read();
+    thread_ = std::thread([this] { ios_.run(); });
+  }
+  ~EchoPeer() {
+    ios_.stop();
+    thread_.join();
+  }
+
+ private:
+  void Read() {
+    socket_.async_read_some(boost::asio::buffer(buffer_),
+                            [this](const boost::system::error_code& error, size_t size) {
+                              if (error) return;
+                              boost::asio::async_write(
+                                  socket_, boost::asio::buffer(buffer_, size),
+                                  [this](const boost::system::error_code& failed, size_t) {
+                                    if (!failed) Read();
+                                  });
+                            });
+  }
+
+  boost::asio::io_service ios_;
+  boost::asio::ip::tcp::socket socket_;
+  char buffer_[64 * 1024];
+  std::thread thread_;
+};
+
+// One peer behind one stand-in link, and the command whose arrivals answer the requests.
+class Rig {
+ public:
+  virtual ~Rig() = default;
+  virtual standin::StandInGateway& gateway() = 0;
+  int answer_cmd = 0;
+  std::string error;
+};
+
+// The test server as a child process, on the private services.
+class ServerRig : public Rig {
+ public:
+  ServerRig() {
+    answer_cmd = proto::RspQueryRoomInfo;
+    testsupport::ServiceEndpoints ep;
+    if (!testsupport::ServiceEndpoints::Load(&ep, &error)) return;
+    if (!site_.Open(ep, &error)) return;
+    sid_ = 600 + static_cast<int>(getpid() % 100);
+    error = site_.AddServer(sid_, 23, 1, 6, 6);
+    if (!error.empty()) return;
+    server_ = std::make_unique<e2e::ServerProcess>(ep, sid_, e2e::TestServer());
+    if (!server_->Start()) {
+      error = "the test server does not start";
+      return;
+    }
+    if (!site_.gateway().WaitFor([&] { return !site_.gateway().Registrations().empty(); },
+                                 std::chrono::seconds(30))) {
+      error = "the test server did not register:\n" + server_->Log();
+    }
+  }
+  ~ServerRig() override {
+    if (server_ != nullptr) {
+      server_->Signal(SIGTERM);
+      server_->WaitExit(std::chrono::seconds(10));
+    }
+    if (sid_ != 0) {
+      site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid_) + ";");
+    }
+  }
+  standin::StandInGateway& gateway() override { return site_.gateway(); }
+
+ private:
+  e2e::ServerSite site_;
+  int sid_ = 0;
+  std::unique_ptr<e2e::ServerProcess> server_;
+};
+
+// The echo peer behind a stand-in of its own, which is not listed, so no server joins it.
+class EchoRig : public Rig {
+ public:
+  EchoRig() {
+    answer_cmd = proto::ReqQueryRoomInfo;
+    if (!gateway_.Start(0, &error)) return;
+    peer_ = std::make_unique<EchoPeer>(gateway_.port(), 1);
+    if (!gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); })) {
+      error = "the echo peer did not register";
+    }
+  }
+  standin::StandInGateway& gateway() override { return gateway_; }
+
+ private:
+  standin::StandInGateway gateway_;
+  std::unique_ptr<EchoPeer> peer_;
+};
+
+Rig& TheServer() {
+  static ServerRig rig;
+  return rig;
+}
+
+Rig& TheEcho() {
+  static EchoRig rig;
+  return rig;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+  return values[at];
+}
+
+// Sends bursts of `burst` queries and waits for every answer before the next burst; the round
+// trip of a packet runs from its burst's send to its own arrival.
+void Run(benchmark::State& state, Rig& rig, int burst) {
+  if (!rig.error.empty()) {
+    state.SkipWithError(rig.error.c_str());
+    return;
+  }
+  standin::StandInGateway& gateway = rig.gateway();
+  proto::CProtoReqQueryRoomInfo query;
+  query.set_m_room_id(kMissingRoom);
+  gateway.CountArrivals(rig.answer_cmd);
+  std::vector<Clock::time_point> sends;
+  for (auto _ : state) {
+    const Clock::time_point sent = Clock::now();
+    if (gateway.SendCopies(common::emEpType_Client, kPlayer, proto::ReqQueryRoomInfo, &query,
+                           burst) != burst) {
+      state.SkipWithError("not exactly one link to send on");
+      break;
+    }
+    sends.insert(sends.end(), burst, sent);
+    if (!gateway.WaitForArrivals(sends.size(), milliseconds(5000))) {
+      state.SkipWithError("answers missing");
+      break;
+    }
+  }
+  const std::vector<Clock::time_point> arrivals = gateway.Arrivals();
+  gateway.CountArrivals(-1);
+  std::vector<double> trips;
+  for (size_t i = 0; i < sends.size() && i < arrivals.size(); ++i) {
+    trips.push_back(std::chrono::duration<double, std::micro>(arrivals[i] - sends[i]).count());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(trips.size()));
+  state.counters["p50_us"] = Percentile(trips, 0.50);
+  state.counters["p99_us"] = Percentile(trips, 0.99);
+}
+
+void BM_ServerPingPong(benchmark::State& state) { Run(state, TheServer(), 1); }
+void BM_EchoPingPong(benchmark::State& state) { Run(state, TheEcho(), 1); }
+void BM_ServerPipelined(benchmark::State& state) { Run(state, TheServer(), kBurst); }
+void BM_EchoPipelined(benchmark::State& state) { Run(state, TheEcho(), kBurst); }
+
+BENCHMARK(BM_ServerPingPong)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EchoPingPong)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ServerPipelined)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EchoPipelined)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
