@@ -223,7 +223,7 @@ TEST_F(ServerE2eTest, RefusedCreationsTakeNeitherRoomNorFee) {
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
-TEST_F(ServerE2eTest, AClosedConnectionReleasesAPlayerInNoRoomAndLeavesASeatedOneToHisRoom) {
+TEST_F(ServerE2eTest, APlayerInARoomIsRefusedAnotherAndAClosedConnectionReleasesOnlyAPlayerInNoRoom) {
   ServerProcess server(endpoints(), sid_);
   Serve(server);
   if (HasFatalFailure()) return;
@@ -238,6 +238,15 @@ TEST_F(ServerE2eTest, AClosedConnectionReleasesAPlayerInNoRoomAndLeavesASeatedOn
   ASSERT_TRUE(Await<proto::CProtoRspCreateCsRoom>(mid_, proto::RspCreateCsRoom, 1));
   ASSERT_TRUE(Await<proto::CProtoRspCreateCsRoom>(mid_ + 1, proto::RspCreateCsRoom, 1));
   ASSERT_TRUE(gateway_.WaitFor([&] { return Bridged(mid_); }));
+
+  // A player in a room is refused another one.
+  proto::CProtoReqJoinRoom join;
+  join.set_desk_id(Replies<proto::CProtoRspCreateCsRoom>(mid_ + 1, proto::RspCreateCsRoom)[0]
+                       .room_id());
+  Version(join.mutable_m_clientversion());
+  gateway_.SendClientRequest(mid_, proto::ReqJoinRoom, &join);
+  ASSERT_TRUE(Await<proto::CProtoRspJoinRoom>(mid_, proto::RspJoinRoom, 1));
+  EXPECT_EQ(Replies<proto::CProtoRspJoinRoom>(mid_, proto::RspJoinRoom)[0].m_errorcode(), -10);
 
   auto released = [&](int mid) {
     for (const standin::Delivery& d : gateway_.Received()) {
