@@ -103,15 +103,15 @@ class GameRoom : public GameRoomBase {
 
   // ---- the concrete room's part ----
 
-  // The end of a hand.
-  virtual void OnGameOver(bool bEnd) = 0;
-  // Per-hand clean-up; ClearRoom calls it before RoomClean.
-  virtual void GameClean() = 0;
+  // The end of a hand; nothing in the common layer.
+  virtual void OnGameOver(bool /*bEnd*/) {}
+  // Per-hand clean-up; ClearRoom calls it before RoomClean. Nothing in the common layer.
+  virtual void GameClean() {}
   // The room's summary record and the hand record; nothing in the common layer.
   virtual void LogRoomBrief() {}
   virtual void LogGame(int /*iDealer*/) {}
-  // The end-of-session report to the players.
-  virtual void FinalReport(bool rightway) = 0;
+  // The end-of-session report to the players; nothing in the common layer.
+  virtual void FinalReport(bool /*rightway*/) {}
   // Starts a hand when its conditions hold.
   virtual void CheckCanStartGame() {}
   // What `seat` has put into the running hand and not yet won or lost: when ClearRoom cuts a
@@ -120,8 +120,8 @@ class GameRoom : public GameRoomBase {
   virtual score_value_type GetSeatHandStake(Seat* seat) = 0;
   // The stand-up request (command 350).
   virtual int OnReqPlayerSitUp(PlayerInterface* user, proto::CProtoReqPlayerSitUp* req) = 0;
-  // Applies a personal setting at once.
-  virtual void CheckEffectiveNow(int index, PlayerInterface* user, int op) = 0;
+  // Applies a personal setting at once; nothing in the common layer.
+  virtual void CheckEffectiveNow(int /*index*/, PlayerInterface* /*user*/, int /*op*/) {}
   // How `player` comes to the table: kPopApply (he must apply for a buy-in), kPopSeatNow
   // (seat him with *gold, which the room may set) or kPopWait (not now; he may have applied).
   virtual int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) = 0;
