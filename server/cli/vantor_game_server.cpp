@@ -2,6 +2,7 @@
 
 #include "bigpinea/BigPineaKind.h"
 #include "db/DataLayer.h"
+#include "dezhou/DeZhouRoomKind.h"
 #include "hundred/HundredRoomKind.h"
 #include "lottery/LotteryMgr.h"
 #include "plugin/PluginRegistration.h"
@@ -11,6 +12,7 @@
 int main(int /*argc*/, char** argv) {
   RegisterBigPineaRoom();
   RegisterHundredRoomKind();
+  RegisterDeZhouRoomKinds();
   // The lottery serves play type 27 servers; the game manager starts it only there.
   LotteryMgr lottery(*DataLayer::getInstance(), RoomClock::System());
   LotteryService::Install(&lottery);

@@ -1,0 +1,289 @@
+#pragma once
+// The hold'em and Omaha room (play types 23 and 24). One class plays both: the variants differ
+// only in data, the per-play-type record PlayDiffCfg (insurance odds by number of outs, seat
+// count, hole cards per player) and the evaluator GameLogicFactory gives for the play type.
+//
+// The room manager builds every room once at start-up (after InitGlobalPlayCfg) and calls Init;
+// the room then serves one session after another, each from CreateRoom to ClearRoom. Every
+// client command for the room enters through OnMessage (the common handler of GameRoom first,
+// then the room's command table) and every room timer through OnTimer (the timer table). The
+// operations are defined in files named for their concern (DeZhouRoomLifecycle.cpp,
+// DeZhouRoomSeating.cpp ...); each group below names its concern.
+//
+// Event-loop thread only. Players are plain pointers owned by the server core.
+
+#include <boost/asio/io_service.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
+#include "dezhou/BaseCompare.h"
+#include "poker/CardInterface.h"
+#include "src/GameRoom.h"
+
+class DeZhouRoom : public GameRoom {
+ public:
+  // The street of the hand.
+  enum BettingRound { Begin = 1, Preflop = 2, Flop = 3, Turn = 4, River = 5, End = 6 };
+  // A seat's last action (DataOfDeZhou::last_op); 0 = has not acted in this hand.
+  enum OpType { None = 1, Fold = 2, Call = 3, Raise = 4, Allin = 5 };
+
+  // One main or side pot.
+  struct Pot_type {
+    int index_ = 1;  // pot number, 1 for the main pot
+    bool giveup = false;
+    score_value_type amount_ = 0;
+    score_value_type not_insure_amount_ = 0;  // what an insurance offer is based on
+    std::set<int> vseats_;                    // seats contending for the pot
+    std::set<int> give_seats_;                // folded seats whose chips are in it
+    score_value_type insure_ = 0;
+    int32_t max_no_ = 0;  // the seat leading at the insurance decision, 0 on a tie
+    int32_t insure_no_ = 0;
+    score_value_type max_buy_insure = 0;
+    float insure_rate_ = 0;
+    bool is_insure_cal = false;
+    bool is_insure_pay = false;
+    std::map<int, decimal_double> winners_;      // seat -> won from this pot
+    std::map<int, decimal_double> player_bets_;  // seat -> put into this pot
+    Cards bupoker_;                              // the outs of the pot's insurance offer
+    int max_win_rate_no = 0;
+    std::map<int, int> win_rate;
+  };
+  using Pots_type = std::vector<Pot_type>;
+
+  // What distinguishes the variants.
+  struct PlayDiffCfg {
+    std::map<int, float> odds;  // insurance payout odds by number of outs (1 to 20)
+    int max_players = 0;
+    int handcards_count = 0;  // hole cards dealt to each player
+  };
+
+  // A command handler of the room's table: the message is the one the server core parsed for
+  // the command (null for a command without one).
+  using CommandHandler =
+      std::function<void(DeZhouRoom*, PlayerInterface*, google::protobuf::Message*)>;
+  // A timer handler of the room's table: `seat` is the seat the timer was armed for (null for
+  // a room-wide timer).
+  using TimerHandler = std::function<void(DeZhouRoom*, Seat*)>;
+
+  // `room_timer` (not owned) must outlive the room.
+  DeZhouRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
+             RoomTimer* room_timer);
+  ~DeZhouRoom() override;
+
+  // Fills the variant table with hold'em (23) and Omaha (24), replacing what is there. The
+  // room manager's maker calls it before the first room is built.
+  static void InitGlobalPlayCfg();
+  // The variant of `play_type`, or null.
+  static const PlayDiffCfg* PlayCfg(int play_type);
+
+  // ---- start-up, dispatch and timers (DeZhouRoomDispatch.cpp) ----
+
+  // Binds the timer handler, gives every seat its records, keeps the kick callback and takes
+  // the variant and evaluator of the room's play type. Once, before the room is used.
+  void Init(KickCallBackFun& call, TaskSystem* task_system) override;
+  // The common commands go to GameRoom; the others through the command table; an unknown
+  // command is dropped. 0 always; a null player is logged and dropped.
+  int OnMessage(PlayerInterface* player, int cmd, google::protobuf::Message* msg) override;
+  // The room's timer handler: the timer table by type; a type without an entry is ignored.
+  void OnTimer(const std::shared_ptr<vantor2::timer2::TimerContext>& ctx);
+  // The command and timer tables (built once).
+  static const std::map<int, CommandHandler>& Commands();
+  static const std::map<int, TimerHandler>& Timers();
+  // A dismissal vote ran out: status 2 and the dismissal.
+  void OnVoteTimer();
+  // The room's lifetime (16) or game time (17) ran out: outside a hand the room is dismissed,
+  // during one the end of the hand ends the room.
+  void OnDismissTimeOut();
+  // The once-a-second timer: expired buy-in applications, then a task unit per person in the
+  // running hand.
+  void OnOneSecond();
+  // A seat's hold ran out: a person is stood up, a robot buys in again.
+  void OnHangUpTimeOut(Seat* seat);
+
+  // ---- room state and seats ----
+
+  MaJiangSeatData* GetSeatData(int seat) override;
+  MaJiangSeatData* GetSeatData(Seat* seat) override;
+  // A seat's card and hold'em records (null for no seat).
+  PokerData* GetPokerData(int seat);
+  PokerData* GetPokerData(Seat* seat);
+  // What the seat has put into the running hand.
+  score_value_type GetSeatHandStake(Seat* seat) override;
+  int GetLivePlayerCount() const { return liveplayers_; }
+  int GetActivePlayer() const { return activeplayer_; }
+  int GetBettingRound() override { return betting_round_; }
+  int GetBettingRound() const { return betting_round_; }
+  int GetCurrentSeat() const { return activeplayer_; }
+  void SetCurrentSeat(int seat) { activeplayer_ = seat; }
+  const PlayDiffCfg* play_cfg() const { return play_cfg_; }
+  bool clear_room_time_out() const { return clear_room_time_out_; }
+  score_value_type top_win_bet() const { return topWinBet; }
+
+  // The tile-game operations answer trivially.
+  const Cards_type& GetTableCards() override { return cards_; }
+  bool RequestCard(const Card&) override { return false; }
+  bool Check(const std::string&) override { return true; }
+  size_t GetHandHogSize() override { return 0; }
+  PlayerInterface* GetDealer() override { return nullptr; }
+  chips_type GetGold(PlayerInterface*) override { return 0; }
+  Card GetZhuaPai() override;
+  // Test decks of a creation request are never dealt: cards come only from the room's deck.
+  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
+                     std::vector<int>&, std::vector<int>) override {}
+
+  // ---- creation and lifecycle (DeZhouRoomLifecycle.cpp) ----
+
+  // Opens the pooled room for creator `mid` (0 or below keeps the stored one): options, seat
+  // count, fee rate, CREATE_ROOM, the room record and the lifetime timers.
+  void CreateRoom(int robot_count, int mid, bool limit_free) override;
+  // Sizes the table from the player count: 0, 1 or above 9 (a negative count too) take the
+  // variant's maximum.
+  void ResetPlayerMax() override;
+  // Forgets the session: called by ClearRoom after the hand clean-up.
+  void RoomClean() override;
+  // An administrator's dismissal: status 3, the records of a started room, every seated
+  // player's money back, everybody out, the room cleared.
+  void GmDismiss() override;
+
+  // ---- entering, seating and leaving (DeZhouRoomSeating.cpp) ----
+
+  // A player joins, or comes back to a room he is still in; he is told the table and, on a
+  // real entry, the others are told about him. 0.
+  int32_t Enter(PlayerInterface* player) override;
+  // Seats `player` (who holds no seat) in `seatno` as an applicant: -74 when he holds a seat,
+  // -84 when the seat is taken or still carries a departed player's chips in the running hand.
+  int32_t SitDown(PlayerInterface* player, int seatno) override;
+  // Stands `player` up and pays his chips and pending buy-in back; `type` goes out as the
+  // notice's win_top_flag. -84 without a seat; -94 while his seat is in the running hand (he
+  // stands up when it ends); -101 when the refund failed (he stays seated with his chips).
+  int32_t SitUp(PlayerInterface* player, int type) override;
+  // Command 350: SitUp; a refusal is answered to the player alone. 0.
+  int OnReqPlayerSitUp(PlayerInterface* player, proto::CProtoReqPlayerSitUp* req) override;
+  // Stands a seated player up and takes him out of the room; his figures are kept for his
+  // return. 0, or SitUp's refusal (on -94 he leaves when the hand ends).
+  int32_t Leave(PlayerInterface* player) override;
+  // A seated player is made to leave through the kick callback; an onlooker stays. 0.
+  int32_t Kick(uid_type mid, bool add_to_blacklist) override;
+  // The player's connection closed: a seated player is shown offline, and after the final
+  // report he is released.
+  void OnConnectClose(PlayerInterface* player) override;
+
+  // ---- entry notices (DeZhouRoomEntry.cpp) ----
+
+  // `ip` cut to its first two parts: "a.b.*.*".
+  static std::string MaskedIp(const std::string& ip);
+  void NotifyPlayerEnter(PlayerInterface* player, bool curline);         // 30
+  void SendOthersInfoToMe(PlayerInterface* player, bool really_enter);  // 358
+  void NotifyPlayerSitDownToMe(PlayerInterface* player);                // 349 per seat
+  void BroadCastMeEnter(PlayerInterface* player);  // 31 about him to everybody
+  void SnapShotSend(PlayerInterface* other, PlayerInterface* player);  // 31 about other
+  // 40 about the player's seat to everybody else; he must hold a seat.
+  void BroadNetStat(PlayerInterface* player);
+
+  // ---- buy-in applications (DeZhouRoomApply.cpp) ----
+
+  int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) override;
+  // Refuses every application left unanswered for 180 s (the creator's never expire) and
+  // re-arms the once-a-second timer.
+  void CheckTimeOutScoreBoard();
+  int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList* ack) override;
+  // Approved top-ups go into the stacks; at every hand start, before the deal.
+  void OnLoadScoreBoard();
+
+ protected:
+  // Arms (or restarts) a room-wide timer.
+  void ArmTimer(long ms, RoomTimerContext::TimerType type) { NewTimer(ms, type, nullptr); }
+
+  // Seating helpers (DeZhouRoomSeating.cpp).
+  int32_t SitUp_(PlayerInterface* player);
+  int32_t Leave_(PlayerInterface* player);
+  // A returning player gets his figures, applications and carry records back.
+  void RestoreDeparted(PlayerInterface* player);
+  // Whether the seat still holds chips of the running hand (its player may have left).
+  bool SeatHoldsHandStake(Seat* seat);
+  // Pays `amount` back to the player's club fund (gold in a gold room), reason 4; true when
+  // paid (or nothing to pay).
+  bool PayBack(PlayerInterface* player, fund_type amount);
+  // The records that make a winner bring his winnings back and that count his losses.
+  void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
+  // Empties the seat and takes the player off it (no money moves).
+  void ReleaseSeat(Seat* seat, PlayerInterface* player);
+  // The player description of 358, 349 and 31 for `viewer`.
+  void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
+                             proto::CProtoNotifyAddPlayer* info);
+
+  // ---- variant and hand state (Part of the room state; see the member notes) ----
+  Cards_type cards_;              // tiles: never filled
+  int32_t activeplayer_ = 0;      // the seat whose turn it is
+  int32_t dealer_ = 0;            // the dealer button, kept across hands
+  int32_t current_op = 0;         // the seat the last turn offer went to
+  std::vector<std::vector<int>> m_iWinner;  // live seats at showdown, strongest group first
+  int sb_ = 0;
+  int bb_ = 0;
+  score_value_type sb_score = 0;
+  score_value_type bb_score = 0;
+  score_value_type total_blind_score_ = 0;
+  score_value_type total_base_score_ = 0;
+  std::set<int> cur_round_bet_player;  // seats that put chips in during this betting round
+  score_value_type cur_bet_amount = 0;
+  BettingRound betting_round_ = Preflop;
+  score_value_type chips_pool = 0;  // every chip put into the middle in this hand
+  score_value_type start_factor = 0;
+  Cards Center_Cards_;            // board cards dealt so far
+  Cards Comm_Cards_;              // undealt board shown to a buyer of the remaining board
+  std::vector<Cards> m_vTestCards;  // scripted hole cards of a robot game, per seat
+  Cards Test_Gen_Cards;             // scripted board of a robot game
+  Pots_type pots_;
+  std::map<int, SeatDZ> fold_seat;  // player id -> result record of a folded player
+  int32_t liveplayers_ = 0;
+  std::vector<HsBasePtr> cl;  // hands of the live seats at showdown
+  std::vector<HsBasePtr> gl;  // hands of the best-hand display and insurance
+  bool bGuo = false;
+  int dealy_time = 0;
+  bool isEnd = false;
+  int32_t start_op_time = 0;
+  int32_t used_op_time = 0;
+  int32_t cur_op_time = 0;
+  int32_t pause_time = 0;
+  fund_type total_gold = 0;  // buy-ins taken in the room
+  score_value_type max_pool = 0;
+  bool clear_room_time_out_ = false;  // the room's lifetime or game time ran out
+  bool new_round = false;
+  bool has_cost = false;
+  std::set<int> round_mids;  // player ids dealt into this hand
+  std::set<int> pot_max_seatnos_;
+  std::map<int, std::set<int>> seatno_pots_insert;
+  std::set<int> pot_pay_seatnos_;
+  score_value_type baoxian_pot = 0;
+  score_value_type ins = 0;
+  score_value_type xitong_pay = 0;
+  score_value_type xitong_ins = 0;
+  score_value_type total_insure = 0;
+  bool is_collect = false;
+  bool preflop_raise = false;
+  std::map<int, decimal_double> club_insure;
+  std::map<int, std::set<int>> club_mid;
+  bool new_allin = false;
+  bool room_pause = false;
+  int preflop_raise_count = 0;
+  bool show_remain_card = false;
+  bool show_fold_card = false;
+  int32_t end_time = 0;
+  std::map<int, proto_dezhou::CProtoNotifyInsuranceInfo> insure_info_;
+  score_value_type topWinBet = 0;  // a win above it moves an official room's player on
+  proto::CProtoDeZhouOption* room_options_ = nullptr;  // inside m_pb_playtype_
+  proto_dezhou::CProtoRspReplayDZ log_game_detail_dz_;
+  proto_dezhou::CProtoRspTextGuide log_game_detail_text_dz_;
+  proto_dezhou::CProtoPlayerGold log_gold;
+  const PlayDiffCfg* play_cfg_ = nullptr;  // this room's variant; null for another play type
+  GameLogicBase* logic_ = nullptr;         // process-wide evaluator, not owned
+
+  static std::map<int, PlayDiffCfg> s_play_cfgs_;
+};

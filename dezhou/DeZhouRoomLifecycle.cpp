@@ -1,0 +1,138 @@
+// A pooled room becoming a room (CreateRoom, the seat count), forgetting its session
+// (RoomClean) and an administrator's dismissal (GmDismiss).
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Common/func_log.h"
+#include "dezhou/DeZhouRoom.h"
+#include "src/ConfigMgr.h"
+#include "src/Player.h"
+
+namespace {
+
+// A room is dismissed when its creator has not started it within 30 minutes.
+constexpr long kStartWindowMs = 1800 * 1000;
+// Every turn lasts this long, whatever the creator chose.
+constexpr int kThinkTime = 15;
+// The official club's rooms come in this club type and take their fee rate from the
+// configuration's table by big blind.
+constexpr int kOfficialClubType = 1;
+
+}  // namespace
+
+void DeZhouRoom::CreateRoom(int /*robot_count*/, int mid, bool limit_free) {
+  FLOG(INFO) << "creater_mid_ = " << mid;
+  const time_t now = Now();
+  last_use_time_ = static_cast<int>(now);
+  if (mid > 0) creater_mid_ = static_cast<uid_type>(mid);
+
+  room_options_ = m_pb_playtype_.mutable_m_dezhou();
+  room_options_->set_m_think_time(kThinkTime);
+  cur_op_time = kThinkTime;
+  GenerateDeskID();
+  ResetPlayerMax();
+
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  game_max_ = comm.m_roundcount();
+  gold_type_ = room_options_->m_gold_type();
+  limit_free_ = limit_free;
+  game_count_ = 0;
+  room_state_ = emRoomState_Wait;
+
+  const decimal_double small_blind(std::strtod(room_options_->m_small_blind().c_str(), nullptr));
+  topWinBet = small_blind < decimal_double(1.0) ? decimal_double(500) : small_blind * 500;
+  SetCostRate(comm.m_club_type() == kOfficialClubType
+                  ? ConfigMgr::getInstance()->GetGameCost(small_blind * 2)
+                  : comm.m_cost_rate());
+  FLOG(INFO) << "roomid:" << GetID() << ",creater_mid:" << creater_mid_;
+
+  robot_count_ = 0;
+  create_room_time_ = now;
+  if (GetClubName().empty()) {
+    std::string name = Player::get_club_name(comm.m_club_id());
+    SetClubName(name);
+  }
+  RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
+  LogRoomBrief();
+
+  if (GetOfficialClubRoom()) {
+    room_state_ = emRoomState_Playing;
+  } else {
+    ArmTimer(kStartWindowMs, RoomTimerContext::DISMISS_TIMEOUT_TIMER);
+  }
+  ArmTimer(static_cast<long>(room_options_->m_game_time()) * 60 * 1000,
+           RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2);
+  ArmTimer(1000, RoomTimerContext::DZ_ONE_SECOND);
+}
+
+void DeZhouRoom::ResetPlayerMax() {
+  // The count is read unsigned, so a negative count counts as too many.
+  unsigned int count = static_cast<unsigned int>(GetCommPlayType()->m_playercount());
+  const int max_players = play_cfg_ != nullptr ? play_cfg_->max_players : table_->number_of_seats();
+  if (count == 0 || count > 9 || count == 1) count = static_cast<unsigned int>(max_players);
+  roombasecfg_.maxplayer = static_cast<int>(count);
+  table_->reset(static_cast<int>(count));
+  roomcfg_.maxplayer = static_cast<int>(count);
+}
+
+void DeZhouRoom::RoomClean() {
+  FLOG(INFO) << "enter DeZhouRoom::RoomClean()";
+  ClearDismissData();
+  room_state_ = emRoomState_Wait;
+  options_.clear();
+  creater_mid_ = 0;
+  game_max_ = 0;
+  dealer_ = 0;
+  isEnd = false;
+  clear_room_time_out_ = false;
+  game_count_ = 0;
+  m_vTestCards.clear();
+  Test_Gen_Cards.clear();
+  cache_seat.clear();
+  mids_.clear();
+  kick_mids_.clear();
+  leave_fond_mids_.clear();
+  leave_win_fond_mids.clear();
+  club_insure.clear();
+  club_mid.clear();
+  total_blind_score_ = 0;
+  total_base_score_ = 0;
+  total_gold = 0;
+  max_pool = 0;
+  baoxian_pot = 0;
+  xitong_pay = 0;
+}
+
+void DeZhouRoom::GmDismiss() {
+  BroadDismissStatus(emDismiss_GMDissmiss, 0);
+  const bool in_hand = game_state_ == Playing || game_state_ == Freezing;
+  if (room_state_ == emRoomState_Playing || room_state_ == emRoomState_FinalReport ||
+      room_state_ == emRoomState_Pause) {
+    if (in_hand) LogGame(dealer_);
+    LogRoomBrief();
+  }
+  std::vector<uint32_t> ids;
+  for (const auto& entry : all_players_) ids.push_back(entry.first);
+  for (uint32_t id : ids) {
+    PlayerInterface* player = GetPlayer(id);
+    if (player == nullptr) continue;
+    Seat* seat = GetSeat(player->GetSeat());
+    MaJiangSeatData* data = GetSeatData(seat);
+    if (data != nullptr && data->player_ == player) {
+      fund_type amount = data->final_score_ + data->add_score_;
+      if (in_hand) amount += GetSeatHandStake(seat);
+      // A refund the account refuses leaves the player's fund record in place, holding the
+      // amount, so that the start-up refund pays it back; nothing is lost with the seat.
+      if (PayBack(player, amount)) {
+        Player::DelRedisPlayerFundKey(GetClubID(), static_cast<int>(id), gold_type_);
+      } else {
+        Player::SetRedisPlayerFund(GetClubID(), static_cast<int>(id), amount, gold_type_);
+      }
+      ReleaseSeat(seat, player);
+    }
+    RoomBase::Leave(player);
+  }
+  ClearRoom(false, false);
+}
