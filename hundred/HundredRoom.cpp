@@ -72,6 +72,41 @@ int HundredRoom::OnMessage(PlayerInterface* player, int cmd, google::protobuf::M
         OnReqUserBetting(player, req);
       }
       break;
+    case proto_hundred::ReqHistoryList:
+      OnReqHistoryList(player);
+      break;
+    case proto_hundred::ReqPrizeHistoryList:
+      OnReqPrizeHistoryList(player);
+      break;
+    case proto_dezhou::ReqRoomPlayers:
+      OnRoomPlayers(player);
+      break;
+    case proto_dezhou::ReqChatCostCfg:
+      OnChatCostCfg(player);
+      break;
+    case proto_dezhou::ReqGetHideCost:
+      OnReqGetHideCost(player);
+      break;
+    case proto_dezhou::ReqPlayerInfo:
+      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqPlayerInfo*>(msg)) {
+        OnReqPlayerInfo(player, req);
+      }
+      break;
+    case proto_dezhou::ReqSetRemark:
+      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqSetRemark*>(msg)) {
+        OnReqSetRemark(player, req);
+      }
+      break;
+    case proto_dezhou::ReqHideRecord:
+      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqHideRecord*>(msg)) {
+        OnReqHideRecord(player, req);
+      }
+      break;
+    case proto_dezhou::ReqGiftGiving:
+      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqGiftGiving*>(msg)) {
+        OnReqGiftGiving(player, req);
+      }
+      break;
     case proto_hundred::ReqGetUpDealList:
       OnReqGetUpDealList(player);
       break;
@@ -113,7 +148,3 @@ void HundredRoom::OnTimer(const std::shared_ptr<vantor2::timer2::TimerContext>& 
   }
 }
 
-void HundredRoom::GmDismiss() {
-  BroadDismissStatus(emDismiss_GMDissmiss, 0);
-  DismissSucc();
-}

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/dezhou.pb.h"
 #include "Common/hundred.pb.h"
 #include "hundred/GamelogicHR.h"
 #include "hundred/HandStrengthHR.h"
@@ -248,6 +249,69 @@ class HundredRoom : public GameRoom {
   int InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
                           decimal_double after_gold, int type);
 
+  // ---- round results (HundredRoomResults.cpp) ----
+
+  // The result notices of a settled round, in order: cards, banker, members, jackpot.
+  void GameOverPacket();
+  // 5806 with every position's cards, ranking and result; the round goes in front of the
+  // win/lose history (20 rounds at most); the deal's action row.
+  void PacketShowCards();
+  // 5807: the banker's result (its jackpot share added to dealer_win_lose_money) and where it
+  // beat the areas.
+  void GameOverDealerInfo();
+  // 5808 to each member: his last stakes, the results of the shown players who staked and
+  // his own; the last round's stakes, payouts and funds kept for the next round's table;
+  // members who sat the round out (never the banker) count one more idle round.
+  void GameOverPlayerInfo();
+  // 5826 when the jackpot paid: the first jackpot hand and every winner's share.
+  void GameOverPrizeAwerd();
+
+  // ---- records and histories (HundredRoomRecords.cpp) ----
+
+  // The round's row (game_log) when somebody staked or the jackpot paid; `iDealer` unused.
+  void LogGame(int iDealer) override;
+  // A player_texas_hundred_log row per member who staked and, when anybody staked or the
+  // jackpot paid, one for the banker.
+  void LogPlayerRoom();
+  // The room's row (room_log, replaced every round) when somebody staked.
+  void LogRoomBrief() override;
+  // 5821: the areas' results of the last rounds, newest first.
+  void OnReqHistoryList(PlayerInterface* player);
+  // 5825: the jackpot awards of the room's money type in the last 30 days, newest first, in
+  // pages of 50 sent at once (ten pages at most; one empty page when there are none or the
+  // query fails). The rows are read at most once a round.
+  void OnReqPrizeHistoryList(PlayerInterface* player);
+  // A record's time without its year: "2020-03-04 05:06:07" gives "03-04 05:06:07".
+  static std::string PrizeTimeText(const std::string& log_time);
+
+  // ---- members' requests and the GM dismissal (HundredRoomRequests.cpp) ----
+
+  // 5229: every member with his money and its change since he came; a system banker too.
+  void OnRoomPlayers(PlayerInterface* player);
+  // 5245: the chat price list.
+  void OnChatCostCfg(PlayerInterface* player);
+  // 5234: a persona's card, else the player's as `player` sees it.
+  void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
+  // Fills the card of persona `mid` with its 7-day banker statistics; nothing for another
+  // mid.
+  void GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* reply);
+  // 5236: a remark on a member (-81 when he is not in the room, -56 at the remark limit; a
+  // remark equal to his nickname without a play mark stores nothing and answers 0).
+  void OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req);
+  // 5265: the hiding price when a new period must be bought, else 0.
+  void OnReqGetHideCost(PlayerInterface* player);
+  // 5256: shows (type 0) or hides the member's records; a new period is paid first (-85 and
+  // nothing granted when it cannot be).
+  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req);
+  // 5273: a gift of the seated member (the banker) to a seated player, paid first; to every
+  // seated player. err 2 to the sender for a receiver not seated, err 1 without the gold.
+  void OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req);
+  void LogGift(int sender, int receiver, int item);
+  // An administrator's dismissal: the round and room recorded while playing, every stake of a
+  // round still taking stakes refunded by id (its fund record deleted after the refund; a
+  // failure logged and passed), the banker stood up, everybody out, the room cleared.
+  void GmDismiss() override;
+
   // ---- fixed answers of the framework ----
 
   const Cards_type& GetTableCards() override { return cards_; }
@@ -273,7 +337,6 @@ class HundredRoom : public GameRoom {
   int GetGoldType() override { return gold_type_; }
   int GetDealerType() override { return dealer_; }
   void SetChangeConfig() override { ChangeConfig = true; }
-  void GmDismiss() override;
 
   // ---- reads for the other parts and the tests ----
 
@@ -317,6 +380,26 @@ class HundredRoom : public GameRoom {
   void ClearRoundTotals();
   // The room's player count of its options: positions 2 .. this are the areas.
   int AreaEnd() { return GetCommPlayType()->m_playercount(); }
+
+  // ---- results and records helpers (HundredRoomResults.cpp, HundredRoomRecords.cpp) ----
+
+  // One member's round result in 5808, `self` marking the receiver's own.
+  void FillRoundResult(int mid, bool self, decimal_double fund,
+                       proto_hundred::CsubCalScoreHR* result);
+  // A jackpot winner's name: a member's nickname, a persona's name, else empty.
+  std::string WinnerName(int mid);
+  // The play-log database of the room's play type.
+  const std::string& PlayLogDb();
+  // Fills log_room_brief_; `with_bases` adds the chip range and money type.
+  void FillRoomBrief(bool with_bases);
+  // The escaped round record of `mid` with result `score`.
+  std::string RoundDetail(int mid, decimal_double score);
+  // Reads the jackpot history unless this round's is kept; false when the query failed.
+  bool LoadPrizeHistory();
+
+  std::vector<proto_hundred::CProtoRspPrizeHistoryList::CProtoItem> prize_history_;
+  int prize_history_round_ = -1;  // the round the kept history was read in; -1 none
+  int64_t prize_history_desk_ = 0;
 
   // ---- settlement steps (HundredRoomBetting.cpp, HundredRoomSettle.cpp) ----
 

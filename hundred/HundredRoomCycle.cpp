@@ -175,6 +175,10 @@ void HundredRoom::OnGameOver(bool /*bEnd*/) {
   game_state_ = Freezing;
   OnDealHole();
   SettleRound();
+  GameOverPacket();
+  LogGame(0);
+  LogPlayerRoom();
+  LogRoomBrief();
   NewTimer(kResultMs, RoomTimerContext::BP_PREREADY_TIME, nullptr);
 }
 

@@ -16,18 +16,13 @@
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "hundred/HundredPayouts.h"
+#include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/Player.h"
 
 namespace {
 
 constexpr int kFirstPrizeRanking = 18;  // four of a kind
-
-template <typename Map>
-decimal_double ValueOr0(const Map& map, int key) {
-  const auto it = map.find(key);
-  return it == map.end() ? decimal_double(0) : it->second;
-}
 
 }  // namespace
 

@@ -14,3 +14,13 @@ CREATE TABLE `vantor_play_log`.`texas_hundred_prize_log` (
   `log_time` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
   KEY `type_time` (`room_type`, `log_time`)
 ) CHARACTER SET utf8mb4;
+
+-- The round's result of every player who staked and of the banker: the desk, the round, the
+-- result (return less stake), the service fee, and the room and round records the players'
+-- history shows.
+ALTER TABLE `vantor_play_log`.`player_texas_hundred_log`
+  ADD COLUMN IF NOT EXISTS `desk_guid` BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS `game_count` INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS `brief` MEDIUMBLOB NULL,
+  ADD COLUMN IF NOT EXISTS `data` MEDIUMBLOB NULL,
+  ADD COLUMN IF NOT EXISTS `fuwu_cost` DECIMAL(16,1) NOT NULL DEFAULT 0;

@@ -8,14 +8,6 @@
 namespace hundredtest {
 namespace {
 
-// Hands by strength. The banker's pair of kings beats the nine-high hands and loses to the
-// pair of aces; no two hands share a card.
-constexpr const char* kKings = "Kc Kd 4h 6s 8c";
-constexpr const char* kAces = "Ah As 3c 5d 7h";
-constexpr const char* kNineHigh1 = "2c 3d 5h 7s 9c";
-constexpr const char* kNineHigh2 = "2d 3h 4s 6c 9d";
-constexpr const char* kNineHigh3 = "2h 3s 5c 7d 9h";
-
 class SettlementTest : public StakesTest {};
 
 TEST_F(SettlementTest, APlayerBankerPaysWinnersLessTheirFeeAndTakesTheLosingStakes) {
@@ -130,14 +122,7 @@ TEST_F(SettlementTest, AreasWithJackpotHandsShareOnePoolValueByStake) {
 }
 
 TEST_F(SettlementTest, PrizesAboveThePoolAreCutToIt) {
-  StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
-  SetConfigRow(kFund, {{"jackpot", "100"}, {"st", "60"}});
-  RoomUnderTest* room = OpenRoom();
-  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
-  AdvanceTo(RoundAt(1, kBetting));
-  ASSERT_EQ(0, Bet(p1, 10, {{2, "10"}}).err());
-  ASSERT_EQ(0, Bet(p2, 10, {{3, "10"}}).err());
-  AdvanceTo(RoundAt(1, kResults));
+  const auto [p1, p2] = TwoFoursRound("100", "60");
   EXPECT_EQ(fund_type(1070), Fund(p1));
   EXPECT_EQ(fund_type(1050), Fund(p2)) << "60 % for the first, the 40 left for the second";
   EXPECT_EQ(fund_type(0), Pools().first);

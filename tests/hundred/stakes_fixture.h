@@ -19,6 +19,14 @@
 
 namespace hundredtest {
 
+// Hands of the stacked deals, no two sharing a card. The banker's pair of kings beats the
+// nine-high hands and loses to the pair of aces and to the fours.
+constexpr const char* kKings = "Kc Kd 4h 6s 8c";
+constexpr const char* kAces = "Ah As 3c 5d 7h";
+constexpr const char* kNineHigh1 = "2c 3d 5h 7s 9c";
+constexpr const char* kNineHigh2 = "2d 3h 4s 6c 9d";
+constexpr const char* kNineHigh3 = "2h 3s 5c 7d 9h";
+
 // Stake entries: (area, amount text).
 using Entries = std::vector<std::pair<int, std::string>>;
 
@@ -37,14 +45,18 @@ inline proto_hundred::CProtoReqUserBetting BetRequest(int total, const Entries& 
 class StakesTest : public HundredTest {
  protected:
 
-  // The five hands of every round, banker first, each as five card names ("As Kd ...").
-  void StackDeal(const std::vector<std::string>& hands) {
+  // The cards of five hands (banker first, each as five names: "As Kd ...") in deal order.
+  static std::vector<std::string> DealOf(const std::vector<std::string>& hands) {
     std::vector<std::string> cards;
     for (const std::string& hand : hands) {
       std::istringstream names(hand);
       for (std::string name; names >> name;) cards.push_back(name);
     }
-    deck_ = std::make_unique<roomtest::StackedDeck>(cards);
+    return cards;
+  }
+  // Every round of the next room opened deals `hands`.
+  void StackDeal(const std::vector<std::string>& hands) {
+    deck_ = std::make_unique<roomtest::StackedDeck>(DealOf(hands));
   }
 
   // Sends a stake request claiming `total` and answers the 5804 the player got back.
@@ -104,6 +116,21 @@ class StakesTest : public HundredTest {
   static std::tuple<FakePlayer*, FakePlayer*, FakePlayer*> Triple(
       const std::vector<FakePlayer*>& p) {
     return {p.at(0), p.at(1), p.at(2)};
+  }
+
+  // A fund room with `jackpot` in the pool and `percent` for four of a kind plays one round in
+  // which Spades and Hearts hold four of a kind, staked 10 each by the two players returned.
+  std::pair<FakePlayer*, FakePlayer*> TwoFoursRound(const std::string& jackpot,
+                                                    const std::string& percent) {
+    StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+    SetConfigRow(kFund, {{"jackpot", jackpot}, {"st", percent}});
+    RoomUnderTest* room = OpenRoom();
+    const auto players = Pair(Members(room, {1002, 1003}, 1000));
+    AdvanceTo(RoundAt(1, kBetting));
+    EXPECT_EQ(0, Bet(players.first, 10, {{2, "10"}}).err());
+    EXPECT_EQ(0, Bet(players.second, 10, {{3, "10"}}).err());
+    AdvanceTo(RoundAt(1, kResults));
+    return players;
   }
 
   fund_type Fund(FakePlayer* player) { return ledger_.Fund(static_cast<int>(player->GetUID()), kClub); }

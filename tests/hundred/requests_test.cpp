@@ -1,0 +1,128 @@
+// Members' requests beside betting, and an administrator's dismissal.
+
+#include "Common/dezhou.pb.h"
+#include "stakes_fixture.h"
+
+namespace hundredtest {
+namespace {
+
+constexpr int kPersona = 9100088;
+
+class RequestsTest : public StakesTest {
+ protected:
+  void SetUp() override {
+    StakesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetConfigRow(kFund);
+  }
+  int Refunds() const {
+    int refunds = 0;
+    for (const roomtest::Ledger::Call& call : ledger_.calls()) {
+      refunds += call.op == "fund" && call.type == Tracer::emCreateReturn && call.applied;
+    }
+    return refunds;
+  }
+  // `from` sends a gift to `to`; how many gift replies each of `watch` got.
+  std::vector<int> Gift(FakePlayer* from, int to, const std::vector<FakePlayer*>& watch) {
+    for (FakePlayer* p : watch) p->ClearReceived();
+    proto_dezhou::CProtoReqGiftGiving req;
+    req.set_gift_id(3);
+    req.set_player_id(to);
+    Send(from, proto_dezhou::ReqGiftGiving, req);
+    std::vector<int> counts;
+    for (FakePlayer* p : watch) counts.push_back(p->Count(proto_dezhou::RspGiftGiving));
+    return counts;
+  }
+  static proto_dezhou::CProtoRspGiftGiving LastGift(FakePlayer* player) {
+    return player->Last<proto_dezhou::CProtoRspGiftGiving>(proto_dezhou::RspGiftGiving);
+  }
+};
+
+TEST_F(RequestsTest, AGmDismissalDuringBettingRefundsEveryStakeAndRecordsTheRound) {
+  RoomUnderTest* room = OpenRoom();
+  const auto [p, q] = Pair(Members(room, {1001, 1002}, 500));
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 30, {{2, "30"}}).err());
+  ASSERT_EQ(0, Bet(q, 20, {{3, "20"}}).err());
+  room->GmDismiss();
+  EXPECT_EQ(fund_type(500), Fund(p));
+  EXPECT_EQ(fund_type(500), Fund(q));
+  EXPECT_EQ(2, Refunds());
+  EXPECT_TRUE(ledger_.records().empty());
+  EXPECT_EQ(1u, StatementsWith({"`game_log`", "'1001|1002|"}).size());
+  EXPECT_EQ(1u, StatementsWith({"REPLACE INTO", "`room_log`"}).size());
+  EXPECT_EQ(3, p->Last<proto::CProtoNotifyDismissRoom>(proto::NotifyDismissRoom).m_type());
+  EXPECT_EQ(nullptr, p->GetRoomObject());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(RequestsTest, AGmDismissalBetweenRoundsRefundsNothing) {
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1001}, 500)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 30, {{2, "30"}}).err());
+  AdvanceTo(RoundAt(1, kResults));
+  const fund_type settled = Fund(p);
+  room->GmDismiss();
+  EXPECT_EQ(settled, Fund(p));
+  EXPECT_EQ(0, Refunds());
+}
+
+TEST_F(RequestsTest, GiftsComeOnlyFromTheSeatedBankerToASeatedPlayer) {
+  FakePlayer* banker = Player(1001, 1000);
+  RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  FakePlayer* spectator = Members(room, {1002}, 1000)[0];
+  const std::vector<FakePlayer*> both{banker, spectator};
+  EXPECT_EQ(std::vector<int>({0, 0}), Gift(spectator, 1001, both))
+      << "a spectator's gift gets no reply";
+
+  EXPECT_EQ(std::vector<int>({1, 0}), Gift(banker, 1002, both));
+  EXPECT_EQ(2, LastGift(banker).err());
+
+  ledger_.SetGold(1001, 49);
+  Gift(banker, 1001, both);
+  EXPECT_EQ(1, LastGift(banker).err());
+  EXPECT_EQ(49, ledger_.Gold(1001));
+
+  ledger_.SetGold(1001, 50);
+  Gift(banker, 1001, both);
+  EXPECT_FALSE(LastGift(banker).has_err());
+  EXPECT_EQ(0, ledger_.Gold(1001));
+  EXPECT_EQ(1u, StatementsWith({"giftgiving_log", "VALUE(1001,1001,3)"}).size());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(RequestsTest, ARemarkEqualToTheNicknameStoresNothing) {
+  RoomUnderTest* room = OpenRoom();
+  const auto [p, q] = Pair(Members(room, {1001, 1002}, 500));
+  proto_dezhou::CProtoReqSetRemark req;
+  req.set_dst_mid(1002);
+  req.set_remarks("p1002");
+  req.set_playmark("");
+  Send(p, proto_dezhou::ReqSetRemark, req);
+  EXPECT_EQ(0, p->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark).err());
+  req.set_dst_mid(4242);
+  Send(p, proto_dezhou::ReqSetRemark, req);
+  EXPECT_EQ(proto::ERROR_PLAYER_NOT_EXIST,
+            p->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark).err());
+}
+
+TEST_F(RequestsTest, TheRoomPlayersListAPersonaBanker) {
+  AddPersona(kPersona, kFund, 5000, "House");
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1001}, 500)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 30, {{2, "30"}}).err());
+  Send(p, proto_dezhou::ReqRoomPlayers, proto_dezhou::CProtoReqRoomPlayers());
+  const auto list = p->Last<proto_dezhou::CProtoRspRoomPlayers>(proto_dezhou::RspRoomPlayers);
+  ASSERT_EQ(2, list.roomplayers_size());
+  EXPECT_EQ(1001, list.roomplayers(0).m_uid());
+  EXPECT_EQ("470.0", list.roomplayers(0).m_take_gold());
+  EXPECT_EQ("-30.0", list.roomplayers(0).m_final_gold());
+  EXPECT_EQ(kPersona, list.roomplayers(1).m_uid());
+  EXPECT_EQ("House", list.roomplayers(1).m_nickname());
+  EXPECT_EQ("5000.0", list.roomplayers(1).m_take_gold());
+}
+
+}  // namespace
+}  // namespace hundredtest
