@@ -66,11 +66,26 @@ struct PagesCase {
   std::vector<int> page_sizes;
 };
 
-class PrizeHistoryTest : public RecordsTest, public ::testing::WithParamInterface<PagesCase> {};
+// The cases run at the same time in separate processes and share the gold rooms' history rows:
+// each holds a named lock of the database while it uses them (released with the connection if
+// the test dies).
+class PrizeHistoryTest : public RecordsTest, public ::testing::WithParamInterface<PagesCase> {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto locked = DataLayer::getInstance()->Query("SELECT GET_LOCK('vantor_hundred_prizes', 60)");
+    ASSERT_TRUE(locked != nullptr && locked->RowCount() == 1 && locked->GetItemLong(0, 0) == 1);
+  }
+  void TearDown() override {
+    DataLayer::getInstance()->Query("SELECT RELEASE_LOCK('vantor_hundred_prizes')");
+    RecordsTest::TearDown();
+  }
+};
 
 TEST_P(PrizeHistoryTest, SendsEveryPageAtOnce) {
   const PagesCase& c = GetParam();
-  // Gold rooms' history: no other test of this program pays a gold jackpot.
+  // Gold rooms' history: no other test pays a gold jackpot.
   Sql("DELETE FROM `vantor_play_log`.`texas_hundred_prize_log` WHERE `room_type` = 1");
   for (int i = 0; i < c.rows; ++i) {
     Sql("INSERT INTO `vantor_play_log`.`texas_hundred_prize_log` (`mid`, `prize_ranking`, "
