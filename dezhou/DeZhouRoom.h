@@ -151,6 +151,9 @@ class DeZhouRoom : public GameRoom {
   // An administrator's dismissal: status 3, the records of a started room, every seated
   // player's money back, everybody out, the room cleared.
   void GmDismiss() override;
+  // Ends the session; a hand cut off first gives the chips of players who left it during
+  // the hand back to them, by id, before the common clearing returns the seated players'.
+  void ClearRoom(bool notify, bool stop_server) override;
 
   // ---- entering, seating and leaving (DeZhouRoomSeating.cpp) ----
 
@@ -187,6 +190,29 @@ class DeZhouRoom : public GameRoom {
   // 40 about the player's seat to everybody else; he must hold a seat.
   void BroadNetStat(PlayerInterface* player);
 
+  // ---- the hand's replay and text history (DeZhouRoomSteps.cpp) ----
+
+  // Appends a step of code `action` (CProtoStepsInfoDZ::emActionType) for seat `seatid` (0 for
+  // the table) to the replay record: the amount when above -1, the turn's options (9), the
+  // pots (13), the result (14), a card show whenever given, a purchase (19), a payment (20).
+  // Returns the step, owned by the record.
+  proto_dezhou::CProtoStepsInfoDZ* LogAction(
+      int action, int seatid, decimal_double iParam,
+      const proto_dezhou::CProtoRspUserOperationDZ* op = nullptr,
+      const proto_dezhou::CProtoRspShowCardDZ* start_cards = nullptr,
+      const proto_dezhou::CProtoNotifyPotChips* pot = nullptr,
+      const proto_dezhou::CProtoNotifyCalScoreDZ* report_round = nullptr,
+      const proto_dezhou::CProtoRspBuyInsurance* buy = nullptr, decimal_double pay = 0);
+  // The same for the text history, with the seat's player and `final_score` (his stack after
+  // the step): the pots (13), the written result (15), the cards of steps 10 to 12, a purchase
+  // (19), a payment (20).
+  proto_dezhou::CProtoStepsInfoDZ* LogTextAction(
+      int action, int seatid, decimal_double iParam, decimal_double final_score,
+      const proto_dezhou::CProtoCardDZ* cards = nullptr,
+      const proto_dezhou::CProtoAccountGuideCal* report_round = nullptr,
+      const proto_dezhou::CProtoNotifyPotChips* pot = nullptr,
+      const proto_dezhou::CProtoRspBuyInsurance* buy = nullptr, decimal_double pay = 0);
+
   // ---- buy-in applications (DeZhouRoomApply.cpp) ----
 
   int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) override;
@@ -213,6 +239,8 @@ class DeZhouRoom : public GameRoom {
   bool PayBack(PlayerInterface* player, fund_type amount);
   // The records that make a winner bring his winnings back and that count his losses.
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
+  // Pays the chips of players who left the running hand back to them (a hand cut off).
+  void ReturnDepartedStakes();
   // Empties the seat and takes the player off it (no money moves).
   void ReleaseSeat(Seat* seat, PlayerInterface* player);
   // The player description of 358, 349 and 31 for `viewer`.
@@ -284,6 +312,9 @@ class DeZhouRoom : public GameRoom {
   proto_dezhou::CProtoPlayerGold log_gold;
   const PlayDiffCfg* play_cfg_ = nullptr;  // this room's variant; null for another play type
   GameLogicBase* logic_ = nullptr;         // process-wide evaluator, not owned
+  // Seat -> id of the player who stood up from it during the running hand, his chips still
+  // in the pot (the seat's factor_list_); the seat stays free until the hand is over.
+  std::map<int, int> departed_stake_owner_;
 
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 };
