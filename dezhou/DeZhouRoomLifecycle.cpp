@@ -19,6 +19,8 @@ constexpr int kThinkTime = 15;
 // The official club's rooms come in this club type and take their fee rate from the
 // configuration's table by big blind.
 constexpr int kOfficialClubType = 1;
+// The occasion code of a refund in the money records.
+constexpr int kRefundLogType = 4;
 
 }  // namespace
 
@@ -97,12 +99,52 @@ void DeZhouRoom::RoomClean() {
   leave_win_fond_mids.clear();
   club_insure.clear();
   club_mid.clear();
+  departed_stake_owner_.clear();
   total_blind_score_ = 0;
   total_base_score_ = 0;
   total_gold = 0;
   max_pool = 0;
   baoxian_pot = 0;
   xitong_pay = 0;
+}
+
+void DeZhouRoom::ClearRoom(bool notify, bool stop_server) {
+  ReturnDepartedStakes();
+  GameRoom::ClearRoom(notify, stop_server);
+}
+
+void DeZhouRoom::ReturnDepartedStakes() {
+  std::map<int, int> owners;
+  owners.swap(departed_stake_owner_);
+  if (game_state_ != Playing && game_state_ != Freezing) return;  // settled: the pots paid them
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  const std::string room = std::to_string(GetID());
+  for (const auto& [seat_no, mid] : owners) {
+    Seat* seat = GetSeat(seat_no);
+    MaJiangSeatData* data = GetSeatData(seat);
+    if (data == nullptr || data->player_ != nullptr || !SeatHoldsHandStake(seat)) continue;
+    const fund_type stake = GetSeatHandStake(seat);
+    bool paid = true;
+    if (stake > fund_type(0)) {
+      if (IsFundRoom()) {
+        paid = Player::update_club_fund_(mid, stake, comm.m_club_id(),
+                                         Player::get_club_fund_v2(mid, comm.m_club_id()), 0,
+                                         comm.m_gameid(), game_count_, kRefundLogType, room, "",
+                                         "0") == 0;
+      } else {
+        int cards = 0;
+        paid = Player::UpdateCardGold_(mid, static_cast<int>(stake.GetValue()), GetClubID(), 0,
+                                       cards, game_count_, kRefundLogType, room, "");
+      }
+    }
+    if (!paid) {
+      // Parked for the start-up refund rather than lost.
+      FLOG(ERROR) << "stake refund failed, kept in the fund record, roomid:" << GetID()
+                  << ",mid:" << mid << ",stake:" << stake;
+      Player::SetRedisPlayerFund(GetClubID(), mid, stake, gold_type_);
+    }
+    GetPokerData(seat)->m_data_dz.factor_list_.clear();
+  }
 }
 
 void DeZhouRoom::GmDismiss() {

@@ -68,6 +68,7 @@ int32_t DeZhouRoom::SitDown(PlayerInterface* player, int seatno) {
                 << ",mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
+  departed_stake_owner_.erase(seatno);  // a stake of an earlier hand, settled since
   data->status_.set(SeatData::emStatus_Netstat);
   data->player_ = player;
   data->kickout_ = false;
@@ -149,6 +150,7 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
     return proto::ERROR_PHP_DB_ERROR;
   }
   Player::DelRedisPlayerFundKey(GetClubID(), static_cast<int>(player->GetUID()), gold_type_);
+  if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = static_cast<int>(player->GetUID());
   RecordDeparture(player, *data);
   player->set_final_score(data->final_score_);
   ReleaseSeat(seat, player);
