@@ -26,18 +26,20 @@ const char* TestServer() { return VANTOR_TEST_SERVER; }
 const char* GameServer() { return VANTOR_GAME_SERVER; }
 
 ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid,
-                             const std::string& program)
+                             const std::string& program, int lottery_type)
     : program_(program) {
   dir_.Write("cfg.xml",
              "<config><cfg path=\"global.xml\"/><APP SID=\"" + std::to_string(sid) +
                  "\" PID=\"game.pid\"/><DB host=\"" + ep.mysql_host + "\" port=\"" +
                  std::to_string(ep.mysql_port) + "\" user=\"" + ep.mysql_user + "\" passwd=\"" +
                  ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
-                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\"/>"
+                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
+                 "app_log_db=\"vantor_app_log\"/>"
                  "<redis host=\"" + ep.redis_host + "\" port=\"" + std::to_string(ep.redis_port) +
                  "\" password=\"" + ep.redis_password +
                  "\"/><cost league_cost=\"0\" hide_cost=\"1\"/>"
-                 "<client_min_version update_ver=\"0\"/><lottery type=\"0\"/></config>");
+                 "<client_min_version update_ver=\"0\"/><lottery type=\"" +
+                 std::to_string(lottery_type) + "\"/></config>");
   const char* source = getenv("VANTOR_SOURCE_DIR");
   dir_.Write("global.xml", ReadFile(std::filesystem::path(source == nullptr ? VANTOR_SOURCE_TREE
                                                                             : source) /

@@ -18,10 +18,11 @@ const char* GameServer();  // vantor-game-server, with this build's room kinds
 
 class ServerProcess {
  public:
-  // A run folder with cfg.xml (server `sid`, the services of `ep`, the pid file "game.pid")
-  // and the example global.xml of the source tree, for `program`.
+  // A run folder with cfg.xml (server `sid`, the services of `ep`, the pid file "game.pid",
+  // the lottery's `lottery_type`: 1 on a lottery server) and the example global.xml of the
+  // source tree, for `program`.
   ServerProcess(const testsupport::ServiceEndpoints& ep, int sid,
-                const std::string& program = TestServer());
+                const std::string& program = TestServer(), int lottery_type = 0);
   // Kills a server still running.
   ~ServerProcess();
 

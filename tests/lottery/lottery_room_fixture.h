@@ -58,7 +58,7 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
     CloneTables(db_, "vantor_app_log", {"gold_log"});
     Sql("INSERT INTO lottery_card_type SELECT * FROM `" + main_db + "`.lottery_card_type");
     Sql("INSERT INTO lottery_odds_ratio SELECT * FROM `" + main_db + "`.lottery_odds_ratio");
-    Sql("INSERT INTO lottery_game_config SELECT * FROM `" + main_db + "`.lottery_game_config");
+    Sql("INSERT INTO lottery_game_config () VALUES ()");  // the defaults
     Sql("INSERT INTO club (club_id, club_type) VALUES (" + std::to_string(kClub) + ", 1)");
     Sql("INSERT INTO lottery_sys_dealer_player (mid, game_type, name, score) VALUES (" +
         std::to_string(kPersona) + ", 0, 'persona', 1000000)");

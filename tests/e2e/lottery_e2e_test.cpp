@@ -1,0 +1,253 @@
+// A whole lottery game through the real server program: a play type 27 server opens the
+// lottery room of the official club, two players watch and bet in the first window against a
+// system banker, the round settles and every record runs on the real schema; a graceful stop
+// then closes the room after its round and the process exits.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Common/RedisClient.h"
+#include "Common/decimal_double.h"
+#include "Common/lottery.pb.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/server_site.h"
+#include "support/service_test.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr int kOfficialClub = 27;  // below any other test's clubs: the first official club
+
+class LotteryE2eTest : public testsupport::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    std::string error;
+    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
+    sid_ = 500 + static_cast<int>(getpid() % 200);
+    a_ = 800000 + static_cast<int>(getpid() % 9000) * 10;
+    b_ = a_ + 1;
+    ASSERT_EQ("", site_.AddServer(sid_, 27, 0, 0, 0));
+    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `club_type`, `club_stat`) VALUES (" +
+        std::to_string(kOfficialClub) + ", 'Official', 1, 1);");
+    for (int mid : {a_, b_}) {
+      Sql("REPLACE INTO `user` (`Id`, `Nike`) VALUES (" + std::to_string(mid) + ", 'lottery');");
+      Sql("REPLACE INTO `club_members` (`club_id`, `mid`, `club_fund`) VALUES (" +
+          std::to_string(kOfficialClub) + ", " + std::to_string(mid) + ", 1000.0);");
+    }
+    // Short betting windows; the end-to-end tests take turns, so no other server reads them.
+    Sql("UPDATE `lottery_game_config` SET `interval` = 3;");
+    redis::ConnectOptions options;
+    options.password = endpoints().redis_password;
+    ASSERT_TRUE(redis_.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
+        << error;
+  }
+  void TearDown() override {
+    if (sid_ == 0) return;
+    ExecSql("UPDATE `lottery_game_config` SET `interval` = 15;");
+    ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid_) + ";");
+    ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + std::to_string(kOfficialClub) + ";");
+    ExecSql("DELETE FROM `club` WHERE `club_id` = " + std::to_string(kOfficialClub) + ";");
+  }
+
+  void Sql(const std::string& sql) {
+    const std::string error = ExecSql(sql);
+    ASSERT_TRUE(error.empty()) << error << " | " << sql;
+  }
+  double Fund(int mid) {
+    return std::stod(QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                                 std::to_string(kOfficialClub) + " AND `mid` = " +
+                                 std::to_string(mid) + ";"));
+  }
+  // The messages of `cmd` to `mid` so far, parsed strictly.
+  template <typename Message>
+  std::vector<Message> To(int mid, int cmd) {
+    std::vector<Message> out;
+    for (const standin::Delivery& d : gateway_.ForPlayer(mid)) {
+      if (d.cmd != cmd) continue;
+      out.emplace_back();
+      EXPECT_TRUE(d.As(&out.back())) << cmd;
+    }
+    return out;
+  }
+  template <typename Message>
+  bool Await(int mid, int cmd, size_t count, seconds limit = seconds(10)) {
+    return gateway_.WaitFor([&] { return To<Message>(mid, cmd).size() >= count; }, limit);
+  }
+  // Opens the view of `mid` once the room exists (it opens 3 s after the start).
+  bool OpenView(int mid) {
+    proto_lottery::CProtoReqOpenLottery open;
+    for (int tries = 0; tries < 40; ++tries) {
+      gateway_.SendClientRequest(mid, proto_lottery::ReqOpenLottery, &open);
+      if (Await<proto_lottery::CProtoRspOpenLottery>(mid, proto_lottery::RspOpenLottery, 1,
+                                                     seconds(1))) {
+        return true;
+      }
+    }
+    return false;
+  }
+  int Bet(int mid, const std::string& bet, int type) {
+    proto_lottery::CProtoReqUserBetting request;
+    request.set_bet(bet);
+    request.set_card_type(type);
+    const size_t before =
+        To<proto_lottery::CProtoRspUserBetting>(mid, proto_lottery::RspUserBetting).size();
+    gateway_.SendClientRequest(mid, proto_lottery::ReqUserBetting, &request);
+    if (!Await<proto_lottery::CProtoRspUserBetting>(mid, proto_lottery::RspUserBetting,
+                                                    before + 1)) {
+      return 1;
+    }
+    return To<proto_lottery::CProtoRspUserBetting>(mid, proto_lottery::RspUserBetting)
+        .back()
+        .err();
+  }
+
+  ServerSite site_;
+  standin::StandInGateway& gateway_ = site_.gateway();
+  int sid_ = 0;
+  int a_ = 0;
+  int b_ = 0;
+  redis::Client redis_;
+};
+
+// One player's bets of the round: type -> (stake, odds in tenths).
+struct Stake {
+  int type;
+  double stake;
+  int odds;
+};
+
+// What the bettor gets back and the fee taken, settled on `final_type` at a 5 % rate: the
+// winnings at the booked odds, the fee on a positive net; on a loss the banker pays a fee of
+// 5 % of it instead.
+void Expect(const std::vector<Stake>& stakes, int final_type, decimal_double* returned,
+            decimal_double* fee, decimal_double* banker_fee) {
+  decimal_double stake, net;
+  for (const Stake& s : stakes) {
+    stake += s.stake;
+    if (s.type == final_type) {
+      net += decimal_double(s.stake) * decimal_double(s.odds) / decimal_double(10);
+    } else {
+      net -= s.stake;
+    }
+  }
+  *fee = net > 0 ? net * decimal_double(5) / decimal_double(100) : decimal_double(0);
+  *banker_fee = net < 0 ? (-net) * decimal_double(5) / decimal_double(100) : decimal_double(0);
+  *returned = net + stake - *fee;
+}
+
+TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
+  ServerProcess server(endpoints(), sid_, GameServer(), 1);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); }, seconds(30)))
+      << server.Log();
+  ASSERT_TRUE(OpenView(a_)) << server.Log();
+  ASSERT_TRUE(OpenView(b_)) << server.Log();
+  const proto_lottery::CProtoRspOpenLottery view =
+      To<proto_lottery::CProtoRspOpenLottery>(a_, proto_lottery::RspOpenLottery)[0];
+  EXPECT_EQ("1000.0", view.chip());
+
+  // The next round that both watch from its start.
+  const size_t starts =
+      To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size();
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame,
+                                                          starts + 1, seconds(60)));
+  const auto started = std::chrono::steady_clock::now();
+  const proto_lottery::CProtoNotifyStartGame start =
+      To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).back();
+  const size_t windows =
+      To<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting).size();
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting,
+                                                            windows + 1));
+  const proto_lottery::CProtoNotifyUserBetting window =
+      To<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting).back();
+  ASSERT_GE(window.enable_card_type_size(), 1);
+  auto odds_of = [&](int type) {
+    for (const auto& entry : start.card_type_odds()) {
+      if (entry.card_type() == type) return static_cast<int>(std::stod(entry.odds()) * 10 + 0.5);
+    }
+    return 0;
+  };
+  const int first = window.enable_card_type(0);
+  const int last = window.enable_card_type(window.enable_card_type_size() - 1);
+  std::vector<Stake> a_stakes = {{first, 10, odds_of(first)}, {last, 5, odds_of(last)}};
+  std::vector<Stake> b_stakes = {{last, 20, odds_of(last)}};
+  ASSERT_EQ(0, Bet(a_, "10", first));
+  ASSERT_EQ(0, Bet(a_, "5", last));
+  ASSERT_EQ(0, Bet(b_, "20", last));
+
+  // Settlement about 23 s after the round's start: the final type is the last street's.
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifySettleAccounts>(
+      b_, proto_lottery::NotifySettleAccounts, 1, seconds(40)))
+      << server.Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, seconds(21));
+  const auto shows = To<proto_lottery::CProtoNotifyShowCard>(a_, proto_lottery::NotifyShowCard);
+  ASSERT_FALSE(shows.empty());
+  ASSERT_TRUE(shows.back().is_final_type());
+  const int final_type = shows.back().card_type();
+
+  decimal_double a_return, a_fee, a_banker_fee, b_return, b_fee, b_banker_fee;
+  Expect(a_stakes, final_type, &a_return, &a_fee, &a_banker_fee);
+  Expect(b_stakes, final_type, &b_return, &b_fee, &b_banker_fee);
+  const decimal_double a_after = decimal_double(1000) - decimal_double(15) + a_return;
+  const decimal_double b_after = decimal_double(1000) - decimal_double(20) + b_return;
+  EXPECT_EQ(a_after.GetValue(), Fund(a_));
+  EXPECT_EQ(b_after.GetValue(), Fund(b_));
+  const auto settled =
+      To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)[0];
+  EXPECT_EQ(a_return.str(1), settled.return_chip());
+  EXPECT_EQ(a_after.str(1), settled.after_chip());
+  // The system banker's chips move by exactly what the players and the fees do not keep.
+  const decimal_double banker_before = std::stod(view.dealer().chip());
+  const decimal_double banker_after = std::stod(settled.dealer_chip());
+  const decimal_double fees = a_fee + a_banker_fee + b_fee + b_banker_fee;
+  EXPECT_EQ(decimal_double(0),
+            (a_after - 1000) + (b_after - 1000) + (banker_after - banker_before) + fees)
+      << "banker " << banker_before.str(1) << " -> " << banker_after.str(1);
+  redis::Reply keys = redis_.Call({"KEYS", "PLAYINY_FUND:" + std::to_string(sid_) + ":*"});
+  EXPECT_TRUE(keys.AsArray().empty());
+
+  // A graceful stop: the running round ends, the room closes and the stopping server exits.
+  server.Signal(SIGUSR1);
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStopLottery>(a_, proto_lottery::NotifyStopLottery,
+                                                            1, seconds(60)))
+      << server.Log();
+  EXPECT_EQ(0, server.WaitExit(seconds(75))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_NE("0", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`lottery_player_log` WHERE "
+                             "`mid` = " + std::to_string(a_) + ";"));
+}
+
+TEST_F(LotteryE2eTest, AStopWithDismissalClosesTheRoomAfterItsRoundAndExits) {
+  ServerProcess server(endpoints(), sid_, GameServer(), 1);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(OpenView(a_)) << server.Log();
+  const size_t starts =
+      To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size();
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame,
+                                                          starts + 1, seconds(60)));
+  const size_t ends =
+      To<proto_lottery::CProtoNotifyGameEnd>(a_, proto_lottery::NotifyGameEnd).size();
+  server.Signal(SIGUSR2);
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStopLottery>(a_, proto_lottery::NotifyStopLottery,
+                                                            1, seconds(60)))
+      << server.Log();
+  // The round in play when the stop came was settled first, and no other started.
+  EXPECT_EQ(ends + 1,
+            To<proto_lottery::CProtoNotifyGameEnd>(a_, proto_lottery::NotifyGameEnd).size());
+  EXPECT_EQ(starts + 1,
+            To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size());
+  EXPECT_EQ(0, server.WaitExit(seconds(75))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+}  // namespace
+}  // namespace e2e
