@@ -172,6 +172,8 @@ TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChip
   EXPECT_EQ("-0.7", Rows("SELECT SUM(`change`) FROM " + gold + " WHERE type = 17"));
   EXPECT_EQ("0", Rows("SELECT COUNT(*) FROM " + gold + " WHERE type = 17 AND mid NOT IN (0, " +
                       std::to_string(kA) + ", " + std::to_string(kB) + ")"));
+  // A system banker's lines carry mid 0.
+  EXPECT_EQ("0", Rows("SELECT COUNT(*) FROM " + gold + " WHERE type IN (66, 67) AND mid <> 0"));
 
   RunSeconds(15);  // the round's records at its end
   const std::string players = T("lottery_player_log");
@@ -308,6 +310,41 @@ TEST_F(LotteryPlayTest, ViewButtonAndLogout) {
   RunSeconds(2);  // the next round's notices reach nobody who left
   EXPECT_TRUE(Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA)
                   .size() == 1);
+}
+
+TEST_F(LotteryPlayTest, ABettorOfTheFlopWindowOnly) {
+  Start();
+  if (HasFailure()) return;
+  RunSeconds(19);  // the second window (22)
+  ASSERT_EQ(LotteryRoom::Betting2, room_->GetGameState());
+  auto windows = Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA);
+  ASSERT_EQ(2u, windows.size());
+  ASSERT_GE(windows[1].enable_card_type_size(), 2);
+  const int first = windows[1].enable_card_type(0);
+  const int second = windows[1].enable_card_type(1);
+  ASSERT_EQ(0, Bet(kA, "10", first));
+  ASSERT_EQ(0, Bet(kA, "20", second));
+  RunSeconds(53);  // the round's end (75)
+
+  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") + " WHERE mid = " +
+                      std::to_string(kA)));
+  proto_lottery::CProtoGameRecord record;
+  ASSERT_TRUE(record.ParseFromString(Rows("SELECT data FROM " + T("lottery_player_log") +
+                                          " WHERE mid = " + std::to_string(kA))));
+  ASSERT_EQ(2, record.game_list_size());
+  EXPECT_TRUE(record.game_list(0).is_dealer());
+  EXPECT_EQ(kPersona, record.game_list(0).mid());
+  const auto& entry = record.game_list(1);
+  EXPECT_EQ(10, entry.wins_size());
+  EXPECT_EQ(7, entry.cards_size());
+  ASSERT_EQ(10, entry.bet_info1_size());
+  ASSERT_EQ(10, entry.bet_info2_size());
+  ASSERT_EQ(10, entry.bet_info3_size());
+  EXPECT_EQ("0", entry.bet_info1(1).bet());
+  EXPECT_EQ("1.5", entry.bet_info1(1).odds());  // the pre-flop offer of a pair
+  EXPECT_EQ("10.0", entry.bet_info2(first - 1).bet());
+  EXPECT_EQ("20.0", entry.bet_info2(second - 1).bet());
+  EXPECT_EQ("0", entry.bet_info3(first - 1).bet());
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ TEST_F(LotteryRoundTest, MidnightRenewsTheDeskId) {
   EXPECT_NE(first, room_->GetDeskID());
   EXPECT_EQ(1, room_->GetGameCount());
   EXPECT_EQ(room_->GetID(), room_->GetDeskID() & 0xffffffff);
+  EXPECT_EQ("2", QueryScalar("SELECT COUNT(DISTINCT desk_guid) FROM " + T("room_log")));
 }
 
 TEST_F(LotteryRoundTest, FixedCardsComeFirstAndTheRestNeverRepeatsThem) {
