@@ -230,10 +230,11 @@ TEST_F(LotteryE2eTest, AStopWithDismissalClosesTheRoomAfterItsRoundAndExits) {
   ServerProcess server(endpoints(), sid_, GameServer(), 1);
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(OpenView(a_)) << server.Log();
+  // A round is running once its betting windows open.
+  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting,
+                                                            1, seconds(60)));
   const size_t starts =
       To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size();
-  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame,
-                                                          starts + 1, seconds(60)));
   const size_t ends =
       To<proto_lottery::CProtoNotifyGameEnd>(a_, proto_lottery::NotifyGameEnd).size();
   server.Signal(SIGUSR2);
@@ -243,7 +244,7 @@ TEST_F(LotteryE2eTest, AStopWithDismissalClosesTheRoomAfterItsRoundAndExits) {
   // The round in play when the stop came was settled first, and no other started.
   EXPECT_EQ(ends + 1,
             To<proto_lottery::CProtoNotifyGameEnd>(a_, proto_lottery::NotifyGameEnd).size());
-  EXPECT_EQ(starts + 1,
+  EXPECT_EQ(starts,
             To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size());
   EXPECT_EQ(0, server.WaitExit(seconds(75))) << server.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
