@@ -58,6 +58,8 @@ PokerData* DeZhouRoom::GetPokerData(Seat* seat) {
 }
 
 score_value_type DeZhouRoom::GetSeatHandStake(Seat* seat) {
+  // Once the hand is settled its stakes are on the stacks or in fees.
+  if (game_state_ != Playing && game_state_ != Freezing) return 0;
   PokerData* poker = GetPokerData(seat);
   return poker != nullptr ? poker->m_data_dz.GetTotalFactor() : score_value_type(0);
 }
