@@ -24,6 +24,7 @@
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "dezhou/BaseCompare.h"
+#include "dezhou/PlayLogRecords.h"
 #include "poker/CardInterface.h"
 #include "src/GameRoom.h"
 
@@ -114,7 +115,7 @@ class DeZhouRoom : public GameRoom {
   // A seat's card and hold'em records (null for no seat).
   PokerData* GetPokerData(int seat);
   PokerData* GetPokerData(Seat* seat);
-  // What the seat has put into the running hand.
+  // What the seat has put into the running hand; nothing once the hand is settled.
   score_value_type GetSeatHandStake(Seat* seat) override;
   int GetLivePlayerCount() const { return liveplayers_; }
   int GetActivePlayer() const { return activeplayer_; }
@@ -223,6 +224,70 @@ class DeZhouRoom : public GameRoom {
   // Approved top-ups go into the stacks; at every hand start, before the deal.
   void OnLoadScoreBoard();
 
+  // ---- side pots and chip collection (DeZhouRoomPots.cpp) ----
+
+  // One step of building the pots of `table` from the seats' hand totals, DataOfDeZhou::bet
+  // serving as each seat's remainder that no pot has taken. Type 1 sets every remainder to the
+  // seat's total and rebuilds `pots` from the all-in levels; type 2 appends the pot of what is
+  // left above them by seats that are not all in. A folded seat's chips join the level above
+  // them; a seat without a player gives chips but contends for nothing.
+  static void BuildPots(Table* table, int type, Pots_type* pots);
+  // BuildPots on the room's pots; nothing once the insurance round froze them (is_collect).
+  void StepCollectBets(int type);
+  // Appends one pot of the whole chips_pool for the live seats that bet (settlement, when the
+  // hand built none).
+  void CollectBets();
+  // Rebuilds the pots when a seat is all in, tells the table (5232) and records it in the
+  // replay and, with `recy`, in the text history.
+  void SendChipPool(bool recy);
+
+  // ---- showdown and settlement (DeZhouRoomSettle.cpp) ----
+
+  // The showdown: the live hands of `gl` become `cl`, the table sees every hand when more than
+  // one is live (5209), and m_iWinner groups the seats strongest first. Nothing after a
+  // fold-out.
+  void ShowGame();
+  // Pays `pot` to the best of `tcl` (its contenders' hands) in equal shares; with no hand among
+  // them the pot goes back to its contributors.
+  void SettleOnePot(std::vector<HsBasePtr>& tcl, Pot_type& pot);
+  // Settles the hand once: pays every pot, records the losers, takes and books the service fee
+  // of every winner, checks that every chip reached a stack or a fee, reports the hand and ends
+  // it. A hand already settled is refused (logged).
+  void SettleRound();
+
+  // ---- hand result report (DeZhouRoomReport.cpp) ----
+
+  // Whether the room's game time is over.
+  bool GameTimeOver();
+  // Fills the result notice, tells the table (5210) and records it with the written account.
+  void EndCalScore(proto_dezhou::CProtoNotifyCalScoreDZ& notice);
+  void PackRoundReport(proto_dezhou::CProtoNotifyCalScoreDZ& notice);
+  void TextAccountGuide(proto_dezhou::CProtoAccountGuideCal& account);
+
+  // ---- end of the hand (DeZhouRoomGameOver.cpp) ----
+
+  // Stops the hand's timers, writes its statistics and records, ends the room when its game
+  // time is over, else settles every seat's fate and arms the next hand.
+  void OnGameOver(bool bEnd) override;
+  // Resets the hand: at every hand start and when the room is cleared.
+  void GameClean() override;
+
+  // ---- statistics and final report (DeZhouRoomStats.cpp) ----
+
+  // Every seated player's figures after the hand, his statistics and his table amount in Redis.
+  void StatData(bool final_report);
+  // One player's statistics of this hand (`bFold`: he folded now); nothing for a robot.
+  void UpdatePlayerGameStat(PlayerInterface* player, bool bFold);
+  // The room's final report to everybody in it, with the player rows of the play log.
+  void FinalReport(bool rightway) override;
+
+  // ---- play-log records (DeZhouRoomRecords.cpp) ----
+
+  void LogRoomBrief() override;
+  void LogGame(int iDealer) override;
+  // One player_room_log row per playing player (and departed one) and club.
+  void LogPlayerRoom();
+
  protected:
   // Arms (or restarts) a room-wide timer.
   void ArmTimer(long ms, RoomTimerContext::TimerType type) { NewTimer(ms, type, nullptr); }
@@ -246,6 +311,36 @@ class DeZhouRoom : public GameRoom {
   // The player description of 358, 349 and 31 for `viewer`.
   void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
                              proto::CProtoNotifyAddPlayer* info);
+
+  // Settlement helpers (DeZhouRoomSettle.cpp).
+  // Gives a pot back to the seats that put chips in it (the whole hand's totals for a pot
+  // without per-seat bets); logged, as no pot should lack a contender with a hand.
+  void RefundPot(Pot_type& pot);
+  // The fee steps of one winning seat: the fee on its net win, credited to the creator first
+  // (not taken when that fails), taken from its winnings, the rest onto its stack, booked.
+  void TakeServiceFee(Seat* seat, int cost_rate);
+  // The chips of the seats' stacks.
+  score_value_type StacksOnTable();
+  // The ERROR line and debug assertion when the pot paid out and the fees do not account for
+  // every chip of the hand.
+  void CheckSettlementConserves(score_value_type stacks_before, score_value_type paid_out);
+
+  // End-of-hand helpers (DeZhouRoomGameOver.cpp).
+  // One seat after the hand: it stays, stands up, is put on hold or moves on.
+  void SeatAfterHand(Seat* seat);
+  // Keeps the chips a leaving player takes away for his return (and his table win from
+  // topWinBet up, with `with_win`); forgets them when he takes no more than he brought.
+  void RecordChipsTaken(PlayerInterface* player, const MaJiangSeatData& data, bool with_win);
+
+  // Play-log helpers (DeZhouRoomRecords.cpp).
+  // The play-log database of the room's play type.
+  std::string PlayLogDb();
+  // The room's part of a player row, then a playing player's and a departed one's.
+  PlayerRoomRow PlayerRoomRowOf(time_t end);
+  PlayerRoomRow PlayerRoomRowOf(PlayerInterface* player, time_t end);
+  PlayerRoomRow PlayerRoomRowOf(const SeatDZ& left, time_t end);
+  // Writes `row` once for every club the player played for in the room.
+  void LogPlayerRoomRows(PlayerRoomRow row);
 
   // ---- variant and hand state (Part of the room state; see the member notes) ----
   Cards_type cards_;              // tiles: never filled

@@ -75,6 +75,8 @@ const std::map<int, DeZhouRoom::TimerHandler>& DeZhouRoom::Timers() {
       {RoomTimerContext::DZ_ONE_SECOND, [](DeZhouRoom* r, Seat*) { r->OnOneSecond(); }},
       // seats on hold and robots
       {RoomTimerContext::HANGE_UP_GAME, [](DeZhouRoom* r, Seat* s) { r->OnHangUpTimeOut(s); }},
+      // settlement
+      {RoomTimerContext::DZ_CAL_DELAY, [](DeZhouRoom* r, Seat*) { r->SettleRound(); }},
       {RoomTimerContext::ROBOT_DELAY_SITDOWN,
        [](DeZhouRoom* r, Seat*) { r->RobotDelaySitDown(); }},
   };
