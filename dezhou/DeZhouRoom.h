@@ -288,6 +288,27 @@ class DeZhouRoom : public GameRoom {
   // One player_room_log row per playing player (and departed one) and club.
   void LogPlayerRoom();
 
+  // ---- hand history, collections, hiding and gifts (DeZhouRoomHistory.cpp) ----
+
+  // 5240: a finished hand's text history (5241), with only the hole cards the asking player
+  // may see. The running hand and a room not in play answer nothing.
+  void OnReqTextGuide(PlayerInterface* player, proto_dezhou::CProtoReqTextGuide* msg);
+  // 5242: adds a hand this table served by 5240 to the player's collection, or removes it
+  // (5243); a request that changes nothing answers nothing.
+  void OnReqCollectionDZ(PlayerInterface* player, proto_dezhou::CProtoReqCollectionDZ* msg);
+  // 5264: the price of hiding one's records now (5265): 2000, or 0 within a day of the last
+  // purchase.
+  void OnReqGetHideCost(PlayerInterface* player, proto_dezhou::CProtoReqGetHideCost* msg);
+  // 5255: shows the records again (type 0) or hides them for a day, paid in room cards first
+  // (-85 when short), free within a day of the last purchase (5256).
+  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* msg);
+  // 5272: a gift of 50 room cards' price to a seated player: paid first, then every seated
+  // player hears it (5273) and it is logged; err 2 when the recipient is not seated, 1 when the
+  // sender cannot pay.
+  void OnReqGiftGiving(PlayerInterface* pUser, proto_dezhou::CProtoReqGiftGiving* msg);
+  // The gift's giftgiving_log row.
+  void LogGift(int sender, int receiver, int item);
+
  protected:
   // Arms (or restarts) a room-wide timer.
   void ArmTimer(long ms, RoomTimerContext::TimerType type) { NewTimer(ms, type, nullptr); }
@@ -341,6 +362,13 @@ class DeZhouRoom : public GameRoom {
   PlayerRoomRow PlayerRoomRowOf(const SeatDZ& left, time_t end);
   // Writes `row` once for every club the player played for in the room.
   void LogPlayerRoomRows(PlayerRoomRow row);
+
+  // History helpers (DeZhouRoomHistory.cpp).
+  // Takes out of a stored text history every hole card `viewer` may not see: other seats'
+  // dealt cards, and in the written result the cards neither shown down nor shown by choice.
+  static void MaskTextHistory(PlayerInterface* viewer, proto_dezhou::CProtoRspTextGuide* history);
+  // The video ids of this session's hands served by 5240, the only ones 5242 collects.
+  std::set<int> served_videos_;
 
   // ---- variant and hand state (Part of the room state; see the member notes) ----
   Cards_type cards_;              // tiles: never filled

@@ -42,6 +42,12 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
   static const std::map<int, CommandHandler> commands = {
       // entering, seating and leaving
       {proto::ReqPlayerSitUp, Takes(&DeZhouRoom::OnReqPlayerSitUp)},
+      // hand history, collections, hiding and gifts
+      {proto_dezhou::ReqTextGuide, Takes(&DeZhouRoom::OnReqTextGuide)},
+      {proto_dezhou::ReqCollectionDZ, Takes(&DeZhouRoom::OnReqCollectionDZ)},
+      {proto_dezhou::ReqGetHideCost, Takes(&DeZhouRoom::OnReqGetHideCost)},
+      {proto_dezhou::ReqHideRecord, Takes(&DeZhouRoom::OnReqHideRecord)},
+      {proto_dezhou::ReqGiftGiving, Takes(&DeZhouRoom::OnReqGiftGiving)},
   };
   return commands;
 }

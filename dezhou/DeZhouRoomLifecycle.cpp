@@ -100,6 +100,7 @@ void DeZhouRoom::RoomClean() {
   club_insure.clear();
   club_mid.clear();
   departed_stake_owner_.clear();
+  served_videos_.clear();
   total_blind_score_ = 0;
   total_base_score_ = 0;
   total_gold = 0;

@@ -40,6 +40,7 @@ class SettleRoom : public TestDeZhouRoom {
   using GameRoom::gold_type_;
   using GameRoom::log_game_brief_;
   using GameRoom::one_game_loser_total_fee_;
+  using DeZhouRoom::MaskTextHistory;
 };
 
 class SettleTest : public DeZhouRoomTest {
