@@ -25,6 +25,7 @@
 #include "Common/game_client.pb.h"
 #include "dezhou/BaseCompare.h"
 #include "dezhou/PlayLogRecords.h"
+#include "dezhou/HoldemSeats.h"
 #include "poker/CardInterface.h"
 #include "src/GameRoom.h"
 
@@ -309,9 +310,171 @@ class DeZhouRoom : public GameRoom {
   // The gift's giftgiving_log row.
   void LogGift(int sender, int receiver, int item);
 
+  // ---- hand start: readiness, dealer, positions, ante and blinds (DeZhouRoomHandStart.cpp) ----
+
+  // Command 36: sets or clears the sender's ready bit (between hands), tells the table and
+  // tries to start a hand.
+  void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
+  // Command 356: the creator starts the room.
+  void OnReqStartGame(PlayerInterface* player, proto::CProtoReqStartNewGame* req);
+  // Starts a hand when the room runs and two or more seats can pay; removes the players who
+  // asked to leave first, and ends the room instead when a dismissal is pending or the server
+  // stops.
+  void CheckCanStartGame() override;
+  // The seats that can pay the blinds and the ante (stack + pending buy-in >= 2 x small blind +
+  // ante) and are seated to play.
+  int GetActivityplayers();
+  // The start sequence of a hand, from the clean-up to the first turn's timer. 0.
+  int StartNewGame();
+  // Hand preparation of every occupied seat: records, the ready bit of the seats dealt in, the
+  // extension count back to 1, the table amounts in Redis.
+  void NewGameReady();
+  // The first dealer of the room (see HoldemSeats::FirstDealer).
+  int GetZhuangByDZ();
+  // Marks the positions of the hand from the dealer's seat.
+  void SetSeatIdentification(int dealer);
+  // The ante of every seat in the hand (5262) and the hand-played task unit of every person.
+  void OnBaseChip();
+  // The blinds, and a big blind from every newcomer (5213), and the chips of the table into the
+  // room's record.
+  void NotifyStartGame();
+  // Walks round the table (see HoldemSeats): the next visible seat, the next live seat (logged
+  // when none), and the next seat that can still act.
+  int GetNextPlayer(int seat);
+  int GetNextValidSeat(int seat);
+  int GetNextLivePlayer(int seat);
+  int GetNextRealPlayer(int seat);
+  // The room options read as amounts.
+  decimal_double SmallBlind();
+  decimal_double Ante();
+
+  // ---- dealing (DeZhouRoomDeal.cpp) ----
+
+  // Deals the hole cards of a new hand and fills the replay record's head.
+  void OnDealHole();
+  // The shuffled deal: every seat in the hand takes its cards from the top of a fresh deck.
+  void GenCardsWithLuck();
+  // The recorded hand of an official robot game; the shuffled deal instead when a person sits
+  // at the table or the record does not fit it (the record is then forgotten).
+  void GenCardsWithConfig();
+  // Clears `round_comm_cards` and fills it with the next `round_card_number` board cards, taken
+  // out of the deck (the recorded board first); fewer only when the board would pass five.
+  void GetRoundCommCards(int round_card_number, Cards& round_comm_cards);
+
+  // ---- betting rounds and turn order (DeZhouRoomBetting.cpp) ----
+
+  // The hand's seats as the betting sees them; a view, valid while the room lives.
+  HoldemSeats Seats();
+  int FindCurMaxScore();
+  int NotAllinCount();
+  int AllinCount();
+  bool CheckAllChipEq();
+  bool HasNotOpPlayer();
+  void CleanZeroFactor();
+  // Closes the street when its bets are complete and deals the next one (or ends the betting
+  // after the river); otherwise only tells the table the chips.
+  void SetBettingRound(int seat, bool insure);
+  // The next-turn step: the showdown when betting is over, the run-out when nobody can bet any
+  // more, otherwise the next seat's clock and offer (after the board's delay).
+  void GoToNextPlayer();
+  // Offers the turn to `seat` (5211 and 5201), unless its pre-selected action plays it a second
+  // later; `from_cutline`: a reconnecting player's own offer, not told to the table.
+  void SendPlayerOp(int seat, bool from_cutline);
+
+  // ---- player actions: raise, call and fold (DeZhouRoomActions.cpp) ----
+
+  // Command 5202: a bet or raise of m_iFactor (what the seat adds now); all of the stack is an
+  // all-in; an amount that is not a legal raise is answered -43.
+  void OnRaise(PlayerInterface* player, proto_dezhou::CProtoReqDoubleDZ* req);
+  // Command 5204 (bAuto false), the time-out and the pre-selected actions (bAuto true).
+  void OnCall(PlayerInterface* player, bool bAuto);
+  // Command 5206 (iActive 1), the time-out (iActive 2, bAuto true). A fold that leaves one seat
+  // ends the hand 3 s later.
+  void OnFold(PlayerInterface* player, int iActive, bool bAuto);
+
+  // ---- pre-actions, the turn clock, pause and extension (DeZhouRoomClock.cpp) ----
+
+  // Command 5216: the action the seat plays when its turn comes (0 to 4); refused on its own
+  // turn.
+  void OnPreOperation(PlayerInterface* player, proto_dezhou::CProtoReqPreOprationDZ* req);
+  // After every action: each seat that can act gets its pre-selection refreshed and its amount
+  // to call (5217).
+  void UpdatePlayerPreOperation();
+  // (Re)starts the current seat's time-out: a check when it owes nothing, else a fold.
+  void AutoOp();
+  // The time-out (45, 46) or a pre-selected action plays the current seat.
+  void OnTurnTimeOut(bool fold);
+  // Command 5224 (and the end of a hand with `sys_pause`): the creator pauses the room.
+  void OnPauseGame(PlayerInterface* player, bool sys_pause);
+  // Command 5226 (and the pause's own end with `time_out`): the room runs again.
+  void OnContinueGame(PlayerInterface* player, bool time_out);
+  // Command 5253: fifteen more seconds for the current seat, paid in room cards first.
+  void OnReqAddDelayTime(PlayerInterface* player);
+
+  // ---- best-hand display and shown cards (DeZhouRoomBestHand.cpp) ----
+
+  // Ranks every seat of the hand on the board, marks the pot leaders and sends everybody his
+  // view (5218); the street's betting then starts from the dealer.
+  void SendBestCardToPlayer();
+  // Fills `msg` with `viewer`'s view: his own cards only, the board, the seats still in.
+  void PackShowCard(PlayerInterface* viewer, proto_dezhou::CProtoRspShowCardDZ* msg);
+  // `viewer`'s view as the other players may see it: only the hole cards he chose to show.
+  void PackShownCards(PlayerInterface* viewer, proto_dezhou::CProtoRspShowCardDZ* msg);
+  // Command 5260: shows or hides one of the player's hole cards; -97 for a card he does not
+  // hold.
+  void OnReqShowFoldCard(PlayerInterface* player, proto_dezhou::CProtoReqShowFoldCard* req);
+  // The wait after a fold-out (58): the shown cards to the table, then the settlement.
+  void OnFoldShowDelay();
+
  protected:
   // Arms (or restarts) a room-wide timer.
   void ArmTimer(long ms, RoomTimerContext::TimerType type) { NewTimer(ms, type, nullptr); }
+
+  // Hand helpers (DeZhouRoomHandStart.cpp, DeZhouRoomDeal.cpp, DeZhouRoomBetting.cpp,
+  // DeZhouRoomActions.cpp, DeZhouRoomClock.cpp, DeZhouRoomBestHand.cpp).
+  static constexpr long kCheckOverMs = 600000;
+  static constexpr long kSettleDelayMs = 2000;
+  static constexpr long kPreOpDelayMs = 1000;
+  static constexpr long kFoldShowDelayMs = 3000;
+  // Whether the seat may be dealt into a hand: seated to play and able to pay its posts.
+  bool CanPlayHand(Seat* seat);
+  // Loads the recorded hand of an official robot game for this hand (its dealer too), or
+  // forgets any.
+  void ChooseScriptedDeal();
+  // Moves up to `amount` (never more than the stack) from the seat into the hand as a post;
+  // the post taken.
+  decimal_double Post(Seat* seat, decimal_double amount);
+  // Gives `hole` to the seat and records the deal in the text history.
+  void GiveHoleCards(Seat* seat, const Cards& hole);
+  // Everybody's view of the deal (5218), recorded in the replay.
+  void ShowDealtCards();
+  // Deals `cards` board cards as `street`, shows them and delays the next turn.
+  void DealStreet(BettingRound street, int cards, int delay_seconds);
+  // Shows the hands and deals the board out when nobody can bet; true when the showdown is
+  // armed.
+  bool RunOut();
+  // The checks every action shares; the acting seat, or null (logged) when refused.
+  Seat* ActingSeat(PlayerInterface* player, bool fold);
+  void UpdateOfflineCount(PlayerInterface* player, const DataOfDeZhou& dz, bool bAuto);
+  // Moves `amount` from the seat's stack into the hand (a call, bet or raise; 0 is a check).
+  void PutIn(Seat* seat, decimal_double amount);
+  // The folded seat's result record and the player's figures.
+  void RecordFold(Seat* seat);
+  // The remaining board's offer to every seat of a hand won by folds (not on the river).
+  void OfferRemainingBoard();
+  // The street's completion and the next turn after an action.
+  void EndOfAction(int seat);
+  // A turn is being played: a running hand on a betting street with two live seats or more
+  // and no insurance decision.
+  bool TurnUnderWay() const;
+  // The leader of every pot with two or three contenders, for the insurance decision.
+  void MarkPotLeaders();
+  // The win chance fields of a live viewer's view during insurance.
+  void PackWinRate(int seatno, proto_dezhou::CProtoRspShowCardDZ* msg);
+  // The timer held by a pause (48 or 50), resumed by the continue; 0 for none.
+  int held_turn_timer_ = 0;
+  // When the current turn's time-out fires (seconds); what a returning player is shown as left.
+  time_t turn_deadline_ = 0;
 
   // Seating helpers (DeZhouRoomSeating.cpp).
   int32_t SitUp_(PlayerInterface* player);

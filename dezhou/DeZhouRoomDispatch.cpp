@@ -48,6 +48,32 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
       {proto_dezhou::ReqGetHideCost, Takes(&DeZhouRoom::OnReqGetHideCost)},
       {proto_dezhou::ReqHideRecord, Takes(&DeZhouRoom::OnReqHideRecord)},
       {proto_dezhou::ReqGiftGiving, Takes(&DeZhouRoom::OnReqGiftGiving)},
+      // hand start
+      {proto::ReqReady, Takes(&DeZhouRoom::OnReady)},
+      {proto::ReqStartNewGame, Takes(&DeZhouRoom::OnReqStartGame)},
+      // player actions, pre-actions, pause and extension
+      {proto_dezhou::ReqDoubleDZ, Takes(&DeZhouRoom::OnRaise)},
+      {proto_dezhou::ReqFlowDZ,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) { r->OnCall(p, false); }},
+      {proto_dezhou::ReqGiveUpDZ,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) {
+         r->OnFold(p, 1, false);
+       }},
+      {proto_dezhou::ReqPreOprationDZ, Takes(&DeZhouRoom::OnPreOperation)},
+      {proto_dezhou::ReqPauseGame,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) {
+         r->OnPauseGame(p, false);
+       }},
+      {proto_dezhou::ReqContinueGame,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) {
+         r->OnContinueGame(p, false);
+       }},
+      {proto_dezhou::ReqAddDelayTime,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) {
+         r->OnReqAddDelayTime(p);
+       }},
+      // shown cards
+      {proto_dezhou::ReqShowFoldCard, Takes(&DeZhouRoom::OnReqShowFoldCard)},
   };
   return commands;
 }
@@ -79,6 +105,26 @@ const std::map<int, DeZhouRoom::TimerHandler>& DeZhouRoom::Timers() {
        }},
       // buy-in applications and task progress
       {RoomTimerContext::DZ_ONE_SECOND, [](DeZhouRoom* r, Seat*) { r->OnOneSecond(); }},
+      // the hand's flow: the next hand, the first turn, the board's delay, the turn clock,
+      // the run-out, the fold-out's wait and the pause's end
+      {RoomTimerContext::AUTO_READY,
+       [](DeZhouRoom* r, Seat*) {
+         r->game_state_ = Waiting;
+         r->CheckCanStartGame();
+       }},
+      {RoomTimerContext::DZ_START_DELAY, [](DeZhouRoom* r, Seat*) { r->GoToNextPlayer(); }},
+      {RoomTimerContext::PUSH_CARD_DELAY,
+       [](DeZhouRoom* r, Seat*) { r->SendPlayerOp(r->activeplayer_, false); }},
+      {RoomTimerContext::DZ_AUTO_FLOW, [](DeZhouRoom* r, Seat*) { r->OnTurnTimeOut(false); }},
+      {RoomTimerContext::DZ_AUTO_GIVEUP, [](DeZhouRoom* r, Seat*) { r->OnTurnTimeOut(true); }},
+      {RoomTimerContext::SHOW_CARD_DELAY,
+       [](DeZhouRoom* r, Seat*) {
+         r->ShowGame();
+         r->ArmTimer(kSettleDelayMs, RoomTimerContext::DZ_CAL_DELAY);
+       }},
+      {RoomTimerContext::DZ_SHOW_DELAY, [](DeZhouRoom* r, Seat*) { r->OnFoldShowDelay(); }},
+      {RoomTimerContext::PAUSE_GAME,
+       [](DeZhouRoom* r, Seat*) { r->OnContinueGame(nullptr, true); }},
       // seats on hold and robots
       {RoomTimerContext::HANGE_UP_GAME, [](DeZhouRoom* r, Seat* s) { r->OnHangUpTimeOut(s); }},
       // settlement
