@@ -44,6 +44,20 @@ class TestDeZhouRoom : public DeZhouRoom {
   using GameRoom::cache_seat;
   using RoomBase::leave_fond_mids_;
   using RoomBase::leave_win_fond_mids;
+  // The hand's state.
+  using DeZhouRoom::activeplayer_;
+  using DeZhouRoom::bb_;
+  using DeZhouRoom::betting_round_;
+  using DeZhouRoom::bGuo;
+  using DeZhouRoom::Center_Cards_;
+  using DeZhouRoom::chips_pool;
+  using DeZhouRoom::dealer_;
+  using DeZhouRoom::liveplayers_;
+  using DeZhouRoom::preflop_raise;
+  using DeZhouRoom::room_pause;
+  using DeZhouRoom::sb_;
+  using GameRoom::insurance_round_;
+  using GameRoomBase::poker_card_generator_;
 };
 
 class DeZhouRoomTest : public RoomFixture {

@@ -1,0 +1,93 @@
+#pragma once
+// The base of the tests that play hands: a room with players seated in chosen seats, a stacked
+// deck, the creator's start, and the verbs of the table (raise, call, fold, time passing) with
+// readers of what each player received.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dezhou_fixture.h"
+#include "harness/stacked_deck.h"
+
+namespace roomtest {
+
+class HandTest : public DeZhouRoomTest {
+ protected:
+  // The player of seat `no` gets id 2000 + no.
+  static uid_type MidOf(int no) { return 2000 + static_cast<uid_type>(no); }
+
+  // Opens a room with `options`, seats a player with `chips` in every seat of `stacks` (one
+  // second apart, in the order given, so the first seat listed is the first dealer) and deals
+  // from `deal` (card names in dealing order; the rest of the deck random).
+  TestDeZhouRoom* Table(const proto::CProtoPlayType& options,
+                        const std::vector<std::pair<int, fund_type>>& stacks,
+                        const std::vector<std::string>& deal = {}) {
+    deck_ = std::make_unique<StackedDeck>(deal, 7);
+    TestDeZhouRoom* room = OpenRoom(options);
+    room->SetRandomSource(*deck_);
+    creator_ = Player(kCreator);
+    Enter(creator_, room);
+    for (const auto& [no, chips] : stacks) {
+      AdvanceMs(1000);
+      FakePlayer* player = Player(MidOf(no));
+      Seat(room, player, no, chips);
+      seated_[no] = player;
+    }
+    return room;
+  }
+
+  // The creator starts the room; with two or more seats able to pay, the first hand starts.
+  void Start() { Send(creator_, proto::ReqStartNewGame, proto::CProtoReqStartNewGame()); }
+
+  // Table then Start, and the wait before the first turn.
+  TestDeZhouRoom* Dealt(const proto::CProtoPlayType& options,
+                        const std::vector<std::pair<int, fund_type>>& stacks,
+                        const std::vector<std::string>& deal = {}) {
+    TestDeZhouRoom* room = Table(options, stacks, deal);
+    Start();
+    WaitForTheFirstTurn(room);
+    return room;
+  }
+  // Lets the clock run, a second at a time, until the hand's first turn is offered, so that the
+  // turn's clock starts exactly now.
+  void WaitForTheFirstTurn(TestDeZhouRoom* room) {
+    const int first = room->GetNextLivePlayer(room->bb_);
+    for (int second = 0; second < 5 && At(first)->Count(proto_dezhou::RspUserOperationDZ) == 0;
+         ++second) {
+      AdvanceMs(1000);
+    }
+  }
+
+  FakePlayer* At(int no) { return seated_.at(no); }
+
+  void Raise(int no, const std::string& amount) {
+    proto_dezhou::CProtoReqDoubleDZ req;
+    req.set_m_ifactor(amount);
+    Send(At(no), proto_dezhou::ReqDoubleDZ, req);
+  }
+  void Call(int no) { Send(At(no), proto_dezhou::ReqFlowDZ, proto_dezhou::CProtoReqFlowDZ()); }
+  void Fold(int no) {
+    Send(At(no), proto_dezhou::ReqGiveUpDZ, proto_dezhou::CProtoReqGiveUpDZ());
+  }
+  // Waits out the delay of the board cards dealt since the last turn, so the next offer is out.
+  void BoardDelay() { AdvanceMs(4000); }
+
+  // What a seat's player received of `cmd`, parsed.
+  template <typename T>
+  std::vector<T> Got(int no, int cmd) {
+    return At(no)->Received<T>(cmd);
+  }
+  // The stack of a seat and the chips in the middle, as plain numbers (always on the tenths).
+  static double Stack(TestDeZhouRoom* room, int no) {
+    return room->GetSeatData(no)->final_score_.GetValue();
+  }
+  static double Pool(TestDeZhouRoom* room) { return room->chips_pool.GetValue(); }
+
+  FakePlayer* creator_ = nullptr;
+  std::map<int, FakePlayer*> seated_;
+  std::unique_ptr<StackedDeck> deck_;
+};
+
+}  // namespace roomtest
