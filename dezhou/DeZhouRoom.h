@@ -418,13 +418,56 @@ class DeZhouRoom : public GameRoom {
   void SendBestCardToPlayer();
   // Fills `msg` with `viewer`'s view: his own cards only, the board, the seats still in.
   void PackShowCard(PlayerInterface* viewer, proto_dezhou::CProtoRspShowCardDZ* msg);
-  // `viewer`'s view as the other players may see it: only the hole cards he chose to show.
+  // `viewer`'s view as the other players may see it: a hand still contending at an all-in or a
+  // showdown whole, any other only with the hole cards its player chose to show.
   void PackShownCards(PlayerInterface* viewer, proto_dezhou::CProtoRspShowCardDZ* msg);
   // Command 5260: shows or hides one of the player's hole cards; -97 for a card he does not
   // hold.
   void OnReqShowFoldCard(PlayerInterface* player, proto_dezhou::CProtoReqShowFoldCard* req);
   // The wait after a fold-out (58): the shown cards to the table, then the settlement.
   void OnFoldShowDelay();
+
+  // ---- all-in insurance (DeZhouRoomInsurance.cpp, DeZhouRoomInsurancePay.cpp) ----
+
+  // After the flop or turn betting with at most one player able to bet: offers every pot leader
+  // (two or three contenders, 1 to 14 outs) insurance and opens the window `dealy_t` + 0.5 s
+  // later; false, with nothing changed, when nobody is offered (the caller deals on). Never
+  // while the creator plays in the hand.
+  bool InsuranceRound(int dealy_t);
+  // The outs of `seatno` in the pot numbered `pot_index`, with the contenders' win chances.
+  void CalBuCardsCount(int seatno, int pot_index);
+  // Every hand at the table for the decision (5209 with is_insure): live hands whole, folded
+  // ones as shown.
+  void InsureanceShow();
+  // The window opens (timer 57): 5247 to the table, each leader his offer (5246) and 20 s.
+  void OnInsureShowCard();
+  // A leader's 20 s ran out (timer 55): he refuses.
+  void OnBuyInsureTimeOut(Seat* seat);
+  // After a turn card was settled (timer 56): the next offer, or the river.
+  void OnInsureNotifyDelay();
+  // Command 5248: a leader buys on his offered pots (within the caps, cut to total_amount) or
+  // refuses (type 0); when every leader has answered the next card comes. A request that does
+  // not fit is logged and not answered.
+  void OnReqBuyInsurance(PlayerInterface* player, proto_dezhou::CProtoReqBuyInsurance* req);
+  // Settles the bought pots against the card just dealt, then shows down after the river or
+  // waits for the next offer after the turn.
+  void InsurancePayment(bool insure);
+  // What the hand's insurance debts yielded when they were collected.
+  struct InsuranceCollected {
+    decimal_double from_wins;    // taken from the buyers' winnings of the hand
+    decimal_double from_stacks;  // taken from their chips behind
+  };
+  // At the hand's settlement, after the pots are shared out and before the service fee: every
+  // premium of a missed insurance is collected from its buyer (his winnings first, then his
+  // chips behind; what he does not have is lost) and goes to its insurer.
+  InsuranceCollected CollectInsuranceDebts();
+
+  // ---- the paid view of the remaining board (DeZhouRoomRemainBoard.cpp) ----
+
+  // Command 5250: within 3 s of a fold-out before the river, a player of the hand pays room cards
+  // (charged first) to see the missing board and his best hand with it (5251); the table is told
+  // (5252). The same cards for every viewer of the hand.
+  void OnReqShowRemainCard(PlayerInterface* player);
 
  protected:
   // Arms (or restarts) a room-wide timer.
@@ -462,8 +505,11 @@ class DeZhouRoom : public GameRoom {
   void RecordFold(Seat* seat);
   // The remaining board's offer to every seat of a hand won by folds (not on the river).
   void OfferRemainingBoard();
-  // The street's completion and the next turn after an action.
+  // The insurance decision, then the street's completion and the next turn after an action.
   void EndOfAction(int seat);
+  // Whether the street's betting leaves room for insurance: flop or turn, the option on, bets
+  // level with at most one player able to bet.
+  bool InsuranceDue();
   // A turn is being played: a running hand on a betting street with two live seats or more
   // and no insurance decision.
   bool TurnUnderWay() const;
@@ -475,6 +521,30 @@ class DeZhouRoom : public GameRoom {
   int held_turn_timer_ = 0;
   // When the current turn's time-out fires (seconds); what a returning player is shown as left.
   time_t turn_deadline_ = 0;
+
+  // Insurance helpers (DeZhouRoomInsurance.cpp, DeZhouRoomInsurancePay.cpp).
+  static constexpr long kInsureNotifyDelayMs = 1000;
+  // A premium owed for a missed insurance, collected at the hand's settlement.
+  struct InsuranceDebt {
+    int seat;
+    int mid;
+    decimal_double premium;
+    bool system;  // the insurer: the system, else the creator's club fund
+  };
+  // The offer to one leader, into insure_info_ when anything can be bought.
+  void OfferInsurance(int seatno);
+  // Checks every item of a purchase; the accepted amounts by pot number, or false (logged) when
+  // one item refuses the whole request.
+  bool CheckPurchase(int seatno, const proto_dezhou::CProtoReqBuyInsurance& req,
+                     std::map<int, decimal_double>* bought);
+  // Records the purchase on its pots and tells the table; the gross the insurer may pay.
+  decimal_double CommitPurchase(Seat* seat, const std::map<int, decimal_double>& bought);
+  // The bought pots against the last board card: outs paid, misses owed.
+  void SettleInsuredPots(Seat* creator_seat, fund_type creator_fund);
+  // The buyer's account line of an insurance movement (reason 19).
+  void LogInsuranceMoney(PlayerInterface* player, decimal_double change, decimal_double stack);
+  // Premiums owed in this hand, in the order they fell due.
+  std::vector<InsuranceDebt> insurance_debts_;
 
   // Seating helpers (DeZhouRoomSeating.cpp).
   int32_t SitUp_(PlayerInterface* player);

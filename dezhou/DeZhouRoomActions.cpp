@@ -290,6 +290,11 @@ void DeZhouRoom::OfferRemainingBoard() {
 }
 
 void DeZhouRoom::EndOfAction(int seat) {
+  // Bets level with at most one player able to bet after the flop: insurance may come first.
+  if (InsuranceDue()) {
+    if (!is_collect) SendChipPool(true);
+    if (InsuranceRound(1)) return;
+  }
   SetBettingRound(seat, false);
   GoToNextPlayer();
 }

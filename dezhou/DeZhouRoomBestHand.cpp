@@ -176,6 +176,8 @@ void DeZhouRoom::OnReqShowFoldCard(PlayerInterface* player,
 
 void DeZhouRoom::PackShownCards(PlayerInterface* viewer, proto_dezhou::CProtoRspShowCardDZ* msg) {
   PackShowCard(viewer, msg);
+  // A hand still contending at an all-in or a showdown is on the table.
+  if (HoldemSeats::Live(GetSeat(viewer->GetSeat())) && liveplayers_ > 1) return;
   auto* hole = msg->mutable_m_holdcard();
   hole->erase(std::remove_if(hole->begin(), hole->end(),
                              [](const proto_dezhou::CProtoBestCard& card) {

@@ -21,7 +21,7 @@ void DeZhouRoom::CleanZeroFactor() { Seats().CleanZeroFactor(); }
 
 // ---- the street ----
 
-void DeZhouRoom::SetBettingRound(int /*seat*/, bool /*insure*/) {
+void DeZhouRoom::SetBettingRound(int /*seat*/, bool insure) {
   const bool level = CheckAllChipEq() && !bGuo;
   if (betting_round_ == Preflop && level && !HasNotOpPlayer()) {
     Seat* big_blind = GetSeat(bb_);
@@ -38,10 +38,12 @@ void DeZhouRoom::SetBettingRound(int /*seat*/, bool /*insure*/) {
   const bool insured = insurance_round_ > emInsuranceRound_None;
   if (betting_round_ == Flop && (insured || level)) {
     DealStreet(Turn, 1, 2);
+    if (insured) InsurancePayment(insure);
     return;
   }
   if (betting_round_ == Turn && (insured || level)) {
     DealStreet(River, 1, 1);
+    if (insured) InsurancePayment(insure);
     return;
   }
   if (betting_round_ == River && level) {
@@ -137,6 +139,7 @@ bool DeZhouRoom::RunOut() {
     BroadMessage(proto_dezhou::NotifyPlayerHoldCard, &shown, nullptr);
   }
   for (int street = 0; street < 5; ++street) {
+    if (InsuranceDue() && InsuranceRound(3)) return true;
     if (betting_round_ == End) {
       NewTimer((dealy_time + 1) * 1000L, RoomTimerContext::SHOW_CARD_DELAY, nullptr);
       return true;
@@ -147,6 +150,11 @@ bool DeZhouRoom::RunOut() {
     if (betting_round_ == before) break;
   }
   return false;
+}
+
+bool DeZhouRoom::InsuranceDue() {
+  return (betting_round_ == Flop || betting_round_ == Turn) && room_options_->m_insurance() &&
+         NotAllinCount() <= 1 && CheckAllChipEq();
 }
 
 void DeZhouRoom::SendPlayerOp(int seatno, bool from_cutline) {

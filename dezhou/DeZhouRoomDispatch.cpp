@@ -74,6 +74,12 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
        }},
       // shown cards
       {proto_dezhou::ReqShowFoldCard, Takes(&DeZhouRoom::OnReqShowFoldCard)},
+      // insurance and the remaining board
+      {proto_dezhou::ReqBuyInsurance, Takes(&DeZhouRoom::OnReqBuyInsurance)},
+      {proto_dezhou::ReqShowRemainCard,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) {
+         r->OnReqShowRemainCard(p);
+       }},
   };
   return commands;
 }
@@ -125,6 +131,11 @@ const std::map<int, DeZhouRoom::TimerHandler>& DeZhouRoom::Timers() {
       {RoomTimerContext::DZ_SHOW_DELAY, [](DeZhouRoom* r, Seat*) { r->OnFoldShowDelay(); }},
       {RoomTimerContext::PAUSE_GAME,
        [](DeZhouRoom* r, Seat*) { r->OnContinueGame(nullptr, true); }},
+      // insurance: the window, a leader's time, the next offer
+      {RoomTimerContext::INSURE_SHOWCARD, [](DeZhouRoom* r, Seat*) { r->OnInsureShowCard(); }},
+      {RoomTimerContext::BUY_INSURE, [](DeZhouRoom* r, Seat* s) { r->OnBuyInsureTimeOut(s); }},
+      {RoomTimerContext::INSURE_NOTIFY_DEALY,
+       [](DeZhouRoom* r, Seat*) { r->OnInsureNotifyDelay(); }},
       // seats on hold and robots
       {RoomTimerContext::HANGE_UP_GAME, [](DeZhouRoom* r, Seat* s) { r->OnHangUpTimeOut(s); }},
       // settlement
