@@ -577,7 +577,8 @@ class DeZhouRoom : public GameRoom {
   score_value_type StacksOnTable();
   // The ERROR line and debug assertion when the pot paid out and the fees do not account for
   // every chip of the hand.
-  void CheckSettlementConserves(score_value_type stacks_before, score_value_type paid_out);
+  void CheckSettlementConserves(score_value_type stacks_before, score_value_type paid_out,
+                                const InsuranceCollected& premiums);
 
   // End-of-hand helpers (DeZhouRoomGameOver.cpp).
   // One seat after the hand: it stays, stands up, is put on hold or moves on.

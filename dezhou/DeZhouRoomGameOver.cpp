@@ -50,6 +50,8 @@ void DeZhouRoom::OnGameOver(bool /*bEnd*/) {
   if (IsOffiRobotGame()) CheckQuitRobot();
   ArmTimer(show_remain_card ? kNextHandAfterRemainingBoardMs : kNextHandMs,
            RoomTimerContext::AUTO_READY);
+  // A pause asked for during the insurance decision is taken now.
+  if (room_pause) OnPauseGame(nullptr, true);
 }
 
 // Records the chips a leaving player takes away (and, from `top_win` up, his winnings) for his

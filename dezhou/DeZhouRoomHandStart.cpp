@@ -126,6 +126,7 @@ decimal_double DeZhouRoom::Ante() { return AmountOption(GetCommPlayType()->m_bas
 int DeZhouRoom::StartNewGame() {
   CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
   GameClean();
+  insurance_debts_.clear();  // a hand cut off before its settlement leaves its debts behind
   OnLoadScoreBoard();
   NewGameReady();
   game_state_ = Playing;

@@ -82,6 +82,8 @@ void DeZhouRoom::SettleRound() {
       SettleOnePot(tcl, pot);
     }
   }
+  // The premiums of missed insurance come out of their buyers' winnings (then chips) first.
+  const InsuranceCollected premiums = CollectInsuranceDebts();
 
   for (auto it = table()->begin(); it != table()->end(); ++it) {
     if (!NewIsValidSeat(*it) || it->poker_data_->m_data_dz.m_iGiveUp != 0) continue;
@@ -101,7 +103,7 @@ void DeZhouRoom::SettleRound() {
       TakeServiceFee(*it, cost_rate);
     }
   }
-  CheckSettlementConserves(stacks_before, paid_out);
+  CheckSettlementConserves(stacks_before, paid_out, premiums);
 
   LogLoserServiceFee(0);
   proto_dezhou::CProtoNotifyCalScoreDZ report;
@@ -156,20 +158,20 @@ score_value_type DeZhouRoom::StacksOnTable() {
 }
 
 void DeZhouRoom::CheckSettlementConserves(score_value_type stacks_before,
-                                          score_value_type paid_out) {
-  // Insurance premiums left the pots when they were bought.
-  score_value_type premiums = 0;
-  for (const Pot_type& pot : pots_) premiums += pot.insure_;
+                                          score_value_type paid_out,
+                                          const InsuranceCollected& premiums) {
   score_value_type fees = 0;
   for (auto it = table()->begin(); it != table()->end(); ++it) {
     if (it->poker_data_) fees += it->poker_data_->m_data_dz.fuwu_cost;
   }
-  const bool pot_paid = paid_out + premiums == chips_pool;
-  const bool stacks_grew = StacksOnTable() + fees == stacks_before + paid_out;
+  const bool pot_paid = paid_out + premiums.from_wins == chips_pool;
+  const bool stacks_grew =
+      StacksOnTable() + fees + premiums.from_stacks == stacks_before + paid_out;
   if (pot_paid && stacks_grew) return;
   FLOG(ERROR) << "chips not conserved, roomid:" << GetID() << ",game_count_:" << game_count_
               << ",chips_pool:" << chips_pool << ",paid_out:" << paid_out
-              << ",premiums:" << premiums << ",stacks_before:" << stacks_before
+              << ",premiums:" << premiums.from_wins << "+" << premiums.from_stacks
+              << ",stacks_before:" << stacks_before
               << ",stacks_after:" << StacksOnTable() << ",fees:" << fees;
   assert(false && "chips not conserved at settlement");
 }
