@@ -58,6 +58,7 @@ class TestDeZhouRoom : public DeZhouRoom {
   using DeZhouRoom::sb_;
   using GameRoom::insurance_round_;
   using GameRoomBase::poker_card_generator_;
+  using DeZhouRoom::xitong_pay;
 };
 
 class DeZhouRoomTest : public RoomFixture {
