@@ -47,4 +47,12 @@ void RoomFixture::AdvanceMs(long long ms) {
   timer_->FireDue();
 }
 
+void RoomFixture::AdvanceStepwiseMs(long long ms, long long step_ms) {
+  while (ms > 0) {
+    const long long step = ms < step_ms ? ms : step_ms;
+    AdvanceMs(step);
+    ms -= step;
+  }
+}
+
 }  // namespace roomtest

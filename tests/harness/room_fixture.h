@@ -50,6 +50,9 @@ class RoomFixture : public ::testing::Test {
   }
   // Moves the clock (wall time with it) and fires every timer then due.
   void AdvanceMs(long long ms);
+  // Moves the clock by `ms` in steps of `step_ms` (the last one shorter), firing the timers due
+  // after each step, so that a timer armed by another fires in its turn within the same call.
+  void AdvanceStepwiseMs(long long ms, long long step_ms = 100);
 
   boost::asio::io_service io_;
   ManualRoomClock clock_;
