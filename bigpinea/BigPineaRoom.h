@@ -118,12 +118,50 @@ class BigPineaRoom : public GameRoom {
 
   // ---- hand start and dealing ----
 
+  // The ready request (36): sets or clears the player's Ready bit between hands, tells the
+  // room and checks for a start. Refusals are only logged.
+  void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
+  // The creator's start (356): the room plays from now on; a hand starts when it can.
+  void OnReqStartGame(PlayerInterface* player, proto::CProtoReqStartNewGame* req);
+  // Between hands: completes a pending dismissal, or starts a hand when two seats can play,
+  // the room plays and the whole deal fits one pack; else the room waits.
+  void CheckCanStartGame() override;
   // Clears the last hand: counters, the deck refilled with one shuffled pack, the hands and
   // records, every seat's hand data (fantasy levels kept only while a fantasy seat is
   // pending) and the losers of the hand.
   void GameClean() override;
+  // The seats that can play the next hand.
+  int GetActivityplayers();
+  // The seats that take part and are not in fantasy land.
+  int GetNotFantasyPlayers();
+  // The first seat after `iSeatNo` (round the table) that takes part and has not finished;
+  // with `flag` fantasy seats are skipped while ordinary seats remain. 0 when none.
+  int GetNextValidSeat(int iSeatNo, bool flag);
+
+  // ---- turns, placing and hosting ----
+
+  // The placing request (5604): checked in order, refusals only logged; an accepted
+  // placement is shown to the room on the seat's turn and only confirmed to its player before.
+  void handlerPlayingPlaceCards(PlayerInterface* player,
+                                proto_bigpinea::CProtoReqUserPlaceCards* msg);
+  // The player takes over from hosting (352; the request is not read): 353 to the room, or
+  // -83 to him alone when he was not hosted.
+  void OnReqTuoGuan(PlayerInterface* player, google::protobuf::Message* msg);
+  // Seat views: the player's own, the others' (nothing of the current deal before it is
+  // shown) and the end-of-hand one.
+  enum { kOwnView = 0, kOthersView = 1, kEndView = 2 };
+  // Fills `msg` with the view `flag` of `player`'s seat, and the seats that take part.
+  void PackShowCard(PlayerInterface* player, proto_bigpinea::CProtoRspShowCardBP* msg, int flag);
 
   // ---- entering, seating and leaving ----
+
+  // The player comes in or back: his record of an earlier stay restored, the join answer, the
+  // room, the others, the seated players, his card to everyone (a first entry only), the
+  // table and, during a hand, his own hand. 0, or the framework's refusal.
+  int32_t Enter(PlayerInterface* player) override;
+  // Stands the player up and takes him out, keeping the record of his stay; during his hand
+  // the stand-up's refusal comes back and he leaves when the hand ends.
+  int32_t Leave(PlayerInterface* player) override;
 
   // Seats `player` in seat `seatno` as an applicant (the buy-in seats him for good): 0, or
   // ERROR_ALREADY_SITDOWN when he has a seat, ERROR_SEAT_DISABLE for a seat that is missing or
@@ -246,6 +284,82 @@ class BigPineaRoom : public GameRoom {
                       proto::CProtoRspApplyScoreBoardList* list);
   // The play-log database of this play type; empty when unconfigured.
   const std::string& PlayLogDb() const;
+
+  // ---- hand start: steps ----
+
+  // A hand: dealer, the start notice, the first street, and the first turn after timer 59.
+  void StartNewGame();
+  // Prepares every occupied seat: buy-in totals and start stacks; the seats that can play
+  // take part (Ready bit), the others not.
+  void NewGameReady();
+  // Whether `seat` can play the next hand (chips, seat state, fantasy pending).
+  bool CanPlay(Seat* seat);
+  // Whether one pack covers the deal of every seat that can play (17 cards for an ordinary
+  // seat, 13 + level, 14 at level 4, for a fantasy seat).
+  bool DealFitsThePack();
+  // Among the seats that take part, the one that sat down first; 0 when none.
+  int GetDealerSeat();
+  // The start notice (5601), the stacks into Redis and the room's play log.
+  void NotifyStartGame();
+  // The first street and the replay's header.
+  void OnDealHole();
+  // Deals one street and tells every player what he may see of it (5611, 5620).
+  void GenCardsWithLuck(bool first_flag);
+  // A fantasy seat beside two ordinary seats is dealt on street 4.
+  bool FantasyDealDeferred();
+  // The pause before a street's first turn: (1 + ceil(0.4 x seats in the hand)) s.
+  long StartDelayMs() const;
+
+  // ---- turns: steps ----
+
+  // Gives `iSeatNo` its turn (fantasy seats theirs when the last ordinary turns run) and tells
+  // the room who is on turn (5603).
+  void SendPlayerOp(int iSeatNo);
+  // The turn to the next seat, or the next street when it comes back to the start seat.
+  void GoToNextPlayer();
+  void SetBettingRound();
+  void RestPlayerRoundFlag();
+  // Confirms a placement to its player (`flag` 1, and every fantasy placement) or shows it to
+  // the room; reveals the fantasy seats once every seat holds thirteen cards; then the game
+  // over or the next turn.
+  void handlerPlayingShowCards(PlayerInterface* player, int flag);
+  // Seats that hold thirteen cards placed.
+  int GetSelectCardsFinishCount();
+  void playing_timeout(PlayerInterface* player);
+  // A time-out: places for the player (`flag` 1) or shows his early placement (0).
+  void AutoOp(PlayerInterface* player, int flag);
+  // Places the deal automatically; the second time-out in a row hosts the seat.
+  void HandlerHosting(PlayerInterface* player);
+  // Rows, foul flag and the debug line of a hand after a placement.
+  void Evaluate(HandStrengthBp* hand);
+  // Shows `seat`'s placement to the room (5606), into the replay, and the card reader.
+  void ShowPlacement(Seat* seat);
+  void StartTurn(Seat* seat, int op_time, long timer_ms);
+  void EndTurn(Seat* seat);
+  void SendTurnNotice(Seat* seat);
+  // The seat of `player` when it takes part in the hand; else null, logged as `function`.
+  Seat* PlayingSeat(PlayerInterface* player, const char* function);
+  // The think time of the options, in seconds.
+  int ThinkTime() const;
+  // The price of a player's next extra time after `delay_count` purchases (one decimal).
+  std::string DelayPrice(int delay_count) const;
+
+  // ---- entering: views ----
+
+  void NotifyPlayerEnter(PlayerInterface* player, bool reconnect);
+  void SendOthersInfoToMe(PlayerInterface* player, bool reconnect);
+  void NotifyPlayerSitDownToMe(PlayerInterface* player);
+  void BroadCastMeEnter(PlayerInterface* player);
+  // The table snapshot under `cmd`.
+  void TableSnapShot(PlayerInterface* player, int cmd);
+  void PackTableProto(PlayerInterface* viewer, proto_bigpinea::CProtoNotifyTableShotBP& snapshot);
+  void OnReConnect(PlayerInterface* player);
+  // `about`'s card in the room as `viewer` sees it (others' addresses masked).
+  void FillPlayerCard(PlayerInterface* about, PlayerInterface* viewer,
+                      proto::CProtoNotifyAddPlayer* info);
+  static std::string IpFor(PlayerInterface* about, PlayerInterface* viewer);
+  // Keeps the leaving player's record, tells the others and takes him out.
+  int32_t Leave_(PlayerInterface* player);
 
   // ---- timer actions (room-wide ones ignore `seat`) ----
   void OnVoteTimeout(Seat* seat);

@@ -28,6 +28,12 @@ void Plain(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Messag
   (room->*Handler)(player);
 }
 
+// A handler that takes the request as it came.
+template <void (BigPineaRoom::*Handler)(PlayerInterface*, google::protobuf::Message*)>
+void Uncast(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message* msg) {
+  (room->*Handler)(player, msg);
+}
+
 // OnReqPlayerSitUp answers an int the dispatch does not use.
 void SitUpRequest(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message* msg) {
   auto* req = dynamic_cast<proto::CProtoReqPlayerSitUp*>(msg);
@@ -42,7 +48,13 @@ void SitUpRequest(BigPineaRoom* room, PlayerInterface* player, google::protobuf:
 
 const std::map<int, BigPineaRoom::CommandHandler>& BigPineaRoom::Commands() {
   static const std::map<int, CommandHandler> table = {
+      {proto::ReqReady, &Typed<proto::CProtoReqReady, &BigPineaRoom::OnReady>},
       {proto::ReqPlayerSitUp, &SitUpRequest},
+      {proto::ReqTuoGuan, &Uncast<&BigPineaRoom::OnReqTuoGuan>},
+      {proto::ReqStartNewGame,
+       &Typed<proto::CProtoReqStartNewGame, &BigPineaRoom::OnReqStartGame>},
+      {proto_bigpinea::ReqUserPlaceCards,
+       &Typed<proto_bigpinea::CProtoReqUserPlaceCards, &BigPineaRoom::handlerPlayingPlaceCards>},
       {proto_bigpinea::ReqCardReader, &Plain<&BigPineaRoom::OnReqCardReader>},
   };
   return table;
@@ -55,6 +67,8 @@ const std::map<int, BigPineaRoom::TimerAction>& BigPineaRoom::TimerActions() {
       {RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2, &BigPineaRoom::OnDismissTimeout},
       {RoomTimerContext::DZ_ONE_SECOND, &BigPineaRoom::OnOneSecond},
       {RoomTimerContext::HANGE_UP_GAME, &BigPineaRoom::OnHangUpTimeout},
+      {RoomTimerContext::BP_START_TIME, &BigPineaRoom::OnStartTimeout},
+      {RoomTimerContext::BP_PLAYING_TIME, &BigPineaRoom::OnPlayingTimeout},
       {RoomTimerContext::FINAL_REPORT_DELAY, &BigPineaRoom::OnFinalReportDelay},
       {RoomTimerContext::BP_PREREADY_TIME, &BigPineaRoom::OnPrereadyTimeout},
       {RoomTimerContext::BP_READY_TIME, &BigPineaRoom::OnReadyTimeout},

@@ -1,6 +1,7 @@
 #include "bp_room_fixture.h"
 
 #include "src/ConfigMgr.h"
+#include "src/ServerCore.h"
 
 namespace roomtest {
 
@@ -54,6 +55,56 @@ void BpRoomTest::Seat(BpRoom* room, FakePlayer* player, int seat, fund_type chip
   MaJiangSeatData* data = room->GetSeatData(seat);
   data->final_score_ = chips;
   data->seat_state_ = SeatData::emStatus_SitDown;
+}
+
+BpRoom* BpRoomTest::SeatedRoom(int players, int seats) {
+  BpRoom* room = OpenRoom(Options(seats));
+  room->SetRandomSource(deck_);
+  seated_.clear();
+  for (int i = 0; i < players; ++i) {
+    FakePlayer* player = Player(kCreator + i);
+    Seat(room, player, i + 1, 200);
+    seated_.push_back(player);
+  }
+  return room;
+}
+
+void BpRoomTest::StartRoom(BpRoom* room) {
+  ASSERT_EQ(0, Send(core_.GetPlayer(kCreator), proto::ReqStartNewGame,
+                    proto::CProtoReqStartNewGame()));
+  (void)room;
+}
+
+proto_bigpinea::CProtoReqUserPlaceCards BpRoomTest::Placement(
+    const std::vector<std::pair<int, std::string>>& items) {
+  proto_bigpinea::CProtoReqUserPlaceCards req;
+  for (const auto& [row, card] : items) {
+    auto* item = req.add_m_roadcards();
+    item->set_m_roadid(row);
+    item->set_m_card(card);
+  }
+  return req;
+}
+
+std::vector<std::string> BpRoomTest::DealtHand(FakePlayer* player) {
+  auto deal = player->Last<proto_bigpinea::CProtoRspShowCardBP>(proto_bigpinea::RspShowCardBP);
+  return {deal.m_holdcard().begin(), deal.m_holdcard().end()};
+}
+
+int BpRoomTest::PlaceDeal(FakePlayer* player, int street) {
+  std::vector<std::string> hand = DealtHand(player);
+  std::vector<std::pair<int, std::string>> items;
+  if (street == 1) {
+    middle_placed_[player->GetUID()] = 0;
+    for (const std::string& card : hand) items.emplace_back(3, card);
+  } else {
+    int& middle = middle_placed_[player->GetUID()];
+    for (size_t i = 0; i < 2 && i < hand.size(); ++i) {
+      items.emplace_back(middle < 5 ? 2 : 1, hand[i]);
+      if (middle < 5) ++middle;
+    }
+  }
+  return Send(player, proto_bigpinea::ReqUserPlaceCards, Placement(items));
 }
 
 }  // namespace roomtest

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,27 @@ class BpRoomTest : public RoomFixture {
   // A player of the club with `fund`.
   FakePlayer* Player(uid_type mid, fund_type fund = 1000) { return NewPlayer(mid, fund, kClub); }
 
+  // A room of `seats` seats (base score 1) with players 1001, 1002, ... in seats 1 to `players`,
+  // 200 chips each, dealt from a seeded deck; player 1001 created it. The hand starts when
+  // the creator starts the room (StartRoom).
+  BpRoom* SeatedRoom(int players, int seats = 3);
+  void StartRoom(BpRoom* room);
+  FakePlayer* At(int seat) { return seated_[seat - 1]; }
+
+  // A placement request of (row, card) items.
+  static proto_bigpinea::CProtoReqUserPlaceCards Placement(
+      const std::vector<std::pair<int, std::string>>& items);
+  // The cards of the player's own view in his last deal notice (5611).
+  static std::vector<std::string> DealtHand(FakePlayer* player);
+  // Places the player's current deal as a client would: the first street into the back row,
+  // later streets two cards into the middle row while it has room, then the front row,
+  // discarding the third card.
+  int PlaceDeal(FakePlayer* player, int street);
+
   std::vector<std::unique_ptr<BpRoom>> bp_rooms_;
+  std::vector<FakePlayer*> seated_;
+  StackedDeck deck_{{}, 7};
+  std::map<uid_type, int> middle_placed_;  // PlaceDeal's middle-row count per player
 };
 
 }  // namespace roomtest
