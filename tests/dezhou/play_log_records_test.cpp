@@ -4,6 +4,7 @@
 #include "dezhou/PlayLogRecords.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Common/Tracer.h"
 #include "Common/dezhou.pb.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr char kDb[] = "vantor_play_log";
 // Ids of this test alone, so that parallel test programs never touch its rows.
-constexpr int64_t kDesk = (int64_t{1700000000} << 32) + 771001;
+// A desk of this test process's own: the tests run as parallel processes on the same tables.
+const int64_t kDesk = (int64_t{1700000000} << 32) + getpid();
 constexpr int kMid = 771001;
 
 class PlayLogRecordsTest : public testsupport::MySqlTest {
