@@ -121,8 +121,6 @@ class BigPineaRoom : public GameRoom {
   // The ready request (36): sets or clears the player's Ready bit between hands, tells the
   // room and checks for a start. Refusals are only logged.
   void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
-  // The creator's start (356): the room plays from now on; a hand starts when it can.
-  void OnReqStartGame(PlayerInterface* player, proto::CProtoReqStartNewGame* req);
   // Between hands: completes a pending dismissal, or starts a hand when two seats can play,
   // the room plays and the whole deal fits one pack; else the room waits.
   void CheckCanStartGame() override;

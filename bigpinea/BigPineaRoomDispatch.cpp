@@ -34,6 +34,11 @@ void Uncast(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Messa
   (room->*Handler)(player, msg);
 }
 
+// The creator's start reads nothing of the request.
+void StartRequest(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message*) {
+  room->OnReqStartGame(player);
+}
+
 // OnReqPlayerSitUp answers an int the dispatch does not use.
 void SitUpRequest(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message* msg) {
   auto* req = dynamic_cast<proto::CProtoReqPlayerSitUp*>(msg);
@@ -51,8 +56,7 @@ const std::map<int, BigPineaRoom::CommandHandler>& BigPineaRoom::Commands() {
       {proto::ReqReady, &Typed<proto::CProtoReqReady, &BigPineaRoom::OnReady>},
       {proto::ReqPlayerSitUp, &SitUpRequest},
       {proto::ReqTuoGuan, &Uncast<&BigPineaRoom::OnReqTuoGuan>},
-      {proto::ReqStartNewGame,
-       &Typed<proto::CProtoReqStartNewGame, &BigPineaRoom::OnReqStartGame>},
+      {proto::ReqStartNewGame, &StartRequest},
       {proto_bigpinea::ReqUserPlaceCards,
        &Typed<proto_bigpinea::CProtoReqUserPlaceCards, &BigPineaRoom::handlerPlayingPlaceCards>},
       {proto_bigpinea::ReqCardReader, &Plain<&BigPineaRoom::OnReqCardReader>},

@@ -77,23 +77,6 @@ void BigPineaRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) 
   CheckCanStartGame();
 }
 
-void BigPineaRoom::OnReqStartGame(PlayerInterface* player, proto::CProtoReqStartNewGame*) {
-  if (room_state_ == emRoomState_Playing || game_state_ == Playing) {
-    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
-                   "RoomInterface::Playing";
-    return;
-  }
-  if (static_cast<int>(player->GetUID()) != GetCreaterUID()) {
-    FLOG(ERROR) << "player->GetUID() != GetCreaterUID()";
-    return;
-  }
-  CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
-  room_state_ = emRoomState_Playing;
-  proto::CProtoNotifyStartNewGame notice;
-  notice.set_m_room_state(1);
-  BroadMessage(proto::NotifyStartNewGame, &notice, nullptr);
-  CheckCanStartGame();
-}
 
 void BigPineaRoom::CheckCanStartGame() {
   if (game_state_ == Playing || game_state_ == Freezing) return;

@@ -148,26 +148,8 @@ bool BigPineaRoom::PayStackBack(PlayerInterface* player, MaJiangSeatData* data) 
 }
 
 void BigPineaRoom::ClearSeat(Seat* seat) {
-  MaJiangSeatData* data = seat->data_.get();
-  PokerData* poker = seat->poker_data_.get();
-  PlayerInterface* player = data->player_;
-  data->win_chips_ = 0;
-  data->status_.reset(SeatData::emStatus_Ready);
-  data->scores_ = 0;
-  data->final_score_ = 0;
-  data->add_score_ = 0;
-  poker->m_data_bp.clear(1);
-  poker->m_data_dz.clear(2);
-  poker->m_card.clear();
-  poker->holdpoker_.clear();
-  player->SetSitDown(PlayerInterface::Sit_Up);
-  data->seat_state_ = SeatData::emStatus_Empty;
-  data->player_ = nullptr;
-  data->status_.reset();
-  data->kickout_ = false;
-  data->sitdown_time_ = 0;
-  players_.erase(player->GetUID());
-  player->SitUp();
+  seat->poker_data_->m_data_bp.clear(1);
+  ReleaseSeat(seat);
 }
 
 int32_t BigPineaRoom::Kick(uid_type mid, bool add_to_blacklist) {

@@ -315,8 +315,6 @@ class DeZhouRoom : public GameRoom {
   // Command 36: sets or clears the sender's ready bit (between hands), tells the table and
   // tries to start a hand.
   void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
-  // Command 356: the creator starts the room.
-  void OnReqStartGame(PlayerInterface* player, proto::CProtoReqStartNewGame* req);
   // Starts a hand when the room runs and two or more seats can pay; removes the players who
   // asked to leave first, and ends the room instead when a dismissal is pending or the server
   // stops.
@@ -560,8 +558,6 @@ class DeZhouRoom : public GameRoom {
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
   // Pays the chips of players who left the running hand back to them (a hand cut off).
   void ReturnDepartedStakes();
-  // Empties the seat and takes the player off it (no money moves).
-  void ReleaseSeat(Seat* seat, PlayerInterface* player);
   // The player description of 358, 349 and 31 for `viewer`.
   void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
                              proto::CProtoNotifyAddPlayer* info);

@@ -50,7 +50,8 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
       {proto_dezhou::ReqGiftGiving, Takes(&DeZhouRoom::OnReqGiftGiving)},
       // hand start
       {proto::ReqReady, Takes(&DeZhouRoom::OnReady)},
-      {proto::ReqStartNewGame, Takes(&DeZhouRoom::OnReqStartGame)},
+      {proto::ReqStartNewGame,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) { r->OnReqStartGame(p); }},
       // player actions, pre-actions, pause and extension
       {proto_dezhou::ReqDoubleDZ, Takes(&DeZhouRoom::OnRaise)},
       {proto_dezhou::ReqFlowDZ,

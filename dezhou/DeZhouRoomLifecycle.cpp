@@ -173,7 +173,7 @@ void DeZhouRoom::GmDismiss() {
       } else {
         Player::SetRedisPlayerFund(GetClubID(), static_cast<int>(id), amount, gold_type_);
       }
-      ReleaseSeat(seat, player);
+      ReleaseSeat(seat);
     }
     RoomBase::Leave(player);
   }

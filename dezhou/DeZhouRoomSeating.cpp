@@ -153,7 +153,7 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
   if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = static_cast<int>(player->GetUID());
   RecordDeparture(player, *data);
   player->set_final_score(data->final_score_);
-  ReleaseSeat(seat, player);
+  ReleaseSeat(seat);
   RaiseEvent(RoomListener::PLAYER_SITUP, player);
   return 0;
 }
@@ -200,26 +200,6 @@ void DeZhouRoom::RecordDeparture(PlayerInterface* player, const MaJiangSeatData&
   if (win >= topWinBet) leave_win_fond_mids[mid] = win;
 }
 
-void DeZhouRoom::ReleaseSeat(Seat* seat, PlayerInterface* player) {
-  MaJiangSeatData* data = GetSeatData(seat);
-  PokerData* poker = GetPokerData(seat);
-  data->win_chips_ = 0;
-  data->scores_ = 0;
-  data->final_score_ = 0;
-  data->add_score_ = 0;
-  data->status_.reset(SeatData::emStatus_Ready);
-  poker->m_data_dz.clear(2);
-  poker->m_card.clear();
-  poker->holdpoker_.clear();
-  player->SetSitDown(PlayerInterface::Sit_Up);
-  data->seat_state_ = SeatData::emStatus_Empty;
-  data->player_ = nullptr;
-  data->status_.reset();
-  data->kickout_ = false;
-  data->sitdown_time_ = 0;
-  players_.erase(player->GetUID());
-  player->SitUp();
-}
 
 int DeZhouRoom::OnReqPlayerSitUp(PlayerInterface* player, proto::CProtoReqPlayerSitUp*) {
   const int32_t err = SitUp(player, 0);

@@ -102,3 +102,21 @@ void GameRoom::SetCreaterName(const std::string& name, const std::string& img) {
   creater_img_ = img;
   FLOG(INFO) << "name:" << name << ", img:" << img;
 }
+
+void GameRoom::OnReqStartGame(PlayerInterface* player) {
+  if (room_state_ == emRoomState_Playing || game_state_ == Playing) {
+    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                   "RoomInterface::Playing";
+    return;
+  }
+  if (static_cast<int>(player->GetUID()) != GetCreaterUID()) {
+    FLOG(ERROR) << "player->GetUID() != GetCreaterUID()";
+    return;
+  }
+  CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
+  room_state_ = emRoomState_Playing;
+  proto::CProtoNotifyStartNewGame notice;
+  notice.set_m_room_state(1);
+  BroadMessage(proto::NotifyStartNewGame, &notice, nullptr);
+  CheckCanStartGame();
+}

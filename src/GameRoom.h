@@ -114,6 +114,10 @@ class GameRoom : public GameRoomBase {
   virtual void FinalReport(bool /*rightway*/) {}
   // Starts a hand when its conditions hold.
   virtual void CheckCanStartGame() {}
+  // The creator opens play (command 356): the room turns Playing, the idle dismissal is
+  // cancelled, everyone is told and a hand starts when it can. Refused with an ERROR line while
+  // the room plays and for anyone but the creator.
+  void OnReqStartGame(PlayerInterface* player);
   // What `seat` has put into the running hand and not yet won or lost: when ClearRoom cuts a
   // hand off, this goes back onto the seat's chips before the players are released, so that
   // standing up pays it back with the rest.
@@ -262,6 +266,9 @@ class GameRoom : public GameRoomBase {
  protected:
   // ---- shared command handlers ----
   void OnReqDismiss(PlayerInterface* user, google::protobuf::Message* msg);
+  // Empties an occupied seat: chips, ready bit, states and the poker hand data cleared, the
+  // player unseated and off the room's seated list (no money moves).
+  void ReleaseSeat(Seat* seat);
   void OnChat(PlayerInterface* user, google::protobuf::Message* msg);
   void OnLocation(PlayerInterface* user, google::protobuf::Message* msg);
   void OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Message* msg);

@@ -231,3 +231,25 @@ void GameRoom::PlayerImmediateSitDown(PlayerInterface* user) {
     OnApplyScoreBoard(user, gold);
   }
 }
+
+void GameRoom::ReleaseSeat(Seat* seat) {
+  MaJiangSeatData* data = seat->data_.get();
+  PlayerInterface* player = data->player_;
+  data->win_chips_ = 0;
+  data->scores_ = 0;
+  data->final_score_ = 0;
+  data->add_score_ = 0;
+  if (PokerData* poker = seat->poker_data_.get()) {
+    poker->m_data_dz.clear(2);
+    poker->m_card.clear();
+    poker->holdpoker_.clear();
+  }
+  player->SetSitDown(PlayerInterface::Sit_Up);
+  data->seat_state_ = SeatData::emStatus_Empty;
+  data->player_ = nullptr;
+  data->status_.reset();
+  data->kickout_ = false;
+  data->sitdown_time_ = 0;
+  players_.erase(player->GetUID());
+  player->SitUp();
+}
