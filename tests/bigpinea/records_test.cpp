@@ -1,6 +1,8 @@
 // The room's play-log rows as the logger stores them: run against the real schema of the
 // private MariaDB, names kept verbatim, one player row per club played for.
 
+#include <unistd.h>
+
 #include <string>
 
 #include "bp_room_fixture.h"
@@ -20,13 +22,14 @@ struct Database : testsupport::MySqlTest {
 
 class RecordsTest : public BpRoomTest {
  protected:
-  // Room numbers of this test alone, so that parallel test programs never touch its rows.
-  static constexpr int32_t kOwnRoom = 991001;
+  // Room numbers of this test process alone (ten of them), so that the tests, which run as
+  // parallel processes, never delete each other's rows.
+  const int32_t own_room_ = 900000 + static_cast<int32_t>(getpid() % 9000) * 10;
 
   void SetUp() override {
     db_.SetUp();
-    const std::string rooms = " BETWEEN " + std::to_string(kOwnRoom) + " AND " +
-                              std::to_string(kOwnRoom + 9);
+    const std::string rooms = " BETWEEN " + std::to_string(own_room_) + " AND " +
+                              std::to_string(own_room_ + 9);
     for (const std::string& sql :
          {"DELETE FROM `vantor_play_log`.`room_log` WHERE `roomid`" + rooms,
           "DELETE FROM `vantor_play_log`.`game_log` WHERE `room_id`" + rooms,
@@ -45,7 +48,7 @@ class RecordsTest : public BpRoomTest {
     proto::CProtoPlayType options = Options();
     options.mutable_m_dezhou()->set_m_room_name(name);
     BpRoom* room = OpenRoom(options);
-    room->SetID(kOwnRoom + offset);
+    room->SetID(own_room_ + offset);
     room->CreateRoom(0, static_cast<int>(kCreator), false);
     return room;
   }
