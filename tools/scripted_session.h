@@ -1,17 +1,28 @@
 #pragma once
-// A short client session played through a stand-in gateway against the game server registered
-// there, for a person to follow: a log-in, a room query, a room created by one player and
-// joined by another. Every request and every reply is printed with its decoded message.
+// The scripted client sessions a local run plays through the stand-in gateway
+// (`vantor-stand-in --session NAME`, scripts/run), one per game, for a person to follow.
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace standin {
 
 class StandInGateway;
 
-// Waits (at most 60 s) for a game server to register at `gateway`, then plays the session as
-// the players `first` (who creates the room) and `first` + 1 (who joins it), writing to `out`.
-// True when every step was answered and the room was created.
-bool PlayScriptedSession(StandInGateway& gateway, int first, std::ostream& out);
+// The players of config/example-data.sql that the sessions use: a club whose creator C and
+// members A and B hold 1000.0 each.
+constexpr int kExampleClub = 5001;
+constexpr int kExampleCreator = 10001;
+constexpr int kExampleA = 10002;
+constexpr int kExampleB = 10004;
+
+// The names of the sessions, in the order scripts/test plays them.
+std::vector<std::string> ScriptedSessionNames();
+
+// Waits for a game server to register at `gateway`, then plays the session `name` with the
+// example players, writing every request and reply to `out`. True when the session went as
+// scripted; false for an unknown name.
+bool PlayScriptedSession(StandInGateway& gateway, const std::string& name, std::ostream& out);
 
 }  // namespace standin

@@ -2,12 +2,15 @@
 //
 //   vantor-stand-in [--port N] [--registration-error E]
 //                   [--redis HOST:PORT] [--redis-password P] [--announce]
-//                   [--mysql HOST:PORT:USER:PASSWORD:DATABASE]
+//                   [--mysql HOST:PORT:USER:PASSWORD:DATABASE] [--session NAME [--once]]
 //
 // Listens on 127.0.0.1 (--port 0 or none: a free port, printed), lists itself in the Redis set
 // "using_server_list" (and with --announce publishes "new_gateway"), answers registrations
 // with error E (0), runs the logger's SQL records against MariaDB when --mysql is given, and
-// prints one line per packet received. Runs until SIGINT or SIGTERM, then unlists itself.
+// prints one line per packet received. With --session it first plays the scripted client
+// session NAME (tools/scripted_session.h) once a server registers; with --once it ends there,
+// its exit status saying whether the session went as scripted with every SQL record run.
+// Otherwise it runs until SIGINT or SIGTERM, then unlists itself.
 
 #include <glog/logging.h>
 #include <signal.h>
@@ -31,7 +34,9 @@ int Usage(const std::string& why) {
   std::cerr << "vantor-stand-in: " << why << "\n"
             << "usage: vantor-stand-in [--port N] [--registration-error E] [--redis HOST:PORT]"
                " [--redis-password P] [--announce] [--mysql HOST:PORT:USER:PASSWORD:DATABASE]"
-               " [--session FIRST_PLAYER [--once]]\n";
+               " [--session NAME [--once]]\nsessions:";
+  for (const std::string& name : standin::ScriptedSessionNames()) std::cerr << " " << name;
+  std::cerr << "\n";
   return 2;
 }
 
@@ -106,8 +111,7 @@ int main(int argc, char** argv) {
 
   if (options.count("--session")) {
     // A scripted client session once a server registers; with --once the program ends there.
-    const bool played = standin::PlayScriptedSession(
-        gateway, std::atoi(options["--session"].c_str()), std::cout);
+    const bool played = standin::PlayScriptedSession(gateway, options["--session"], std::cout);
     if (once || !played) {
       for (const std::string& failure : gateway.SqlErrors())
         std::cerr << "SQL FAILED: " << failure << "\n";
