@@ -107,7 +107,7 @@ int HundredRoom::LoadSysDealerInfo() {
     sys_dealer_mids.clear();
     return -1;
   }
-  ShuffleWith(sys_dealer_mids, poker_card_generator_.random());
+  ShuffleWith(sys_dealer_mids, SystemRandom());
   return 0;
 }
 

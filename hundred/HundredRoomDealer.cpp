@@ -3,9 +3,15 @@
 // queue so that a system banker can take over.
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
+#include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
+#include "Common/helper.h"
+#include "db/DataLayer.h"
 #include "hundred/HundredRoom.h"
+#include "poker/RandomSource.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
 
@@ -127,8 +133,8 @@ void HundredRoom::ChoseDealer() {
         if (player != nullptr) {
           if (GetPlayerGoleNum(player) < least) continue;
           UpDealerList.erase(it);
+          SetDealer(player);  // clears seat 1's record of the leaving banker first
           SitDown(player, emPos_Dealer);
-          SetDealer(player);
         } else if (IsPersona(*it)) {
           UpDealerList.erase(it);
           SetDealer(nullptr);
@@ -149,7 +155,7 @@ void HundredRoom::ChoseDealer() {
     }
   }
   if (change_dealer_flag || game_count_ == 1) {
-    if (game_count_ == 1 && DealerInfo.Playerid == 0) SetDealer(nullptr);
+    if (game_count_ == 1 && dealer_ == 0) SetDealer(nullptr);  // the session's first banker
     proto_hundred::CProtoNotifyUpDeal notice;
     notice.set_m_userid(DealerInfo.Playerid);
     notice.set_m_nike(DealerInfo.Name);
@@ -207,7 +213,7 @@ void HundredRoom::DealerClean() {
 int32_t HundredRoom::ChoseSysDealerMid(int keep) {
   if (sys_dealer_mids.empty()) {
     for (const auto& [mid, persona] : m_sys_dealer_infos) sys_dealer_mids.push_back(mid);
-    ShuffleWith(sys_dealer_mids, poker_card_generator_.random());
+    ShuffleWith(sys_dealer_mids, SystemRandom());
   }
   if (sys_dealer_mids.empty()) return 0;
   const int32_t mid = sys_dealer_mids.back();
@@ -217,7 +223,7 @@ int32_t HundredRoom::ChoseSysDealerMid(int keep) {
 
 decimal_double HundredRoom::DrawPersonaScore() {
   const uint32_t span = static_cast<uint32_t>(2 * game_config.banUp) + 1;
-  return decimal_double(game_config.banUp + static_cast<int>(poker_card_generator_.random().Uniform(span)));
+  return decimal_double(game_config.banUp + static_cast<int>(SystemRandom().Uniform(span)));
 }
 
 void HundredRoom::RandomSysDealerUpScore(int mid) {
@@ -231,4 +237,46 @@ void HundredRoom::RandomSysDealerUpScore(int mid) {
 void HundredRoom::UpdataSysDealerScore(decimal_double delta, int mid) {
   auto persona = m_sys_dealer_infos.find(mid);
   if (persona != m_sys_dealer_infos.end()) persona->second.score += delta;
+}
+
+void HundredRoom::GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* reply) {
+  auto persona = m_sys_dealer_infos.find(mid);
+  if (persona == m_sys_dealer_infos.end()) return;
+  const SysDealerInfo& info = persona->second;
+  reply->set_gender(info.sex);
+  reply->set_nickname(info.name);
+  reply->set_img_url(info.icon);
+  reply->set_mid(mid);
+  reply->set_gold(Money(info.score));
+  reply->set_remarks(info.name);
+  reply->set_playmark("");
+  reply->set_hide(false);
+  const std::string sql = Sprintf(
+      "SELECT SUM(score) AS total_score, COUNT(*) AS game_count  FROM "
+      "`%s`.`player_texas_hundred_log` WHERE `club_id` = %d AND `gameid` = %d AND `mid` = %d "
+      "AND DATE_SUB(CURDATE(), INTERVAL 7 DAY) <= DATE(`log_time`) AND `room_type` = %d GROUP "
+      "BY `roomid`;",
+      g_play_log_db.c_str(), GetClubID(), kPlayType, mid, gold_type_);
+  std::shared_ptr<IQueryResult> rows = DataLayer::getInstance()->Query(sql);
+  int rooms = 0;
+  int games = 0;
+  decimal_double total = 0;
+  if (rows != nullptr) {
+    try {
+      for (size_t row = 0; row < rows->RowCount(); ++row) {
+        games += static_cast<int>(rows->GetItemLong(row, "game_count"));
+        total += decimal_double(rows->GetItemDouble(row, "total_score"));
+        ++rooms;
+      }
+    } catch (const std::exception& e) {
+      FLOG(ERROR) << "unreadable row:" << e.what() << " Sql:" << sql;
+      rooms = 0;
+      games = 0;
+      total = 0;
+    }
+  }
+  proto::CProtoRspPlayerStat* stat = reply->mutable_stat();
+  stat->set_room_count(rooms);
+  stat->set_game_count(games);
+  stat->set_total_score(Money(total));
 }

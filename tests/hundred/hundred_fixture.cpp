@@ -149,7 +149,9 @@ RoomUnderTest* HundredTest::OpenRoom(int gold_type) {
       0, RoomConfig(HundredRoom::kPlayType, 5), io_, timer_.get()));
   RoomUnderTest* room = hundred_rooms_.back().get();
   room->Init(kick_, nullptr);
-  room->SetID(kRoomId + static_cast<int32_t>(hundred_rooms_.size()));
+  // A number of this process's own keeps its desk ids, and so its records, apart from
+  // parallel runs.
+  room->SetID(100000 + static_cast<int32_t>((getpid() % 8000) * 100 + hundred_rooms_.size()));
   room->GetPlayType() = Options(gold_type);
   room->SetClubID(kClub);
   room->SetOfficialClubRoom(true);

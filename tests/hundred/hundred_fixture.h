@@ -50,6 +50,8 @@ class RoomUnderTest : public HundredRoom {
   }
   fund_type agents_share() const { return return_agent_money_; }
   fund_type system_gain() const { return sys_gain; }
+  // The banker's shown fund, as a settled round leaves it.
+  void set_dealer_fund(fund_type fund) { DealerInfo.ClubFund = fund; }
   std::list<int32_t>& queue() { return UpDealerList; }
   using HundredRoom::CheckUpList;
   using HundredRoom::QueueBalance;
@@ -58,7 +60,6 @@ class RoomUnderTest : public HundredRoom {
 class HundredTest : public roomtest::RoomFixture {
  protected:
   static constexpr int kClub = 8;
-  static constexpr int32_t kRoomId = 264001;
   static constexpr int kFund = HundredRoom::emGt_Fund;
   static constexpr int kGold = HundredRoom::emGt_Gold;
 
