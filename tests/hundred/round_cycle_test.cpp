@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/DataLayer.h"
 #include "hundred_fixture.h"
 #include "src/ServerCore.h"
 
@@ -143,6 +144,32 @@ TEST_F(RoundCycleTest, ADismissalDuringARoundTakesEffectAtTheNextReadyStep) {
     EXPECT_EQ(c.notice_type, notices[0].m_type());
   }
   core_.set_server_status(0);
+}
+
+TEST_F(RoundCycleTest, EveryRoundStartAndBankerChangeIsLoggedOnTheRealSchema) {
+  RoomUnderTest* room = OpenRoom();
+  room->GetPlayType().mutable_m_dezhou()->set_m_room_name("Bob's \\ table");
+  Sql("DELETE FROM vantor_play_log.texas_hundred_player_log WHERE `desk_guid` = " +
+      std::to_string(room->GetDeskID()));  // an earlier run's
+  AdvanceTo(37);
+  ASSERT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+  auto rows = DataLayer::getInstance()->Query(
+      "SELECT `type`, `mid`, `room_name`, `game_count`, `base_score` FROM "
+      "vantor_play_log.texas_hundred_player_log WHERE `desk_guid` = " +
+      std::to_string(room->GetDeskID()) + " ORDER BY `id`");
+  ASSERT_NE(nullptr, rows);
+  std::vector<int> types;
+  for (size_t i = 0; i < rows->RowCount(); ++i) {
+    types.push_back(static_cast<int>(rows->GetItemLong(i, "type")));
+    EXPECT_EQ("Bob's \\ table", rows->GetItemString(i, "room_name"));
+    EXPECT_EQ("1,5,10,50", rows->GetItemString(i, "base_score"));
+  }
+  // The configured banker takes the seat and the round starts; after the round he steps down
+  // and takes it again for the next.
+  EXPECT_EQ(std::vector<int>({HundredRoom::emGA_UpDealer, HundredRoom::emGA_Start,
+                              HundredRoom::emGA_DownDealer, HundredRoom::emGA_UpDealer,
+                              HundredRoom::emGA_Start}),
+            types);
 }
 
 }  // namespace
