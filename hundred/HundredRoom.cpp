@@ -35,8 +35,8 @@ void HundredRoom::CreateRoom(int robot_count, int creater_mid, bool limit_free) 
   FLOG(INFO) << "creater_mid_ = " << creater_mid;
   GenerateDeskID();
   ResetPlayerMax();
-  room_options_ = m_pb_playtype_.mutable_m_dezhou();
-  room_options_->set_m_think_time(kThinkTime);
+  proto::CProtoDeZhouOption* room_options = m_pb_playtype_.mutable_m_dezhou();
+  room_options->set_m_think_time(kThinkTime);
   cur_op_time = kThinkTime;
   SetCostRate(GetCommPlayType()->m_cost_rate());
   game_max_ = 0;
@@ -46,7 +46,7 @@ void HundredRoom::CreateRoom(int robot_count, int creater_mid, bool limit_free) 
   robot_count_ = robot_count;
   last_use_time_ = static_cast<int>(Now());
   create_room_time_ = Now();
-  gold_type_ = room_options_->m_gold_type();
+  gold_type_ = room_options->m_gold_type();
   game_state_ = Waiting;
   room_state_ = emRoomState_Wait;
   game_stpe_ = emGs_Wait;

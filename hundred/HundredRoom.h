@@ -373,8 +373,6 @@ class HundredRoom : public GameRoom {
   int StandBankerUp(PlayerInterface* player);
   // The banker `mid` leaves seat 1 (5819 to everyone).
   void BroadDownDeal(int mid);
-  // Seconds of betting: the room options' think time.
-  int ThinkTime() { return m_pb_playtype_.m_dezhou().m_think_time(); }
   // Takes the player out of the room without checks. -1 while he holds a seat.
   int Leave_(PlayerInterface* player);
   // Tells the room a seated player's connection state (40).
@@ -446,7 +444,7 @@ class HundredRoom : public GameRoom {
   int32_t dealer_ = 0;
   decimal_double max_bet_ = 0;
   int32_t start_op_time = 0;
-  int32_t cur_op_time = 0;
+  int32_t cur_op_time = 0;  // seconds of betting of the running round; 0 between rounds
   int32_t sys_dealer_win_count = 0;
   int32_t sys_dealer_lose_count = 0;
   decimal_double bet_total_fund = 0;
@@ -484,6 +482,5 @@ class HundredRoom : public GameRoom {
   std::map<int, std::map<int, decimal_double>> last_post_bet;
   std::map<int, decimal_double> last_bet;
   PlayDiffCfg* play_cfg_ = nullptr;
-  proto::CProtoDeZhouOption* room_options_ = nullptr;
   std::map<std::string, decimal_double> diff_country_wins_;
 };

@@ -134,14 +134,15 @@ void HundredRoom::GetLuckyStarTycoon(proto_hundred::CProtoNotifyStartGameHR* msg
 void HundredRoom::StartTimeOut() {
   game_stpe_ = emGs_Betting;
   start_op_time = static_cast<int32_t>(Now());
+  cur_op_time = m_pb_playtype_.m_dezhou().m_think_time();
   proto_hundred::CProtoNotifyUserBetting notice;
   notice.set_game_state(game_state_);
   notice.set_game_step(game_stpe_);
-  notice.set_timelen(ThinkTime());
+  notice.set_timelen(cur_op_time);
   BroadMessage(proto_hundred::NotifyUserBetting, &notice, nullptr);
   // 60 is armed first: when both fall due in the same millisecond, betting ends before the
   // last tick could re-arm itself.
-  NewTimer(ThinkTime() * 1000L, RoomTimerContext::BP_PLAYING_TIME, nullptr);
+  NewTimer(cur_op_time * 1000L, RoomTimerContext::BP_PLAYING_TIME, nullptr);
   NewTimer(kTickMs, RoomTimerContext::DZ_ONE_SECOND, nullptr);
 }
 
@@ -158,7 +159,7 @@ void HundredRoom::UpdatePlayerBet() {
   }
   BroadMessage(proto_hundred::NotifyUserBettingInfo, &notice, nullptr);
   if (game_state_ == Playing && game_stpe_ == emGs_Betting &&
-      Now() - start_op_time <= ThinkTime()) {
+      Now() - start_op_time <= cur_op_time) {
     NewTimer(kTickMs, RoomTimerContext::DZ_ONE_SECOND, nullptr);
   }
 }

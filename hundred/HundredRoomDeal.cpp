@@ -2,6 +2,7 @@
 // seat order, each hand kept by the position it was dealt to.
 
 #include <algorithm>
+#include <cassert>
 
 #include "hundred/HundredRoom.h"
 
@@ -13,6 +14,7 @@ void HundredRoom::OnDealHole() {
     DataOfHundred& position = seat->poker_data_->m_data_hr;
     Cards cards;
     poker_card_generator_.GenRandGroup(cards, position.holeCount);
+    assert(static_cast<int>(cards.size()) == position.holeCount);  // one pack covers 25 cards
     HandStrengthHR hand;
     logic_hundred.Analysis(cards, hand);
     hand.setId(seat->no_);

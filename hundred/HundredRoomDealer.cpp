@@ -3,6 +3,7 @@
 // queue so that a system banker can take over.
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <memory>
 
@@ -167,6 +168,7 @@ void HundredRoom::ChoseDealer() {
     change_dealer_flag = false;
     dealer_down_flag = false;
   }
+  assert(dealer_ == emDlt_SysDealer || dealer_ == emDlt_PlyDealer);  // every round has a banker
 }
 
 void HundredRoom::SetDealer(PlayerInterface* player) {

@@ -106,7 +106,7 @@ void HundredRoom::TableSnapShot(PlayerInterface* player) {
   for (int32_t chip : base_bets) shot.add_m_ibasescore(chip);
   if (room_state_ == emRoomState_Playing && game_state_ == Playing && game_stpe_ == emGs_Betting) {
     shot.set_m_itotalbet(Money(bet_total_fund));
-    shot.set_m_ibettingtime(static_cast<int32_t>(ThinkTime() - (Now() - start_op_time)));
+    shot.set_m_ibettingtime(static_cast<int32_t>(cur_op_time - (Now() - start_op_time)));
   }
   const bool dealt_or_dealing = game_state_ != Waiting && game_stpe_ != emGs_Wait;
   for (auto it = table_->begin(); it != table_->end(); ++it) {

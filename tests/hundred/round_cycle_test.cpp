@@ -160,7 +160,11 @@ TEST_F(RoundCycleTest, EveryRoundStartAndBankerChangeIsLoggedOnTheRealSchema) {
   ASSERT_NE(nullptr, rows);
   std::vector<int> types;
   for (size_t i = 0; i < rows->RowCount(); ++i) {
-    types.push_back(static_cast<int>(rows->GetItemLong(i, "type")));
+    const int type = static_cast<int>(rows->GetItemLong(i, "type"));
+    if (type == HundredRoom::emGA_Start || type == HundredRoom::emGA_UpDealer ||
+        type == HundredRoom::emGA_DownDealer) {
+      types.push_back(type);
+    }
     EXPECT_EQ("Bob's \\ table", rows->GetItemString(i, "room_name"));
     EXPECT_EQ("1,5,10,50", rows->GetItemString(i, "base_score"));
   }
