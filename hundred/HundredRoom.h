@@ -170,9 +170,6 @@ class HundredRoom : public GameRoom {
   decimal_double DrawPersonaScore();
   // Adds a round's result to a persona's score; nothing for another mid.
   void UpdataSysDealerScore(decimal_double delta, int mid);
-  // The profile card of persona `mid` with its last seven days' banking in this club and
-  // money type; the reply stays untouched for a mid that is no persona.
-  void GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* reply);
 
   // ---- membership and seating (HundredRoomMembers.cpp) ----
 

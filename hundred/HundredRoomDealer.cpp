@@ -4,13 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <exception>
-#include <memory>
 
-#include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
-#include "Common/helper.h"
-#include "db/DataLayer.h"
 #include "hundred/HundredRoom.h"
 #include "poker/RandomSource.h"
 #include "src/ConfigMgr.h"
@@ -239,46 +234,4 @@ void HundredRoom::RandomSysDealerUpScore(int mid) {
 void HundredRoom::UpdataSysDealerScore(decimal_double delta, int mid) {
   auto persona = m_sys_dealer_infos.find(mid);
   if (persona != m_sys_dealer_infos.end()) persona->second.score += delta;
-}
-
-void HundredRoom::GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* reply) {
-  auto persona = m_sys_dealer_infos.find(mid);
-  if (persona == m_sys_dealer_infos.end()) return;
-  const SysDealerInfo& info = persona->second;
-  reply->set_gender(info.sex);
-  reply->set_nickname(info.name);
-  reply->set_img_url(info.icon);
-  reply->set_mid(mid);
-  reply->set_gold(Money(info.score));
-  reply->set_remarks(info.name);
-  reply->set_playmark("");
-  reply->set_hide(false);
-  const std::string sql = Sprintf(
-      "SELECT SUM(score) AS total_score, COUNT(*) AS game_count  FROM "
-      "`%s`.`player_texas_hundred_log` WHERE `club_id` = %d AND `gameid` = %d AND `mid` = %d "
-      "AND DATE_SUB(CURDATE(), INTERVAL 7 DAY) <= DATE(`log_time`) AND `room_type` = %d GROUP "
-      "BY `roomid`;",
-      g_play_log_db.c_str(), GetClubID(), kPlayType, mid, gold_type_);
-  std::shared_ptr<IQueryResult> rows = DataLayer::getInstance()->Query(sql);
-  int rooms = 0;
-  int games = 0;
-  decimal_double total = 0;
-  if (rows != nullptr) {
-    try {
-      for (size_t row = 0; row < rows->RowCount(); ++row) {
-        games += static_cast<int>(rows->GetItemLong(row, "game_count"));
-        total += decimal_double(rows->GetItemDouble(row, "total_score"));
-        ++rooms;
-      }
-    } catch (const std::exception& e) {
-      FLOG(ERROR) << "unreadable row:" << e.what() << " Sql:" << sql;
-      rooms = 0;
-      games = 0;
-      total = 0;
-    }
-  }
-  proto::CProtoRspPlayerStat* stat = reply->mutable_stat();
-  stat->set_room_count(rooms);
-  stat->set_game_count(games);
-  stat->set_total_score(Money(total));
 }
