@@ -178,6 +178,7 @@ TEST_F(MembershipTest, IdleAndDisconnectedMembersAreReleasedAtThePreReadyStepBut
   Join(idle, room);
   Join(gone, room);
   Join(present, room);
+  AdvanceTo(60);  // the second round's results counted the rounds sat out
   idle->set_offline_count(5);
   present->set_offline_count(4);
   room->OnConnectClose(gone);
