@@ -264,6 +264,8 @@ class BigPineaRoom : public GameRoom {
   fund_type ChargeServiceFee(Seat* seat);
   // The fantasy level of every seat for the next hand, and fantasy_count.
   void CheckFantasy();
+  // The result notices 5607 and 5618 to the room, and the result into the replays.
+  void GameOverPacker();
   // The end-of-hand step for a seat of the finished hand: it leaves, is put on hold or stood
   // up (false), or plays on (true).
   bool EndHandForSeat(Seat* seat);

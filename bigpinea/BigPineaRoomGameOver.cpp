@@ -1,5 +1,5 @@
 // The end of a hand: the game-over test, the pairwise settlement with capped losses and the
-// service fee, and the next hand's fantasy levels.
+// service fee, the next hand's fantasy levels and the result notices.
 
 #include <cassert>
 #include <map>
@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kFullHand = 13;
 constexpr int kServiceFeeType = 17;  // the fee's occasion code in the money records
+constexpr long kResultShowMs = 5000;
+constexpr int kResultShowSeconds = 5;
+constexpr int kScoopPoints = 3;
 
 }  // namespace
 
@@ -32,6 +35,25 @@ bool BigPineaRoom::isGameOver() {
     ++finished;
   }
   return finished == liveplayers_;
+}
+
+void BigPineaRoom::OnGameOver(bool /*end*/) {
+  // Settling twice would pay the hand twice.
+  if (game_state_ != Playing) {
+    FLOG(ERROR) << "roomid:" << GetID() << " hand not running, game_state_:" << game_state_
+                << " game_count_:" << game_count_;
+    return;
+  }
+  game_state_ = Freezing;
+  betting_round_ = BettingRound::GameEnd;
+  SettleRound();
+  StatData(false);
+  CheckFantasy();
+  GameOverPacker();
+  LogGame(dealer_);
+  LogPlayerRoom();
+  LogRoomBrief();
+  NewTimer(kResultShowMs, RoomTimerContext::BP_PREREADY_TIME, nullptr);
 }
 
 fund_type BigPineaRoom::ChipsOnTable() {
@@ -132,3 +154,47 @@ void BigPineaRoom::CheckFantasy() {
   }
 }
 
+void BigPineaRoom::GameOverPacker() {
+  proto_bigpinea::CProtoNotifyEndShowCardBP cards;
+  proto_bigpinea::CProtoNotifyCalScoreBP scores;
+  scores.set_m_addsecond(kResultShowSeconds);
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    if (!NewIsValidSeat(*it)) continue;
+    MaJiangSeatData* data = it->data_.get();
+    PlayerInterface* player = data->player_;
+    const DataOfBigPinea& bp = it->poker_data_->m_data_bp;
+
+    proto_bigpinea::CProtoRspShowCardBP* view = cards.add_m_stinfo();
+    PackShowCard(player, view, kEndView);
+    view->set_m_fantasy(bp.fantasy);
+    view->set_m_refantasy(bp.fantasy);
+    auto* who = cards.add_m_seatinfo();
+    who->set_m_seatno(it->no_);
+    who->set_m_mid(static_cast<int>(player->GetUID()));
+    who->set_m_nike(player->GetLoginData().nickname());
+
+    proto_bigpinea::CSubProtoEndScoreBP* score = scores.add_m_seatinfo();
+    score->set_m_iseatno(it->no_);
+    score->set_m_bwinner(data->win_chips_ > fund_type(0));
+    score->set_m_finalscore(data->final_score_.str(1));
+    score->set_m_itotalscore(data->win_chips_.str(1));
+    score->set_m_bet((bp.bet / baseScore).str(1));
+    for (const auto& [opponent, all] : bp.set_all_win) {
+      auto* scoop = score->add_m_allwinscore();
+      scoop->set_m_seatno(opponent);
+      scoop->set_m_score(all * kScoopPoints);
+    }
+    for (const auto& [row, total] : bp.road_win_lose) {
+      auto* road = score->add_m_roadscore();
+      road->set_m_roadid(row);
+      road->set_m_roadscore(total.str(1));
+    }
+  }
+  BroadMessage(proto_bigpinea::NotifyEndShowCardBP, &cards, nullptr);
+  BroadMessage(proto_bigpinea::NotifyCalScoreBP, &scores, nullptr);
+  proto_bigpinea::CProtoAccountGuideCalBP record;
+  *record.mutable_m_endcardsshow() = cards;
+  *record.mutable_m_calsocre() = scores;
+  LogTextAction(&record);
+  LogAction(4, 0, nullptr, &record, nullptr);
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bp_room_fixture.h"
+#include "poker/RandomSource.h"
 #include "cards/bp_test_util.h"
 #include "harness/sql_capture.h"
 #include "support/service_test.h"
@@ -174,6 +175,86 @@ TEST_F(SettlementTest, ServiceFeeByRoomKind) {
     EXPECT_EQ(c.gold_type == 0 && !c.creator_wins && !c.credit_fails ? "0.7" : "0.0",
               room->LosersFee().str(1));
   }
+}
+
+TEST_F(SettlementTest, TheResultIsShownAndTheRoomWaitsFiveSeconds) {
+  BpRoom* room = HandToSettle(Priced("1", 0), {{1, HandX()}, {2, HandY()}, {3, HandZ()}},
+                              {{1, 100}, {2, 100}, {3, 100}});
+  FakePlayer* watcher = Player(2009);
+  Enter(watcher, room);
+
+  room->OnGameOver(true);
+  room->OnGameOver(true);  // a hand is settled once
+
+  const auto cards = watcher->Last<proto_bigpinea::CProtoNotifyEndShowCardBP>(
+      proto_bigpinea::NotifyEndShowCardBP);
+  ASSERT_EQ(3, cards.m_stinfo_size());
+  EXPECT_TRUE(cards.m_stinfo(1).m_selfexplode());
+  EXPECT_EQ(2002, cards.m_seatinfo(1).m_mid());
+  const auto scores =
+      watcher->Last<proto_bigpinea::CProtoNotifyCalScoreBP>(proto_bigpinea::NotifyCalScoreBP);
+  EXPECT_EQ(5, scores.m_addsecond());
+  ASSERT_EQ(3, scores.m_seatinfo_size());
+  EXPECT_EQ("7.0", scores.m_seatinfo(0).m_bet());
+  EXPECT_EQ("107.0", scores.m_seatinfo(0).m_finalscore());
+  EXPECT_TRUE(scores.m_seatinfo(0).m_bwinner());
+  ASSERT_EQ(1, scores.m_seatinfo(0).m_allwinscore_size());
+  EXPECT_EQ(3, scores.m_seatinfo(0).m_allwinscore(0).m_score());
+  EXPECT_EQ(-3, scores.m_seatinfo(1).m_allwinscore(0).m_score());
+  EXPECT_EQ(1, watcher->Count(proto_bigpinea::NotifyCalScoreBP));
+  EXPECT_EQ("107.0", room->GetSeatData(1)->final_score_.str(1));
+
+  AdvanceMs(4999);
+  EXPECT_EQ(RoomInterface::Freezing, room->GetGameState());
+  AdvanceMs(1);
+  EXPECT_NE(RoomInterface::Freezing, room->GetGameState());
+  EXPECT_EQ("", logger_.Failures());
+}
+
+// Random finished hands, some fouled, some in fantasy, on stacks that often cannot pay: every
+// hand ends with the chips where they were, plus the fees the creator got or that nobody got,
+// and every record runs.
+TEST_F(SettlementTest, ChipsAreConservedOverManyRandomHands) {
+  SeededRandom random(20261214);
+  uid_type first_mid = 5000;
+  for (int hand_no = 0; hand_no < 150; ++hand_no) {
+    SCOPED_TRACE(hand_no);
+    first_mid += 10;
+    Cards deck = cardtest::FullDeck();
+    ShuffleWith(deck, random);
+    const int seats = 2 + static_cast<int>(random.Uniform(2));
+    std::map<int, HandStrengthBp> hands;
+    std::map<int, fund_type> stacks;
+    for (int seat = 1; seat <= seats; ++seat) {
+      // Rows filled in dealing order: strong rows in front foul the hand.
+      Cards thirteen(deck.begin() + (seat - 1) * 13, deck.begin() + seat * 13);
+      const auto names = [&thirteen](int from, int to) {
+        return cardtest::Names(Cards(thirteen.begin() + from, thirteen.begin() + to));
+      };
+      hands[seat] = Finished(names(0, 3), names(3, 8), names(8, 13));
+      stacks[seat] = fund_type(1 + random.Uniform(3000) / 10.0);
+    }
+    const bool creator_plays = random.Uniform(4) == 0;
+    const uid_type creator = creator_plays ? first_mid + 1 : first_mid + 9;
+    proto::CProtoPlayType options = Priced(random.Uniform(2) ? "1" : "2.5", random.Uniform(11),
+                                           static_cast<int>(random.Uniform(2)));
+    BpRoom* room = HandToSettle(options, hands, stacks, creator, first_mid);
+    for (int seat = 1; seat <= seats; ++seat) {
+      room->GetPokerData(seat)->m_data_bp.fantasy = static_cast<int>(random.Uniform(5)) - 1;
+    }
+    const fund_type before = Everything(room);
+
+    room->OnGameOver(true);
+
+    fund_type destroyed = 0;
+    if (creator_plays) destroyed = room->GetPokerData(1)->m_data_dz.fuwu_cost;
+    EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable() + destroyed));
+    for (int seat = 1; seat <= seats; ++seat) {
+      EXPECT_GE(room->GetSeatData(seat)->final_score_, fund_type(0));
+    }
+    EXPECT_EQ(RoomInterface::Freezing, room->GetGameState());
+  }
+  EXPECT_EQ("", logger_.Failures());
 }
 
 }  // namespace
