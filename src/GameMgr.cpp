@@ -76,8 +76,9 @@ int32_t GameMgr::Initialize() {
 
   Tracer::getInstance()->Init(nullptr);
 
-  // The room manager refunds parked table amounts and reserves room numbers in Redis as it
-  // starts, so the shared client connects before it (the gateway connector reconnects it).
+  // The room manager reserves room numbers in Redis and the start-up refund reads the parked
+  // table amounts there, so the shared client connects before both (the gateway connector
+  // reconnects it).
   redis_cfg redis;
   if (config->GetAppCfg() != nullptr) {
     config->GetAppCfg()->getConfig("redis", "host", redis.host_);
@@ -100,6 +101,10 @@ int32_t GameMgr::Initialize() {
     FLOG(ERROR) << "no room kind registered, g_game_id:" << g_game_id;
     return -1;
   }
+  // What a previous run left parked at its tables (a stop by signal, a crash) goes back to
+  // its players before the gateways bring the first request and a table of this run parks
+  // anything.
+  roommgr_->DeleteAllClubPlayerInReadis(0);
 
   const roomlevelcfg_type& room_cfg = roommgr_->GetRoomCfg();
   proto::CProtoReqServerRegist regist;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <filesystem>
 
+#include "Common/RedisClient.h"
 #include "Common/game_client.pb.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/server_site.h"
@@ -271,6 +272,44 @@ TEST_F(ServerE2eTest, APlayerInARoomIsRefusedAnotherAndAClosedConnectionReleases
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+
+// A stop by signal or a crash leaves the stacks of the server's tables parked in Redis: the
+// next start gives each back to its player before the server registers, and leaves the
+// records of other servers alone.
+TEST_F(ServerE2eTest, AStartGivesBackWhatTheLastRunLeftParkedAtItsTables) {
+  const std::string club = std::to_string(61000 + getpid() % 9000);
+  const std::string mid = std::to_string(mid_);
+  Sql(site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + club + "; INSERT INTO "
+                "`club_members` (`club_id`, `mid`, `club_fund`) VALUES (" + club + ", " + mid +
+                ", 100.0);"));
+  redis::Client redis;
+  redis::ConnectOptions options;
+  options.password = endpoints().redis_password;
+  std::string error;
+  ASSERT_TRUE(redis.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
+      << error;
+  const std::string ours =
+      "PLAYINY_FUND:" + std::to_string(sid_) + ":" + club + ":" + mid + ":0";
+  const std::string theirs =
+      "PLAYINY_FUND:" + std::to_string(sid_ + 1) + ":" + club + ":" + mid + ":0";
+  for (const std::string& key : {ours, theirs}) {
+    redis.Call({"HSET", key, "player", mid, "clubid", club, "fund", "25.5", "gold_type", "0"});
+  }
+
+  ServerProcess server(endpoints(), sid_);
+  Serve(server);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("125.5", QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                                 club + " AND `mid` = " + mid + ";"));
+  EXPECT_EQ(0, redis.Call({"EXISTS", ours}).AsInteger());
+  EXPECT_EQ(1, redis.Call({"EXISTS", theirs}).AsInteger());
+
+  redis.Call({"DEL", theirs});
+  ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + club + ";");
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
 }
 
 }  // namespace
