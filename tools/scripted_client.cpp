@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "tools/stand_in_gateway.h"
 
@@ -24,8 +25,11 @@ bool WaitForServer(StandInGateway& gateway, std::ostream& out, proto::CProtoReqS
 }
 
 std::string CommandName(int cmd) {
-  return proto::cmd_IsValid(cmd) ? proto::cmd_Name(static_cast<proto::cmd>(cmd))
-                                 : std::to_string(cmd);
+  if (proto::cmd_IsValid(cmd)) return proto::cmd_Name(static_cast<proto::cmd>(cmd));
+  if (proto_dezhou::cmd_IsValid(cmd)) {
+    return proto_dezhou::cmd_Name(static_cast<proto_dezhou::cmd>(cmd));
+  }
+  return std::to_string(cmd);
 }
 
 ScriptedClient::ScriptedClient(StandInGateway& gateway, std::ostream& out)

@@ -26,7 +26,8 @@ class StandInGateway;
 bool WaitForServer(StandInGateway& gateway, std::ostream& out, proto::CProtoReqServerRegist* regist,
                    std::chrono::seconds limit = std::chrono::seconds(60));
 
-// A command's name for printing: its enum name, or the number when it has none.
+// A command's name for printing: its enum name (client or hold'em commands), or the number
+// when it has none.
 std::string CommandName(int cmd);
 
 class ScriptedClient {

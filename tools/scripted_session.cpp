@@ -1,6 +1,6 @@
 #include "tools/scripted_session.h"
 
-#include "tools/lobby_session.h"
+#include "tools/holdem_session.h"
 
 namespace standin {
 
@@ -13,8 +13,9 @@ struct NamedSession {
 
 // One line per game.
 const NamedSession kSessions[] = {
-    {"lobby", [](StandInGateway& gateway, std::ostream& out) {
-       return PlayLobbySession(gateway, kExampleCreator, kExampleA, out);
+    {"holdem", [](StandInGateway& gateway, std::ostream& out) {
+       return PlayHoldemSession(gateway, {kExampleClub, kExampleCreator, kExampleA, kExampleB}, out)
+           .ok();
      }},
 };
 

@@ -1,0 +1,278 @@
+// A whole hold'em game through the real server program: a club's creator opens a fund table,
+// two members buy in with his approval and play two hands heads-up (a fold, then an all-in
+// run out to a showdown) and leave. The stacks, the club funds and the fees follow from the
+// cards shown, nobody sees another's hole cards, and every record runs on the real schema. A
+// server stopped in the middle of a hand gives every stack back when it starts again.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/RedisClient.h"
+#include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
+#include "dezhou/DeZhou_Compare.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/server_site.h"
+#include "poker/CardFactory.h"
+#include "support/service_test.h"
+#include "tools/holdem_session.h"
+#include "tools/scripted_client.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::seconds;
+
+class HoldemE2eTest : public testsupport::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    std::string error;
+    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
+    // Rows of this test process only, so that parallel test processes never share them.
+    sid_ = 300 + static_cast<int>(getpid() % 200);
+    players_.club = 60000 + static_cast<int>(getpid() % 9000);
+    players_.creator = 600000 + static_cast<int>(getpid() % 9000) * 10;
+    players_.a = players_.creator + 1;
+    players_.b = players_.creator + 2;
+    ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
+    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
+        "`club_stat`, `club_type`) VALUES (" +
+        Id(players_.club) + ", 'e2e hold''em', " + Id(players_.creator) + ", 1, 0, 0);");
+    Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+    for (int mid : {players_.creator, players_.a, players_.b}) {
+      Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
+          Id(mid % 10) + "', 10);");
+      Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+          Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
+          ", 1000.0);");
+    }
+    redis::ConnectOptions options;
+    options.password = endpoints().redis_password;
+    ASSERT_TRUE(redis_.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
+        << error;
+    // A record left by an earlier process with this server id would be refunded at start.
+    for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
+  }
+  void TearDown() override {
+    if (sid_ == 0) return;
+    ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
+    ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+    ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
+  }
+
+  static std::string Id(int id) { return std::to_string(id); }
+  void Sql(const std::string& sql) {
+    const std::string error = ExecSql(sql);
+    ASSERT_TRUE(error.empty()) << error << " | " << sql;
+  }
+  std::string Fund(int mid) {
+    return QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                       Id(players_.club) + " AND `mid` = " + Id(mid) + ";");
+  }
+  // The sum of the club-fund changes of `mid` for `room` with reason `type`, as the logger
+  // stored them.
+  std::string Booked(int mid, const std::string& room, int type) {
+    return QueryScalar(
+        "SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` "
+        "WHERE `mid` = " +
+        Id(mid) + " AND `param` = '" + room + "' AND `type` = " + Id(type) + ";");
+  }
+  std::vector<std::string> ParkedKeys() {
+    std::vector<std::string> keys;
+    redis::Reply reply = redis_.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
+    for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
+    return keys;
+  }
+  // Starts `server` and waits until it registered with the stand-in.
+  void Serve(ServerProcess& server) {
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Registrations().size() > registered_; },
+                                 seconds(30)))
+        << server.Log();
+    registered_ = gateway_.Registrations().size();
+  }
+  ServerSite site_;
+  standin::StandInGateway& gateway_ = site_.gateway();
+  int sid_ = 0;
+  standin::HoldemPlayers players_;
+  redis::Client redis_;
+  size_t registered_ = 0;
+};
+
+// Who takes hand two's pot, judged from the hole cards shown and the board.
+enum class Winner { kA, kB, kSplit };
+
+Winner Judge(const std::vector<std::string>& a, const std::vector<std::string>& b,
+             const std::vector<std::string>& board) {
+  auto cards = [](const std::vector<std::string>& names) {
+    Cards out;
+    for (const std::string& name : names) out.push_back(CardFactory::MakePokerCard(name));
+    return out;
+  };
+  const Cards a_hole = cards(a), b_hole = cards(b), shared = cards(board);
+  const GameLogicDZ logic;
+  const uint32_t a_key = logic.StrengthKey(&a_hole, &shared);
+  const uint32_t b_key = logic.StrengthKey(&b_hole, &shared);
+  return a_key > b_key ? Winner::kA : b_key > a_key ? Winner::kB : Winner::kSplit;
+}
+
+// The money after the session for each outcome of hand two. Hand one leaves A 201.9 (a net
+// 2 less a fee of 0.1) and B 198.0; B's all-in of 198 is called, and the winner of the 396
+// pays 5 % of his net 198, 9.9, to the creator; a split pot pays no fee.
+struct Expected {
+  const char* a_stack;
+  const char* b_stack;
+  const char* a_fund;
+  const char* b_fund;
+  const char* c_fund;
+};
+
+Expected ExpectedFor(Winner winner) {
+  switch (winner) {
+    case Winner::kA:
+      return {"390.0", "0.0", "1190.0", "800.0", "1010.0"};
+    case Winner::kB:
+      return {"3.9", "386.1", "803.9", "1186.1", "1010.0"};
+    case Winner::kSplit:
+      break;
+  }
+  return {"201.9", "198.0", "1001.9", "998.0", "1000.1"};
+}
+
+TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
+  ServerProcess server(endpoints(), sid_, GameServer());
+  ASSERT_TRUE(server.Start());
+  std::ostringstream log;
+  const standin::HoldemGame game = standin::PlayHoldemSession(gateway_, players_, log);
+  ASSERT_TRUE(game.ok()) << game.failure << "\n" << log.str();
+  const int a = players_.a, b = players_.b, c = players_.creator;
+
+  // Hand one: A deals and raises to 10, B folds; A's net 2 pays a fee of 0.1.
+  const auto first =
+      site_.Replies<proto_dezhou::CProtoNotifyStartGameDZ>(a, proto_dezhou::NotifyStartGameDZ);
+  ASSERT_EQ(2u, first.size());
+  EXPECT_EQ(1, first[0].m_idealer());
+  EXPECT_EQ(2, first[1].m_idealer());
+  const auto result =
+      site_.Replies<proto_dezhou::CProtoNotifyCalScoreDZ>(a, proto_dezhou::NotifyCalScoreDZ);
+  ASSERT_EQ(2u, result.size());
+  ASSERT_EQ(1, result[0].m_score_size());
+  EXPECT_EQ(1, result[0].m_score(0).m_iseatno());
+  EXPECT_EQ("201.9", result[0].m_score(0).m_itotalscore());
+  EXPECT_EQ((std::map<int, std::string>{{1, "201.9"}, {2, "198.0"}}), game.stacks_after_first);
+  for (int mid : {a, b}) {
+    const auto offers = site_.Replies<proto_dezhou::CProtoNotifyCanShowRemainCard>(
+        mid, proto_dezhou::NotifyCanShowRemainCard);
+    ASSERT_FALSE(offers.empty()) << mid;
+    EXPECT_EQ("400.0", offers[0].cost()) << mid;
+  }
+  EXPECT_FALSE(
+      site_.Replies<proto_dezhou::CProtoNotifyShowHandCard>(a, proto_dezhou::NotifyShowHandCard)
+          .empty());
+
+  // Hand two: the outcome follows from the cards shown.
+  ASSERT_EQ(2u, game.shown.size());
+  ASSERT_EQ(5u, game.board.size());
+  const Winner winner = Judge(game.shown.at(1), game.shown.at(2), game.board);
+  const Expected expected = ExpectedFor(winner);
+  SCOPED_TRACE("A shows " + game.shown.at(1)[0] + game.shown.at(1)[1] + ", B shows " +
+               game.shown.at(2)[0] + game.shown.at(2)[1]);
+  EXPECT_EQ(expected.a_stack, game.stacks_after_second.at(1));
+  EXPECT_EQ(expected.b_stack, game.stacks_after_second.at(2));
+  EXPECT_EQ(expected.a_fund, Fund(a));
+  EXPECT_EQ(expected.b_fund, Fund(b));
+  EXPECT_EQ(expected.c_fund, Fund(c));
+
+  // The three funds' total moves only by the fees credited to the creator.
+  const std::string room = Id(game.room);
+  const std::string fees = Booked(c, room, 17);
+  EXPECT_NEAR(std::stod(Fund(c)) - 1000.0, std::stod(fees), 1e-6);
+  EXPECT_EQ("3000.0", QueryScalar("SELECT SUM(`club_fund`) FROM `club_members` WHERE "
+                                  "`club_id` = " +
+                                  Id(players_.club) + ";"));
+  EXPECT_TRUE(ParkedKeys().empty());
+
+  // Each view of the cards carries its receiver's hole cards and nobody else's: the seated
+  // players' views of one hand agree with each other and with the showdown, the creator, who
+  // watches, sees none.
+  const std::map<int, int> seat_of = {{a, 1}, {b, 2}, {c, 0}};
+  std::map<int, std::map<int, std::vector<std::string>>> hole;  // hand -> seat -> cards
+  for (const auto& [mid, views] : game.views) {
+    ASSERT_FALSE(views.empty()) << mid;
+    for (const standin::HoldemCardView& view : views) {
+      EXPECT_EQ(seat_of.at(mid), view.seat) << mid;
+      if (mid == c) {
+        EXPECT_TRUE(view.hole.empty());
+        continue;
+      }
+      ASSERT_EQ(2u, view.hole.size()) << mid;
+      auto [kept, fresh] = hole[view.hand].emplace(view.seat, view.hole);
+      EXPECT_EQ(kept->second, view.hole) << mid << " hand " << view.hand;
+    }
+  }
+  ASSERT_EQ(2u, hole[1].size());
+  for (const std::string& card : hole[1][1]) {
+    EXPECT_EQ(hole[1][2].end(), std::find(hole[1][2].begin(), hole[1][2].end(), card));
+  }
+  EXPECT_EQ(game.shown, hole[2]);
+
+  // Every record ran: the room, each hand, the players' rows, the buy-ins, refunds and fees.
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_EQ("1", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`room_log` WHERE `roomid` = " +
+                             room + " AND `creater_mid` = " + Id(c) + ";"));
+  EXPECT_EQ("2",
+            QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`game_log` WHERE `room_id` = " +
+                        room + " AND `creater_mid` = " + Id(c) + ";"));
+  for (int mid : {a, b}) {
+    EXPECT_NE("0", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`player_room_log` WHERE "
+                               "`roomid` = " +
+                               room + " AND `mid` = " + Id(mid) + ";"));
+    EXPECT_EQ("-200.0", Booked(mid, room, 3)) << mid;
+    EXPECT_EQ(mid == a ? expected.a_stack : expected.b_stack, Booked(mid, room, 4)) << mid;
+  }
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+}
+
+TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
+  ServerProcess server(endpoints(), sid_, GameServer());
+  Serve(server);
+  if (HasFatalFailure()) return;
+  std::ostringstream log;
+  standin::ScriptedClient client(gateway_, log);
+  standin::HoldemSession session(client, players_);
+  ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << "\n"
+                                                        << log.str();
+  // The first hand is dealt and waits for A: both stacks are parked at the table.
+  EXPECT_EQ("800.0", Fund(players_.a));
+  EXPECT_EQ("800.0", Fund(players_.b));
+  EXPECT_EQ(2u, ParkedKeys().size());
+
+  server.Signal(SIGTERM);
+  ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+  ServerProcess again(endpoints(), sid_, GameServer());
+  Serve(again);
+  if (HasFatalFailure()) return;
+  // The refunds run before the server registers.
+  EXPECT_EQ("1000.0", Fund(players_.a));
+  EXPECT_EQ("1000.0", Fund(players_.b));
+  EXPECT_EQ("1000.0", Fund(players_.creator));
+  EXPECT_TRUE(ParkedKeys().empty());
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+}  // namespace
+}  // namespace e2e
