@@ -50,7 +50,7 @@ TEST_F(DataLayerInitTest, AWrongPasswordFailsWithoutWritingThePassword) {
   Settings settings = DbSettings();
   settings["passwd"] = secret;
   EXPECT_EQ(-2, layer_.Init(nullptr, *AppCfg(dir_, settings)));
-  const auto entries = log.Entries();
+  const auto entries = log.Reports();
   ASSERT_EQ(2u, entries.size()) << log.Dump();
   EXPECT_EQ("HOST:=" + endpoints().mysql_host +
                 ", PORT:=" + std::to_string(endpoints().mysql_port) +
@@ -147,7 +147,7 @@ TEST_F(DataLayerSqlTest, ASelectMatchingNothingGivesAnEmptyResultAndNoLogLine) {
   auto rows = layer_.Query("SELECT id FROM t WHERE id > 100");
   ASSERT_NE(nullptr, rows);
   EXPECT_EQ(0u, rows->RowCount());
-  EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+  EXPECT_TRUE(log.Reports().empty()) << log.Dump();
 }
 
 TEST_F(DataLayerSqlTest, AFailedQueryIsNullAndLoggedOnceAndTheNextQueryIsClean) {
@@ -157,8 +157,8 @@ TEST_F(DataLayerSqlTest, AFailedQueryIsNullAndLoggedOnceAndTheNextQueryIsClean) 
   auto rows = layer_.Query("SELECT name FROM t WHERE id = 2");
   ASSERT_NE(nullptr, rows);
   EXPECT_EQ("b", rows->GetItemString(0, "name"));
-  ASSERT_EQ(1u, log.Entries().size()) << log.Dump();
-  const std::string line = log.Entries()[0].message;
+  ASSERT_EQ(1u, log.Reports().size()) << log.Dump();
+  const std::string line = log.Reports()[0].message;
   EXPECT_EQ(0u, line.find("error:")) << line;
   EXPECT_NE(std::string::npos, line.find("nope")) << line;
   EXPECT_EQ(line.size() - bad.size() - 5, line.rfind(",sql:" + bad)) << line;
@@ -177,17 +177,17 @@ TEST_F(DataLayerSqlTest, StatementsCountTheRowsTheyChanged) {
       {"INSERT INTO t VALUES (4, 'd', 40)", 1}};
   LogCapture log;
   for (const Case& c : cases) EXPECT_EQ(c.changed, layer_.Exec(c.sql)) << c.sql;
-  EXPECT_TRUE(log.Entries().empty()) << log.Dump();
+  EXPECT_TRUE(log.Reports().empty()) << log.Dump();
 }
 
 TEST_F(DataLayerSqlTest, AFailedStatementIsMinusOneWithOneLogLine) {
   LogCapture log;
   const std::string bad = "UPDATE missing_table SET n = 1";
   EXPECT_EQ(-1, layer_.Exec(bad));
-  ASSERT_EQ(1u, log.Entries().size()) << log.Dump();
-  EXPECT_EQ(0u, log.Entries()[0].message.find("(ERROR) Exec|" + bad + ",error:")) << log.Dump();
+  ASSERT_EQ(1u, log.Reports().size()) << log.Dump();
+  EXPECT_EQ(0u, log.Reports()[0].message.find("(ERROR) Exec|" + bad + ",error:")) << log.Dump();
   EXPECT_EQ(1, layer_.Exec("UPDATE t SET n = 1 WHERE id = 1"));
-  EXPECT_EQ(1u, log.Entries().size());
+  EXPECT_EQ(1u, log.Reports().size());
 }
 
 TEST_F(DataLayerSqlTest, AStoredProcedureCallIsReadAndTheConnectionStaysUsable) {

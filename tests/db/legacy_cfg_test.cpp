@@ -65,7 +65,7 @@ TEST_F(LegacyCfgTest, HonorDefinitionsKeepOnlyPairsEndingInAnInteger) {
                          "pframe:=5, data:="))
       << log.Dump();
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "pframe:=6, data:=not json")) << log.Dump();
-  EXPECT_EQ(2u, log.Entries().size()) << log.Dump();
+  EXPECT_EQ(2u, log.Reports().size()) << log.Dump();
 }
 
 TEST_F(LegacyCfgTest, TaskDefinitionsAreTriplesOfIntegers) {

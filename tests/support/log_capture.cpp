@@ -17,6 +17,15 @@ std::vector<LogCapture::Entry> LogCapture::Entries() const {
   return entries_;
 }
 
+std::vector<LogCapture::Entry> LogCapture::Reports() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<Entry> out;
+  for (const Entry& e : entries_) {
+    if (e.message.find("(TIME_TRACER_V2 cost:") == std::string::npos) out.push_back(e);
+  }
+  return out;
+}
+
 int LogCapture::Count(google::LogSeverity severity, const std::string& needle) const {
   std::lock_guard<std::mutex> lock(mu_);
   int n = 0;

@@ -26,6 +26,9 @@ class LogCapture : public google::LogSink {
 
   // A copy of everything captured so far, in order.
   std::vector<Entry> Entries() const;
+  // Entries without the slow-call lines of the time tracer ("(TIME_TRACER_V2 cost:"), which
+  // appear or not with the machine's load: what a test counts exactly around real services.
+  std::vector<Entry> Reports() const;
   // Number of captured lines of `severity` whose text contains `needle`.
   int Count(google::LogSeverity severity, const std::string& needle) const;
   // True when some line of any severity contains `needle`.
