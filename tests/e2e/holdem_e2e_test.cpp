@@ -127,26 +127,29 @@ Winner Judge(const std::vector<std::string>& a, const std::vector<std::string>& 
 }
 
 // The money after the session for each outcome of hand two. Hand one leaves A 201.9 (a net
-// 2 less a fee of 0.1) and B 198.0; B's all-in of 198 is called, and the winner of the 396
-// pays 5 % of his net 198, 9.9, to the creator; a split pot pays no fee.
+// 2 less a fee of 0.1, all of it booked for A: the losers' half, 0.05, is no tenth) and B
+// 198.0; B's all-in of 198 is called, and the winner of the 396 pays 5 % of his net 198, 9.9,
+// to the creator, booked as 5.0 for the winner and 4.9 for the loser; a split pot pays no fee.
 struct Expected {
   const char* a_stack;
   const char* b_stack;
   const char* a_fund;
   const char* b_fund;
   const char* c_fund;
+  const char* a_fee_rows;  // the fee records of A and B: what each is booked as paying
+  const char* b_fee_rows;
 };
 
 Expected ExpectedFor(Winner winner) {
   switch (winner) {
     case Winner::kA:
-      return {"390.0", "0.0", "1190.0", "800.0", "1010.0"};
+      return {"390.0", "0.0", "1190.0", "800.0", "1010.0", "-5.1", "-4.9"};
     case Winner::kB:
-      return {"3.9", "386.1", "803.9", "1186.1", "1010.0"};
+      return {"3.9", "386.1", "803.9", "1186.1", "1010.0", "-5.0", "-5.0"};
     case Winner::kSplit:
       break;
   }
-  return {"201.9", "198.0", "1001.9", "998.0", "1000.1"};
+  return {"201.9", "198.0", "1001.9", "998.0", "1000.1", "-0.1", "0.0"};
 }
 
 TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
@@ -197,6 +200,9 @@ TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
   const std::string room = Id(game.room);
   const std::string fees = Booked(c, room, 17);
   EXPECT_NEAR(std::stod(Fund(c)) - 1000.0, std::stod(fees), 1e-6);
+  // The fee records book on the players exactly what the creator received.
+  EXPECT_EQ(expected.a_fee_rows, Booked(a, room, 17));
+  EXPECT_EQ(expected.b_fee_rows, Booked(b, room, 17));
   EXPECT_EQ("3000.0", QueryScalar("SELECT SUM(`club_fund`) FROM `club_members` WHERE "
                                   "`club_id` = " +
                                   Id(players_.club) + ";"));
