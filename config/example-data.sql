@@ -2,7 +2,8 @@
 -- config/cfg.xml and the server id of its game (1 hold'em, 3 Big Pineapple, 4 hundred), the
 -- lottery server of config/cfg-lottery.xml (server 2, play type 27), four players (10003 an
 -- administrator, user type 3), a club whose creator 10001 and members 10002 and 10004 hold
--- 1000.0 each, and the official club, whose funds are the players' lottery chips.
+-- 1000.0 each, the official club, whose funds are the players' lottery chips, and the hundred
+-- rooms' fund settings with two system bankers.
 -- Kept outside sql/ so that the schema load stays free of it. Re-runnable.
 
 REPLACE INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, `maxseat`,
@@ -31,3 +32,14 @@ REPLACE INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES
   (5001, 10004, 0, 1000.0),
   (5002, 10001, 0, 1000.0),
   (5002, 10002, 0, 1000.0);
+
+-- The hundred-player fund rooms' settings: a system banker's profit goes 50 % to the reservoir,
+-- 10 % to the jackpot and 10 % to the agents; the jackpot pays 5/7/10 % of itself for four of a
+-- kind, a straight flush and a royal flush. Two system bankers take turns.
+REPLACE INTO `texas_100_game_config` (`type`, `jackpot`, `reservoir`, `into_jackpot`,
+                                      `into_reservoir`, `into_return_agent`, `st`, `ths`, `hjths`)
+VALUES (0, 500, 2000, 10, 50, 10, 5, 7, 10);
+
+REPLACE INTO `texas_100_sys_dealer_player` (`mid`, `game_type`, `sex`, `name`, `score`) VALUES
+  (9100001, 0, 1, 'House One', 9000),
+  (9100002, 0, 2, 'House Two', 9000);

@@ -1,6 +1,7 @@
 #include "tools/scripted_session.h"
 
 #include "tools/holdem_session.h"
+#include "tools/hundred_session.h"
 
 namespace standin {
 
@@ -16,6 +17,11 @@ const NamedSession kSessions[] = {
     {"holdem", [](StandInGateway& gateway, std::ostream& out) {
        return PlayHoldemSession(gateway, {kExampleClub, kExampleCreator, kExampleA, kExampleB}, out)
            .ok();
+     }},
+    {"hundred", [](StandInGateway& gateway, std::ostream& out) {
+       return PlayHundredSession(gateway, {kExampleClub, kExampleCreator, kExampleA, kExampleB},
+                                 out)
+           .passed;
      }},
 };
 
