@@ -243,11 +243,8 @@ bool HoldemSession::PlayFirstHand() {
   return settled;
 }
 
-bool HoldemSession::PlaySecondHand() {
-  if (!Begin("hand 2: " + std::to_string(players_.b) + " deals and goes all in, " +
-             std::to_string(players_.a) + " calls")) {
-    return false;
-  }
+bool HoldemSession::AwaitSecondHand() {
+  if (!Begin("hand 2 is dealt: " + std::to_string(players_.b) + " deals")) return false;
   if (!Await(players_.b, proto_dezhou::NotifyStartGameDZ, 2, "the second hand did not start")) {
     return false;
   }
@@ -259,9 +256,15 @@ bool HoldemSession::PlaySecondHand() {
     game_.stacks_after_first[seat.m_iseatno()] =
         (decimal_double(std::stod(seat.m_iscore())) + posted).str(1);
   }
+  const bool offered = Await(players_.b, proto_dezhou::RspUserOperationDZ, 2,
+                             "the small blind was not offered the first turn");
+  PrintAll();
+  return offered;
+}
 
-  if (!Await(players_.b, proto_dezhou::RspUserOperationDZ, 2,
-             "the small blind was not offered the first turn")) {
+bool HoldemSession::PlaySecondHand() {
+  if (!Begin("hand 2: " + std::to_string(players_.b) + " goes all in, " +
+             std::to_string(players_.a) + " calls")) {
     return false;
   }
   proto_dezhou::CProtoRspUserOperationDZ offer;
@@ -341,8 +344,8 @@ HoldemGame PlayHoldemSession(StandInGateway& gateway, const HoldemPlayers& playe
     none.failure = "no game server registered";
     return none;
   }
-  session.OpenAndSeat() && session.Start() && session.PlayFirstHand() && session.PlaySecondHand() &&
-      session.StandUpAndLeave();
+  session.OpenAndSeat() && session.Start() && session.PlayFirstHand() &&
+      session.AwaitSecondHand() && session.PlaySecondHand() && session.StandUpAndLeave();
   return session.game();
 }
 

@@ -71,7 +71,9 @@ class HoldemSession {
   bool Start();
   // A raises to 10 and B folds.
   bool PlayFirstHand();
-  // B, now dealer and small blind, goes all in; A calls; the board runs out to the result.
+  // The second hand is dealt and B, its dealer and small blind, is offered the first turn.
+  bool AwaitSecondHand();
+  // B goes all in; A calls; the board runs out to the showdown and the result.
   bool PlaySecondHand();
   // A and B stand up and leave the room.
   bool StandUpAndLeave();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Common/RedisClient.h"
+#include "Common/decimal_double.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "dezhou/DeZhou_Compare.h"
@@ -49,6 +50,8 @@ class HoldemE2eTest : public testsupport::ServiceTest {
         "`club_stat`, `club_type`) VALUES (" +
         Id(players_.club) + ", 'e2e hold''em', " + Id(players_.creator) + ", 1, 0, 0);");
     Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+    // The day's statistics of the club start from nothing.
+    Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(players_.club) + ";");
     for (int mid : {players_.creator, players_.a, players_.b}) {
       Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
           Id(mid % 10) + "', 10);");
@@ -244,7 +247,14 @@ TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
                                "`roomid` = " +
                                room + " AND `mid` = " + Id(mid) + ";"));
     EXPECT_EQ("-200.0", Booked(mid, room, 3)) << mid;
-    EXPECT_EQ(mid == a ? expected.a_stack : expected.b_stack, Booked(mid, room, 4)) << mid;
+    const std::string stack = mid == a ? expected.a_stack : expected.b_stack;
+    EXPECT_EQ(stack, Booked(mid, room, 4)) << mid;
+    // The day's statistics count both hands and their profit, the stack less the buy-in.
+    EXPECT_EQ("2|" + (decimal_double(std::stod(stack)) - decimal_double(200)).str(1),
+              QueryScalar("SELECT CONCAT(`game_count`, '|', `score`) FROM "
+                          "`vantor_app_log`.`record_log` WHERE `mid` = " +
+                          Id(mid) + " AND `club_id` = " + Id(players_.club) + ";"))
+        << mid;
   }
 
   server.Signal(SIGTERM);
@@ -258,11 +268,15 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
   std::ostringstream log;
   standin::ScriptedClient client(gateway_, log);
   standin::HoldemSession session(client, players_);
-  ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << "\n"
-                                                        << log.str();
-  // The first hand is dealt and waits for A: both stacks are parked at the table.
+  ASSERT_TRUE(session.OpenAndSeat() && session.Start() && session.PlayFirstHand() &&
+              session.AwaitSecondHand())
+      << session.game().failure << "\n"
+      << log.str();
+  // The second hand is dealt and waits for B: the stacks the first hand left are parked at the
+  // table, not the buy-ins; the first hand's fee is the creator's already.
   EXPECT_EQ("800.0", Fund(players_.a));
   EXPECT_EQ("800.0", Fund(players_.b));
+  EXPECT_EQ("1000.1", Fund(players_.creator));
   EXPECT_EQ(2u, ParkedKeys().size());
 
   server.Signal(SIGTERM);
@@ -270,10 +284,10 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
   ServerProcess again(endpoints(), sid_, GameServer());
   Serve(again);
   if (HasFatalFailure()) return;
-  // The refunds run before the server registers.
-  EXPECT_EQ("1000.0", Fund(players_.a));
-  EXPECT_EQ("1000.0", Fund(players_.b));
-  EXPECT_EQ("1000.0", Fund(players_.creator));
+  // The refunds ran before the server registered: each stack as the second hand found it.
+  EXPECT_EQ("1001.9", Fund(players_.a));
+  EXPECT_EQ("998.0", Fund(players_.b));
+  EXPECT_EQ("1000.1", Fund(players_.creator));
   EXPECT_TRUE(ParkedKeys().empty());
   again.Signal(SIGTERM);
   EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
