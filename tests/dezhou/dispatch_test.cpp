@@ -92,5 +92,26 @@ TEST_F(DispatchTest, ApplicationsExpireAfterOneHundredEightySecondsExceptTheCrea
   EXPECT_EQ(PlayerInterface::Player_Apply, creator->getStatInfo(applied)->state);
 }
 
+TEST_F(DispatchTest, AHeldSeatOfAPersonIsReleasedWhenItsHoldRunsOut) {
+  TestDeZhouRoom* room = OpenRoom(Options());
+  FakePlayer* alice = Player(2001);
+  FakePlayer* bob = Player(2002);
+  Seat(room, alice, 1, 200);
+  Seat(room, bob, 2, 200);
+  room->GetSeatData(1)->seat_state_ = SeatData::emStatus_LeaveDesk;
+  room->GetSeatData(2)->seat_state_ = SeatData::emStatus_LeaveDesk;
+  ASSERT_EQ(0, room->NewTimer(180 * 1000, RoomTimerContext::HANGE_UP_GAME, room->GetSeat(1)));
+  ASSERT_EQ(0, room->NewTimer(180 * 1000, RoomTimerContext::HANGE_UP_GAME, room->GetSeat(2)));
+  ASSERT_EQ(0, room->SitUp(bob, 0));  // bob goes first: his hold is dropped with him
+
+  AdvanceMs(180 * 1000 - 1);
+  EXPECT_EQ(1, alice->GetSeat());
+  AdvanceMs(1);
+  EXPECT_EQ(0, alice->GetSeat());
+  EXPECT_EQ(fund_type(1000), ledger_.Fund(2001, kClub));
+  EXPECT_EQ(fund_type(1000), ledger_.Fund(2002, kClub));
+  EXPECT_EQ(2, events_.Count(RoomListener::PLAYER_SITUP));
+}
+
 }  // namespace
 }  // namespace roomtest
