@@ -21,8 +21,11 @@ constexpr long kNextHandAfterRemainingBoardMs = 9000;
 void DeZhouRoom::OnGameOver(bool /*bEnd*/) {
   for (int type = 1; type <= RoomTimerContext::TIMER_TYPE_END; ++type) {
     const auto kind = static_cast<RoomTimerContext::TimerType>(type);
+    // A pause taken during the hand outlives it: without its end the room would wait for the
+    // creator for ever.
     if (kind == RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2 ||
-        kind == RoomTimerContext::DZ_ONE_SECOND || kind == RoomTimerContext::HANGE_UP_GAME) {
+        kind == RoomTimerContext::DZ_ONE_SECOND || kind == RoomTimerContext::HANGE_UP_GAME ||
+        kind == RoomTimerContext::PAUSE_GAME) {
       continue;
     }
     if (kind != RoomTimerContext::BUY_INSURE) {

@@ -222,6 +222,21 @@ TEST_F(ClockTest, APauseBetweenHandsEndsByItselfAfterTenMinutes) {
                    .err());
 }
 
+TEST_F(ClockTest, APauseTakenDuringAHandStillEndsByItselfAfterTheHand) {
+  TestDeZhouRoom* room = Dealt(Options(6), {{1, 100}, {2, 100}});
+  Fold(1);  // the hand is won; it is settled three seconds later
+  Pause(creator_);
+  ASSERT_EQ(RoomInterface::emRoomState_Pause, room->GetRoomState());
+  AdvanceMs(3000 + 7000);  // the settlement, then the wait for the next hand
+  EXPECT_EQ(1, room->game_count_) << "no hand starts while the room is paused";
+  EXPECT_EQ(RoomInterface::emRoomState_Pause, room->GetRoomState());
+  AdvanceMs(600000 - 10000);
+  EXPECT_EQ(0, At(2)->Last<proto_dezhou::CProtoRspContinueGame>(proto_dezhou::RspContinueGame)
+                   .err());
+  EXPECT_EQ(RoomInterface::emRoomState_Playing, room->GetRoomState());
+  EXPECT_EQ(2, room->game_count_) << "the next hand starts when the pause ends";
+}
+
 TEST_F(ClockTest, AReturningPlayerIsShownWhatIsLeftOfTheTurn) {
   TestDeZhouRoom* room = Dealt(Options(6), {{1, 100}, {2, 100}, {3, 100}});
   AdvanceMs(6000);
