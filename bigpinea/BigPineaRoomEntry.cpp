@@ -6,7 +6,6 @@
 
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "dezhou/DeZhouRoom.h"
 #include "src/PlayerInterface.h"
 
 namespace {
@@ -19,7 +18,7 @@ int NotBelowZero(long v) { return static_cast<int>(std::max(0L, v)); }
 
 std::string BigPineaRoom::IpFor(PlayerInterface* about, PlayerInterface* viewer) {
   const std::string& ip = about->GetLoginData().ip();
-  return about == viewer ? ip : DeZhouRoom::MaskedIp(ip);
+  return about == viewer ? ip : MaskedIp(ip);
 }
 
 int32_t BigPineaRoom::Enter(PlayerInterface* player) {

@@ -2,7 +2,6 @@
 
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "dezhou/DeZhouRoom.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"
 #include "src/RoomListener.h"
@@ -174,7 +173,7 @@ void BigPineaRoom::BroadNetStat(PlayerInterface* player) {
   if (data == nullptr) return;
   proto::CProtoNotifyOffLineState notice;
   notice.set_m_pos(player->GetSeat());
-  notice.set_m_ip(DeZhouRoom::MaskedIp(player->GetLoginData().ip()));  // to the others only
+  notice.set_m_ip(MaskedIp(player->GetLoginData().ip()));  // to the others only
   notice.set_m_flag(data->status_.test(SeatData::emStatus_Netstat) ? 1 : 0);
   BroadMessage(proto::NotifyOffLineState, &notice, player);
 }

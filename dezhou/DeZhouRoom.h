@@ -182,8 +182,6 @@ class DeZhouRoom : public GameRoom {
 
   // ---- entry notices (DeZhouRoomEntry.cpp) ----
 
-  // `ip` cut to its first two parts: "a.b.*.*".
-  static std::string MaskedIp(const std::string& ip);
   void NotifyPlayerEnter(PlayerInterface* player, bool curline);         // 30
   void SendOthersInfoToMe(PlayerInterface* player, bool really_enter);  // 358
   void NotifyPlayerSitDownToMe(PlayerInterface* player);                // 349 per seat

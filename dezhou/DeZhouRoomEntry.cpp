@@ -25,13 +25,6 @@ int32_t SecondsLeft(time_t deadline, time_t now) {
 
 }  // namespace
 
-std::string DeZhouRoom::MaskedIp(const std::string& ip) {
-  const size_t first = ip.find('.');
-  const size_t second = first == std::string::npos ? first : ip.find('.', first + 1);
-  if (second == std::string::npos) return "*.*.*.*";
-  return ip.substr(0, second) + ".*.*";
-}
-
 void DeZhouRoom::PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
                                        proto::CProtoNotifyAddPlayer* info) {
   const proto::CProtoLoginData& login = described->GetLoginData();

@@ -7,18 +7,6 @@
 #include "Common/func_log.h"
 #include "hundred/HundredRoom.h"
 
-namespace {
-
-// The address as others may see it: the network part of an IPv4 address, nothing of any other.
-std::string MaskedIp(const std::string& ip) {
-  const size_t first = ip.find('.');
-  const size_t second = first == std::string::npos ? first : ip.find('.', first + 1);
-  if (second == std::string::npos) return "*";
-  return ip.substr(0, second) + ".*.*";
-}
-
-}  // namespace
-
 int32_t HundredRoom::Enter(PlayerInterface* player) {
   player->SetConnectStatus(true);
   const bool reconnect = all_players_.count(player->GetUID()) != 0;

@@ -178,8 +178,13 @@ class GameRoom : public GameRoomBase {
   int CheckGpsAndIp(int type, int uid, std::string ip, std::string flong, std::string flati);
   // The check type of the room's options: 3 both, 1 IP, 2 GPS, 0 none.
   int CheckType();
-  // Fills `info` with the seated player's seat, chips and profile; nothing without a seat.
+  // Fills `info` with the seated player's seat, chips and profile as the other players may see
+  // them (his login address masked); nothing without a seat.
   void PackSitDownPlayerInfo(PlayerInterface* user, proto::CProtoNotifyAddPlayer* info);
+  // A login address as the other players see it: cut to its first two parts ("a.b.*.*"), all
+  // stars when it has no two parts, so that nobody can aim at another player's connection. A
+  // player is always shown his own address in full.
+  static std::string MaskedIp(const std::string& ip);
   // Big Pineapple: seats or applies for a player with the minimum buy-in, when he has it.
   void PlayerImmediateSitDown(PlayerInterface* user) override;
   // Whether the room plays for club fund (else gold); the room options decide.
@@ -333,7 +338,7 @@ class GameRoom : public GameRoomBase {
 
   // Seats the player in `seat` and books `carry` (NotifyPlayerSitDown).
   int SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry);
-  // The profile part of a seat notice, with seat number `seat_no`.
+  // The profile part of a seat notice, with seat number `seat_no`, as the others see it.
   void PackPlayerInfo(PlayerInterface* user, int seat_no, proto::CProtoNotifyAddPlayer* info);
   // The checks of an application, in order; the code of the last failing one (of the first,
   // with `stop_at_first`). `seated_rules`: a seated player's top-up range applies.

@@ -140,13 +140,15 @@ int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool c
   if (result == 0) {
     notice.set_seatno(seat->no_);
     PackSitDownPlayerInfo(user, notice.mutable_info());
-    BroadMessage(proto::NotifyPlayerSitDown, &notice, nullptr);
   } else {
-    // Nobody else needs to hear of a refused seat; the refusal still reads as a full notice.
     notice.set_seatno(0);
     PackPlayerInfo(user, 0, notice.mutable_info());
-    user->SendProto(proto::NotifyPlayerSitDown, &notice);
   }
+  // The others hear of a taken seat with his address masked; nobody else needs to hear of a
+  // refused one. He reads his own address in full.
+  if (result == 0) BroadMessage(proto::NotifyPlayerSitDown, &notice, user);
+  notice.mutable_info()->set_m_ip(user->GetLoginData().ip());
+  user->SendProto(proto::NotifyPlayerSitDown, &notice);
   if (result >= 0 && game_state_ != Playing) CheckCanStartGame();
   return result;
 }
@@ -182,8 +184,15 @@ void GameRoom::PackPlayerInfo(PlayerInterface* user, int seat_no, proto::CProtoN
   info->set_m_nike(login.nickname());
   info->set_m_face(login.img_url());
   info->set_m_sex(login.gender());
-  info->set_m_ip(login.ip());
+  info->set_m_ip(MaskedIp(login.ip()));
   info->set_m_pos(seat_no);
+}
+
+std::string GameRoom::MaskedIp(const std::string& ip) {
+  const size_t first = ip.find('.');
+  const size_t second = first == std::string::npos ? first : ip.find('.', first + 1);
+  if (second == std::string::npos) return "*.*.*.*";
+  return ip.substr(0, second) + ".*.*";
 }
 
 void GameRoom::PackSitDownPlayerInfo(PlayerInterface* user, proto::CProtoNotifyAddPlayer* info) {

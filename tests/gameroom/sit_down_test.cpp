@@ -177,6 +177,40 @@ TEST_F(SitDownTest, SeatingBooksTheBuyInFirst) {
   }
 }
 
+TEST_F(SitDownTest, TheOthersSeeTheNewcomersAddressMaskedAndHeHisOwnInFull) {
+  StandInGameRoom* room = OpenRoom(Options(2));
+  FakePlayer* p = Player(1002);
+  FakePlayer* watcher = Player(1005);
+  p->login_data().set_ip("192.168.1.7");
+  Enter(p, room);
+  Enter(watcher, room);
+  room->pop_result = GameRoom::kPopSeatNow;
+  room->pop_gold = 200;
+  Send(p, proto::ReqPlayerSitDown, At("", ""));
+  const auto told = watcher->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
+  EXPECT_EQ(1002, told.info().m_userid());
+  EXPECT_EQ("192.168.*.*", told.info().m_ip());
+  EXPECT_EQ(1, p->Count(proto::NotifyPlayerSitDown));
+  EXPECT_EQ("192.168.1.7",
+            p->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown).info().m_ip());
+
+  // A refusal goes to him alone, still with his own address.
+  FakePlayer* late = Player(1003);
+  late->login_data().set_ip("10.1.2.3");
+  Seat(room, Player(1004), 2, 200);
+  Enter(late, room);
+  room->NotifyPlayerSitDown(late, 200, false);
+  const auto refused = late->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
+  EXPECT_EQ(proto::ERROR_ROOM_FULL, refused.err());
+  EXPECT_EQ("10.1.2.3", refused.info().m_ip());
+  EXPECT_EQ(1, watcher->Count(proto::NotifyPlayerSitDown));
+
+  for (const auto& [ip, masked] : std::vector<std::pair<std::string, std::string>>{
+           {"10.20.30.40", "10.20.*.*"}, {"localhost", "*.*.*.*"}, {"", "*.*.*.*"}}) {
+    EXPECT_EQ(masked, GameRoom::MaskedIp(ip)) << ip;
+  }
+}
+
 TEST_F(SitDownTest, TheFirstFreeShownSeatIsTaken) {
   StandInGameRoom* room = OpenRoom(Options(3));
   FakePlayer* a = Player(1001);
