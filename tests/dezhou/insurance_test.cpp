@@ -107,6 +107,55 @@ TEST_F(InsuranceTest, AMissedPremiumIsOwedAndTakenFromTheBuyersWinnings) {
   EXPECT_EQ(166.5, Stack(room, 1));
 }
 
+TEST_F(InsuranceTest, AnAllInBuyerWhoMissesAndLosesOwesWhatHeHasAndNobodyElsePays) {
+  TestDeZhouRoom* room = AllinOnTheFlop("3c", "4h");
+  const fund_type before = ledger_.Total() + ChipsOnTable(room);
+  AdvanceMs(kWindowMs);
+  Buy(1, 0, 30, 30);  // the turn misses: seat 1 owes 30
+  AdvanceMs(1000 + 1500);
+  Refuse(1);  // the river is a heart: seat 2's flush takes the pot
+  AdvanceMs(2000);
+  ASSERT_NE(RoomInterface::Playing, room->game_state_);
+  // Seat 1 has nothing left to pay with; the winner pays the fee on his 100 and nothing more.
+  EXPECT_EQ(0, Stack(room, 1));
+  EXPECT_EQ(195, Stack(room, 2));
+  EXPECT_EQ(1005, ledger_.Fund(static_cast<int>(kCreator), kClub).GetValue());
+  EXPECT_EQ(0, room->xitong_pay.GetValue());
+  EXPECT_TRUE(ledger_.Conserves(before, ChipsOnTable(room)));
+}
+
+TEST_F(InsuranceTest, APurchaseOfSeveralPotsIsCutToTheRequestsTotal) {
+  // Seat 1 (Kd Ks) is all-in for 100, seat 3 (7h 8h) for 300; seat 2 (As Ac) covers both and
+  // leads the main pot of 300 and the side pot of 400 on 2h 9h 4c.
+  proto::CProtoPlayType options = Options(6);
+  options.mutable_m_dezhou()->set_m_insurance(true);
+  TestDeZhouRoom* room = Dealt(options, {{1, 100}, {2, 1000}, {3, 300}},
+                               {"Kd", "Ks", "As", "Ac", "7h", "8h", "2h", "9h", "4c"});
+  ledger_.SetFund(static_cast<int>(kCreator), kClub, 1000);
+  Raise(1, "100");
+  Raise(2, "299");
+  Call(3);
+  ASSERT_EQ(DeZhouRoom::Flop, room->GetBettingRound());
+  AdvanceMs(kWindowMs);
+  const Offer offer = At(2)->Last<Offer>(proto_dezhou::NotifyInsuranceInfo);
+  ASSERT_EQ(2, offer.item_size());
+  proto_dezhou::CProtoReqBuyInsurance req;
+  req.set_type(1);
+  for (const auto& [pot, amount] : std::vector<std::pair<int, int>>{{0, 30}, {1, 40}}) {
+    auto* item = req.add_item();
+    item->set_pot_index(pot);
+    item->set_buy_amount(amount);
+  }
+  req.set_total_amount(50);
+  Send(At(2), proto_dezhou::ReqBuyInsurance, req);
+  const auto rsp = At(1)->Last<proto_dezhou::CProtoRspBuyInsurance>(proto_dezhou::RspBuyInsurance);
+  EXPECT_EQ("50.0", rsp.buy_amount());
+  ASSERT_EQ(2, rsp.item_size());
+  EXPECT_EQ("30.0", rsp.item(0).buy_amount());
+  EXPECT_EQ("20.0", rsp.item(1).buy_amount());
+  EXPECT_EQ(1, rsp.item(0).buy_count()) << "bought on the flop";
+}
+
 TEST_F(InsuranceTest, PurchasesAreCheckedWholeAndAnsweredOnce) {
   TestDeZhouRoom* room = AllinOnTheFlop("3c", "4d");
   AdvanceMs(kWindowMs);
