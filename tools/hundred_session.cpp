@@ -77,6 +77,26 @@ size_t Count(StandInGateway& gateway, int mid, int cmd) {
   return n;
 }
 
+// A summary of the round for the reader: each staked area against the banker and each
+// staker's money after it, as his own result says.
+void PrintRound(const HundredOutcome& outcome, const HundredPlayers& players, std::ostream& out) {
+  out << "-- round:";
+  for (const auto& position : outcome.cards.m_postcards()) {
+    if (position.m_position() == kSpades || position.m_position() == kHearts) {
+      out << (position.m_position() == kSpades ? " Spades " : " Hearts ")
+          << (position.m_state() == 1 ? "beat" : "lost to") << " the banker;";
+    }
+  }
+  for (const auto* result : {&outcome.result_a, &outcome.result_b}) {
+    for (const auto& entry : result->m_playerwininfo()) {
+      if (entry.m_iself() != 1) continue;
+      out << " " << entry.m_mid() << (entry.m_mid() == players.a ? " (A)" : " (B)") << " result "
+          << entry.m_winmoney() << ", holds " << entry.m_goldnum() << ";";
+    }
+  }
+  out << std::endl;
+}
+
 class HundredGame {
  public:
   HundredGame(StandInGateway& gateway, const HundredPlayers& players, std::ostream& out)
@@ -152,6 +172,7 @@ class HundredGame {
         !Last(gateway_, players_.b, proto_hundred::NotifyCalScoreHR, &outcome_.result_b)) {
       return Fail("the results are incomplete");
     }
+    PrintRound(outcome_, players_, out_);
     out_ << "-- waiting for the next round" << std::endl;
     const size_t starts = Count(gateway_, players_.a, proto_hundred::NotifyStartGameHR);
     if (!client_.AwaitCommand(players_.a, proto_hundred::NotifyStartGameHR, starts + 1,

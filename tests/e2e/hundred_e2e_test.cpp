@@ -202,7 +202,7 @@ Expected Settle(const proto_hundred::CProtoNotifyEndShowCardHR& cards,
     expected.jackpot -= back;
     if (HundredRoom::CompareHR(area, banker) == 1) {
       const decimal_double fee =
-          decimal_double(static_cast<int>(stake.second * 5 / 100.0 * 10) / 10.0);
+          decimal_double(static_cast<int>(stake.second * standin::kHundredFeeRate / 10.0) / 10.0);
       back += amount + amount - fee;
       expected.fees += fee;
       banker_net -= amount;
