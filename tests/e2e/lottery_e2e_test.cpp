@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,13 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   const auto started = std::chrono::steady_clock::now();
   const proto_lottery::CProtoNotifyStartGame start =
       To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).back();
+  // A round the views opened in may have settled since: its notices are not this round's.
+  std::map<int, size_t> settlements;
+  for (int mid : {a_, b_}) {
+    settlements[mid] =
+        To<proto_lottery::CProtoNotifySettleAccounts>(mid, proto_lottery::NotifySettleAccounts)
+            .size();
+  }
   const size_t windows =
       To<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting).size();
   ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting,
@@ -185,9 +193,11 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   ASSERT_EQ(0, Bet(b_, "20", last));
 
   // Settlement about 23 s after the round's start: the final type is the last street's.
-  ASSERT_TRUE(Await<proto_lottery::CProtoNotifySettleAccounts>(
-      b_, proto_lottery::NotifySettleAccounts, 1, seconds(40)))
-      << server.Log();
+  for (int mid : {a_, b_}) {
+    ASSERT_TRUE(Await<proto_lottery::CProtoNotifySettleAccounts>(
+        mid, proto_lottery::NotifySettleAccounts, settlements[mid] + 1, seconds(40)))
+        << server.Log();
+  }
   EXPECT_GE(std::chrono::steady_clock::now() - started, seconds(21));
   const auto shows = To<proto_lottery::CProtoNotifyShowCard>(a_, proto_lottery::NotifyShowCard);
   ASSERT_FALSE(shows.empty());
@@ -202,7 +212,8 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   EXPECT_EQ(a_after.GetValue(), Fund(a_));
   EXPECT_EQ(b_after.GetValue(), Fund(b_));
   const auto settled =
-      To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)[0];
+      To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)
+          [settlements[a_]];
   EXPECT_EQ(a_return.str(1), settled.return_chip());
   EXPECT_EQ(a_after.str(1), settled.after_chip());
   // The system banker's chips move by exactly what the players and the fees do not keep.
