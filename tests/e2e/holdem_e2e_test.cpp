@@ -59,10 +59,6 @@ class HoldemE2eTest : public testsupport::ServiceTest {
           Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
           ", 1000.0);");
     }
-    redis::ConnectOptions options;
-    options.password = endpoints().redis_password;
-    ASSERT_TRUE(redis_.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
-        << error;
     // A record left by an earlier process with this server id would be refunded at start.
     for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
   }
@@ -108,7 +104,7 @@ class HoldemE2eTest : public testsupport::ServiceTest {
   standin::StandInGateway& gateway_ = site_.gateway();
   int sid_ = 0;
   standin::HoldemPlayers players_;
-  redis::Client redis_;
+  redis::Client& redis_ = site_.redis();
   size_t registered_ = 0;
 };
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/RedisClient.h"
 #include "Common/decimal_double.h"
 #include "Common/lottery.pb.h"
 #include "e2esupport/server_process.h"
@@ -46,10 +45,6 @@ class LotteryE2eTest : public testsupport::ServiceTest {
     }
     // Short betting windows; the end-to-end tests take turns, so no other server reads them.
     Sql("UPDATE `lottery_game_config` SET `interval` = 3;");
-    redis::ConnectOptions options;
-    options.password = endpoints().redis_password;
-    ASSERT_TRUE(redis_.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
-        << error;
   }
   void TearDown() override {
     if (sid_ == 0) return;
@@ -116,7 +111,6 @@ class LotteryE2eTest : public testsupport::ServiceTest {
   int sid_ = 0;
   int a_ = 0;
   int b_ = 0;
-  redis::Client redis_;
 };
 
 // One player's bets of the round: type -> (stake, odds in tenths).
@@ -223,8 +217,7 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   EXPECT_EQ(decimal_double(0),
             (a_after - 1000) + (b_after - 1000) + (banker_after - banker_before) + fees)
       << "banker " << banker_before.str(1) << " -> " << banker_after.str(1);
-  redis::Reply keys = redis_.Call({"KEYS", "PLAYINY_FUND:" + std::to_string(sid_) + ":*"});
-  EXPECT_TRUE(keys.AsArray().empty());
+  EXPECT_EQ(0u, site_.ParkedFunds(sid_));
 
   // A graceful stop: the running round ends, the room closes and the stopping server exits.
   server.Signal(SIGUSR1);

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <filesystem>
 
-#include "Common/RedisClient.h"
 #include "Common/game_client.pb.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/server_site.h"
@@ -284,12 +283,7 @@ TEST_F(ServerE2eTest, AStartGivesBackWhatTheLastRunLeftParkedAtItsTables) {
   Sql(site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + club + "; INSERT INTO "
                 "`club_members` (`club_id`, `mid`, `club_fund`) VALUES (" + club + ", " + mid +
                 ", 100.0);"));
-  redis::Client redis;
-  redis::ConnectOptions options;
-  options.password = endpoints().redis_password;
-  std::string error;
-  ASSERT_TRUE(redis.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
-      << error;
+  redis::Client& redis = site_.redis();
   const std::string ours =
       "PLAYINY_FUND:" + std::to_string(sid_) + ":" + club + ":" + mid + ":0";
   const std::string theirs =

@@ -24,6 +24,9 @@ bool ServerSite::Open(const testsupport::ServiceEndpoints& ep, std::string* erro
   if (!logger_db_.Connect(Database(ep, "vantor_app_log"), error)) return false;
   gateway_.set_sql_runner([this](const std::string& sql) { return logger_db_.Run(sql); });
   if (!gateway_.Start(0, error)) return false;
+  redis::ConnectOptions options;
+  options.password = ep.redis_password;
+  if (!redis_.Connect(ep.redis_host, ep.redis_port, options, error)) return false;
   if (!directory_.Connect(ep.redis_host, ep.redis_port, ep.redis_password, error)) return false;
   return directory_.Add(gateway_.Entry(), error);
 }
@@ -38,6 +41,10 @@ std::string ServerSite::AddServer(int sid, int play_type, int room_count, int ma
              std::to_string(sid) + ", " + std::to_string(play_type) + ", " +
              std::to_string(room_count) + ", " + std::to_string(maxplayer) + ", " +
              std::to_string(maxseat) + ", 0);");
+}
+
+size_t ServerSite::ParkedFunds(int sid) {
+  return redis_.Call({"KEYS", "PLAYINY_FUND:" + std::to_string(sid) + ":*"}).AsArray().size();
 }
 
 bool ServerSite::Bridged(int mid) const {

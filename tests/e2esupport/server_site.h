@@ -1,12 +1,14 @@
 #pragma once
 // The platform around a game server under test: the stand-in gateway, listed in Redis so that
 // the server connects to it, playing the logger service too (every SQL record it receives runs
-// against the application log database), and the game database for the rows a test needs.
-// Used by the end-to-end tests and the dispatch benchmark.
+// against the application log database), the game database for the rows a test needs, and
+// Redis for the records a server keeps there. Used by the end-to-end tests and the dispatch
+// benchmark.
 
 #include <string>
 #include <vector>
 
+#include "Common/RedisClient.h"
 #include "support/service_endpoints.h"
 #include "tools/gateway_directory.h"
 #include "tools/mariadb_runner.h"
@@ -31,6 +33,11 @@ class ServerSite {
   // Replaces the game_servers row of `sid`. "" on success, else the MySQL error.
   std::string AddServer(int sid, int play_type, int room_count, int maxplayer, int maxseat);
 
+  // The services' Redis, connected by Open.
+  redis::Client& redis() { return redis_; }
+  // How many table amounts server `sid` has parked in Redis ("PLAYINY_FUND" records).
+  size_t ParkedFunds(int sid);
+
   // The packets of command `cmd` addressed to `mid` so far, parsed leniently.
   template <typename Message>
   std::vector<Message> Replies(int mid, int cmd) const {
@@ -54,6 +61,7 @@ class ServerSite {
   standin::MariaDbRunner game_db_;
   standin::MariaDbRunner logger_db_;
   standin::StandInGateway gateway_;
+  redis::Client redis_;
   standin::GatewayDirectory directory_;  // lists the stand-in while the site lives
 };
 
