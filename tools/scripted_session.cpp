@@ -1,5 +1,6 @@
 #include "tools/scripted_session.h"
 
+#include "tools/bigpinea_session.h"
 #include "tools/holdem_session.h"
 #include "tools/hundred_session.h"
 
@@ -22,6 +23,11 @@ const NamedSession kSessions[] = {
        return PlayHundredSession(gateway, {kExampleClub, kExampleCreator, kExampleA, kExampleB},
                                  out)
            .passed;
+     }},
+    {"bigpinea", [](StandInGateway& gateway, std::ostream& out) {
+       return PlayBigPineaGame(gateway, {kExampleClub, kExampleCreator, kExampleA, kExampleB}, 2,
+                               out)
+           .left;
      }},
 };
 
