@@ -32,12 +32,6 @@ enum Row { kFront = 1, kMiddle = 2, kBack = 3 };
 constexpr std::array<int, 4> kRowSize = {0, 3, 5, 5};
 constexpr size_t kFantasyKeeps = 13;
 
-void Version(proto::CProtoClientVersion* ver) {
-  ver->set_update_ver("");
-  ver->set_app_ver("");
-  ver->set_platform("");
-}
-
 // The creation request: every required field of the options is set, or the server cannot
 // parse it.
 proto::CProtoReqCreateCsRoom TableOptions(const BigPineaPlayers& players) {
@@ -60,7 +54,7 @@ proto::CProtoReqCreateCsRoom TableOptions(const BigPineaPlayers& players) {
   table->set_m_max_multiple(2);
   table->set_m_allow_enter(true);  // buy-ins wait for the creator's approval
   table->set_m_gold_type(0);       // club funds
-  Version(create.mutable_m_clientversion());
+  FillClientVersion(create.mutable_m_clientversion());
   return create;
 }
 
@@ -258,15 +252,6 @@ void Collect(StandInGateway& gateway, const std::map<int, size_t>& from, BigPine
 }
 
 void AddDecoders(ScriptedClient& client) {
-  client.AddDecoder<proto::CProtoRspApplyScoreBoard>(proto::RspApplyScoreBoard);
-  client.AddDecoder<proto::CProtoNotifyApplyScoreBoard>(proto::NotifyApplyScoreBoard);
-  client.AddDecoder<proto::CProtoNotifyAckScoreBoard>(proto::NotifyAckScoreBoard);
-  client.AddDecoder<proto::CProtoRspPlayerSitDown>(proto::RspPlayerSitDown);
-  client.AddDecoder<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
-  client.AddDecoder<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp);
-  client.AddDecoder<proto::CProtoRspReady>(proto::RspReady);
-  client.AddDecoder<proto::CProtoNotifyStartNewGame>(proto::NotifyStartNewGame);
-  client.AddDecoder<proto::CProtoNotifyRoundState>(proto::NotifyRoundState);
   client.AddDecoder<proto_bigpinea::CProtoNotifyStartGameBP>(proto_bigpinea::NotifyStartGameBP);
   client.AddDecoder<proto_bigpinea::CProtoRspUserOperationBP>(proto_bigpinea::RspUserOperationBP);
   client.AddDecoder<proto_bigpinea::CProtoNotifyCurrentSeatBP>(proto_bigpinea::NotifyCurrentSeatBP);
@@ -299,7 +284,7 @@ bool OpenBigPineaTable(ScriptedClient& client, const BigPineaPlayers& players, B
   proto::CProtoReqJoinRoom join;
   join.set_desk_id(game->room_id);
   join.set_club_id(players.club);
-  Version(join.mutable_m_clientversion());
+  FillClientVersion(join.mutable_m_clientversion());
   proto::CProtoReqApplyScoreBoard apply;
   apply.set_gold(kBuyIn);
   for (int mid : {players.a, players.b}) {

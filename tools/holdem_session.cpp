@@ -45,12 +45,6 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
-void Version(proto::CProtoClientVersion* ver) {
-  ver->set_update_ver("");
-  ver->set_app_ver("");
-  ver->set_platform("");
-}
-
 proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
   proto::CProtoReqCreateCsRoom create;
   proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
@@ -71,7 +65,7 @@ proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
   dezhou->set_m_max_multiple(2);    // ... to 400
   dezhou->set_m_allow_enter(true);  // the creator approves every buy-in
   dezhou->set_m_insurance(false);
-  Version(create.mutable_m_clientversion());
+  FillClientVersion(create.mutable_m_clientversion());
   return create;
 }
 
@@ -79,19 +73,6 @@ proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
 
 HoldemSession::HoldemSession(ScriptedClient& client, const HoldemPlayers& players)
     : client_(client), players_(players) {
-  client_.AddDecoder<proto::CProtoNotifyEnterRoom>(proto::NotifyEnterRoom);
-  client_.AddDecoder<proto::CProtoNotifyAddPlayer>(proto::NotifyAddPlayer);
-  client_.AddDecoder<proto::CProtoNotifyRemovePlayer>(proto::NotifyRemovePlayer);
-  client_.AddDecoder<proto::CProtoNotifyOtherPlayerToMe>(proto::NotifyOtherPlayerToMe);
-  client_.AddDecoder<proto::CProtoNotifyRoundState>(proto::NotifyRoundState);
-  client_.AddDecoder<proto::CProtoRspApplyScoreBoard>(proto::RspApplyScoreBoard);
-  client_.AddDecoder<proto::CProtoNotifyApplyScoreBoard>(proto::NotifyApplyScoreBoard);
-  client_.AddDecoder<proto::CProtoNotifyAckScoreBoard>(proto::NotifyAckScoreBoard);
-  client_.AddDecoder<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
-  client_.AddDecoder<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp);
-  client_.AddDecoder<proto::CProtoNotifyStartNewGame>(proto::NotifyStartNewGame);
-  client_.AddDecoder<proto::CProtoNotifyClubFund>(proto::NotifyClubFund);
-  client_.AddDecoder<proto::CProtoNotifyRoomPlayerCount>(proto::NotifyRoomPlayerCount);
   client_.AddDecoder<proto_dezhou::CProtoRspPreOprationDZ>(proto_dezhou::RspPreOprationDZ);
   client_.AddDecoder<proto_dezhou::CProtoRspUserOperationDZ>(proto_dezhou::RspUserOperationDZ);
   client_.AddDecoder<proto_dezhou::CProtoNotifyDoubleDZ>(proto_dezhou::NotifyDoubleDZ);
@@ -153,7 +134,7 @@ bool HoldemSession::OpenAndSeat() {
 
   proto::CProtoReqJoinRoom join;
   join.set_desk_id(game_.room);
-  Version(join.mutable_m_clientversion());
+  FillClientVersion(join.mutable_m_clientversion());
   proto::CProtoReqApplyScoreBoard apply;
   apply.set_gold(kHoldemBuyIn);
   size_t applications = 0;

@@ -22,12 +22,6 @@ constexpr milliseconds kBettingOpens = seconds(20);
 constexpr milliseconds kResultsCome = seconds(30);
 constexpr milliseconds kNextRound = seconds(30);
 
-void Version(proto::CProtoClientVersion* ver) {
-  ver->set_update_ver("");
-  ver->set_app_ver("");
-  ver->set_platform("");
-}
-
 // A creation request with every field the server requires: the common options and the poker
 // options the hundred room reads its money type and name from.
 proto::CProtoReqCreateCsRoom CreateRequest(int club) {
@@ -48,7 +42,7 @@ proto::CProtoReqCreateCsRoom CreateRequest(int club) {
   dz->set_m_min_multiple(1);
   dz->set_m_max_multiple(2);
   dz->set_m_gold_type(0);  // the club's funds
-  Version(create.mutable_m_clientversion());
+  FillClientVersion(create.mutable_m_clientversion());
   return create;
 }
 
@@ -128,7 +122,7 @@ class HundredGame {
     outcome_.room_id = room->room_id();
     proto::CProtoReqJoinRoom join;
     join.set_desk_id(room->room_id());
-    Version(join.mutable_m_clientversion());
+    FillClientVersion(join.mutable_m_clientversion());
     for (int mid : {players_.a, players_.b}) {
       const auto joined = client_.AskFor<proto::CProtoRspJoinRoom>(mid, proto::ReqJoinRoom, join,
                                                                     proto::RspJoinRoom);

@@ -24,6 +24,12 @@ bool WaitForServer(StandInGateway& gateway, std::ostream& out, proto::CProtoReqS
   return true;
 }
 
+void FillClientVersion(proto::CProtoClientVersion* ver) {
+  ver->set_update_ver("");
+  ver->set_app_ver("");
+  ver->set_platform("");
+}
+
 std::string CommandName(int cmd) {
   if (proto::cmd_IsValid(cmd)) return proto::cmd_Name(static_cast<proto::cmd>(cmd));
   if (proto_dezhou::cmd_IsValid(cmd)) {
@@ -41,6 +47,21 @@ ScriptedClient::ScriptedClient(StandInGateway& gateway, std::ostream& out)
   AddDecoder<proto::CProtoNotifyNotice>(proto::NotifyNotice);
   AddDecoder<proto::CProtoNotifyErrorCode>(proto::NotifyErrorCode);
   AddDecoder<proto::CProtoRspReconnectRoomInfo>(proto::RspReconnectRoomInfo);
+  AddDecoder<proto::CProtoNotifyEnterRoom>(proto::NotifyEnterRoom);
+  AddDecoder<proto::CProtoNotifyAddPlayer>(proto::NotifyAddPlayer);
+  AddDecoder<proto::CProtoNotifyRemovePlayer>(proto::NotifyRemovePlayer);
+  AddDecoder<proto::CProtoNotifyOtherPlayerToMe>(proto::NotifyOtherPlayerToMe);
+  AddDecoder<proto::CProtoNotifyRoundState>(proto::NotifyRoundState);
+  AddDecoder<proto::CProtoRspApplyScoreBoard>(proto::RspApplyScoreBoard);
+  AddDecoder<proto::CProtoNotifyApplyScoreBoard>(proto::NotifyApplyScoreBoard);
+  AddDecoder<proto::CProtoNotifyAckScoreBoard>(proto::NotifyAckScoreBoard);
+  AddDecoder<proto::CProtoRspPlayerSitDown>(proto::RspPlayerSitDown);
+  AddDecoder<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
+  AddDecoder<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp);
+  AddDecoder<proto::CProtoRspReady>(proto::RspReady);
+  AddDecoder<proto::CProtoNotifyStartNewGame>(proto::NotifyStartNewGame);
+  AddDecoder<proto::CProtoNotifyClubFund>(proto::NotifyClubFund);
+  AddDecoder<proto::CProtoNotifyRoomPlayerCount>(proto::NotifyRoomPlayerCount);
 }
 
 void ScriptedClient::LogIn(int mid) {

@@ -14,6 +14,7 @@
 #include <google/protobuf/message.h>
 
 namespace proto {
+class CProtoClientVersion;
 class CProtoReqServerRegist;
 }
 
@@ -30,10 +31,15 @@ bool WaitForServer(StandInGateway& gateway, std::ostream& out, proto::CProtoReqS
 // when it has none.
 std::string CommandName(int cmd);
 
+// The client version a scripted client reports in its creation and join requests: the
+// required texts, empty, which no version check refuses.
+void FillClientVersion(proto::CProtoClientVersion* ver);
+
 class ScriptedClient {
  public:
   // Neither `gateway` nor `out` is owned; both must outlive the client. The decoders of the
-  // lobby's replies (room creation, joining, leaving, queries, notices, errors) are known.
+  // lobby's replies (room creation, joining, leaving, queries, notices, errors) and of what
+  // every room sends (entries, seats, buy-in applications, readiness, the start) are known.
   ScriptedClient(StandInGateway& gateway, std::ostream& out);
 
   // Decodes packets of `cmd` as `Message` from now on (a game's own notices).

@@ -20,9 +20,8 @@
 #include "bigpinea/BigPineaMoney.h"
 #include "dezhou/PotShares.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
+#include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
-#include "support/service_test.h"
 #include "tools/bigpinea_session.h"
 #include "tools/scripted_client.h"
 
@@ -34,13 +33,11 @@ using std::chrono::seconds;
 constexpr int kFeeRate = 5;
 constexpr int kHands = 2;
 
-class BigPineaE2eTest : public testsupport::ServiceTest {
+class BigPineaE2eTest : public SiteTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    std::string error;
-    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
     // A server, a club and players of this test process only.
     sid_ = 100 + static_cast<int>(getpid() % 200);
     const int own = 8000000 + static_cast<int>(getpid() % 100000) * 3;
@@ -74,8 +71,6 @@ class BigPineaE2eTest : public testsupport::ServiceTest {
                     std::to_string(players_.club) + " AND `mid` = " + std::to_string(mid) + ";")));
   }
 
-  ServerSite site_;
-  standin::StandInGateway& gateway_ = site_.gateway();
   int sid_ = 0;
   standin::BigPineaPlayers players_;
 };

@@ -21,9 +21,8 @@
 #include "Common/game_client.pb.h"
 #include "dezhou/DeZhou_Compare.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
+#include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
-#include "support/service_test.h"
 #include "tools/holdem_session.h"
 #include "tools/scripted_client.h"
 
@@ -32,13 +31,11 @@ namespace {
 
 using std::chrono::seconds;
 
-class HoldemE2eTest : public testsupport::ServiceTest {
+class HoldemE2eTest : public SiteTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    std::string error;
-    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
     // Rows of this test process only, so that parallel test processes never share them.
     sid_ = 300 + static_cast<int>(getpid() % 200);
     players_.club = 60000 + static_cast<int>(getpid() % 9000);
@@ -100,8 +97,6 @@ class HoldemE2eTest : public testsupport::ServiceTest {
         << server.Log();
     registered_ = gateway_.Registrations().size();
   }
-  ServerSite site_;
-  standin::StandInGateway& gateway_ = site_.gateway();
   int sid_ = 0;
   standin::HoldemPlayers players_;
   redis::Client& redis_ = site_.redis();

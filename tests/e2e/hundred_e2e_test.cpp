@@ -16,11 +16,10 @@
 #include "Common/Tracer.h"
 #include "Common/decimal_double.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
+#include "e2esupport/site_test.h"
 #include "hundred/GamelogicHR.h"
 #include "hundred/HundredRoom.h"
 #include "poker/CardFactory.h"
-#include "support/service_test.h"
 #include "tools/hundred_session.h"
 
 namespace e2e {
@@ -39,13 +38,11 @@ const std::map<int, int> kJackpotPercent = {{HandStrengthBase::FourOfAKind, 5},
                                             {HandStrengthBase::StraightFlush, 7},
                                             {HandStrengthBase::RoyalFlush, 10}};
 
-class HundredE2eTest : public testsupport::ServiceTest {
+class HundredE2eTest : public SiteTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    std::string error;
-    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
     const int slot = static_cast<int>(getpid() % 100000);
     sid_ = 100 + slot % 200;
     players_.club = 6100000 + slot;
@@ -78,10 +75,6 @@ class HundredE2eTest : public testsupport::ServiceTest {
           std::to_string(persona) + "', 9000);");
     }
     Sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + club + ";");
-    redis::ConnectOptions options;
-    options.password = endpoints().redis_password;
-    ASSERT_TRUE(redis_.Connect(endpoints().redis_host, endpoints().redis_port, options, &error))
-        << error;
     Redis({"DEL", "Hundred_Dealer:" + std::to_string(sid_)});
     ClearParked();
   }
@@ -146,12 +139,10 @@ class HundredE2eTest : public testsupport::ServiceTest {
         << server.Log();
   }
 
-  ServerSite site_;
-  standin::StandInGateway& gateway_ = site_.gateway();
   int sid_ = 0;
   standin::HundredPlayers players_;
   int persona_ = 0;
-  redis::Client redis_;
+  redis::Client& redis_ = site_.redis();
 };
 
 // A position's hand as the room classifies the five cards it showed.

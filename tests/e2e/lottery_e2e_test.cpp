@@ -15,8 +15,7 @@
 #include "Common/decimal_double.h"
 #include "Common/lottery.pb.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
-#include "support/service_test.h"
+#include "e2esupport/site_test.h"
 
 namespace e2e {
 namespace {
@@ -25,13 +24,11 @@ using std::chrono::seconds;
 
 constexpr int kOfficialClub = 27;  // below any other test's clubs: the first official club
 
-class LotteryE2eTest : public testsupport::ServiceTest {
+class LotteryE2eTest : public SiteTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    std::string error;
-    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
     sid_ = 500 + static_cast<int>(getpid() % 200);
     a_ = 800000 + static_cast<int>(getpid() % 9000) * 10;
     b_ = a_ + 1;
@@ -106,8 +103,6 @@ class LotteryE2eTest : public testsupport::ServiceTest {
         .err();
   }
 
-  ServerSite site_;
-  standin::StandInGateway& gateway_ = site_.gateway();
   int sid_ = 0;
   int a_ = 0;
   int b_ = 0;

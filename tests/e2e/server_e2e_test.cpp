@@ -11,8 +11,8 @@
 
 #include "Common/game_client.pb.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
-#include "support/service_test.h"
+#include "e2esupport/site_test.h"
+#include "tools/scripted_client.h"
 
 namespace e2e {
 namespace {
@@ -20,15 +20,13 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-class ServerE2eTest : public testsupport::ServiceTest {
+class ServerE2eTest : public SiteTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     sid_ = 700 + static_cast<int>(getpid() % 200);
     mid_ = 900000 + static_cast<int>(getpid() % 9000) * 10;
-    std::string error;
-    ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
     Sql(site_.AddServer(sid_, 23, 2, 6, 6));
     Sql(site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + std::to_string(mid_) + " AND " +
                   std::to_string(mid_ + 9) + ";"));
@@ -64,11 +62,6 @@ class ServerE2eTest : public testsupport::ServiceTest {
     return site_.Await<Message>(mid, cmd, count);
   }
   bool Bridged(int mid) { return site_.Bridged(mid); }
-  static void Version(proto::CProtoClientVersion* ver) {
-    ver->set_update_ver("");
-    ver->set_app_ver("");
-    ver->set_platform("");
-  }
   static proto::CProtoReqCreateCsRoom Create() {
     proto::CProtoReqCreateCsRoom create;
     proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
@@ -78,14 +71,12 @@ class ServerE2eTest : public testsupport::ServiceTest {
     comm->set_m_basescore("1");
     comm->set_m_playercount(6);
     comm->set_m_gameid(23);
-    Version(create.mutable_m_clientversion());
+    standin::FillClientVersion(create.mutable_m_clientversion());
     return create;
   }
 
   int sid_ = 0;
   int mid_ = 0;
-  ServerSite site_;
-  standin::StandInGateway& gateway_ = site_.gateway();
 };
 
 // Rewrites one attribute text of the run folder's cfg.xml.
@@ -135,7 +126,7 @@ TEST_F(ServerE2eTest, StartsRegistersServesStopsGracefullyAndExitsOnSigterm) {
 
   proto::CProtoReqJoinRoom join;
   join.set_desk_id(created.room_id());
-  Version(join.mutable_m_clientversion());
+  standin::FillClientVersion(join.mutable_m_clientversion());
   gateway_.SendClientRequest(mid_ + 1, proto::ReqJoinRoom, &join);
   EXPECT_TRUE(gateway_.WaitFor([&] { return Bridged(mid_ + 1); })) << server.Log();
 
@@ -243,7 +234,7 @@ TEST_F(ServerE2eTest, APlayerInARoomIsRefusedAnotherAndAClosedConnectionReleases
   proto::CProtoReqJoinRoom join;
   join.set_desk_id(Replies<proto::CProtoRspCreateCsRoom>(mid_ + 1, proto::RspCreateCsRoom)[0]
                        .room_id());
-  Version(join.mutable_m_clientversion());
+  standin::FillClientVersion(join.mutable_m_clientversion());
   gateway_.SendClientRequest(mid_, proto::ReqJoinRoom, &join);
   ASSERT_TRUE(Await<proto::CProtoRspJoinRoom>(mid_, proto::RspJoinRoom, 1));
   EXPECT_EQ(Replies<proto::CProtoRspJoinRoom>(mid_, proto::RspJoinRoom)[0].m_errorcode(), -10);
