@@ -30,7 +30,7 @@ fund_type Ledger::Total() const {
 int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
   Call call{"fund", c.mid, c.club_id, c.change, c.type, false};
   auto it = funds_.find({c.mid, c.club_id});
-  if (!failing_ && it != funds_.end() && it->second + c.change >= 0) {
+  if (!Refuses(c.mid) && it != funds_.end() && it->second + c.change >= 0) {
     it->second += c.change;
     call.applied = true;
   }
@@ -43,7 +43,7 @@ int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
 bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
   Call call{"gold", c.mid, c.club_id, c.change, c.type, false};
   int& gold = gold_[c.mid];
-  if (!failing_ && gold + c.change >= 0) {
+  if (!Refuses(c.mid) && gold + c.change >= 0) {
     gold += c.change;
     call.applied = true;
   }

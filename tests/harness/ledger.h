@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,15 @@ class Ledger : public AccountStore {
 
   // While set, every change and record write is refused (nothing moves).
   void SetFailing(bool failing) { failing_ = failing; }
+  // While set, every fund and gold change of `mid` is refused, as for an account the database
+  // cannot update; other players' changes go through.
+  void SetFailingFor(int mid, bool failing) {
+    if (failing) {
+      failing_mids_.insert(mid);
+    } else {
+      failing_mids_.erase(mid);
+    }
+  }
 
   const std::vector<Call>& calls() const { return calls_; }
   // The Redis fund records: key -> amount.
@@ -56,12 +66,15 @@ class Ledger : public AccountStore {
   std::string GetClubName(int club_id) override;
 
  private:
+  bool Refuses(int mid) const { return failing_ || failing_mids_.count(mid) != 0; }
+
   std::map<std::pair<int, int>, fund_type> funds_;  // (mid, club) -> fund
   std::map<int, int> gold_;                         // mid -> gold
   std::map<std::string, fund_type> records_;
   std::map<int, std::string> club_names_;
   std::vector<Call> calls_;
   bool failing_ = false;
+  std::set<int> failing_mids_;
 };
 
 }  // namespace roomtest
