@@ -5,7 +5,9 @@
 -- The account row. `NumsCard2` is the room-card (gold) count, changed only through the
 -- procedure ChangeCard; `status` 1 bans the account; `strJson` holds a JSON object of
 -- per-game loss counters (other members are kept as they are); `personal_set` the
--- bet-button pairs as "(1,2)(2,3)(1,1)"; `hide_time`/`hide_open` the paid record hiding.
+-- bet-button pairs as "(1,2)(2,3)(1,1)"; `hide_time`/`hide_open` the paid record hiding:
+-- `hide_time` is when the last day of hiding was bought; an account that never bought one
+-- holds a time long past, so its first hiding is paid and its switch hides nothing.
 DROP TABLE IF EXISTS `user`;
 CREATE TABLE `user` (
   `Id` INT UNSIGNED NOT NULL PRIMARY KEY,
@@ -17,7 +19,7 @@ CREATE TABLE `user` (
   `status` INT NOT NULL DEFAULT 0,
   `last_share` BIGINT NOT NULL DEFAULT 0,
   `strJson` TEXT NULL,
-  `hide_time` DATETIME NULL,
+  `hide_time` DATETIME NOT NULL DEFAULT '2000-01-01 00:00:00',
   `hide_open` INT NOT NULL DEFAULT 0,
   `free_delay` INT NOT NULL DEFAULT 0,
   `bind_agent` INT NOT NULL DEFAULT 0,

@@ -57,7 +57,7 @@ TEST_F(PlayerAccountTest, LoadAnswersAndAccountFacts) {
        "0"},
       {"hidden a day ago", "`hide_open` = 1, `hide_time` = NOW() - INTERVAL 86400 SECOND", 0, 0,
        "0"},
-      {"hiding switched on, no time", "`hide_open` = 1", 0, 1, "0"},
+      {"hiding switched on, never bought", "`hide_open` = 1", 0, 0, "0"},
       {"recent time, switched off", "`hide_time` = NOW()", 0, 0, "0"},
       {"agent with a rate", agent, 0, 0, "0.35"},
       {"agent without a rate", rateless_agent, 0, 0, "0.5"},

@@ -130,9 +130,9 @@ TEST_F(PlayerMarksTest, HidingAndTheFreeExtension) {
   Player robot(Id(1), PlayerInterface::ROBOT_TYPE);
   robot.update_hide_time();
   robot.set_hide(true);
-  EXPECT_EQ(QueryScalar("SELECT CONCAT(IFNULL(`hide_time`, 'none'), `hide_open`) FROM `user` "
+  EXPECT_EQ(QueryScalar("SELECT CONCAT(`hide_time`, '|', `hide_open`) FROM `user` "
                         "WHERE `Id` = " + std::to_string(Id(1))),
-            "none0");
+            "2000-01-01 00:00:00|0");
 }
 
 TEST_F(PlayerMarksTest, BankerSetAndBlockList) {
