@@ -42,6 +42,7 @@ void LoadConfig(const testsupport::ServiceEndpoints& ep, const std::string& db,
                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
                 "app_db=\"vantor_app_log\"/>"
                 "<hundred hundred_room_base=\"" + chips + "\"/>"
+                "<cost hide_cost=\"" + std::to_string(kHideCost) + "\"/>"
                 "<client_min_version update_ver=\"2018-05-01\"/></config>");
   dir.Write("global.xml",
             "<config><vip_cfg><level level=\"1\" room_limit=\"3\" remark_limit=\"50\"/></vip_cfg>"
@@ -74,7 +75,9 @@ void HundredTest::SetUp() {
     ASSERT_EQ("", process->admin.Run("DROP DATABASE IF EXISTS `" + process->db +
                                      "`; CREATE DATABASE `" + process->db +
                                      "` CHARACTER SET utf8mb4"));
-    for (const char* table : {"texas_100_game_config", "texas_100_sys_dealer_player"}) {
+    // The hundred settings, and the accounts the players' hiding and remarks are kept in.
+    for (const char* table :
+         {"texas_100_game_config", "texas_100_sys_dealer_player", "user", "user_mark"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
     }

@@ -19,6 +19,9 @@ namespace hundredtest {
 
 using roomtest::FakePlayer;
 
+// The configured price of a day of hiding one's records, in gold.
+constexpr int kHideCost = 20;
+
 // The room with the few state changes tests make directly: a round number, a stake of the
 // running round, the last round's results and the banker queue.
 class RoomUnderTest : public HundredRoom {

@@ -122,6 +122,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, PrizeHistoryTest,
                            return "Rows" + std::to_string(info.param.rows);
                          });
 
+TEST_F(PrizeHistoryTest, IsReadAtMostOnceARound) {
+  Sql("DELETE FROM `vantor_play_log`.`texas_hundred_prize_log` WHERE `room_type` = 1");
+  auto add_prize = [this](int mid) {
+    Sql("INSERT INTO `vantor_play_log`.`texas_hundred_prize_log` (`mid`, `prize_ranking`, "
+        "`prize_reward`, `prize_name`, `room_type`, `log_time`) VALUES (" +
+        std::to_string(mid) + ", 19, 30, 'w', 1, NOW())");
+  };
+  auto entries = [this](FakePlayer* player) {
+    player->ClearReceived();
+    Send(player, proto_hundred::ReqPrizeHistoryList, proto_hundred::CProtoReqPrizeHistoryList());
+    return player->Last<proto_hundred::CProtoRspPrizeHistoryList>(
+                      proto_hundred::RspPrizeHistoryList)
+        .m_listinfo_size();
+  };
+  add_prize(5000);
+  SetConfigRow(kGold);
+  RoomUnderTest* room = OpenRoom(kGold);
+  FakePlayer* p = Members(room, {1001}, 500)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  EXPECT_EQ(1, entries(p));
+  add_prize(5001);
+  EXPECT_EQ(1, entries(p)) << "the rows read this round";
+  AdvanceTo(RoundAt(2, kBetting));
+  EXPECT_EQ(2, entries(p)) << "read again in the next round";
+}
+
 TEST(PrizeTimeText, DropsTheYear) {
   EXPECT_EQ("03-04 05:06:07", HundredRoom::PrizeTimeText("2020-03-04 05:06:07"));
 }

@@ -56,6 +56,24 @@ TEST_F(RequestsTest, AGmDismissalDuringBettingRefundsEveryStakeAndRecordsTheRoun
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 
+TEST_F(RequestsTest, AGmDismissalGoesOnPastARefundThatFails) {
+  RoomUnderTest* room = OpenRoom();
+  const auto [p, q] = Pair(Members(room, {1001, 1002}, 500));
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 30, {{2, "30"}}).err());
+  ASSERT_EQ(0, Bet(q, 20, {{3, "20"}}).err());
+  ledger_.SetFailingFor(1001, true);
+  room->GmDismiss();
+  EXPECT_EQ(fund_type(470), Fund(p));
+  EXPECT_EQ(fund_type(500), Fund(q));
+  EXPECT_EQ(1, Refunds());
+  // The stake not given back stays in its fund record, which pays it at the next start.
+  ASSERT_EQ(1u, ledger_.records().size());
+  EXPECT_EQ(fund_type(30), ledger_.records().begin()->second);
+  EXPECT_EQ(nullptr, p->GetRoomObject());
+  EXPECT_EQ(nullptr, q->GetRoomObject());
+}
+
 TEST_F(RequestsTest, AGmDismissalBetweenRoundsRefundsNothing) {
   RoomUnderTest* room = OpenRoom();
   FakePlayer* p = Members(room, {1001}, 500)[0];
@@ -92,19 +110,51 @@ TEST_F(RequestsTest, GiftsComeOnlyFromTheSeatedBankerToASeatedPlayer) {
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 
-TEST_F(RequestsTest, ARemarkEqualToTheNicknameStoresNothing) {
+struct RemarkCase {
+  const char* name;
+  int dst;
+  const char* remarks;
+  const char* playmark;
+  bool at_limit;  // the asker holds as many marks as his limit allows
+  int err;
+  bool stored;
+};
+
+TEST_F(RequestsTest, RemarksAreStoredWithinTheLimitAndTheNicknameNever) {
   RoomUnderTest* room = OpenRoom();
-  const auto [p, q] = Pair(Members(room, {1001, 1002}, 500));
-  proto_dezhou::CProtoReqSetRemark req;
-  req.set_dst_mid(1002);
-  req.set_remarks("p1002");
-  req.set_playmark("");
-  Send(p, proto_dezhou::ReqSetRemark, req);
-  EXPECT_EQ(0, p->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark).err());
-  req.set_dst_mid(4242);
-  Send(p, proto_dezhou::ReqSetRemark, req);
-  EXPECT_EQ(proto::ERROR_PLAYER_NOT_EXIST,
-            p->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark).err());
+  FakePlayer* p = Members(room, {1001, 1002}, 500)[0];
+  const RemarkCase cases[] = {
+      {"a remark", 1002, "nit", "", false, 0, true},
+      {"a play mark only", 1002, "p1002", "tight", false, 0, true},
+      {"the nickname", 1002, "p1002", "", false, 0, false},
+      {"the nickname at the limit", 1002, "p1002", "", true, 0, false},
+      {"a remark at the limit", 1002, "nit", "", true, proto::ERROR_MARK_LIMIT, false},
+      {"a player not in the room", 4242, "nit", "", false, proto::ERROR_PLAYER_NOT_EXIST, false},
+  };
+  for (const RemarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("DELETE FROM `user_mark`");
+    // The limit of the room's configuration is 50 marks.
+    for (int i = 0; c.at_limit && i < 50; ++i) {
+      Sql("INSERT INTO `user_mark` (`src_mid`, `dst_mid`) VALUES (1001, " +
+          std::to_string(5000 + i) + ")");
+    }
+    proto_dezhou::CProtoReqSetRemark req;
+    req.set_dst_mid(c.dst);
+    req.set_remarks(c.remarks);
+    req.set_playmark(c.playmark);
+    p->ClearReceived();
+    Send(p, proto_dezhou::ReqSetRemark, req);
+    const auto reply = p->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark);
+    EXPECT_EQ(c.err, reply.err());
+    EXPECT_EQ(c.remarks, reply.remarks());
+    EXPECT_EQ(c.playmark, reply.playmark());
+    std::vector<std::string> mark;
+    p->get_mark(c.dst, mark);
+    EXPECT_EQ(c.stored ? std::vector<std::string>({c.remarks, c.playmark})
+                       : std::vector<std::string>(),
+              mark);
+  }
 }
 
 TEST_F(RequestsTest, TheRoomPlayersListAPersonaBanker) {
