@@ -141,6 +141,7 @@ void BigPineaRoom::RoomClean() {
   baseScore = 0;
   seatOptionTime.clear();
   fantasy_last_show.clear();
+  served_videos_.clear();
 }
 
 PokerData* BigPineaRoom::GetPokerData(int seat) { return GetPokerData(GetSeat(seat)); }

@@ -234,6 +234,54 @@ class BigPineaRoom : public GameRoom {
   // room cleared.
   void GmDismiss() override;
 
+  // ---- player requests in the room ----
+
+  // The creator's pause (5224): during a hand the running turns keep their seconds (at least
+  // one) and stand still with the street delay, for at most 600 s (timer 53); between hands
+  // the room only waits. 5225 to the room, or its error to the requester alone: -88 outside a
+  // playing room, -259 while a hand is being settled, -209 for anybody but the creator.
+  void OnPauseGame(PlayerInterface* player);
+  // The resume (5226; timer 53 with `time_out`): 5227 to the room (-209 for anybody but the
+  // creator, the room staying paused); the paused turns run on with their seconds (5603), a
+  // street paused before its first turn gets it, and between hands the start check runs.
+  void OnContinueGame(PlayerInterface* player, bool time_out);
+  // 15 more seconds of the requester's own running turn (5614): the first purchase is free,
+  // the n-th costs DelayPrice(n - 1) cards, charged before it is granted (-85 to him alone
+  // when short or refused). 5615 to the room with the next purchase's price.
+  void OnReqAddDelayTime(PlayerInterface* player);
+  // The players in the room and those who left (5229).
+  void OnRoomPlayers(PlayerInterface* player);
+  // The chat price list (5245).
+  void OnChatCostCfg(PlayerInterface* player);
+  // A player's Big Pineapple profile card (5234).
+  void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
+  // A remark on a player in the room (5236): -81 when he is not here, -56 at the remark
+  // limit, -101 for a text longer than a stored mark; his own nickname without a play mark
+  // stores nothing.
+  void OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req);
+  // The creator's kick (5238 with the result of ReqKickPlayer).
+  void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
+  // 0, or -87 (not the creator), -77 (himself), -81 (not in the room), -79 (plays the running
+  // hand). The kicked player hears 5239 and is released.
+  int ReqKickPlayer(PlayerInterface* player, int kick_mid);
+  // The text replay of a finished hand of this desk (5617); nothing for the running hand or
+  // outside a playing room.
+  void OnReqTextGuide(PlayerInterface* player, proto_bigpinea::CProtoReqTextGuideBP* req);
+  // Collects (type 1) or drops (type 2) a replay the player was shown at this desk (5243);
+  // nothing for another desk's, a repeated add or an absent drop.
+  void OnReqCollection(PlayerInterface* player, proto_dezhou::CProtoReqCollectionDZ* req);
+  // The hiding price (5265): the configured price, or 0 inside a paid day.
+  void OnReqGetHideCost(PlayerInterface* player);
+  // Hides (paid for a day, charged first; free again inside the day) or shows the player's
+  // records (5256).
+  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req);
+  // A gift of 50 cards to a seated player (5273 to every seated player, charged first): err 2
+  // when the receiver has no seat, err 1 without the cards.
+  void OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req);
+  // The price in cards of a purchase of extra time after `purchases` earlier ones: 0 for the
+  // first, then base score x 100 doubling with each, capped.
+  fund_type DelayPrice(int purchases) const;
+
   // The room's handlers by command and by timer kind. Each concern's file adds its lines to
   // the tables in BigPineaRoomDispatch.cpp.
   using CommandHandler = void (*)(BigPineaRoom*, PlayerInterface*, google::protobuf::Message*);
@@ -341,8 +389,6 @@ class BigPineaRoom : public GameRoom {
   Seat* PlayingSeat(PlayerInterface* player, const char* function);
   // The think time of the options, in seconds.
   int ThinkTime() const;
-  // The price of a player's next extra time after `delay_count` purchases (one decimal).
-  std::string DelayPrice(int delay_count) const;
 
   // ---- entering: views ----
 
@@ -373,6 +419,10 @@ class BigPineaRoom : public GameRoom {
   void OnPrereadyTimeout(Seat* seat);
   // 62: the start check of the next hand.
   void OnReadyTimeout(Seat* seat);
+  // 53: a pause ends by itself.
+  void OnPauseTimeout(Seat* seat);
+  // The price of the next purchase of extra time and its seconds, when `player` bought some.
+  void FillTurnPrice(PlayerInterface* player, proto_bigpinea::CProtoCurOpInfo* info);
 
   // ---- the per-play-type table and the room's state ----
 
@@ -401,4 +451,5 @@ class BigPineaRoom : public GameRoom {
   proto_bigpinea::CProtoRspReplayBP log_game_detail_bp_;      // replay of the running hand
   proto_bigpinea::CProtoRspTextGuideBP log_game_detail_text_bp_;  // its text replay
   proto_dezhou::CProtoPlayerGold log_gold_bp_;  // every seat's stack at the hand start
+  std::set<int> served_videos_;  // replays of this desk shown by 5617 (collectable with 5242)
 };

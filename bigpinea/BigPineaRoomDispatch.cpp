@@ -60,6 +60,29 @@ const std::map<int, BigPineaRoom::CommandHandler>& BigPineaRoom::Commands() {
       {proto_bigpinea::ReqUserPlaceCards,
        &Typed<proto_bigpinea::CProtoReqUserPlaceCards, &BigPineaRoom::handlerPlayingPlaceCards>},
       {proto_bigpinea::ReqCardReader, &Plain<&BigPineaRoom::OnReqCardReader>},
+      {proto_dezhou::ReqPauseGame, &Plain<&BigPineaRoom::OnPauseGame>},
+      {proto_dezhou::ReqContinueGame,
+       [](BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message*) {
+         room->OnContinueGame(player, false);
+       }},
+      {proto_dezhou::ReqRoomPlayers, &Plain<&BigPineaRoom::OnRoomPlayers>},
+      {proto_dezhou::ReqChatCostCfg, &Plain<&BigPineaRoom::OnChatCostCfg>},
+      {proto_dezhou::ReqPlayerInfo,
+       &Typed<proto_dezhou::CProtoReqPlayerInfo, &BigPineaRoom::OnReqPlayerInfo>},
+      {proto_dezhou::ReqSetRemark,
+       &Typed<proto_dezhou::CProtoReqSetRemark, &BigPineaRoom::OnReqSetRemark>},
+      {proto_dezhou::ReqKickPlayer,
+       &Typed<proto_dezhou::CProtoReqKickPlayer, &BigPineaRoom::OnReqKickPlayer>},
+      {proto_dezhou::ReqCollectionDZ,
+       &Typed<proto_dezhou::CProtoReqCollectionDZ, &BigPineaRoom::OnReqCollection>},
+      {proto_dezhou::ReqHideRecord,
+       &Typed<proto_dezhou::CProtoReqHideRecord, &BigPineaRoom::OnReqHideRecord>},
+      {proto_dezhou::ReqGetHideCost, &Plain<&BigPineaRoom::OnReqGetHideCost>},
+      {proto_dezhou::ReqGiftGiving,
+       &Typed<proto_dezhou::CProtoReqGiftGiving, &BigPineaRoom::OnReqGiftGiving>},
+      {proto_bigpinea::ReqAddDelayTimeBP, &Plain<&BigPineaRoom::OnReqAddDelayTime>},
+      {proto_bigpinea::ReqTextGuideBP,
+       &Typed<proto_bigpinea::CProtoReqTextGuideBP, &BigPineaRoom::OnReqTextGuide>},
   };
   return table;
 }
@@ -76,6 +99,7 @@ const std::map<int, BigPineaRoom::TimerAction>& BigPineaRoom::TimerActions() {
       {RoomTimerContext::FINAL_REPORT_DELAY, &BigPineaRoom::OnFinalReportDelay},
       {RoomTimerContext::BP_PREREADY_TIME, &BigPineaRoom::OnPrereadyTimeout},
       {RoomTimerContext::BP_READY_TIME, &BigPineaRoom::OnReadyTimeout},
+      {RoomTimerContext::PAUSE_GAME, &BigPineaRoom::OnPauseTimeout},
   };
   return table;
 }

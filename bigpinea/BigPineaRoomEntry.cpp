@@ -175,11 +175,7 @@ void BigPineaRoom::PackTableProto(PlayerInterface* viewer,
     auto* item = snapshot.add_m_curopinfo();
     item->set_m_iseatno(no);
     item->set_m_ioptime(NotBelowZero(seconds - (started > 0 ? now - started : 0)));
-    const int delays = seat->data_->player_->get_delay_count();
-    if (delays > 0) {
-      item->set_m_cost(DelayPrice(delays));
-      item->set_m_second(ThinkTime() + 5);
-    }
+    FillTurnPrice(seat->data_->player_, item);
   }
 }
 

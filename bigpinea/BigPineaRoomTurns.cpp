@@ -37,10 +37,6 @@ int BigPineaRoom::ThinkTime() const {
   return room_options_ != nullptr ? room_options_->m_think_time() : 0;
 }
 
-std::string BigPineaRoom::DelayPrice(int delay_count) const {
-  return (baseScore * 100 * 2 * static_cast<double>(1 << (delay_count - 1))).str(1);
-}
-
 void BigPineaRoom::StartTurn(Seat* seat, int op_time, long timer_ms) {
   seat->poker_data_->m_data_bp.StartOpTime = static_cast<int>(Now());
   seatOptionTime[seat->no_] = op_time;
@@ -92,11 +88,7 @@ void BigPineaRoom::SendPlayerOp(int iSeatNo) {
     auto* item = notice.add_m_optionseat();
     item->set_m_iseatno(no);
     item->set_m_ioptime(seconds);
-    const int delays = on_turn->data_->player_->get_delay_count();
-    if (delays > 0) {
-      item->set_m_cost(DelayPrice(delays));
-      item->set_m_second(think + 5);
-    }
+    FillTurnPrice(on_turn->data_->player_, item);
   }
   BroadMessage(proto_bigpinea::NotifyCurrentSeatBP, &notice, nullptr);
 }

@@ -1,0 +1,270 @@
+// The side services of the room: the player list, chat prices, profile cards and remarks,
+// the creator's kick, text replays and their collection, hiding one's records and table gifts.
+
+#include <string>
+
+#include "Common/func_log.h"
+#include "bigpinea/BigPineaRoom.h"
+#include "src/ConfigMgr.h"
+#include "src/Player.h"
+
+namespace {
+
+constexpr int kHideSeconds = 86400;
+constexpr int kHideCardType = 7;
+constexpr int kGiftCost = 50;
+constexpr int kGiftCardType = 52;
+// Gift answers: the sender has too few cards, the receiver has no seat.
+constexpr int kGiftNoCards = 1;
+constexpr int kGiftNoReceiver = 2;
+
+}  // namespace
+
+void BigPineaRoom::OnRoomPlayers(PlayerInterface* player) {
+  if (player == nullptr) return;
+  proto_dezhou::CProtoRspRoomPlayers rsp;
+  const auto add = [&rsp](int uid, const std::string& nickname, fund_type bubi, fund_type won,
+                          bool seated, bool in_room) {
+    auto* entry = rsp.add_roomplayers();
+    entry->set_m_uid(uid);
+    entry->set_m_nickname(nickname);
+    entry->set_m_img_url("");
+    entry->set_m_take_gold(bubi.str(1));
+    entry->set_m_final_gold(won.str(1));
+    entry->set_m_sitdown(seated ? 1 : 0);
+    entry->set_m_in_room(in_room ? 1 : 0);
+  };
+  for (const auto& [uid, in_room] : all_players_) {
+    add(static_cast<int>(uid), in_room->GetLoginData().nickname(), in_room->get_bubi(),
+        in_room->get_win_score(), in_room->GetSeat() != 0, true);
+  }
+  for (const auto& [uid, left] : cache_seat) {
+    add(uid, left.nickname, left.bubi, left.win_score, false, false);
+  }
+  player->SendProto(proto_dezhou::RspRoomPlayers, &rsp);
+}
+
+void BigPineaRoom::OnChatCostCfg(PlayerInterface* player) {
+  if (player == nullptr) return;
+  proto_dezhou::CProtoRspChatCostCfg rsp;
+  for (const auto& [type, cost] : ConfigMgr::getInstance()->GetAllChatCost()) {
+    auto* item = rsp.add_item();
+    item->set_type(type);
+    item->set_cost(cost);
+  }
+  player->SendProto(proto_dezhou::RspChatCostCfg, &rsp);
+}
+
+void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req) {
+  if (player == nullptr) {
+    FLOG(ERROR) << "player is null !";
+    return;
+  }
+  proto_dezhou::CProtoRspPlayerInfo rsp;
+  player->LoadPlayerInfoBigpinea(req->dst_mid(), &rsp, GetClubID(), gold_type_);
+  player->SendProto(proto_dezhou::RspPlayerInfo, &rsp);
+}
+
+void BigPineaRoom::OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req) {
+  if (player == nullptr) return;
+  int err = 0;
+  PlayerInterface* target = GetPlayer(static_cast<uid_type>(req->dst_mid()));
+  if (target == nullptr) {
+    err = proto::ERROR_PLAYER_NOT_EXIST;
+  } else if (req->remarks() != target->GetLoginData().nickname() || !req->playmark().empty()) {
+    if (player->check_mark_islimit()) {
+      err = proto::ERROR_MARK_LIMIT;
+    } else if (req->remarks().size() > Player::kMaxMarkLength ||
+               req->playmark().size() > Player::kMaxMarkLength) {
+      err = proto::ERROR_PHP_DB_ERROR;
+    } else {
+      err = player->set_mark(req->dst_mid(), req->remarks(), req->playmark());
+    }
+  }
+  proto_dezhou::CProtoRspSetRemark rsp;
+  rsp.set_err(err);
+  rsp.set_remarks(req->remarks());
+  rsp.set_playmark(req->playmark());
+  player->SendProto(proto_dezhou::RspSetRemark, &rsp);
+}
+
+int BigPineaRoom::ReqKickPlayer(PlayerInterface* player, int kick_mid) {
+  if (player->GetUID() != creater_mid_) return proto::EROOR_NO_PERMISSION;
+  if (player->GetUID() == static_cast<uid_type>(kick_mid)) return proto::ERROR_KICK_USERSELF;
+  PlayerInterface* target = GetPlayer(static_cast<uid_type>(kick_mid));
+  if (target == nullptr) return proto::ERROR_PLAYER_NOT_EXIST;
+  Seat* seat = GetSeat(target->GetSeat());
+  if (seat != nullptr && game_state_ == Playing && NewIsValidSeat(seat)) {
+    return proto::ERROR_PLAYER_PLAYING;
+  }
+  kick_mids_.insert(kick_mid);
+  proto_dezhou::CProtoNotifyPlayerKick notice;
+  notice.set_room_name(room_options_->m_room_name());
+  notice.set_kick_mid(kick_mid);
+  target->SendProto(proto_dezhou::NotifyPlayerKick, &notice);
+  kickcallback_(target, true);
+  return 0;
+}
+
+void BigPineaRoom::OnReqKickPlayer(PlayerInterface* player,
+                                   proto_dezhou::CProtoReqKickPlayer* req) {
+  if (player == nullptr) return;
+  proto_dezhou::CProtoRspKickPlayer rsp;
+  rsp.set_err(ReqKickPlayer(player, req->kick_mid()));
+  player->SendProto(proto_dezhou::RspKickPlayer, &rsp);
+}
+
+void BigPineaRoom::OnReqTextGuide(PlayerInterface* player,
+                                  proto_bigpinea::CProtoReqTextGuideBP* req) {
+  if (room_state_ != emRoomState_Playing) {
+    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                   "RoomInterface::Playing";
+    return;
+  }
+  if (player == nullptr) {
+    FLOG(ERROR) << "player is NULL!";
+    return;
+  }
+  const int count = req->game_count();
+  if (count > game_count_ || (count == game_count_ && game_state_ == Playing)) {
+    FLOG(ERROR) << "count >= game_count_! count:" << count << " game_count_:" << game_count_;
+    return;
+  }
+  int videoid = 0, log_time = 0;
+  const std::string text = player->get_text_data(desk_guid_, count, PlayLogDb(), &videoid, &log_time);
+  proto_bigpinea::CProtoRspTextGuideBP rsp;
+  if (!rsp.ParsePartialFromString(text)) FLOG(ERROR) << "parse is error !";
+  if (!rsp.has_m_pot()) rsp.set_m_pot(0);
+  rsp.set_game_count(count);
+  rsp.set_videoid(videoid);
+  rsp.set_collection(player->is_collection_text(videoid, PlayLogDb()));
+  rsp.set_m_time(log_time);
+  rsp.set_is_creater(player->GetUID() == creater_mid_);
+  rsp.set_m_basescore(baseScore.str(1));
+  if (videoid > 0) served_videos_.insert(videoid);
+  player->SendProto(proto_bigpinea::RspTextGuideBP, &rsp);
+}
+
+void BigPineaRoom::OnReqCollection(PlayerInterface* player,
+                                   proto_dezhou::CProtoReqCollectionDZ* req) {
+  if (player == nullptr) return;
+  const int videoid = req->m_videoid();
+  const std::string& db = PlayLogDb();
+  const bool collected = player->is_collection_text(videoid, db);
+  proto_dezhou::CProtoRspCollectionDZ rsp;
+  rsp.set_m_type(req->m_type());
+  rsp.set_m_videoid(videoid);
+  rsp.set_collection(collected);
+  rsp.set_err(0);
+  if (req->m_type() == 1) {
+    // Only a hand of this desk that the player was shown can be collected from here.
+    if (served_videos_.count(videoid) == 0) {
+      FLOG(ERROR) << "video not of this desk, roomid:" << GetID() << " videoid:" << videoid;
+      return;
+    }
+    if (collected) {
+      FLOG(ERROR) << "this game is collection !";
+      return;
+    }
+    rsp.set_err(player->insert_collection(videoid, db));
+    rsp.set_collection(true);
+  } else if (req->m_type() == 2) {
+    if (!collected) {
+      FLOG(ERROR) << "this game not collection !";
+      return;
+    }
+    rsp.set_err(player->delete_collection(videoid, db));
+    rsp.set_collection(false);
+  }
+  player->SendProto(proto_dezhou::RspCollectionDZ, &rsp);
+}
+
+void BigPineaRoom::OnReqGetHideCost(PlayerInterface* player) {
+  if (player == nullptr) return;
+  proto_dezhou::CProtoRspGetHideCost rsp;
+  rsp.set_m_cost(player->get_hide_time() >= kHideSeconds ? ConfigMgr::getInstance()->GetHideCost()
+                                                          : 0);
+  player->SendProto(proto_dezhou::RspGetHideCost, &rsp);
+}
+
+void BigPineaRoom::OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req) {
+  if (player == nullptr) {
+    FLOG(ERROR) << "player == nullptr ";
+    return;
+  }
+  proto_dezhou::CProtoRspHideRecord rsp;
+  rsp.set_err(0);
+  rsp.set_type(req->type());
+  if (req->type() == 0) {
+    if (!player->get_hide()) {
+      FLOG(ERROR) << "player->get_hide() == false";
+      return;
+    }
+    player->set_hide(false);
+    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
+    return;
+  }
+  if (player->get_hide()) {
+    FLOG(ERROR) << "player->get_hide() == true";
+    return;
+  }
+  const int since = player->get_hide_time();
+  if (since < kHideSeconds) {
+    // A paid day is still running: hiding again is free.
+    player->set_hide(true);
+    rsp.set_hide_time(kHideSeconds - since);
+    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
+    return;
+  }
+  const int price = ConfigMgr::getInstance()->GetHideCost();
+  if (player->GetCardCount() < price ||
+      (price > 0 && !player->ChangeCardCount(-price, kHideCardType, std::to_string(GetID()),
+                                             std::to_string(GetClubID())))) {
+    rsp.set_err(proto::ERROR_GOLD_LACK);
+    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
+    return;
+  }
+  player->update_hide_time();
+  player->set_hide(true);
+  rsp.set_hide_time(kHideSeconds);
+  player->SendProto(proto_dezhou::RspHideRecord, &rsp);
+}
+
+void BigPineaRoom::OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req) {
+  if (player == nullptr) return;
+  if (player->GetSeat() == Table::INVALID_SEAT) {
+    FLOG(ERROR) << "pUser->GetSeat() == Table::INVALID_SEAT";
+    return;
+  }
+  if (GetSeat(player->GetSeat()) == nullptr) {
+    FLOG(ERROR) << "seat == nullptr";
+    return;
+  }
+  proto_dezhou::CProtoRspGiftGiving rsp;
+  rsp.set_gift_id(req->gift_id());
+  rsp.set_sender(static_cast<int>(player->GetUID()));
+  rsp.set_recver(req->player_id());
+  bool receiver_seated = false;
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    if (IsValidSeat(*it) && it->data_->player_->GetUID() == static_cast<uid_type>(req->player_id())) {
+      receiver_seated = true;
+    }
+  }
+  if (!receiver_seated) {
+    rsp.set_err(kGiftNoReceiver);
+    player->SendProto(proto_dezhou::RspGiftGiving, &rsp);
+    return;
+  }
+  // Charged before it is given: no gift without the cards.
+  if (player->GetCardCount() < kGiftCost ||
+      !player->ChangeCardCount(-kGiftCost, kGiftCardType, std::to_string(GetID()),
+                               std::to_string(GetClubID()))) {
+    rsp.set_err(kGiftNoCards);
+    player->SendProto(proto_dezhou::RspGiftGiving, &rsp);
+    return;
+  }
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    if (IsValidSeat(*it)) it->data_->player_->SendProto(proto_dezhou::RspGiftGiving, &rsp);
+  }
+  LogGift(static_cast<int>(player->GetUID()), req->player_id(), req->gift_id());
+}
