@@ -211,8 +211,8 @@ class BigPineaRoom : public GameRoom {
   void LogPlayerRoom();
   // The room's row of the play log (status 0 before the first hand, then 1).
   void LogRoomBrief() override;
-  // A gift sent at the table.
-  void LogGift(int sender, int receiver, int item);
+  // The row of a gift sent at the table (GameRoom::OnReqGiftGiving).
+  void LogGift(int sender, int receiver, int item) override;
   // The final report (5610) to the room; the room state becomes FinalReport.
   void FinalReport(bool rightway) override;
 
@@ -251,14 +251,8 @@ class BigPineaRoom : public GameRoom {
   void OnReqAddDelayTime(PlayerInterface* player);
   // The players in the room and those who left (5229).
   void OnRoomPlayers(PlayerInterface* player);
-  // The chat price list (5245).
-  void OnChatCostCfg(PlayerInterface* player);
   // A player's Big Pineapple profile card (5234).
   void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
-  // A remark on a player in the room (5236): -81 when he is not here, -56 at the remark
-  // limit, -101 for a text longer than a stored mark; his own nickname without a play mark
-  // stores nothing.
-  void OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req);
   // The creator's kick (5238 with the result of ReqKickPlayer).
   void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
   // 0, or -87 (not the creator), -77 (himself), -81 (not in the room), -79 (plays the running
@@ -272,12 +266,6 @@ class BigPineaRoom : public GameRoom {
   void OnReqCollection(PlayerInterface* player, proto_dezhou::CProtoReqCollectionDZ* req);
   // The hiding price (5265): the configured price, or 0 inside a paid day.
   void OnReqGetHideCost(PlayerInterface* player);
-  // Hides (paid for a day, charged first; free again inside the day) or shows the player's
-  // records (5256).
-  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req);
-  // A gift of 50 cards to a seated player (5273 to every seated player, charged first): err 2
-  // when the receiver has no seat, err 1 without the cards.
-  void OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req);
   // The price in cards of a purchase of extra time after `purchases` earlier ones: 0 for the
   // first, then base score x 100 doubling with each, capped.
   fund_type DelayPrice(int purchases) const;

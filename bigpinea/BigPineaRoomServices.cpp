@@ -1,5 +1,6 @@
-// The side services of the room: the player list, chat prices, profile cards and remarks,
-// the creator's kick, text replays and their collection, hiding one's records and table gifts.
+// The side services of the room beside those every room answers alike (GameRoomServices):
+// the player list, profile cards, the creator's kick, the hiding price, text replays and
+// their collection.
 
 #include <string>
 
@@ -7,18 +8,6 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
-
-namespace {
-
-constexpr int kHideSeconds = 86400;
-constexpr int kHideCardType = 7;
-constexpr int kGiftCost = 50;
-constexpr int kGiftCardType = 52;
-// Gift answers: the sender has too few cards, the receiver has no seat.
-constexpr int kGiftNoCards = 1;
-constexpr int kGiftNoReceiver = 2;
-
-}  // namespace
 
 void BigPineaRoom::OnRoomPlayers(PlayerInterface* player) {
   if (player == nullptr) return;
@@ -44,17 +33,6 @@ void BigPineaRoom::OnRoomPlayers(PlayerInterface* player) {
   player->SendProto(proto_dezhou::RspRoomPlayers, &rsp);
 }
 
-void BigPineaRoom::OnChatCostCfg(PlayerInterface* player) {
-  if (player == nullptr) return;
-  proto_dezhou::CProtoRspChatCostCfg rsp;
-  for (const auto& [type, cost] : ConfigMgr::getInstance()->GetAllChatCost()) {
-    auto* item = rsp.add_item();
-    item->set_type(type);
-    item->set_cost(cost);
-  }
-  player->SendProto(proto_dezhou::RspChatCostCfg, &rsp);
-}
-
 void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req) {
   if (player == nullptr) {
     FLOG(ERROR) << "player is null !";
@@ -63,29 +41,6 @@ void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProto
   proto_dezhou::CProtoRspPlayerInfo rsp;
   player->LoadPlayerInfoBigpinea(req->dst_mid(), &rsp, GetClubID(), gold_type_);
   player->SendProto(proto_dezhou::RspPlayerInfo, &rsp);
-}
-
-void BigPineaRoom::OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req) {
-  if (player == nullptr) return;
-  int err = 0;
-  PlayerInterface* target = GetPlayer(static_cast<uid_type>(req->dst_mid()));
-  if (target == nullptr) {
-    err = proto::ERROR_PLAYER_NOT_EXIST;
-  } else if (req->remarks() != target->GetLoginData().nickname() || !req->playmark().empty()) {
-    if (player->check_mark_islimit()) {
-      err = proto::ERROR_MARK_LIMIT;
-    } else if (req->remarks().size() > Player::kMaxMarkLength ||
-               req->playmark().size() > Player::kMaxMarkLength) {
-      err = proto::ERROR_PHP_DB_ERROR;
-    } else {
-      err = player->set_mark(req->dst_mid(), req->remarks(), req->playmark());
-    }
-  }
-  proto_dezhou::CProtoRspSetRemark rsp;
-  rsp.set_err(err);
-  rsp.set_remarks(req->remarks());
-  rsp.set_playmark(req->playmark());
-  player->SendProto(proto_dezhou::RspSetRemark, &rsp);
 }
 
 int BigPineaRoom::ReqKickPlayer(PlayerInterface* player, int kick_mid) {
@@ -187,84 +142,3 @@ void BigPineaRoom::OnReqGetHideCost(PlayerInterface* player) {
   player->SendProto(proto_dezhou::RspGetHideCost, &rsp);
 }
 
-void BigPineaRoom::OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req) {
-  if (player == nullptr) {
-    FLOG(ERROR) << "player == nullptr ";
-    return;
-  }
-  proto_dezhou::CProtoRspHideRecord rsp;
-  rsp.set_err(0);
-  rsp.set_type(req->type());
-  if (req->type() == 0) {
-    if (!player->get_hide()) {
-      FLOG(ERROR) << "player->get_hide() == false";
-      return;
-    }
-    player->set_hide(false);
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  if (player->get_hide()) {
-    FLOG(ERROR) << "player->get_hide() == true";
-    return;
-  }
-  const int since = player->get_hide_time();
-  if (since < kHideSeconds) {
-    // A paid day is still running: hiding again is free.
-    player->set_hide(true);
-    rsp.set_hide_time(kHideSeconds - since);
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  const int price = ConfigMgr::getInstance()->GetHideCost();
-  if (player->GetCardCount() < price ||
-      (price > 0 && !player->ChangeCardCount(-price, kHideCardType, std::to_string(GetID()),
-                                             std::to_string(GetClubID())))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  player->update_hide_time();
-  player->set_hide(true);
-  rsp.set_hide_time(kHideSeconds);
-  player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-}
-
-void BigPineaRoom::OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req) {
-  if (player == nullptr) return;
-  if (player->GetSeat() == Table::INVALID_SEAT) {
-    FLOG(ERROR) << "pUser->GetSeat() == Table::INVALID_SEAT";
-    return;
-  }
-  if (GetSeat(player->GetSeat()) == nullptr) {
-    FLOG(ERROR) << "seat == nullptr";
-    return;
-  }
-  proto_dezhou::CProtoRspGiftGiving rsp;
-  rsp.set_gift_id(req->gift_id());
-  rsp.set_sender(static_cast<int>(player->GetUID()));
-  rsp.set_recver(req->player_id());
-  bool receiver_seated = false;
-  for (auto it = table_->begin(); it != table_->end(); ++it) {
-    if (IsValidSeat(*it) && it->data_->player_->GetUID() == static_cast<uid_type>(req->player_id())) {
-      receiver_seated = true;
-    }
-  }
-  if (!receiver_seated) {
-    rsp.set_err(kGiftNoReceiver);
-    player->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-    return;
-  }
-  // Charged before it is given: no gift without the cards.
-  if (player->GetCardCount() < kGiftCost ||
-      !player->ChangeCardCount(-kGiftCost, kGiftCardType, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    rsp.set_err(kGiftNoCards);
-    player->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-    return;
-  }
-  for (auto it = table_->begin(); it != table_->end(); ++it) {
-    if (IsValidSeat(*it)) it->data_->player_->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-  }
-  LogGift(static_cast<int>(player->GetUID()), req->player_id(), req->gift_id());
-}

@@ -298,15 +298,8 @@ class DeZhouRoom : public GameRoom {
   // 5264: the price of hiding one's records now (5265): 2000, or 0 within a day of the last
   // purchase.
   void OnReqGetHideCost(PlayerInterface* player, proto_dezhou::CProtoReqGetHideCost* msg);
-  // 5255: shows the records again (type 0) or hides them for a day, paid in room cards first
-  // (-85 when short), free within a day of the last purchase (5256).
-  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* msg);
-  // 5272: a gift of 50 room cards' price to a seated player: paid first, then every seated
-  // player hears it (5273) and it is logged; err 2 when the recipient is not seated, 1 when the
-  // sender cannot pay.
-  void OnReqGiftGiving(PlayerInterface* pUser, proto_dezhou::CProtoReqGiftGiving* msg);
-  // The gift's giftgiving_log row.
-  void LogGift(int sender, int receiver, int item);
+  // The row of a gift (GameRoom::OnReqGiftGiving).
+  void LogGift(int sender, int receiver, int item) override;
 
   // ---- hand start: readiness, dealer, positions, ante and blinds (DeZhouRoomHandStart.cpp) ----
 

@@ -46,8 +46,6 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
       {proto_dezhou::ReqTextGuide, Takes(&DeZhouRoom::OnReqTextGuide)},
       {proto_dezhou::ReqCollectionDZ, Takes(&DeZhouRoom::OnReqCollectionDZ)},
       {proto_dezhou::ReqGetHideCost, Takes(&DeZhouRoom::OnReqGetHideCost)},
-      {proto_dezhou::ReqHideRecord, Takes(&DeZhouRoom::OnReqHideRecord)},
-      {proto_dezhou::ReqGiftGiving, Takes(&DeZhouRoom::OnReqGiftGiving)},
       // hand start
       {proto::ReqReady, Takes(&DeZhouRoom::OnReady)},
       {proto::ReqStartNewGame,

@@ -1,6 +1,6 @@
-// The players' requests on the stored hands and on their account: a finished hand's text
-// history (never showing another player's hidden cards), the collection of hands, hiding one's
-// records for a day, and gifts to seated players.
+// The players' requests on the stored hands: a finished hand's text history (never showing
+// another player's hidden cards), the collection of hands, the price of hiding one's records,
+// and the gift row (the hiding and the gift themselves are GameRoom's).
 
 #include "Common/func_log.h"
 #include "Common/Tracer.h"
@@ -9,11 +9,6 @@
 #include "src/ConfigMgr.h"
 
 namespace {
-
-constexpr int kHideSeconds = 86400;
-constexpr int kHideReason = 7;
-constexpr int kGiftCost = 50;
-constexpr int kGiftReason = 52;
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -115,91 +110,6 @@ void DeZhouRoom::OnReqGetHideCost(PlayerInterface* player, proto_dezhou::CProtoR
   proto_dezhou::CProtoRspGetHideCost rsp;
   rsp.set_m_cost(player->get_hide_time() >= kHideSeconds ? 2000 : 0);
   player->SendProto(proto_dezhou::RspGetHideCost, &rsp);
-}
-
-void DeZhouRoom::OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* msg) {
-  if (player == nullptr || msg == nullptr) {
-    FLOG(ERROR) << "player == nullptr ";
-    return;
-  }
-  proto_dezhou::CProtoRspHideRecord rsp;
-  if (msg->type() == 0) {
-    if (player->get_hide() == 0) {
-      FLOG(ERROR) << "player->get_hide() == false";
-      return;
-    }
-    player->set_hide(false);
-    rsp.set_err(0);
-    rsp.set_type(msg->type());
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  if (player->get_hide() != 0) {
-    FLOG(ERROR) << "player->get_hide() == true";
-    return;
-  }
-  const int since = player->get_hide_time();
-  if (since < kHideSeconds) {  // the day bought last is not over: free
-    player->set_hide(true);
-    rsp.set_err(0);
-    rsp.set_hide_time(kHideSeconds - since);
-    rsp.set_type(msg->type());
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  const int price = ConfigMgr::getInstance()->GetHideCost();
-  if (player->GetCardCount() < price ||
-      !player->ChangeCardCount(-price, kHideReason, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
-    player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-    return;
-  }
-  player->update_hide_time();
-  player->set_hide(true);
-  rsp.set_err(0);
-  rsp.set_hide_time(kHideSeconds);
-  rsp.set_type(msg->type());
-  player->SendProto(proto_dezhou::RspHideRecord, &rsp);
-}
-
-void DeZhouRoom::OnReqGiftGiving(PlayerInterface* pUser, proto_dezhou::CProtoReqGiftGiving* msg) {
-  if (pUser == nullptr || msg == nullptr) return;
-  if (pUser->GetSeat() == Table::INVALID_SEAT) {
-    FLOG(ERROR) << "pUser->GetSeat() == Table::INVALID_SEAT";
-    return;
-  }
-  if (GetSeat(pUser->GetSeat()) == nullptr) {
-    FLOG(ERROR) << "seat == nullptr";
-    return;
-  }
-  proto_dezhou::CProtoRspGiftGiving rsp;
-  rsp.set_gift_id(msg->gift_id());
-  rsp.set_sender(static_cast<int>(pUser->GetUID()));
-  rsp.set_recver(msg->player_id());
-  bool seated = false;
-  for (auto it = table()->begin(); it != table()->end(); ++it) {
-    PlayerInterface* player = it->data_ ? it->data_->player_ : nullptr;
-    if (player != nullptr && static_cast<int>(player->GetUID()) == msg->player_id()) seated = true;
-  }
-  if (!seated) {
-    rsp.set_err(2);
-    pUser->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-    return;
-  }
-  if (pUser->GetCardCount() < kGiftCost ||
-      !pUser->ChangeCardCount(-kGiftCost, kGiftReason, std::to_string(GetID()),
-                              std::to_string(GetClubID()))) {
-    rsp.set_err(1);
-    pUser->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-    return;
-  }
-  for (auto it = table()->begin(); it != table()->end(); ++it) {
-    if (it->data_ && it->data_->player_ != nullptr) {
-      it->data_->player_->SendProto(proto_dezhou::RspGiftGiving, &rsp);
-    }
-  }
-  LogGift(static_cast<int>(pUser->GetUID()), msg->player_id(), msg->gift_id());
 }
 
 void DeZhouRoom::LogGift(int sender, int receiver, int item) {

@@ -81,30 +81,12 @@ int HundredRoom::OnMessage(PlayerInterface* player, int cmd, google::protobuf::M
     case proto_dezhou::ReqRoomPlayers:
       OnRoomPlayers(player);
       break;
-    case proto_dezhou::ReqChatCostCfg:
-      OnChatCostCfg(player);
-      break;
     case proto_dezhou::ReqGetHideCost:
       OnReqGetHideCost(player);
       break;
     case proto_dezhou::ReqPlayerInfo:
       if (auto* req = dynamic_cast<proto_dezhou::CProtoReqPlayerInfo*>(msg)) {
         OnReqPlayerInfo(player, req);
-      }
-      break;
-    case proto_dezhou::ReqSetRemark:
-      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqSetRemark*>(msg)) {
-        OnReqSetRemark(player, req);
-      }
-      break;
-    case proto_dezhou::ReqHideRecord:
-      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqHideRecord*>(msg)) {
-        OnReqHideRecord(player, req);
-      }
-      break;
-    case proto_dezhou::ReqGiftGiving:
-      if (auto* req = dynamic_cast<proto_dezhou::CProtoReqGiftGiving*>(msg)) {
-        OnReqGiftGiving(player, req);
       }
       break;
     case proto_hundred::ReqGetUpDealList:

@@ -292,25 +292,15 @@ class HundredRoom : public GameRoom {
 
   // 5229: every member with his money and its change since he came; a system banker too.
   void OnRoomPlayers(PlayerInterface* player);
-  // 5245: the chat price list.
-  void OnChatCostCfg(PlayerInterface* player);
   // 5234: a persona's card, else the player's as `player` sees it.
   void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
   // Fills the card of persona `mid` with its 7-day banker statistics; nothing for another
   // mid.
   void GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* reply);
-  // 5236: a remark on a member (-81 when he is not in the room, -56 at the remark limit; a
-  // remark equal to his nickname without a play mark stores nothing and answers 0).
-  void OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req);
   // 5265: the hiding price when a new period must be bought, else 0.
   void OnReqGetHideCost(PlayerInterface* player);
-  // 5256: shows (type 0) or hides the member's records; a new period is paid first (-85 and
-  // nothing granted when it cannot be).
-  void OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req);
-  // 5273: a gift of the seated member (the banker) to a seated player, paid first; to every
-  // seated player. err 2 to the sender for a receiver not seated, err 1 without the gold.
-  void OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req);
-  void LogGift(int sender, int receiver, int item);
+  // The row of a gift (GameRoom::OnReqGiftGiving; in this room only the banker is seated).
+  void LogGift(int sender, int receiver, int item) override;
   // An administrator's dismissal: the round and room recorded while playing, every stake of a
   // round still taking stakes refunded by id (its fund record deleted after the refund; a
   // failure logged and passed), the banker stood up, everybody out, the room cleared.

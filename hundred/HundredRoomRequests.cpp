@@ -1,6 +1,6 @@
-// Members' requests beside betting and the banker queue (the room's players, chat prices, a
-// profile card, remarks, hiding one's records, gifts) and an administrator's dismissal.
-// Paid services charge first and grant only what was paid for.
+// Members' requests beside betting and the banker queue (the room's players, a profile card,
+// the hiding price, the gift row; chat prices, remarks, hiding and gifts are GameRoom's) and
+// an administrator's dismissal.
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
@@ -11,15 +11,6 @@
 #include "hundred/HundredRoom.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
-
-namespace {
-
-constexpr int kHidePeriod = 86400;  // seconds one hiding purchase lasts
-constexpr int kGiftPrice = 50;      // gold
-constexpr int kErrGiftGold = 1;     // gift replies: not enough gold
-constexpr int kErrGiftReceiver = 2;  // gift replies: the receiver is not seated
-
-}  // namespace
 
 void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
   proto_dezhou::CProtoRspRoomPlayers msg;
@@ -42,16 +33,6 @@ void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
     add(DealerInfo.Playerid, DealerInfo.Name, DealerInfo.FaceUlr, DealerInfo.ClubFund);
   }
   player->SendProto(proto_dezhou::RspRoomPlayers, &msg);
-}
-
-void HundredRoom::OnChatCostCfg(PlayerInterface* player) {
-  proto_dezhou::CProtoRspChatCostCfg msg;
-  for (const auto& [type, cost] : ConfigMgr::getInstance()->GetAllChatCost()) {
-    auto* item = msg.add_item();
-    item->set_type(type);
-    item->set_cost(cost);
-  }
-  player->SendProto(proto_dezhou::RspChatCostCfg, &msg);
 }
 
 void HundredRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req) {
@@ -96,104 +77,11 @@ void HundredRoom::GetSysDealerInfo(int mid, proto_dezhou::CProtoRspPlayerInfo* r
   stat->set_total_score(Money(total));
 }
 
-void HundredRoom::OnReqSetRemark(PlayerInterface* player, proto_dezhou::CProtoReqSetRemark* req) {
-  proto_dezhou::CProtoRspSetRemark msg;
-  msg.set_remarks(req->remarks());
-  msg.set_playmark(req->playmark());
-  PlayerInterface* target = GetPlayer(req->dst_mid());
-  if (target == nullptr) {
-    msg.set_err(proto::ERROR_PLAYER_NOT_EXIST);
-  } else if (req->remarks() == target->GetLoginData().nickname() && req->playmark().empty()) {
-    msg.set_err(0);  // the nickname itself is no remark: nothing to store
-  } else if (player->check_mark_islimit()) {
-    msg.set_err(proto::ERROR_MARK_LIMIT);
-  } else {
-    msg.set_err(player->set_mark(req->dst_mid(), req->remarks(), req->playmark()));
-  }
-  player->SendProto(proto_dezhou::RspSetRemark, &msg);
-}
-
 void HundredRoom::OnReqGetHideCost(PlayerInterface* player) {
   proto_dezhou::CProtoRspGetHideCost msg;
-  msg.set_m_cost(player->get_hide_time() >= kHidePeriod ? ConfigMgr::getInstance()->GetHideCost()
+  msg.set_m_cost(player->get_hide_time() >= kHideSeconds ? ConfigMgr::getInstance()->GetHideCost()
                                                         : 0);
   player->SendProto(proto_dezhou::RspGetHideCost, &msg);
-}
-
-void HundredRoom::OnReqHideRecord(PlayerInterface* player, proto_dezhou::CProtoReqHideRecord* req) {
-  proto_dezhou::CProtoRspHideRecord msg;
-  msg.set_type(req->type());
-  if (req->type() == 0) {
-    if (!player->get_hide()) {
-      FLOG(ERROR) << "player->get_hide() == false";
-      return;
-    }
-    player->set_hide(false);
-    msg.set_err(0);
-    player->SendProto(proto_dezhou::RspHideRecord, &msg);
-    return;
-  }
-  if (player->get_hide()) {
-    FLOG(ERROR) << "player->get_hide() == true";
-    return;
-  }
-  const int since = player->get_hide_time();
-  if (since < kHidePeriod) {
-    // The period bought last is still running.
-    player->set_hide(true);
-    msg.set_err(0);
-    msg.set_hide_time(kHidePeriod - since);
-    player->SendProto(proto_dezhou::RspHideRecord, &msg);
-    return;
-  }
-  const int price = ConfigMgr::getInstance()->GetHideCost();
-  if (player->GetCardCount() < price ||
-      !player->ChangeCardCount(-price, Tracer::emHideRecord, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    msg.set_err(proto::ERROR_GOLD_LACK);
-    msg.set_type(0);
-    msg.set_hide_time(0);
-    player->SendProto(proto_dezhou::RspHideRecord, &msg);
-    return;
-  }
-  player->update_hide_time();
-  player->set_hide(true);
-  msg.set_err(0);
-  msg.set_hide_time(kHidePeriod);
-  player->SendProto(proto_dezhou::RspHideRecord, &msg);
-}
-
-void HundredRoom::OnReqGiftGiving(PlayerInterface* player, proto_dezhou::CProtoReqGiftGiving* req) {
-  if (player->GetSeat() == Table::INVALID_SEAT || GetSeatData(player->GetSeat()) == nullptr) {
-    FLOG(ERROR) << "pUser->GetSeat() == Table::INVALID_SEAT, mid:" << player->GetUID();
-    return;
-  }
-  proto_dezhou::CProtoRspGiftGiving msg;
-  msg.set_gift_id(req->gift_id());
-  msg.set_sender(static_cast<int32_t>(player->GetUID()));
-  msg.set_recver(req->player_id());
-  std::vector<PlayerInterface*> seated;
-  bool receiver_seated = false;
-  for (int no = emPos_Dealer; no <= AreaEnd(); ++no) {
-    MaJiangSeatData* seat = GetSeatData(no);
-    if (seat == nullptr || seat->player_ == nullptr) continue;
-    seated.push_back(seat->player_);
-    receiver_seated |= static_cast<int>(seat->player_->GetUID()) == req->player_id();
-  }
-  if (!receiver_seated) {
-    msg.set_err(kErrGiftReceiver);
-    player->SendProto(proto_dezhou::RspGiftGiving, &msg);
-    return;
-  }
-  if (player->GetCardCount() < kGiftPrice ||
-      !player->ChangeCardCount(-kGiftPrice, Tracer::emGiftGivingCost, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    msg.set_err(kErrGiftGold);
-    player->SendProto(proto_dezhou::RspGiftGiving, &msg);
-    return;
-  }
-  for (PlayerInterface* receiver : seated) receiver->SendProto(proto_dezhou::RspGiftGiving, &msg);
-  LogGift(static_cast<int>(player->GetUID()), req->player_id(), req->gift_id());
 }
 
 void HundredRoom::LogGift(int sender, int receiver, int item) {

@@ -1,6 +1,7 @@
 #include "src/GameRoom.h"
 
 #include "Common/CfgReader/CardCfgReader.h"
+#include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
 #include "src/RoomRequest.h"
 
@@ -55,6 +56,18 @@ int GameRoom::OnMessage(PlayerInterface* user, int cmd, google::protobuf::Messag
       return 0;
     case proto::ReqPlayerSitDown:
       OnReqPlayerSitDown(user, msg);
+      return 0;
+    case proto_dezhou::ReqChatCostCfg:
+      OnChatCostCfg(user);
+      return 0;
+    case proto_dezhou::ReqSetRemark:
+      OnReqSetRemark(user, msg);
+      return 0;
+    case proto_dezhou::ReqHideRecord:
+      OnReqHideRecord(user, msg);
+      return 0;
+    case proto_dezhou::ReqGiftGiving:
+      OnReqGiftGiving(user, msg);
       return 0;
     default:
       return -1;

@@ -4,7 +4,7 @@
 // data of a session, the dismissal bookkeeping, the records of players who left, the
 // official-club flags and the recorded hand of a robot game; and it answers the client
 // commands every room answers alike (dismissal, chat, locations, settings, buy-in
-// applications, sitting down). A concrete room offers each command to GameRoom::OnMessage
+// applications, sitting down, chat prices, remarks, hiding one's records, gifts). A concrete room offers each command to GameRoom::OnMessage
 // first and handles it itself only when that answers -1.
 //
 // ClearRoom is the one exit of every session: it writes the end statistics, refunds a league
@@ -55,6 +55,8 @@ class GameRoom : public GameRoomBase {
   enum { kPopApply = 0, kPopSeatNow = 1, kPopWait = 2 };
   // An application lives this long, in seconds.
   static constexpr int kApplyLifetime = 180;
+  // One paid hiding of a player's records lasts this long, in seconds.
+  static constexpr int kHideSeconds = 86400;
 
   // A departed player's record, kept in cache_seat until he comes back or the session ends.
   struct SeatDZ {
@@ -110,6 +112,8 @@ class GameRoom : public GameRoomBase {
   // The room's summary record and the hand record; nothing in the common layer.
   virtual void LogRoomBrief() {}
   virtual void LogGame(int /*iDealer*/) {}
+  // The gift's giftgiving_log row; nothing in the common layer.
+  virtual void LogGift(int /*sender*/, int /*receiver*/, int /*item*/) {}
   // The end-of-session report to the players; nothing in the common layer.
   virtual void FinalReport(bool /*rightway*/) {}
   // Starts a hand when its conditions hold.
@@ -286,6 +290,22 @@ class GameRoom : public GameRoomBase {
   void OnReqGetCreaterSetting(PlayerInterface* user, google::protobuf::Message* msg);
   void OnReqGetBuBiSetting(PlayerInterface* user, google::protobuf::Message* msg);
   void OnReqBuBiSetting(PlayerInterface* user, google::protobuf::Message* msg);
+  // The account services (GameRoomServices.cpp); every answer goes to `player` unless said.
+  // The chat price list (5245).
+  void OnChatCostCfg(PlayerInterface* player);
+  // A remark on a player in the room (5236): -81 when he is not here, -56 at the requester's
+  // remark limit, else the account's result (-101 for a text longer than a stored mark); his
+  // own nickname without a play mark stores nothing and answers 0.
+  void OnReqSetRemark(PlayerInterface* player, google::protobuf::Message* msg);
+  // Hides (type not 0) or shows (type 0) the player's records (5256). Hiding is paid for a
+  // day with the configured price, charged first (-85 and nothing granted when short or
+  // refused); inside the paid day it is free and answers the seconds left. Hiding a hidden
+  // or showing a shown player's records answers nothing.
+  void OnReqHideRecord(PlayerInterface* player, google::protobuf::Message* msg);
+  // A gift from a seated player to a seated player for 50 room cards, charged first: 5273 to
+  // every seated player and the LogGift row; err 2 (receiver not seated) or err 1 (too few
+  // cards or the charge refused) to the sender alone; nothing for a sender without a seat.
+  void OnReqGiftGiving(PlayerInterface* player, google::protobuf::Message* msg);
 
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();

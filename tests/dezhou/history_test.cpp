@@ -108,7 +108,7 @@ TEST_F(HistoryTest, AGiftIsPaidFirstAndHeardByEverySeatedPlayer) {
     proto_dezhou::CProtoReqGiftGiving gift;
     gift.set_gift_id(7);
     gift.set_player_id(static_cast<int>(recipient->GetUID()));
-    room->OnReqGiftGiving(sender, &gift);
+    room->OnMessage(sender, proto_dezhou::ReqGiftGiving, &gift);
 
     const auto answer =
         sender->Last<proto_dezhou::CProtoRspGiftGiving>(proto_dezhou::RspGiftGiving);
