@@ -261,9 +261,6 @@ class BigPineaRoom : public GameRoom {
   // The text replay of a finished hand of this desk (5617); nothing for the running hand or
   // outside a playing room.
   void OnReqTextGuide(PlayerInterface* player, proto_bigpinea::CProtoReqTextGuideBP* req);
-  // Collects (type 1) or drops (type 2) a replay the player was shown at this desk (5243);
-  // nothing for another desk's, a repeated add or an absent drop.
-  void OnReqCollection(PlayerInterface* player, proto_dezhou::CProtoReqCollectionDZ* req);
   // The hiding price (5265): the configured price, or 0 inside a paid day.
   void OnReqGetHideCost(PlayerInterface* player);
   // The price in cards of a purchase of extra time after `purchases` earlier ones: 0 for the
@@ -439,5 +436,4 @@ class BigPineaRoom : public GameRoom {
   proto_bigpinea::CProtoRspReplayBP log_game_detail_bp_;      // replay of the running hand
   proto_bigpinea::CProtoRspTextGuideBP log_game_detail_text_bp_;  // its text replay
   proto_dezhou::CProtoPlayerGold log_gold_bp_;  // every seat's stack at the hand start
-  std::set<int> served_videos_;  // replays of this desk shown by 5617 (collectable with 5242)
 };

@@ -70,8 +70,6 @@ const std::map<int, BigPineaRoom::CommandHandler>& BigPineaRoom::Commands() {
        &Typed<proto_dezhou::CProtoReqPlayerInfo, &BigPineaRoom::OnReqPlayerInfo>},
       {proto_dezhou::ReqKickPlayer,
        &Typed<proto_dezhou::CProtoReqKickPlayer, &BigPineaRoom::OnReqKickPlayer>},
-      {proto_dezhou::ReqCollectionDZ,
-       &Typed<proto_dezhou::CProtoReqCollectionDZ, &BigPineaRoom::OnReqCollection>},
       {proto_dezhou::ReqGetHideCost, &Plain<&BigPineaRoom::OnReqGetHideCost>},
       {proto_bigpinea::ReqAddDelayTimeBP, &Plain<&BigPineaRoom::OnReqAddDelayTime>},
       {proto_bigpinea::ReqTextGuideBP,

@@ -1,6 +1,5 @@
 // The side services of the room beside those every room answers alike (GameRoomServices):
-// the player list, profile cards, the creator's kick, the hiding price, text replays and
-// their collection.
+// the player list, profile cards, the creator's kick, the hiding price and text replays.
 
 #include <string>
 
@@ -98,40 +97,6 @@ void BigPineaRoom::OnReqTextGuide(PlayerInterface* player,
   rsp.set_m_basescore(baseScore.str(1));
   if (videoid > 0) served_videos_.insert(videoid);
   player->SendProto(proto_bigpinea::RspTextGuideBP, &rsp);
-}
-
-void BigPineaRoom::OnReqCollection(PlayerInterface* player,
-                                   proto_dezhou::CProtoReqCollectionDZ* req) {
-  if (player == nullptr) return;
-  const int videoid = req->m_videoid();
-  const std::string& db = PlayLogDb();
-  const bool collected = player->is_collection_text(videoid, db);
-  proto_dezhou::CProtoRspCollectionDZ rsp;
-  rsp.set_m_type(req->m_type());
-  rsp.set_m_videoid(videoid);
-  rsp.set_collection(collected);
-  rsp.set_err(0);
-  if (req->m_type() == 1) {
-    // Only a hand of this desk that the player was shown can be collected from here.
-    if (served_videos_.count(videoid) == 0) {
-      FLOG(ERROR) << "video not of this desk, roomid:" << GetID() << " videoid:" << videoid;
-      return;
-    }
-    if (collected) {
-      FLOG(ERROR) << "this game is collection !";
-      return;
-    }
-    rsp.set_err(player->insert_collection(videoid, db));
-    rsp.set_collection(true);
-  } else if (req->m_type() == 2) {
-    if (!collected) {
-      FLOG(ERROR) << "this game not collection !";
-      return;
-    }
-    rsp.set_err(player->delete_collection(videoid, db));
-    rsp.set_collection(false);
-  }
-  player->SendProto(proto_dezhou::RspCollectionDZ, &rsp);
 }
 
 void BigPineaRoom::OnReqGetHideCost(PlayerInterface* player) {

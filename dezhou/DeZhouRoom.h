@@ -292,9 +292,6 @@ class DeZhouRoom : public GameRoom {
   // 5240: a finished hand's text history (5241), with only the hole cards the asking player
   // may see. The running hand and a room not in play answer nothing.
   void OnReqTextGuide(PlayerInterface* player, proto_dezhou::CProtoReqTextGuide* msg);
-  // 5242: adds a hand this table served by 5240 to the player's collection, or removes it
-  // (5243); a request that changes nothing answers nothing.
-  void OnReqCollectionDZ(PlayerInterface* player, proto_dezhou::CProtoReqCollectionDZ* msg);
   // 5264: the price of hiding one's records now (5265): 2000, or 0 within a day of the last
   // purchase.
   void OnReqGetHideCost(PlayerInterface* player, proto_dezhou::CProtoReqGetHideCost* msg);
@@ -588,8 +585,6 @@ class DeZhouRoom : public GameRoom {
   // Takes out of a stored text history every hole card `viewer` may not see: other seats'
   // dealt cards, and in the written result the cards neither shown down nor shown by choice.
   static void MaskTextHistory(PlayerInterface* viewer, proto_dezhou::CProtoRspTextGuide* history);
-  // The video ids of this session's hands served by 5240, the only ones 5242 collects.
-  std::set<int> served_videos_;
 
   // ---- variant and hand state (Part of the room state; see the member notes) ----
   Cards_type cards_;              // tiles: never filled

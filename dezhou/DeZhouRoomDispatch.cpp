@@ -44,7 +44,6 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
       {proto::ReqPlayerSitUp, Takes(&DeZhouRoom::OnReqPlayerSitUp)},
       // hand history, collections, hiding and gifts
       {proto_dezhou::ReqTextGuide, Takes(&DeZhouRoom::OnReqTextGuide)},
-      {proto_dezhou::ReqCollectionDZ, Takes(&DeZhouRoom::OnReqCollectionDZ)},
       {proto_dezhou::ReqGetHideCost, Takes(&DeZhouRoom::OnReqGetHideCost)},
       // hand start
       {proto::ReqReady, Takes(&DeZhouRoom::OnReady)},

@@ -1,12 +1,10 @@
-// The players' requests on the stored hands: a finished hand's text history (never showing
-// another player's hidden cards), the collection of hands, the price of hiding one's records,
-// and the gift row (the hiding and the gift themselves are GameRoom's).
+// A finished hand's text history (never showing another player's hidden cards), the price of
+// hiding one's records, and the gift row; collecting hands, hiding and gifts are GameRoom's.
 
 #include "Common/func_log.h"
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/PlayLogRecords.h"
-#include "src/ConfigMgr.h"
 
 namespace {
 
@@ -70,39 +68,6 @@ void DeZhouRoom::OnReqTextGuide(PlayerInterface* player, proto_dezhou::CProtoReq
   history.set_is_creater(player->GetUID() == creater_mid_);
   if (video_id > 0) served_videos_.insert(video_id);
   player->SendProto(proto_dezhou::RspTextGuide, &history);
-}
-
-void DeZhouRoom::OnReqCollectionDZ(PlayerInterface* player,
-                                   proto_dezhou::CProtoReqCollectionDZ* msg) {
-  if (player == nullptr || msg == nullptr) return;
-  const int video_id = msg->m_videoid();
-  // Only a hand of this table that the player was shown can be collected.
-  if (served_videos_.count(video_id) == 0) {
-    FLOG(ERROR) << "not a hand of this desk, videoid:" << video_id << ",mid:" << player->GetUID();
-    return;
-  }
-  const std::string db = PlayLogDb();
-  const bool collected = player->is_collection_text(video_id, db);
-  proto_dezhou::CProtoRspCollectionDZ rsp;
-  rsp.set_m_type(msg->m_type());
-  rsp.set_m_videoid(video_id);
-  rsp.set_err(0);
-  rsp.set_collection(false);
-  if (msg->m_type() == 1) {
-    if (collected) {
-      FLOG(ERROR) << "this game is collection !";
-      return;
-    }
-    rsp.set_err(player->insert_collection(video_id, db));
-    rsp.set_collection(true);
-  } else if (msg->m_type() == 2) {
-    if (!collected) {
-      FLOG(ERROR) << "this game not collection !";
-      return;
-    }
-    rsp.set_err(player->delete_collection(video_id, db));
-  }
-  player->SendProto(proto_dezhou::RspCollectionDZ, &rsp);
 }
 
 void DeZhouRoom::OnReqGetHideCost(PlayerInterface* player, proto_dezhou::CProtoReqGetHideCost*) {

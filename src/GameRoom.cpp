@@ -69,6 +69,9 @@ int GameRoom::OnMessage(PlayerInterface* user, int cmd, google::protobuf::Messag
     case proto_dezhou::ReqGiftGiving:
       OnReqGiftGiving(user, msg);
       return 0;
+    case proto_dezhou::ReqCollectionDZ:
+      OnReqCollection(user, msg);
+      return 0;
     default:
       return -1;
   }

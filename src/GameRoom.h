@@ -306,6 +306,10 @@ class GameRoom : public GameRoomBase {
   // every seated player and the LogGift row; err 2 (receiver not seated) or err 1 (too few
   // cards or the charge refused) to the sender alone; nothing for a sender without a seat.
   void OnReqGiftGiving(PlayerInterface* player, google::protobuf::Message* msg);
+  // Adds (type 1) or removes (type 2) a stored hand to the player's collection (5243), only a
+  // hand whose text replay this room served (served_videos_); a hand of another room, an add
+  // of a collected hand or a removal of an absent one answers nothing.
+  void OnReqCollection(PlayerInterface* player, google::protobuf::Message* msg);
 
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();
@@ -351,6 +355,9 @@ class GameRoom : public GameRoomBase {
   Offi_Robot_Game_Cfg offi_robot_game_cfg_;
   bool offi_club_robot_game_ = false;
   int league_fee_taken_ = 0;  // the league fee paid at opening; 0 = none
+  // The stored hands of this session whose text replay the room served: the only ones it lets
+  // be collected. The rooms' text replays add to it; their clean-up empties it.
+  std::set<int> served_videos_;
 
  private:
   // The occasion code of a buy-in in the money records.

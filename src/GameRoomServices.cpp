@@ -1,10 +1,11 @@
 // The account services every poker-style room answers alike: the chat price list, remarks on
-// other players, hiding one's records and table gifts. Paid services charge first and grant
-// only what was paid for.
+// other players, hiding one's records, table gifts and collecting stored hands. Paid services
+// charge first and grant only what was paid for.
 
 #include <string>
 #include <vector>
 
+#include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
 #include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
@@ -138,4 +139,37 @@ void GameRoom::OnReqGiftGiving(PlayerInterface* player, google::protobuf::Messag
   }
   for (PlayerInterface* receiver : seated) receiver->SendProto(proto_dezhou::RspGiftGiving, &rsp);
   LogGift(static_cast<int>(player->GetUID()), req->player_id(), req->gift_id());
+}
+
+void GameRoom::OnReqCollection(PlayerInterface* player, google::protobuf::Message* msg) {
+  auto* req = RequestAs<proto_dezhou::CProtoReqCollectionDZ>(msg, __FUNCTION__);
+  if (player == nullptr || req == nullptr) return;
+  const int video_id = req->m_videoid();
+  // Only a hand of this room that the player could read here can be collected from here.
+  if (served_videos_.count(video_id) == 0) {
+    FLOG(ERROR) << "not a hand of this desk, videoid:" << video_id << ",mid:" << player->GetUID();
+    return;
+  }
+  const std::string db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(PlayType());
+  const bool collected = player->is_collection_text(video_id, db);
+  proto_dezhou::CProtoRspCollectionDZ rsp;
+  rsp.set_m_type(req->m_type());
+  rsp.set_m_videoid(video_id);
+  rsp.set_err(0);
+  rsp.set_collection(false);
+  if (req->m_type() == 1) {
+    if (collected) {
+      FLOG(ERROR) << "this game is collection !";
+      return;
+    }
+    rsp.set_err(player->insert_collection(video_id, db));
+    rsp.set_collection(true);
+  } else if (req->m_type() == 2) {
+    if (!collected) {
+      FLOG(ERROR) << "this game not collection !";
+      return;
+    }
+    rsp.set_err(player->delete_collection(video_id, db));
+  }
+  player->SendProto(proto_dezhou::RspCollectionDZ, &rsp);
 }
