@@ -14,8 +14,18 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "harness/room_fixture.h"
 #include "harness/stacked_deck.h"
+#include "support/service_test.h"
 
 namespace roomtest {
+
+// The private MariaDB, for rows written and read directly: a test object only for its
+// database helpers (SetUp connects, or marks the test skipped or failed in CI).
+struct Database : testsupport::MySqlTest {
+  using MySqlTest::ExecSql;
+  using MySqlTest::QueryScalar;
+  void SetUp() override { MySqlTest::SetUp(); }
+  void TestBody() override {}
+};
 
 // The room with its state open to the tests.
 class BpRoom : public BigPineaRoom {

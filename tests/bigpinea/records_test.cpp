@@ -7,18 +7,9 @@
 
 #include "bp_room_fixture.h"
 #include "harness/sql_capture.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
-
-// Reads the rows back; a test object only for its database helpers.
-struct Database : testsupport::MySqlTest {
-  using MySqlTest::ExecSql;
-  using MySqlTest::QueryScalar;
-  void SetUp() override { MySqlTest::SetUp(); }
-  void TestBody() override {}
-};
 
 class RecordsTest : public BpRoomTest {
  protected:

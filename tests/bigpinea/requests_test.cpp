@@ -88,6 +88,26 @@ TEST_F(RequestsTest, APausedTurnKeepsItsSecondsAndAtLeastOne) {
   }
 }
 
+TEST_F(RequestsTest, APauseDuringTheStreetDelayHoldsTheFirstTurnUntilTheResume) {
+  BpRoom* room = SeatedRoom(2);
+  StartRoom(room);
+  ASSERT_EQ(RoomInterface::Playing, room->GetGameState());
+  AdvanceMs(1000);  // the first turn is due after 2 s
+  Pause(At(1));     // the creator
+  ASSERT_EQ(RoomInterface::emRoomState_Pause, room->GetRoomState());
+  AdvanceStepwiseMs(60 * 1000, 1000);
+  EXPECT_EQ(0, At(2)->Count(proto_bigpinea::NotifyCurrentSeatBP));
+  EXPECT_TRUE(room->seatOptionTime.empty());
+
+  Resume(At(1));
+  EXPECT_EQ(RoomInterface::emRoomState_Playing, room->GetRoomState());
+  const auto turn =
+      At(2)->Last<proto_bigpinea::CProtoNotifyCurrentSeatBP>(proto_bigpinea::NotifyCurrentSeatBP);
+  ASSERT_EQ(1, turn.m_optionseat_size());
+  EXPECT_EQ(room->GetActivePlayer(), turn.m_optionseat(0).m_iseatno());
+  EXPECT_EQ(1u, room->seatOptionTime.count(turn.m_optionseat(0).m_iseatno()));
+}
+
 TEST_F(RequestsTest, APauseEndsByItselfAfterTenMinutes) {
   BpRoom* room = TurnRunning(20, 5);
   Pause(creator_);
