@@ -96,7 +96,8 @@ TEST_F(RobotMgrTest, StartUpPoolsEveryRobotOfThePlayTypeInTheDicesOrder) {
 
 TEST_F(RobotMgrTest, StartUpFailsWithoutThisServersRow) {
   testsupport::LogCapture log;
-  g_server_id = server_id_ + 1;
+  // Above every server id a test process lists (a neighbouring process's row would be found).
+  g_server_id = server_id_ + 100000;
   RobotMgr mgr(io_, Kick(), &dice_);
   EXPECT_EQ(-1, mgr.Init());
   EXPECT_TRUE(log.Contains("ASSERT(game_id_ > 0)")) << log.Dump();
