@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,6 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
       To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size();
   ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame,
                                                           starts + 1, seconds(60)));
-  const auto started = std::chrono::steady_clock::now();
   const proto_lottery::CProtoNotifyStartGame start =
       To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).back();
   // A round the views opened in may have settled since: its notices are not this round's.
@@ -181,16 +181,22 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   ASSERT_EQ(0, Bet(a_, "5", last));
   ASSERT_EQ(0, Bet(b_, "20", last));
 
-  // Settlement about 23 s after the round's start: the final type is the last street's.
+  // Settlement after the last street: the final type is that of this round's cards.
   for (int mid : {a_, b_}) {
     ASSERT_TRUE(Await<proto_lottery::CProtoNotifySettleAccounts>(
         mid, proto_lottery::NotifySettleAccounts, settlements[mid] + 1, seconds(40)))
         << server.Log();
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - started, seconds(21));
   const auto shows = To<proto_lottery::CProtoNotifyShowCard>(a_, proto_lottery::NotifyShowCard);
   ASSERT_FALSE(shows.empty());
   ASSERT_TRUE(shows.back().is_final_type());
+  auto cards_of = [](const auto& hold_cards) {
+    std::string cards;
+    for (const auto& card : hold_cards) cards += card.card();
+    return cards;
+  };
+  ASSERT_EQ(cards_of(start.hold_cards()), cards_of(shows.back().hold_cards()))
+      << "the final street shown is not the round the stakes were placed in";
   const int final_type = shows.back().card_type();
 
   decimal_double a_return, a_fee, a_banker_fee, b_return, b_fee, b_banker_fee;
@@ -204,6 +210,8 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
       To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)
           [settlements[a_]];
   EXPECT_EQ(a_return.str(1), settled.return_chip());
+  EXPECT_EQ((std::set<int>{first, last}),
+            std::set<int>(settled.bet_pos().begin(), settled.bet_pos().end()));
   EXPECT_EQ(a_after.str(1), settled.after_chip());
   // The system banker's chips move by exactly what the players and the fees do not keep.
   const decimal_double banker_before = std::stod(view.dealer().chip());
