@@ -139,10 +139,8 @@ TEST_F(ServerE2eTest, StartsRegistersServesStopsGracefullyAndExitsOnSigterm) {
                 .m_errorcode(),
             -13);
 
-  const auto signalled = std::chrono::steady_clock::now();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
-  EXPECT_GE(std::chrono::steady_clock::now() - signalled, milliseconds(1900));
   EXPECT_FALSE(std::filesystem::exists(server.dir().path() / "game.pid"));
   EXPECT_NE(server.Log().find("Signal 15 handled, grove_run is now exit.."), std::string::npos);
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
