@@ -110,6 +110,10 @@ StandInGateway::~StandInGateway() {
     ios_.stop();
     thread_.join();
   }
+  if (logger_thread_.joinable()) {
+    logger_work_.reset();  // the records queued still run
+    logger_thread_.join();
+  }
 }
 
 bool StandInGateway::Start(int port, std::string* error) {
@@ -165,6 +169,11 @@ void StandInGateway::OnPacket(const std::shared_ptr<Session>& session, const std
   const auto arrival = std::chrono::steady_clock::now();
   Delivery delivery;
   ReadDelivery(wire, &delivery);
+  const bool lean = static_cast<bool>(client_handler_);
+  if (lean && delivery.head_ok && delivery.head.dst().type() == common::emEpType_Client) {
+    client_handler_(delivery, arrival);
+    return;
+  }
   int registration_error = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -173,7 +182,7 @@ void StandInGateway::OnPacket(const std::shared_ptr<Session>& session, const std
       arrived_.notify_all();
       return;
     }
-    received_.push_back(delivery);
+    if (!lean || delivery.cmd == proto::ReqServerRegist) received_.push_back(delivery);
     registration_error = registration_error_;
   }
   if (delivery.cmd == proto::ReqServerRegist) {
@@ -185,12 +194,16 @@ void StandInGateway::OnPacket(const std::shared_ptr<Session>& session, const std
                        ToGameServer(common::emEpType_GateWay, 0, session->server_id), &answer));
   } else if (delivery.cmd == proto::ReqWriteLog &&
              delivery.head.dst().type() == common::emEpType_Logger) {
-    RunLogRecord(delivery);
+    if (lean) {
+      QueueLogRecord(delivery);
+    } else {
+      RunLogRecord(delivery, true);
+    }
   }
   arrived_.notify_all();
 }
 
-void StandInGateway::RunLogRecord(const Delivery& delivery) {
+void StandInGateway::RunLogRecord(const Delivery& delivery, bool keep_statement) {
   proto::CProtoReqWriteLog record;
   std::string failure;
   if (!delivery.As(&record)) {
@@ -199,11 +212,33 @@ void StandInGateway::RunLogRecord(const Delivery& delivery) {
     failure = sql_runner_(record.sql());
   }
   std::lock_guard<std::mutex> lock(mu_);
-  statements_.push_back(record.sql());
+  if (keep_statement) statements_.push_back(record.sql());
   if (failure.empty()) return;
   // Loud on purpose: every record the server writes must be valid SQL against the schema.
   LOG(ERROR) << "(ERROR) StandInLogger|SQL FAILED: " << failure << " | " << record.sql();
   sql_errors_.push_back(failure + " | " + record.sql());
+}
+
+void StandInGateway::QueueLogRecord(const Delivery& delivery) {
+  if (!logger_thread_.joinable()) {
+    logger_work_ = std::make_unique<boost::asio::io_service::work>(logger_ios_);
+    logger_thread_ = std::thread([this] { logger_ios_.run(); });
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++records_queued_;
+  }
+  logger_ios_.post([this, delivery] {
+    RunLogRecord(delivery, false);
+    std::lock_guard<std::mutex> lock(mu_);
+    --records_queued_;
+    arrived_.notify_all();
+  });
+}
+
+bool StandInGateway::WaitForRecords(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return arrived_.wait_for(lock, limit, [&] { return records_queued_ == 0; });
 }
 
 void StandInGateway::OnClosed(const std::shared_ptr<Session>& session) {
@@ -269,17 +304,49 @@ int StandInGateway::SendCopies(int32_t src_type, int32_t src_id, int cmd,
   int sent = 0;
   bool fits = true;
   OnLoop([&] {
-    for (const std::shared_ptr<Session>& session : sessions_) {
-      if (!session->registered) continue;
-      const std::string wire =
-          Wire(cmd, ToGameServer(src_type, src_id, session->server_id), message);
-      fits = !wire.empty();
-      if (!fits) return;
-      for (int n = 0; n < copies; ++n) session->Send(wire);
-      sent += copies;
-    }
+    fits = QueueToServers(
+        [&](int32_t server_id) {
+          return Wire(cmd, ToGameServer(src_type, src_id, server_id), message);
+        },
+        copies, &sent);
   });
   return fits ? sent : -1;
+}
+
+bool StandInGateway::Post(int32_t src_type, int32_t src_id, int cmd,
+                          const google::protobuf::MessageLite* message) {
+  // A copy travels: the caller's message may be gone when the packet leaves.
+  std::shared_ptr<google::protobuf::MessageLite> copy;
+  if (message != nullptr) {
+    copy.reset(message->New());
+    copy->CheckTypeAndMergeFrom(*message);
+  }
+  if (Wire(cmd, ToGameServer(src_type, src_id, 0), copy.get()).empty()) return false;
+  ios_.post([this, src_type, src_id, cmd, copy] {
+    int sent = 0;
+    QueueToServers(
+        [&](int32_t server_id) {
+          return Wire(cmd, ToGameServer(src_type, src_id, server_id), copy.get());
+        },
+        1, &sent);
+  });
+  return true;
+}
+
+bool StandInGateway::QueueToServers(const std::function<std::string(int32_t server_id)>& wire_of,
+                                    int copies, int* sent) {
+  for (const std::shared_ptr<Session>& session : sessions_) {
+    if (!session->registered) continue;
+    const std::string wire = wire_of(session->server_id);
+    if (wire.empty()) return false;
+    for (int n = 0; n < copies; ++n) session->Send(wire);
+    *sent += copies;
+  }
+  return true;
+}
+
+void StandInGateway::set_client_handler(ClientHandler handler) {
+  OnLoop([&] { client_handler_ = std::move(handler); });
 }
 
 void StandInGateway::CountArrivals(int cmd) {

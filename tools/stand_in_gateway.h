@@ -33,6 +33,10 @@ namespace standin {
 
 // Runs one SQL statement: "" on success, else the error text.
 using SqlRunner = std::function<std::string(const std::string& sql)>;
+// Plays the clients of a load run: one packet a server addressed to clients, and the time it
+// arrived. Runs on the stand-in's thread.
+using ClientHandler =
+    std::function<void(const Delivery& delivery, std::chrono::steady_clock::time_point arrival)>;
 
 class StandInGateway {
  public:
@@ -94,6 +98,22 @@ class StandInGateway {
   // Arrival time of each counted packet, in arrival order.
   std::vector<std::chrono::steady_clock::time_point> Arrivals() const;
 
+  // The lean path of load runs with scripted clients (call after Start): from now on every
+  // packet addressed to clients (destination type 1) goes to `handler` and is not recorded;
+  // the logger's records run on a thread of their own, in arrival order, as the platform's
+  // logger service does (so the gateway never waits for the database), and only the failing
+  // ones are kept (SqlErrors); registrations are still recorded. A null handler records
+  // everything again. The handler may call Post, never a method that waits for the
+  // stand-in's thread.
+  void set_client_handler(ClientHandler handler);
+  // Waits until every record received so far has run (then true) or `limit` passed.
+  bool WaitForRecords(std::chrono::milliseconds limit) const;
+  // Sends as SendAs does, without waiting: the packet is queued on the stand-in's thread and
+  // leaves after the work running there. Any thread, the client handler included. False when
+  // it does not fit one packet.
+  bool Post(int32_t src_type, int32_t src_id, int cmd,
+            const google::protobuf::MessageLite* message);
+
   // Closes every connection; servers see their link drop and reconnect.
   void DropLinks();
   // Stops listening and closes every connection: the gateway is down.
@@ -115,7 +135,13 @@ class StandInGateway {
   // On the stand-in's thread: one whole packet from `session`.
   void OnPacket(const std::shared_ptr<Session>& session, const std::string& wire);
   void OnClosed(const std::shared_ptr<Session>& session);
-  void RunLogRecord(const Delivery& delivery);
+  void RunLogRecord(const Delivery& delivery, bool keep_statement);
+  // Runs the record on the logger's thread (the lean path).
+  void QueueLogRecord(const Delivery& delivery);
+  // Queues `wire_of(server id)` on every registered connection; the stand-in's thread only.
+  // False when a packet does not fit.
+  bool QueueToServers(const std::function<std::string(int32_t server_id)>& wire_of, int copies,
+                      int* sent);
   // Runs `work` on the stand-in's thread and waits for it.
   void OnLoop(const std::function<void()>& work);
   void CloseSessions();
@@ -126,6 +152,7 @@ class StandInGateway {
   std::vector<std::shared_ptr<Session>> sessions_;  // the stand-in's thread only
   int port_ = 0;
   SqlRunner sql_runner_;
+  ClientHandler client_handler_;  // the stand-in's thread only
 
   mutable std::mutex mu_;
   mutable std::condition_variable arrived_;
@@ -135,7 +162,13 @@ class StandInGateway {
   std::vector<std::string> sql_errors_;
   int connections_ = 0;
   int counted_cmd_ = -1;
+  size_t records_queued_ = 0;  // on the logger's thread and not yet run
   std::vector<std::chrono::steady_clock::time_point> arrivals_;
+
+  // The logger's own thread of the lean path.
+  boost::asio::io_service logger_ios_;
+  std::unique_ptr<boost::asio::io_service::work> logger_work_;
+  std::thread logger_thread_;
 
   std::thread thread_;  // last: started once everything above is ready
 };

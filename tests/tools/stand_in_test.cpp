@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <future>
 
 #include "Common/GatewayList.h"
 #include "Common/RedisClient.h"
@@ -117,6 +119,61 @@ TEST_F(StandInTest, LoadRunsSendCopiesAndCountWhatComesBackWithoutRecordingIt) {
   server.Send(proto::RspQueryRoomInfo, envelope::PlayerHead(9, 1001), &answer);
   ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Received().size() == recorded + 2; }));
   EXPECT_EQ(gateway_.ArrivalCount(), 0u);
+}
+
+TEST(StandInLeanTest, PlaysClientsOnItsThreadAndRunsRecordsOnTheLoggersOwn) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran{0};
+  StandInGateway gateway;
+  gateway.set_sql_runner([&](const std::string& sql) {
+    if (sql == "SLOW") released.wait();
+    ++ran;
+    return sql == "BAD" ? std::string("syntax error") : std::string();
+  });
+  std::string error;
+  ASSERT_TRUE(gateway.Start(0, &error)) << error;
+  BareServer server(gateway.port());
+  server.Send(proto::ReqServerRegist, envelope::GatewayHead(9), nullptr);
+  server.Receive();
+
+  // A client that answers every notice with a chat, from the stand-in's own thread.
+  std::atomic<int> handled{0};
+  gateway.set_client_handler([&](const Delivery& delivery, std::chrono::steady_clock::time_point) {
+    ++handled;
+    proto::CProtoReqChatMsg chat;
+    chat.set_m_msg("answer");
+    gateway.Post(common::emEpType_Client, delivery.head.dst().id(0), proto::ReqChatMsg, &chat);
+  });
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1001), nullptr);
+  const Delivery answer = server.Receive();
+  EXPECT_EQ(answer.cmd, proto::ReqChatMsg);
+  EXPECT_EQ(answer.head.ShortDebugString(), "src { type: 1 id: 1001 } dst { type: 2 id: 9 }");
+  EXPECT_EQ(handled, 1);
+  EXPECT_TRUE(gateway.ForPlayer(1001).empty());
+
+  // A record held up by the database holds up neither the clients nor the records' count.
+  proto::CProtoReqWriteLog record;
+  for (const char* sql : {"SLOW", "BAD", "GOOD"}) {
+    record.set_sql(sql);
+    server.Send(proto::ReqWriteLog, envelope::LoggerHead(), &record);
+  }
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1002), nullptr);
+  EXPECT_EQ(server.Receive().head.src().id(), 1002);
+  EXPECT_FALSE(gateway.WaitForRecords(std::chrono::milliseconds(50)));
+  release.set_value();
+  ASSERT_TRUE(gateway.WaitForRecords(std::chrono::seconds(5)));
+  EXPECT_EQ(ran, 3);
+  ASSERT_EQ(gateway.SqlErrors().size(), 1u);
+  EXPECT_EQ(gateway.SqlErrors()[0], "syntax error | BAD");
+  EXPECT_TRUE(gateway.Statements().empty());
+  EXPECT_EQ(gateway.Received().size(), 1u);  // the registration only
+
+  // Without a handler everything is recorded again.
+  gateway.set_client_handler(nullptr);
+  server.Send(proto::NotifyNotice, envelope::PlayerHead(9, 1001), nullptr);
+  ASSERT_TRUE(gateway.WaitFor([&] { return gateway.ForPlayer(1001).size() == 1; }));
+  EXPECT_EQ(handled, 2);
 }
 
 TEST_F(StandInTest, PlaysAClientOnlyTowardsRegisteredServers) {
