@@ -1,5 +1,7 @@
 #include "tools/mariadb_runner.h"
 
+#include <memory>
+
 namespace standin {
 
 bool MariaDbRunner::Connect(const DBConfig_type& config, std::string* error) {
@@ -14,6 +16,13 @@ std::string MariaDbRunner::Run(const std::string& sql) {
   if (database_.PExecute_(sql) >= 0) return "";
   const std::string& error = database_.GetLastError();
   return error.empty() ? "statement failed" : error;
+}
+
+std::string MariaDbRunner::Scalar(const std::string& sql) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_ptr<IQueryResult> rows(database_.PQuery(sql));
+  if (rows == nullptr || rows->RowCount() == 0) return "";
+  return rows->GetItemString(0, 0u);
 }
 
 }  // namespace standin

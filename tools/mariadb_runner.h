@@ -16,6 +16,9 @@ class MariaDbRunner {
   // Runs one record (several statements allowed); "" on success, else the MySQL error text.
   // Safe to call from any thread.
   std::string Run(const std::string& sql);
+  // The first column of the first row of a query; "" when there is none or the query failed.
+  // Safe to call from any thread.
+  std::string Scalar(const std::string& sql);
 
  private:
   std::mutex mu_;

@@ -6,10 +6,6 @@
 // microseconds, measured from the send to the stand-in's arrival stamp. Needs the private
 // services (scripts/services start) and the built test server.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -22,9 +18,7 @@
 
 #include "Common/envelope.h"
 #include "Common/game_client.pb.h"
-#include "e2esupport/server_process.h"
-#include "e2esupport/server_site.h"
-#include "support/service_endpoints.h"
+#include "e2esupport/server_rig.h"
 
 namespace {
 
@@ -87,41 +81,16 @@ class Rig {
 };
 
 // The test server as a child process, on the private services.
-class ServerRig : public Rig {
+class ProgramRig : public Rig {
  public:
-  ServerRig() {
+  ProgramRig() : server_(e2e::ServerRig::Options()) {
     answer_cmd = proto::RspQueryRoomInfo;
-    testsupport::ServiceEndpoints ep;
-    if (!testsupport::ServiceEndpoints::Load(&ep, &error)) return;
-    if (!site_.Open(ep, &error)) return;
-    sid_ = 600 + static_cast<int>(getpid() % 100);
-    error = site_.AddServer(sid_, 23, 1, 6, 6);
-    if (!error.empty()) return;
-    server_ = std::make_unique<e2e::ServerProcess>(ep, sid_, e2e::TestServer());
-    if (!server_->Start()) {
-      error = "the test server does not start";
-      return;
-    }
-    if (!site_.gateway().WaitFor([&] { return !site_.gateway().Registrations().empty(); },
-                                 std::chrono::seconds(30))) {
-      error = "the test server did not register:\n" + server_->Log();
-    }
+    error = server_.error();
   }
-  ~ServerRig() override {
-    if (server_ != nullptr) {
-      server_->Signal(SIGTERM);
-      server_->WaitExit(std::chrono::seconds(10));
-    }
-    if (sid_ != 0) {
-      site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid_) + ";");
-    }
-  }
-  standin::StandInGateway& gateway() override { return site_.gateway(); }
+  standin::StandInGateway& gateway() override { return server_.gateway(); }
 
  private:
-  e2e::ServerSite site_;
-  int sid_ = 0;
-  std::unique_ptr<e2e::ServerProcess> server_;
+  e2e::ServerRig server_;
 };
 
 // The echo peer behind a stand-in of its own, which is not listed, so no server joins it.
@@ -143,20 +112,13 @@ class EchoRig : public Rig {
 };
 
 Rig& TheServer() {
-  static ServerRig rig;
+  static ProgramRig rig;
   return rig;
 }
 
 Rig& TheEcho() {
   static EchoRig rig;
   return rig;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-  return values[at];
 }
 
 // Sends bursts of `burst` queries and waits for every answer before the next burst; the round
@@ -191,8 +153,8 @@ void Run(benchmark::State& state, Rig& rig, int burst) {
     trips.push_back(std::chrono::duration<double, std::micro>(arrivals[i] - sends[i]).count());
   }
   state.SetItemsProcessed(static_cast<int64_t>(trips.size()));
-  state.counters["p50_us"] = Percentile(trips, 0.50);
-  state.counters["p99_us"] = Percentile(trips, 0.99);
+  state.counters["p50_us"] = e2e::Percentile(trips, 0.50);
+  state.counters["p99_us"] = e2e::Percentile(trips, 0.99);
 }
 
 void BM_ServerPingPong(benchmark::State& state) { Run(state, TheServer(), 1); }

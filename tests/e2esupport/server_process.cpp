@@ -66,7 +66,10 @@ bool ServerProcess::Start() {
   return true;
 }
 
-void ServerProcess::Signal(int sig) { kill(pid_, sig); }
+void ServerProcess::Signal(int sig) {
+  // Never kill(-1, ...): that signals every process of the user.
+  if (pid_ > 0) kill(pid_, sig);
+}
 
 int ServerProcess::WaitExit(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return exit_code_;

@@ -29,6 +29,7 @@ class ServerProcess {
   const testsupport::TempDir& dir() const { return dir_; }
   // Starts the program in the run folder; false when it cannot be started.
   bool Start();
+  // Sends `sig` to the program; nothing when it is not running (never started or reaped).
   void Signal(int sig);
   // Waits at most `limit` for the exit; its code, or -1 when it is still running.
   int WaitExit(std::chrono::milliseconds limit);

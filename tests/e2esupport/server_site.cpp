@@ -33,6 +33,8 @@ bool ServerSite::Open(const testsupport::ServiceEndpoints& ep, std::string* erro
 
 std::string ServerSite::Sql(const std::string& sql) { return game_db_.Run(sql); }
 
+std::string ServerSite::Scalar(const std::string& sql) { return game_db_.Scalar(sql); }
+
 std::string ServerSite::AddServer(int sid, int play_type, int room_count, int maxplayer,
                                   int maxseat) {
   return Sql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid) +

@@ -2,8 +2,8 @@
 // The platform around a game server under test: the stand-in gateway, listed in Redis so that
 // the server connects to it, playing the logger service too (every SQL record it receives runs
 // against the application log database), the game database for the rows a test needs, and
-// Redis for the records a server keeps there. Used by the end-to-end tests and the dispatch
-// benchmark.
+// Redis for the records a server keeps there. Used by the end-to-end tests and the benchmarks
+// that drive the server program.
 
 #include <string>
 #include <vector>
@@ -30,6 +30,9 @@ class ServerSite {
 
   // Runs statements on the game database: "" on success, else the MySQL error.
   std::string Sql(const std::string& sql);
+  // The first column of the first row of a query on the game database; "" when there is none
+  // or the query failed.
+  std::string Scalar(const std::string& sql);
   // Replaces the game_servers row of `sid`. "" on success, else the MySQL error.
   std::string AddServer(int sid, int play_type, int room_count, int maxplayer, int maxseat);
 
