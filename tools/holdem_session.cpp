@@ -6,6 +6,7 @@
 #include "Common/decimal_double.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
+#include "tools/holdem_table.h"
 #include "tools/scripted_client.h"
 #include "tools/stand_in_gateway.h"
 
@@ -46,27 +47,12 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
-  proto::CProtoReqCreateCsRoom create;
-  proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
-  comm->set_create_for_other(false);
-  comm->set_m_roundcount(0);
-  comm->set_m_aa(false);
-  comm->set_m_basescore("0");
-  comm->set_m_playercount(kHoldemSeats);
-  comm->set_m_gameid(23);
-  comm->set_m_club_id(players.club);
-  comm->set_m_cost_rate(kHoldemFeeRate);
-  // Every required field of the hold'em part is set, or the request does not parse.
-  proto::CProtoDeZhouOption* dezhou = create.mutable_m_playtype()->mutable_m_dezhou();
-  dezhou->set_m_room_name("heads-up");
-  dezhou->set_m_small_blind("1");
-  dezhou->set_m_game_time(60);
-  dezhou->set_m_min_multiple(1);    // buy-ins of 200 ...
-  dezhou->set_m_max_multiple(2);    // ... to 400
-  dezhou->set_m_allow_enter(true);  // the creator approves every buy-in
-  dezhou->set_m_insurance(false);
-  FillClientVersion(create.mutable_m_clientversion());
-  return create;
+  HoldemTable table;  // buy-ins of 200 to 400, each approved by the creator
+  table.club = players.club;
+  table.seats = kHoldemSeats;
+  table.fee_rate = kHoldemFeeRate;
+  table.name = "heads-up";
+  return HoldemCreation(table);
 }
 
 }  // namespace
