@@ -8,6 +8,7 @@
 
 #include "Common/game_client.pb.h"
 #include "tools/scripted_client.h"
+#include "tools/table_creation.h"
 #include "tools/stand_in_gateway.h"
 
 namespace standin {
@@ -32,30 +33,15 @@ enum Row { kFront = 1, kMiddle = 2, kBack = 3 };
 constexpr std::array<int, 4> kRowSize = {0, 3, 5, 5};
 constexpr size_t kFantasyKeeps = 13;
 
-// The creation request: every required field of the options is set, or the server cannot
-// parse it.
+// A two-seat club-fund table at one point a unit; buy-ins wait for the creator's approval.
 proto::CProtoReqCreateCsRoom TableOptions(const BigPineaPlayers& players) {
-  proto::CProtoReqCreateCsRoom create;
-  proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
-  comm->set_create_for_other(false);
-  comm->set_m_roundcount(0);
-  comm->set_m_aa(false);
-  comm->set_m_basescore("1");
-  comm->set_m_playercount(2);
-  comm->set_m_gameid(kPlayType);
-  comm->set_m_club_id(players.club);
-  comm->set_m_club_type(0);
-  comm->set_m_cost_rate(5);
-  proto::CProtoDeZhouOption* table = create.mutable_m_playtype()->mutable_m_dezhou();
-  table->set_m_room_name("pineapple");
-  table->set_m_small_blind("1");
-  table->set_m_game_time(60);
-  table->set_m_min_multiple(1);
-  table->set_m_max_multiple(2);
-  table->set_m_allow_enter(true);  // buy-ins wait for the creator's approval
-  table->set_m_gold_type(0);       // club funds
-  FillClientVersion(create.mutable_m_clientversion());
-  return create;
+  TableCreation table;
+  table.play_type = kPlayType;
+  table.club = players.club;
+  table.seats = 2;
+  table.base_score = "1";
+  table.name = "pineapple";
+  return TableCreationRequest(table);
 }
 
 // The latest packet of `cmd` to `mid`, parsed; false when there is none.

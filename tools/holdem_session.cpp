@@ -6,7 +6,7 @@
 #include "Common/decimal_double.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
-#include "tools/holdem_table.h"
+#include "tools/table_creation.h"
 #include "tools/scripted_client.h"
 #include "tools/stand_in_gateway.h"
 
@@ -47,12 +47,12 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
-  HoldemTable table;  // buy-ins of 200 to 400, each approved by the creator
+  TableCreation table;  // buy-ins of 200 to 400, each approved by the creator
   table.club = players.club;
   table.seats = kHoldemSeats;
   table.fee_rate = kHoldemFeeRate;
   table.name = "heads-up";
-  return HoldemCreation(table);
+  return TableCreationRequest(table);
 }
 
 }  // namespace

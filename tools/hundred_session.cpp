@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/scripted_client.h"
+#include "tools/table_creation.h"
 #include "tools/stand_in_gateway.h"
 
 namespace standin {
@@ -22,28 +23,17 @@ constexpr milliseconds kBettingOpens = seconds(20);
 constexpr milliseconds kResultsCome = seconds(30);
 constexpr milliseconds kNextRound = seconds(30);
 
-// A creation request with every field the server requires: the common options and the poker
-// options the hundred room reads its money type and name from.
+// A club-fund table of five positions (1 to 5); the hundred room takes no buy-in approval.
 proto::CProtoReqCreateCsRoom CreateRequest(int club) {
-  proto::CProtoReqCreateCsRoom create;
-  proto::CProtoCommonOption* comm = create.mutable_m_playtype()->mutable_m_comm();
-  comm->set_create_for_other(false);
-  comm->set_m_roundcount(0);
-  comm->set_m_aa(false);
-  comm->set_m_basescore("1");
-  comm->set_m_playercount(proto_hundred::emPos_Diamonds);  // positions 1 to 5
-  comm->set_m_gameid(kHundredPlayType);
-  comm->set_m_club_id(club);
-  comm->set_m_cost_rate(kHundredFeeRate);
-  proto::CProtoDeZhouOption* dz = create.mutable_m_playtype()->mutable_m_dezhou();
-  dz->set_m_room_name("hundred");
-  dz->set_m_small_blind("1");
-  dz->set_m_game_time(60);
-  dz->set_m_min_multiple(1);
-  dz->set_m_max_multiple(2);
-  dz->set_m_gold_type(0);  // the club's funds
-  FillClientVersion(create.mutable_m_clientversion());
-  return create;
+  TableCreation table;
+  table.play_type = kHundredPlayType;
+  table.club = club;
+  table.seats = proto_hundred::emPos_Diamonds;
+  table.base_score = "1";
+  table.fee_rate = kHundredFeeRate;
+  table.name = "hundred";
+  table.approval = false;
+  return TableCreationRequest(table);
 }
 
 proto_hundred::CProtoReqUserBetting StakeRequest(int position, int amount) {

@@ -2,7 +2,7 @@
 
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
-#include "tools/holdem_table.h"
+#include "tools/table_creation.h"
 #include "tools/scripted_client.h"
 
 TableClients::TableClients(standin::StandInGateway* gateway, const Layout& layout)
@@ -19,14 +19,14 @@ void TableClients::Open() {
         }
       });
   // Buy-ins of 200 to 20000 without approval; no table closes within a run.
-  standin::HoldemTable options;
+  standin::TableCreation options;
   options.club = layout_.club;
   options.seats = layout_.seats;
   options.name = "load";
   options.game_minutes = 24 * 60;
   options.max_multiple = 100;
   options.approval = false;
-  const proto::CProtoReqCreateCsRoom create = standin::HoldemCreation(options);
+  const proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(options);
   std::lock_guard<std::mutex> lock(mu_);
   for (int table = 0; table < layout_.tables; ++table) {
     Send(CreatorOf(table), proto::ReqCreateCsRoom, &create);
