@@ -144,7 +144,8 @@ int DeZhouRoom::StartNewGame() {
 }
 
 void DeZhouRoom::ChooseScriptedDeal() {
-  const bool scripted = IsOffiRobotGame() && GetJoinGamePlayers() == roombasecfg_.maxplayer &&
+  const bool scripted = IsOffiRobotGame() &&
+                        GetJoinGamePlayers() == static_cast<int>(roombasecfg_.maxplayer) &&
                         GetRandomRobotGameCfg() == 0;
   if (!scripted) {
     // A recorded hand is dealt only in the hand it was chosen for.

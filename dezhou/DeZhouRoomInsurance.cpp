@@ -27,11 +27,6 @@ bool Insurable(const DeZhouRoom::Pot_type& pot) {
   return pot.vseats_.size() >= 2 && pot.vseats_.size() <= 3 && pot.amount_ > 0;
 }
 
-bool Contains(const Cards& cards, const CardPtr& card) {
-  return std::any_of(cards.begin(), cards.end(),
-                     [&](const CardPtr& c) { return c->getName() == card->getName(); });
-}
-
 }  // namespace
 
 // ---- the offer ----

@@ -23,7 +23,8 @@ LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) 
                    {End, {0, false}}};
 }
 
-void LotteryRoom::Init(int club_id, const proto::CProtoReqCreateCsRoom& request, int room_id,
+// The club is the request's own (`m_club_id`), which the server core passed as club_id too.
+void LotteryRoom::Init(int /*club_id*/, const proto::CProtoReqCreateCsRoom& request, int room_id,
                        fund_type service_rate) {
   time_t now = mgr_.clock().WallNow();
   room_id_ = room_id;

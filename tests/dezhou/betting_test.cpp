@@ -28,7 +28,9 @@ class BettingTest : public HandTest {
       if (a.kind == 'r') Raise(a.seat, a.amount);
       if (a.kind == 'f') Fold(a.seat);
       EXPECT_EQ(a.street, room->GetBettingRound());
-      if (a.next != 0) EXPECT_EQ(a.next, room->GetCurrentSeat());
+      if (a.next != 0) {
+        EXPECT_EQ(a.next, room->GetCurrentSeat());
+      }
       if (room->GetBettingRound() != street_before) BoardDelay();
     }
   }

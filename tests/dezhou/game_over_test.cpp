@@ -114,7 +114,9 @@ TEST_F(GameOverTest, AHandAfterTheGameTimeEndsTheRoomWithItsFinalReport) {
   proto_dezhou::CProtoNotifyCalScoreDZ report;
   for (const FakePlayer::Message& m : heard) {
     ++count[m.cmd];
-    if (m.cmd == proto_dezhou::NotifyCalScoreDZ) ASSERT_TRUE(report.ParseFromString(m.bytes));
+    if (m.cmd == proto_dezhou::NotifyCalScoreDZ) {
+      ASSERT_TRUE(report.ParseFromString(m.bytes));
+    }
   }
   EXPECT_TRUE(report.m_bend());
   EXPECT_EQ(0, report.add_second());  // no time for the remaining board

@@ -174,7 +174,9 @@ TEST_F(InsuredHandsTest, TheTurnAndRiverStayUniformOverTheUnseenCardsWhenInsuran
     ++turns[turn];
     ++rivers[river];
     out_turns += outs.count(turn);
-    if (hand + 1 < kHands) ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    if (hand + 1 < kHands) {
+      ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    }
   }
   EXPECT_EQ(kHands, insured_flops) << "every turn was dealt after a purchase";
   // Each card is the turn, and the river, of about 100 hands. 44 degrees of freedom: the
@@ -236,7 +238,9 @@ TEST_P(InsuredChipsTest, ChipsAreConservedAcrossManyInsuredHands) {
     }
     // What the system paid out came from outside the tables; what it kept left them.
     ASSERT_TRUE(ledger_.Conserves(before, ChipsOnTable(room) + room->xitong_pay));
-    if (hand + 1 < kHands) ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    if (hand + 1 < kHands) {
+      ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    }
   }
   EXPECT_GT(bought[1], 0) << "purchases on the flop";
   EXPECT_GT(bought[2], 0) << "purchases on the turn";

@@ -59,7 +59,9 @@ TEST_F(SidePotsTest, AllinLevelsMakeThePotsAndFoldedChipsFallIntoTheLevelAbove) 
       EXPECT_EQ(!pot.give_seats_.empty(), pot.giveup);
       sum += pot.amount_;
     }
-    if (!c.pots.empty()) EXPECT_EQ(room->chips_pool, sum);
+    if (!c.pots.empty()) {
+      EXPECT_EQ(room->chips_pool, sum);
+    }
 
     // The table hears one chip entry per pot, or the whole pool.
     const auto notice = Heard<proto_dezhou::CProtoNotifyPotChips>(proto_dezhou::NotifyPotChips);

@@ -42,7 +42,9 @@ TEST_F(AdminTest, TextCommandsComeFromServerManagersAndGateways) {
                         Case{kHall, Id(0), false}}) {
     auto replies = Gm(c.src_type, c.mid, "hello");
     EXPECT_EQ(replies.size(), c.answered ? 1u : 0u) << c.src_type << "/" << c.mid - Id(0);
-    if (!replies.empty()) EXPECT_EQ(replies.back().err(), -1);
+    if (!replies.empty()) {
+      EXPECT_EQ(replies.back().err(), -1);
+    }
   }
 }
 

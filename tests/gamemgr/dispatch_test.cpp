@@ -62,7 +62,9 @@ TEST(CommandTableTest, CommandsWithoutBodyAndCommandsOutsideTheTable) {
                         Case{93, false}, Case{121, false}, Case{1301, false}, Case{1302, false}}) {
     google::protobuf::Message* prototype = reinterpret_cast<google::protobuf::Message*>(1);
     EXPECT_EQ(CommandTable::Find(c.cmd, &prototype), c.in_table) << c.cmd;
-    if (c.in_table) EXPECT_EQ(prototype, nullptr) << c.cmd;
+    if (c.in_table) {
+      EXPECT_EQ(prototype, nullptr) << c.cmd;
+    }
   }
 }
 

@@ -238,7 +238,9 @@ TEST(LotteryDealTest, FixedCardTextsAndTheDeal) {
       std::set<std::string> names;
       for (const CardPtr& card : deal) names.insert(card->getName());
       EXPECT_EQ(7u, names.size()) << Names(deal);
-      if (!fixed.empty()) EXPECT_EQ(c.first, Names(Cards(deal.begin(), deal.begin() + 2)));
+      if (!fixed.empty()) {
+        EXPECT_EQ(c.first, Names(Cards(deal.begin(), deal.begin() + 2)));
+      }
     }
   }
 }

@@ -135,7 +135,9 @@ TEST_F(RobotMgrTest, BuyInIsTheRoomsAmountOrOneToTwoTimesIt) {
     AskOfficialRobots(room, 1, 100);
     ASSERT_EQ(room.sit_downs.size(), 1u) << "roll " << c.roll;
     EXPECT_EQ(room.sit_downs[0].second, c.carry) << "roll " << c.roll;
-    if (c.multiple) EXPECT_EQ(dice_.betweens, (std::vector<std::pair<int, int>>{{1, 10}}));
+    if (c.multiple) {
+      EXPECT_EQ(dice_.betweens, (std::vector<std::pair<int, int>>{{1, 10}}));
+    }
   }
 }
 
