@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,17 +35,24 @@ class FakePlayer : public Player {
   void ClearReceived() { received_.clear(); }
   // How many messages of `cmd` arrived.
   int Count(int cmd) const;
-  // The messages of `cmd`, parsed into T (each must parse strictly).
+  // The messages of `cmd`, parsed into T (each must parse strictly, unless `cmd` was accepted
+  // partial).
   template <typename T>
   std::vector<T> Received(int cmd) const {
     std::vector<T> out;
+    const bool partial = partial_cmds_.count(cmd) > 0;
     for (const Message& m : received_) {
       if (m.cmd != cmd) continue;
       out.emplace_back();
-      EXPECT_TRUE(out.back().ParseFromString(m.bytes)) << "cmd " << cmd << " as " << m.type;
+      EXPECT_TRUE(partial ? out.back().ParsePartialFromString(m.bytes)
+                          : out.back().ParseFromString(m.bytes))
+          << "cmd " << cmd << " as " << m.type;
     }
     return out;
   }
+  // From now on messages of `cmd` may leave required fields unset: for a message the room sends
+  // partly filled on purpose, whose client reads only the fields set. Other commands stay strict.
+  void AcceptPartial(int cmd) { partial_cmds_.insert(cmd); }
   // The last message of `cmd` parsed into T; fails the test when there is none.
   template <typename T>
   T Last(int cmd) const {
@@ -76,6 +84,7 @@ class FakePlayer : public Player {
   Ledger* ledger_;
   Release release_;
   std::vector<Message> received_;
+  std::set<int> partial_cmds_;
   std::map<int, club_info_t> clubs_;
   int bet_rate_ = 0;
   int muted_ = 0;
