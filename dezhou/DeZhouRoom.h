@@ -190,6 +190,21 @@ class DeZhouRoom : public GameRoom {
   // 40 about the player's seat to everybody else; he must hold a seat.
   void BroadNetStat(PlayerInterface* player);
 
+  // ---- table snapshot and reconnection (DeZhouRoomSnapshot.cpp) ----
+
+  // The table as `player` may see it (sent as `cmd`, 5214 on entry), then, during a turn or an
+  // insurance decision, what is running: his unanswered insurance offer (5247, 5246), his own
+  // turn offered again, or whose turn it is (5211 with the seat and seconds only). The seconds
+  // shown are what is left; no clock is touched.
+  void TableSnapShot(PlayerInterface* player, int cmd);
+  // Fills the snapshot: room and hand state, the pause's seconds left, one chip entry per pot
+  // (the whole pool before any pot), every seat dealt in (4 when it folded), the viewer's own
+  // pre-selected action and his view of the cards.
+  void PackTableProto(PlayerInterface* player, proto_dezhou::CProtoNotifyTableShotDZ& msg);
+  // A seated player is shown connected again (40 to the others) and, during a hand, gets his
+  // cards and stake (5212), or during insurance the room sees every hand again; then 41.
+  void OnReConnect(PlayerInterface* player);
+
   // ---- the hand's replay and text history (DeZhouRoomSteps.cpp) ----
 
   // Appends a step of code `action` (CProtoStepsInfoDZ::emActionType) for seat `seatid` (0 for
@@ -364,7 +379,8 @@ class DeZhouRoom : public GameRoom {
   // more, otherwise the next seat's clock and offer (after the board's delay).
   void GoToNextPlayer();
   // Offers the turn to `seat` (5211 and 5201), unless its pre-selected action plays it a second
-  // later; `from_cutline`: a reconnecting player's own offer, not told to the table.
+  // later; `from_cutline`: a returning player's own turn shown again with its seconds left, not
+  // told to the table, not counted as an offer, no clock touched.
   void SendPlayerOp(int seat, bool from_cutline);
 
   // ---- player actions: raise, call and fold (DeZhouRoomActions.cpp) ----
@@ -465,6 +481,8 @@ class DeZhouRoom : public GameRoom {
   static constexpr long kSettleDelayMs = 2000;
   static constexpr long kPreOpDelayMs = 1000;
   static constexpr long kFoldShowDelayMs = 3000;
+  // How long a pause lasts unless the creator continues earlier.
+  static constexpr int kPauseSeconds = 600;
   // Whether the seat may be dealt into a hand: seated to play and able to pay its posts.
   bool CanPlayHand(Seat* seat);
   // Loads the recorded hand of an official robot game for this hand (its dealer too), or
@@ -510,6 +528,8 @@ class DeZhouRoom : public GameRoom {
 
   // Insurance helpers (DeZhouRoomInsurance.cpp, DeZhouRoomInsurancePay.cpp).
   static constexpr long kInsureNotifyDelayMs = 1000;
+  // When the leaders' time to answer the open insurance offers runs out (seconds).
+  time_t insure_deadline_ = 0;
   // A premium owed for a missed insurance, collected at the hand's settlement.
   struct InsuranceDebt {
     int seat;

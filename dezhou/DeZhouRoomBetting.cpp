@@ -165,23 +165,29 @@ void DeZhouRoom::SendPlayerOp(int seatno, bool from_cutline) {
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
   PlayerInterface* player = seat->data_->player_;
   const decimal_double stack = seat->data_->final_score_;
-  current_op = seatno;
-  start_factor = 0;
-  ++dz.op_count;
+  // A returning player's offer is the turn he already has: it is neither counted again (the
+  // big blind's option reads the count) nor does it restart a pre-selected play's second.
+  if (!from_cutline) {
+    current_op = seatno;
+    start_factor = 0;
+    ++dz.op_count;
+  }
   switch (dz.pre_opration) {
     case holdem::kPreCheckOrFold:
-      NewTimer(kPreOpDelayMs,
-               dz.pre_flow_factor_ == 0 ? RoomTimerContext::DZ_AUTO_FLOW
-                                        : RoomTimerContext::DZ_AUTO_GIVEUP,
-               nullptr);
+      if (!from_cutline) {
+        NewTimer(kPreOpDelayMs,
+                 dz.pre_flow_factor_ == 0 ? RoomTimerContext::DZ_AUTO_FLOW
+                                          : RoomTimerContext::DZ_AUTO_GIVEUP,
+                 nullptr);
+      }
       return;
     case holdem::kPreCheck:
     case holdem::kPreCall:
-      NewTimer(kPreOpDelayMs, RoomTimerContext::DZ_AUTO_FLOW, nullptr);
+      if (!from_cutline) NewTimer(kPreOpDelayMs, RoomTimerContext::DZ_AUTO_FLOW, nullptr);
       return;
     case holdem::kPreCallAny:
       if (stack > 0) {
-        NewTimer(kPreOpDelayMs, RoomTimerContext::DZ_AUTO_FLOW, nullptr);
+        if (!from_cutline) NewTimer(kPreOpDelayMs, RoomTimerContext::DZ_AUTO_FLOW, nullptr);
         return;
       }
       break;

@@ -14,7 +14,6 @@ using Step = proto_dezhou::CProtoStepsInfoDZ;
 namespace {
 
 constexpr int kExtensionSeconds = 15;
-constexpr int kPauseSeconds = 600;
 constexpr int kExtensionReason = 8;
 
 void SendPreOperation(PlayerInterface* player, int seatno, int pre_op, decimal_double factor) {
@@ -156,12 +155,14 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
     err = proto::ERROR_GAME_NOT_START;
   } else if (sys_pause) {
     room_state_ = emRoomState_Pause;
+    pause_time = static_cast<int32_t>(Now());
     NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
   } else if (!creator) {
     err = proto::ERROR_CLUB_NO_AUTHORITY;
   } else if (game_state_ != Playing) {
     // Between hands; the timer makes sure a forgotten pause ends.
     room_state_ = emRoomState_Pause;
+    pause_time = static_cast<int32_t>(Now());
     NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
   } else if (insurance_round_ != emInsuranceRound_None) {
     room_pause = true;  // taken when the hand ends

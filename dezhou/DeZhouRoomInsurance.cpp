@@ -185,6 +185,7 @@ void DeZhouRoom::OnInsureShowCard() {
   proto_dezhou::CProtoNotifyBuying buying;
   for (int seat : pot_max_seatnos_) buying.add_seatno(seat);
   buying.set_time(kBuyWindowSeconds);
+  insure_deadline_ = Now() + kBuyWindowSeconds;
   BroadMessage(proto_dezhou::NotifyBuying, &buying, nullptr);
   for (auto& [seatno, offer] : insure_info_) {
     Seat* seat = GetSeat(seatno);

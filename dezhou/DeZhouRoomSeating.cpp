@@ -31,6 +31,8 @@ int32_t DeZhouRoom::Enter(PlayerInterface* player) {
   SendOthersInfoToMe(player, really_enter);
   NotifyPlayerSitDownToMe(player);
   if (really_enter) BroadCastMeEnter(player);
+  TableSnapShot(player, proto_dezhou::NotifyTableShotDZ);
+  OnReConnect(player);
   return 0;
 }
 
