@@ -42,6 +42,11 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
   static const std::map<int, CommandHandler> commands = {
       // entering, seating and leaving
       {proto::ReqPlayerSitUp, Takes(&DeZhouRoom::OnReqPlayerSitUp)},
+      // room queries, remarks and kicks
+      {proto_dezhou::ReqRoomPlayers,
+       [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) { r->OnRoomPlayers(p); }},
+      {proto_dezhou::ReqPlayerInfo, Takes(&DeZhouRoom::OnReqPlayerInfo)},
+      {proto_dezhou::ReqKickPlayer, Takes(&DeZhouRoom::OnReqKickPlayer)},
       // hand history, collections, hiding and gifts
       {proto_dezhou::ReqTextGuide, Takes(&DeZhouRoom::OnReqTextGuide)},
       {proto_dezhou::ReqGetHideCost, Takes(&DeZhouRoom::OnReqGetHideCost)},
