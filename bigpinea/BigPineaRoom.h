@@ -249,15 +249,8 @@ class BigPineaRoom : public GameRoom {
   // the n-th costs DelayPrice(n - 1) cards, charged before it is granted (-85 to him alone
   // when short or refused). 5615 to the room with the next purchase's price.
   void OnReqAddDelayTime(PlayerInterface* player);
-  // The players in the room and those who left (5229).
-  void OnRoomPlayers(PlayerInterface* player);
   // A player's Big Pineapple profile card (5234).
   void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
-  // The creator's kick (5238 with the result of ReqKickPlayer).
-  void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
-  // 0, or -87 (not the creator), -77 (himself), -81 (not in the room), -79 (plays the running
-  // hand). The kicked player hears 5239 and is released.
-  int ReqKickPlayer(PlayerInterface* player, int kick_mid);
   // The text replay of a finished hand of this desk (5617); nothing for the running hand or
   // outside a playing room.
   void OnReqTextGuide(PlayerInterface* player, proto_bigpinea::CProtoReqTextGuideBP* req);

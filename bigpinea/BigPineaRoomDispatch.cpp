@@ -8,9 +8,9 @@
 
 namespace {
 
-// A handler whose request is of type Msg: a message of another type (or none) is logged and
-// dropped, so no handler ever sees a null request.
-template <typename Msg, void (BigPineaRoom::*Handler)(PlayerInterface*, Msg*)>
+// A handler (the room's own or a GameRoom member) whose request is of type Msg: a message of
+// another type (or none) is logged and dropped, so no handler ever sees a null request.
+template <typename Msg, auto Handler>
 void Typed(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message* msg) {
   Msg* typed = dynamic_cast<Msg*>(msg);
   if (typed == nullptr) {
@@ -22,8 +22,8 @@ void Typed(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Messag
   (room->*Handler)(player, typed);
 }
 
-// A handler that reads nothing of the request.
-template <void (BigPineaRoom::*Handler)(PlayerInterface*)>
+// A handler (the room's own or a GameRoom member) that reads nothing of the request.
+template <auto Handler>
 void Plain(BigPineaRoom* room, PlayerInterface* player, google::protobuf::Message*) {
   (room->*Handler)(player);
 }

@@ -1,5 +1,5 @@
-// The side services of the room beside those every room answers alike (GameRoomServices):
-// the player list, profile cards, the creator's kick, the hiding price and text replays.
+// The side services of the room beside those every room answers alike (GameRoomServices,
+// GameRoomPlayers): profile cards, the hiding price and text replays.
 
 #include <string>
 
@@ -7,30 +7,6 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
-
-void BigPineaRoom::OnRoomPlayers(PlayerInterface* player) {
-  if (player == nullptr) return;
-  proto_dezhou::CProtoRspRoomPlayers rsp;
-  const auto add = [&rsp](int uid, const std::string& nickname, fund_type bubi, fund_type won,
-                          bool seated, bool in_room) {
-    auto* entry = rsp.add_roomplayers();
-    entry->set_m_uid(uid);
-    entry->set_m_nickname(nickname);
-    entry->set_m_img_url("");
-    entry->set_m_take_gold(bubi.str(1));
-    entry->set_m_final_gold(won.str(1));
-    entry->set_m_sitdown(seated ? 1 : 0);
-    entry->set_m_in_room(in_room ? 1 : 0);
-  };
-  for (const auto& [uid, in_room] : all_players_) {
-    add(static_cast<int>(uid), in_room->GetLoginData().nickname(), in_room->get_bubi(),
-        in_room->get_win_score(), in_room->GetSeat() != 0, true);
-  }
-  for (const auto& [uid, left] : cache_seat) {
-    add(uid, left.nickname, left.bubi, left.win_score, false, false);
-  }
-  player->SendProto(proto_dezhou::RspRoomPlayers, &rsp);
-}
 
 void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req) {
   if (player == nullptr) {
@@ -40,32 +16,6 @@ void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProto
   proto_dezhou::CProtoRspPlayerInfo rsp;
   player->LoadPlayerInfoBigpinea(req->dst_mid(), &rsp, GetClubID(), gold_type_);
   player->SendProto(proto_dezhou::RspPlayerInfo, &rsp);
-}
-
-int BigPineaRoom::ReqKickPlayer(PlayerInterface* player, int kick_mid) {
-  if (player->GetUID() != creater_mid_) return proto::EROOR_NO_PERMISSION;
-  if (player->GetUID() == static_cast<uid_type>(kick_mid)) return proto::ERROR_KICK_USERSELF;
-  PlayerInterface* target = GetPlayer(static_cast<uid_type>(kick_mid));
-  if (target == nullptr) return proto::ERROR_PLAYER_NOT_EXIST;
-  Seat* seat = GetSeat(target->GetSeat());
-  if (seat != nullptr && game_state_ == Playing && NewIsValidSeat(seat)) {
-    return proto::ERROR_PLAYER_PLAYING;
-  }
-  kick_mids_.insert(kick_mid);
-  proto_dezhou::CProtoNotifyPlayerKick notice;
-  notice.set_room_name(room_options_->m_room_name());
-  notice.set_kick_mid(kick_mid);
-  target->SendProto(proto_dezhou::NotifyPlayerKick, &notice);
-  kickcallback_(target, true);
-  return 0;
-}
-
-void BigPineaRoom::OnReqKickPlayer(PlayerInterface* player,
-                                   proto_dezhou::CProtoReqKickPlayer* req) {
-  if (player == nullptr) return;
-  proto_dezhou::CProtoRspKickPlayer rsp;
-  rsp.set_err(ReqKickPlayer(player, req->kick_mid()));
-  player->SendProto(proto_dezhou::RspKickPlayer, &rsp);
 }
 
 void BigPineaRoom::OnReqTextGuide(PlayerInterface* player,

@@ -190,19 +190,12 @@ class DeZhouRoom : public GameRoom {
   // 40 about the player's seat to everybody else; he must hold a seat.
   void BroadNetStat(PlayerInterface* player);
 
-  // ---- room queries, remarks and kicks (DeZhouRoomQueries.cpp) ----
+  // ---- room queries (DeZhouRoomQueries.cpp; the player list and kicks are GameRoom's) ----
 
-  // 5228: everybody who played here in ascending id, then those who left, with his buy-in and
-  // result, seated and present marks, and the room's insurance pool and system share (5229).
-  void OnRoomPlayers(PlayerInterface* player);
+  // The room's insurance pool and system share on the player list (5229).
+  void AddInsuranceTotals(proto_dezhou::CProtoRspRoomPlayers* list) override;
   // 5233: another player's profile card as this club sees it (5234).
   void OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req);
-  // The creator's kick of `kick_mid`: -87 not the creator, -77 himself, -81 not in the room,
-  // -79 dealt into the running hand (folded or not). Otherwise he is barred from the room, told
-  // (5239) and made to leave through the kick callback; 0.
-  int ReqKickPlayer(PlayerInterface* player, int kick_mid);
-  // 5237: ReqKickPlayer, answered with its code (5238).
-  void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
 
   // ---- table snapshot and reconnection (DeZhouRoomSnapshot.cpp) ----
 

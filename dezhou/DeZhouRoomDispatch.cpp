@@ -13,8 +13,8 @@ namespace {
 // A handler of a command that carries a message of type Req. The server core parses every
 // command into its registered type; a message of another type (or none) is a routing fault
 // and is dropped with an ERROR line rather than misread.
-template <typename Req, typename R>
-DeZhouRoom::CommandHandler Takes(R (DeZhouRoom::*handler)(PlayerInterface*, Req*)) {
+template <typename Req, typename R, typename Room>
+DeZhouRoom::CommandHandler Takes(R (Room::*handler)(PlayerInterface*, Req*)) {
   return [handler](DeZhouRoom* room, PlayerInterface* player, google::protobuf::Message* msg) {
     Req* req = dynamic_cast<Req*>(msg);
     if (req == nullptr) {
@@ -42,7 +42,7 @@ const std::map<int, DeZhouRoom::CommandHandler>& DeZhouRoom::Commands() {
   static const std::map<int, CommandHandler> commands = {
       // entering, seating and leaving
       {proto::ReqPlayerSitUp, Takes(&DeZhouRoom::OnReqPlayerSitUp)},
-      // room queries, remarks and kicks
+      // room queries and kicks
       {proto_dezhou::ReqRoomPlayers,
        [](DeZhouRoom* r, PlayerInterface* p, google::protobuf::Message*) { r->OnRoomPlayers(p); }},
       {proto_dezhou::ReqPlayerInfo, Takes(&DeZhouRoom::OnReqPlayerInfo)},

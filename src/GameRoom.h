@@ -27,6 +27,11 @@
 #include "src/RobotGameRecord.h"
 #include "src/RoomLimits.h"
 
+namespace proto_dezhou {
+class CProtoReqKickPlayer;
+class CProtoRspRoomPlayers;
+}  // namespace proto_dezhou
+
 class GameRoom : public GameRoomBase {
  public:
   // Dismiss types: the value of m_type in the dismissal notice and of dismiss_result_.
@@ -310,6 +315,22 @@ class GameRoom : public GameRoomBase {
   // hand whose text replay this room served (served_videos_); a hand of another room, an add
   // of a collected hand or a removal of an absent one answers nothing.
   void OnReqCollection(PlayerInterface* player, google::protobuf::Message* msg);
+
+  // The room's players as the room shows and governs them (GameRoomPlayers.cpp). The hold'em
+  // and Big Pineapple rooms route 5228 and 5237 here; the hundred-player room lists its
+  // players its own way and takes no kicks.
+  // The player list (5229) to `player`: everybody in the room in ascending id with his buy-in,
+  // result and seated mark, then every departed player of cache_seat in ascending id as he
+  // left, then what AddInsuranceTotals adds. Nothing for a null player.
+  void OnRoomPlayers(PlayerInterface* player);
+  // What the player list shows of the room's insurance; nothing in a room without it.
+  virtual void AddInsuranceTotals(proto_dezhou::CProtoRspRoomPlayers* /*list*/) {}
+  // The creator's kick of `kick_mid`: -87 not the creator, -77 himself, -81 not in the room,
+  // -79 dealt into the running hand (folded or not). Otherwise he is barred from the session
+  // (kick_mids_), told (5239) and made to leave through the kick callback; 0.
+  int ReqKickPlayer(PlayerInterface* player, int kick_mid);
+  // ReqKickPlayer answered to the requester with its code (5238). Nothing for a null player.
+  void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
 
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();

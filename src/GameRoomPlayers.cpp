@@ -1,0 +1,59 @@
+// The room's players as the table shows and governs them: the list of everybody who played in
+// the session with his buy-in and result, and the creator's kick.
+
+#include <string>
+
+#include "Common/dezhou.pb.h"
+#include "src/GameRoom.h"
+
+void GameRoom::OnRoomPlayers(PlayerInterface* player) {
+  if (player == nullptr) return;
+  proto_dezhou::CProtoRspRoomPlayers rsp;
+  const auto add = [&rsp](int uid, const std::string& nickname, fund_type bubi, fund_type won,
+                          bool seated, bool in_room) {
+    auto* entry = rsp.add_roomplayers();
+    entry->set_m_uid(uid);
+    entry->set_m_nickname(nickname);
+    entry->set_m_img_url("");
+    entry->set_m_take_gold(bubi.str(1));
+    entry->set_m_final_gold(won.str(1));
+    entry->set_m_sitdown(seated ? 1 : 0);
+    entry->set_m_in_room(in_room ? 1 : 0);
+  };
+  for (const auto& [uid, present] : all_players_) {
+    add(static_cast<int>(uid), present->GetLoginData().nickname(), present->get_bubi(),
+        present->get_win_score(), present->GetSeat() != Table::INVALID_SEAT, true);
+  }
+  for (const auto& [uid, left] : cache_seat) {
+    add(uid, left.nickname, left.bubi, left.win_score, false, false);
+  }
+  AddInsuranceTotals(&rsp);
+  player->SendProto(proto_dezhou::RspRoomPlayers, &rsp);
+}
+
+int GameRoom::ReqKickPlayer(PlayerInterface* player, int kick_mid) {
+  if (static_cast<int>(player->GetUID()) != GetCreaterUID()) return proto::EROOR_NO_PERMISSION;
+  if (static_cast<int>(player->GetUID()) == kick_mid) return proto::ERROR_KICK_USERSELF;
+  PlayerInterface* target = GetPlayer(static_cast<uid_type>(kick_mid));
+  if (target == nullptr) return proto::ERROR_PLAYER_NOT_EXIST;
+  // A player dealt into the running hand stays until it ends, even when he folded: his chips
+  // are still being settled.
+  Seat* seat = GetSeat(target->GetSeat());
+  if (game_state_ == Playing && NewIsValidSeat(seat) && seat->data_->player_ == target) {
+    return proto::ERROR_PLAYER_PLAYING;
+  }
+  kick_mids_.insert(kick_mid);
+  proto_dezhou::CProtoNotifyPlayerKick notice;
+  notice.set_room_name(m_pb_playtype_.m_dezhou().m_room_name());
+  notice.set_kick_mid(kick_mid);
+  target->SendProto(proto_dezhou::NotifyPlayerKick, &notice);
+  if (kickcallback_) kickcallback_(target, true);
+  return 0;
+}
+
+void GameRoom::OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req) {
+  if (player == nullptr || req == nullptr) return;
+  proto_dezhou::CProtoRspKickPlayer rsp;
+  rsp.set_err(ReqKickPlayer(player, req->kick_mid()));
+  player->SendProto(proto_dezhou::RspKickPlayer, &rsp);
+}
