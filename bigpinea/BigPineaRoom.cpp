@@ -120,28 +120,18 @@ void BigPineaRoom::ResetPlayerMax() {
 
 void BigPineaRoom::RoomClean() {
   FLOG(INFO) << "enter DeZhouRoom::RoomClean()";
-  ClearDismissData();
-  room_state_ = emRoomState_Wait;
-  options_.clear();
-  creater_mid_ = 0;
-  game_max_ = 0;
+  ClearSessionData();
   dealer_ = 0;
   m_iCurrentRound = 0;
   seat_hs.clear();
   poker_card_generator_.Reset(1);
   clear_room_time_out = false;
   all_fantasy = false;
-  game_count_ = 0;
-  cache_seat.clear();
-  mids_.clear();
-  leave_fond_mids_.clear();
-  leave_win_fond_mids.clear();
   club_mid.clear();
   fantasy_count = 0;
   baseScore = 0;
   seatOptionTime.clear();
   fantasy_last_show.clear();
-  served_videos_.clear();
 }
 
 PokerData* BigPineaRoom::GetPokerData(int seat) { return GetPokerData(GetSeat(seat)); }

@@ -81,26 +81,15 @@ void DeZhouRoom::ResetPlayerMax() {
 
 void DeZhouRoom::RoomClean() {
   FLOG(INFO) << "enter DeZhouRoom::RoomClean()";
-  ClearDismissData();
-  room_state_ = emRoomState_Wait;
-  options_.clear();
-  creater_mid_ = 0;
-  game_max_ = 0;
+  ClearSessionData();
   dealer_ = 0;
   isEnd = false;
   clear_room_time_out_ = false;
-  game_count_ = 0;
   m_vTestCards.clear();
   Test_Gen_Cards.clear();
-  cache_seat.clear();
-  mids_.clear();
-  kick_mids_.clear();
-  leave_fond_mids_.clear();
-  leave_win_fond_mids.clear();
   club_insure.clear();
   club_mid.clear();
   departed_stake_owner_.clear();
-  served_videos_.clear();
   total_blind_score_ = 0;
   total_base_score_ = 0;
   total_gold = 0;

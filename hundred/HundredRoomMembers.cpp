@@ -273,25 +273,19 @@ int HundredRoom::SitUp_(PlayerInterface* player) {
 
 void HundredRoom::RoomClean() {
   FLOG(INFO) << "enter HundredRoom::RoomClean()";
-  ClearDismissData();
+  ClearSessionData();
   game_state_ = Waiting;
-  room_state_ = emRoomState_Wait;
   game_stpe_ = emGs_Wait;
   ClearRoundTotals();
   sys_dealer_win_count = 0;
   sys_dealer_lose_count = 0;
   DealerInfo.Clear();
   dealer_ = 0;
-  game_max_ = 0;
-  game_count_ = 0;
-  creater_mid_ = 0;
   gold_type_ = emGt_Fund;
   ChangeConfig = false;
   change_dealer_flag = false;
   dealer_down_flag = true;
   player_enter_gold.clear();
-  mids_.clear();
-  options_.clear();
   player_win_pos.clear();
   player_prize_pos.clear();
   player_bet_pos.clear();

@@ -169,8 +169,11 @@ class GameRoom : public GameRoomBase {
   // Carries a dismissal out: ends a running hand, writes the summary, sends the final report
   // and clears the room.
   void DismissSucc();
-  // Called by each concrete room's RoomClean.
-  void ClearDismissData();
+  // What every room forgets when its session ends, called by each concrete room's RoomClean:
+  // the dismissal votes and timer, the room state (back to waiting), the options, creator,
+  // hand limit and count, the departed players' records, the session's players, its kicks,
+  // the leavers' amounts and the stored hands it served.
+  void ClearSessionData();
   void SendDismissStatus(PlayerInterface* player, int type);
 
   // ---- sitting down and buy-ins ----

@@ -66,12 +66,23 @@ void GameRoom::BroadDismissStatus(int type, int /*exp_seat*/) {
   BroadMessage(proto::NotifyDismissRoom, &notice, nullptr);
 }
 
-void GameRoom::ClearDismissData() {
+void GameRoom::ClearSessionData() {
   dismiss_starter_ = 0;
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     if (it->data_) it->data_->dismiss_status_ = 0;
   }
   CancelTimer(RoomTimerContext::DISMISS_VOTE_TIMER, nullptr);
+  room_state_ = emRoomState_Wait;
+  options_.clear();
+  creater_mid_ = 0;
+  game_max_ = 0;
+  game_count_ = 0;
+  cache_seat.clear();
+  mids_.clear();
+  kick_mids_.clear();
+  leave_fond_mids_.clear();
+  leave_win_fond_mids.clear();
+  served_videos_.clear();
 }
 
 void GameRoom::DismissSucc() {

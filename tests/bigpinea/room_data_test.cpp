@@ -1,5 +1,5 @@
 // The room's data: the seat count, opening a room, the creation-option check, the lifetime
-// timers and the card reader.
+// timers, the card reader and what the end of a session forgets.
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +120,33 @@ TEST_F(RoomDataTest, CardReaderOfAWatcherListsTheWholeDeckSortedByFaceWithinEach
     const char* faces = "A23456789TJQK";
     for (int f = 0; f < 13; ++f) EXPECT_EQ(suit.m_suitcards(f)[0], faces[f]);
   }
+}
+
+TEST_F(RoomDataTest, TheEndOfASessionForgetsItsKicksAndLeavers) {
+  // The room object is lent to the next creator: nobody kicked or departed here may follow it.
+  BpRoom* room = OpenRoom(Options());
+  FakePlayer* creator = Player(kCreator);
+  Enter(creator, room);
+  FakePlayer* watcher = Player(2001);
+  Enter(watcher, room);
+  FakePlayer* leaver = Player(2002);
+  Seat(room, leaver, 1, 150);
+  ASSERT_EQ(0, room->Leave(leaver));
+  proto_dezhou::CProtoReqKickPlayer kick;
+  kick.set_kick_mid(2001);
+  Send(creator, proto_dezhou::ReqKickPlayer, kick);
+  ASSERT_EQ(1u, room->GetKickPlayers().count(2001));
+  ASSERT_EQ(1u, room->cache_seat.count(2002));
+  room->leave_fond_mids_[2002] = 150;
+
+  room->GmDismiss();
+
+  EXPECT_TRUE(room->GetKickPlayers().empty());
+  EXPECT_TRUE(room->cache_seat.empty());
+  EXPECT_TRUE(room->GetLeavePlayers().empty());
+  EXPECT_EQ(0, room->GetCreaterUID());
+  EXPECT_EQ(0, room->GameCount());
+  EXPECT_EQ(RoomInterface::emRoomState_Wait, room->GetRoomState());
 }
 
 }  // namespace

@@ -95,14 +95,8 @@ MaJiangSeatData* StandInGameRoom::GetSeatData(Seat* seat) {
 
 void StandInGameRoom::RoomClean() {
   steps.push_back("RoomClean");
-  ClearDismissData();
+  ClearSessionData();
   room_state_ = emRoomState_End;
-  cache_seat.clear();
-  mids_.clear();
-  game_count_ = 0;
-  kick_mids_.clear();
-  leave_fond_mids_.clear();
-  leave_win_fond_mids.clear();
 }
 
 score_value_type StandInGameRoom::GetSeatHandStake(Seat* seat) {
