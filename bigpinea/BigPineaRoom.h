@@ -176,9 +176,6 @@ class BigPineaRoom : public GameRoom {
   // Releases a seated player through the kick callback; with `add_to_blacklist` he may not
   // come back for an hour. 0.
   int32_t Kick(uid_type mid, bool add_to_blacklist) override;
-  // The player's link closed: his seat shows him offline to the others; in the final report
-  // a seated player is released.
-  void OnConnectClose(PlayerInterface* player) override;
 
   // ---- the hand's end and its settlement ----
 
@@ -269,8 +266,6 @@ class BigPineaRoom : public GameRoom {
   static const std::map<int, CommandHandler>& Commands();
   static const std::map<int, TimerAction>& TimerActions();
 
-  // The connection state of `player`'s seat (40) to everyone else in the room.
-  void BroadNetStat(PlayerInterface* player);
   // The stand-up itself, for a player with a seat: refund, departure records, seat cleared.
   int32_t SitUp_(PlayerInterface* player);
   // Pays the seat's stack and pending top-up back to its player (type 4) and deletes his fund

@@ -158,22 +158,3 @@ int32_t BigPineaRoom::Kick(uid_type mid, bool add_to_blacklist) {
   return 0;
 }
 
-void BigPineaRoom::OnConnectClose(PlayerInterface* player) {
-  player->SetConnectStatus(false);
-  MaJiangSeatData* data = GetSeatData(player->GetSeat());
-  if (data == nullptr || data->player_ != player) return;
-  data->status_.reset(SeatData::emStatus_Netstat);
-  data->off_line_time_ = Now();
-  BroadNetStat(player);
-  if (room_state_ == emRoomState_FinalReport) kickcallback_(player, true);
-}
-
-void BigPineaRoom::BroadNetStat(PlayerInterface* player) {
-  MaJiangSeatData* data = GetSeatData(player->GetSeat());
-  if (data == nullptr) return;
-  proto::CProtoNotifyOffLineState notice;
-  notice.set_m_pos(player->GetSeat());
-  notice.set_m_ip(MaskedIp(player->GetLoginData().ip()));  // to the others only
-  notice.set_m_flag(data->status_.test(SeatData::emStatus_Netstat) ? 1 : 0);
-  BroadMessage(proto::NotifyOffLineState, &notice, player);
-}

@@ -176,9 +176,6 @@ class DeZhouRoom : public GameRoom {
   int32_t Leave(PlayerInterface* player) override;
   // A seated player is made to leave through the kick callback; an onlooker stays. 0.
   int32_t Kick(uid_type mid, bool add_to_blacklist) override;
-  // The player's connection closed: a seated player is shown offline, and after the final
-  // report he is released.
-  void OnConnectClose(PlayerInterface* player) override;
 
   // ---- entry notices (DeZhouRoomEntry.cpp) ----
 
@@ -187,8 +184,6 @@ class DeZhouRoom : public GameRoom {
   void NotifyPlayerSitDownToMe(PlayerInterface* player);                // 349 per seat
   void BroadCastMeEnter(PlayerInterface* player);  // 31 about him to everybody
   void SnapShotSend(PlayerInterface* other, PlayerInterface* player);  // 31 about other
-  // 40 about the player's seat to everybody else; he must hold a seat.
-  void BroadNetStat(PlayerInterface* player);
 
   // ---- room queries (DeZhouRoomQueries.cpp; the player list and kicks are GameRoom's) ----
 

@@ -117,12 +117,3 @@ void DeZhouRoom::SnapShotSend(PlayerInterface* other, PlayerInterface* player) {
   player->SendProto(proto::NotifyAddPlayer, &notice);
 }
 
-void DeZhouRoom::BroadNetStat(PlayerInterface* player) {
-  MaJiangSeatData* data = GetSeatData(player->GetSeat());
-  if (data == nullptr) return;
-  proto::CProtoNotifyOffLineState notice;
-  notice.set_m_flag(data->status_.test(SeatData::emStatus_Netstat) ? 1 : 0);
-  notice.set_m_ip(MaskedIp(player->GetLoginData().ip()));
-  notice.set_m_pos(player->GetSeat());
-  BroadMessage(proto::NotifyOffLineState, &notice, player);
-}

@@ -266,12 +266,3 @@ int32_t DeZhouRoom::Kick(uid_type mid, bool /*add_to_blacklist*/) {
   return 0;
 }
 
-void DeZhouRoom::OnConnectClose(PlayerInterface* player) {
-  player->SetConnectStatus(false);
-  MaJiangSeatData* data = GetSeatData(player->GetSeat());
-  if (data == nullptr || data->player_ != player) return;
-  data->status_.reset(SeatData::emStatus_Netstat);
-  data->off_line_time_ = Now();
-  BroadNetStat(player);
-  if (room_state_ == emRoomState_FinalReport && kickcallback_) kickcallback_(player, true);
-}

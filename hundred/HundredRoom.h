@@ -177,7 +177,6 @@ class HundredRoom : public GameRoom {
   // 0, or -309 (a stake in the round), -308 / -307 / -84 (the banker may not stand up).
   int32_t Leave(PlayerInterface* player) override;
   int32_t Kick(uid_type mid, bool add_to_blacklist) override;
-  void OnConnectClose(PlayerInterface* player) override;
   // Seats `player` on seat `seatno` (the queue uses seat 1): 0, or -74 when he holds a seat.
   int32_t SitDown(PlayerInterface* player, int seatno) override;
   // Stands the banker up between rounds: 0, -84, -308 (rounds and fund left, connected),
@@ -362,8 +361,6 @@ class HundredRoom : public GameRoom {
   void BroadDownDeal(int mid);
   // Takes the player out of the room without checks. -1 while he holds a seat.
   int Leave_(PlayerInterface* player);
-  // Tells the room a seated player's connection state (40).
-  void BroadNetStat(PlayerInterface* player);
   // The banker steps down at the end of a round when his rules say so (HandlerPreready).
   void CheckDealerStepDown();
   // Releases the members who sat out too many rounds or lost their connection.

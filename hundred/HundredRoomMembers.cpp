@@ -166,26 +166,6 @@ int32_t HundredRoom::Kick(uid_type mid, bool add_to_blacklist) {
   return 0;
 }
 
-void HundredRoom::OnConnectClose(PlayerInterface* player) {
-  player->SetConnectStatus(false);
-  MaJiangSeatData* seat = GetSeatData(player->GetSeat());
-  if (seat == nullptr || seat->player_ != player) return;
-  seat->status_.set(SeatData::emStatus_Netstat, false);
-  seat->off_line_time_ = Now();
-  BroadNetStat(player);
-  if (room_state_ == emRoomState_FinalReport) kickcallback_(player, true);
-}
-
-void HundredRoom::BroadNetStat(PlayerInterface* player) {
-  MaJiangSeatData* seat = GetSeatData(player->GetSeat());
-  if (seat == nullptr) return;
-  proto::CProtoNotifyOffLineState notice;
-  notice.set_m_pos(player->GetSeat());
-  notice.set_m_ip(MaskedIp(player->GetLoginData().ip()));
-  notice.set_m_flag(seat->status_.test(SeatData::emStatus_Netstat) ? 1 : 0);
-  BroadMessage(proto::NotifyOffLineState, &notice, player);
-}
-
 int32_t HundredRoom::SitDown(PlayerInterface* player, int seatno) {
   if (player->GetSeat() > 0) return proto::ERROR_ALREADY_SITDOWN;
   Seat* seat = table_->At(seatno);

@@ -176,6 +176,15 @@ class GameRoom : public GameRoomBase {
   void ClearSessionData();
   void SendDismissStatus(PlayerInterface* player, int type);
 
+  // ---- connections ----
+
+  // The player's connection closed: a seated player is shown offline to the others, and after
+  // the final report he is released through the kick callback.
+  void OnConnectClose(PlayerInterface* player) override;
+  // 40 about the player's seat (the online flag, his address masked) to everybody else;
+  // nothing when his seat has no record.
+  void BroadNetStat(PlayerInterface* player);
+
   // ---- sitting down and buy-ins ----
 
   // Seats `user` in the first free shown seat with `carry` chips, booking them against his
