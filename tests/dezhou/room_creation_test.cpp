@@ -99,13 +99,21 @@ TEST_F(RoomCreationTest, OpeningStateFeeRateClubNameAndEvent) {
 TEST_F(RoomCreationTest, AnUnstartedRoomIsDismissedAfterThirtyMinutes) {
   TestDeZhouRoom* room = OpenRoom(Options());
   FakePlayer* watcher = Player(2001);
+  // The dismissal releases him: what he heard is read as it arrives.
+  int dismissal = -1;
+  watcher->on_receive = [&dismissal, watcher](int cmd) {
+    if (cmd != proto::NotifyDismissRoom) return;
+    proto::CProtoNotifyDismissRoom notice;
+    ASSERT_TRUE(notice.ParseFromString(watcher->received().back().bytes));
+    dismissal = notice.m_type();
+  };
   Enter(watcher, room);
   AdvanceMs(1800 * 1000 - 1);
   EXPECT_TRUE(core_.freed_rooms.empty());
   AdvanceMs(1);
   ASSERT_EQ(1u, core_.freed_rooms.size());
-  EXPECT_EQ(GameRoom::emDismiss_TimeOut,
-            watcher->Last<proto::CProtoNotifyDismissRoom>(proto::NotifyDismissRoom).m_type());
+  EXPECT_FALSE(core_.Holds(2001));
+  EXPECT_EQ(GameRoom::emDismiss_TimeOut, dismissal);
   EXPECT_EQ(1, events_.Count(RoomListener::GAME_OVER));
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "Common/game_client.pb.h"
@@ -125,7 +126,7 @@ TEST_F(StatusTest, PlayersAreReannouncedToTheAnsweringGatewayInBatchesOfAThousan
   }
   EXPECT_EQ(sizes, (std::vector<size_t>{1000, 1000, 500}));
   EXPECT_EQ(Count("UPDATE `vantor_game`.`game_servers` SET `ip` = '127.0.0.1',`path`='" +
-                  std::string(getcwd(nullptr, 0)) + "' WHERE `server_id` = 9;"),
+                  std::filesystem::current_path().string() + "' WHERE `server_id` = 9;"),
             1u);
   link->Close(true);
   gm_.reset();  // frees the players
