@@ -15,15 +15,15 @@ namespace {
 
 struct Entry {
   int cmd;
-  google::protobuf::Message* prototype;  // null: no body
+  std::shared_ptr<google::protobuf::Message> prototype;  // null: no body
 };
 
 template <typename M>
-google::protobuf::Message* Make() {
-  return new M();
+std::shared_ptr<google::protobuf::Message> Make() {
+  return std::make_shared<M>();
 }
 
-// Built once; the prototypes live as long as the process.
+// Built once; the prototypes live until the process exits, and are freed then.
 const std::vector<Entry>& Entries() {
   static const std::vector<Entry> entries = {
       {20, Make<proto::CProtoReqCreateCsRoom>()},
@@ -115,7 +115,7 @@ const std::vector<Entry>& Entries() {
 const std::map<int, google::protobuf::Message*>& ByCommand() {
   static const std::map<int, google::protobuf::Message*> map = [] {
     std::map<int, google::protobuf::Message*> built;
-    for (const Entry& e : Entries()) built.emplace(e.cmd, e.prototype);
+    for (const Entry& e : Entries()) built.emplace(e.cmd, e.prototype.get());
     return built;
   }();
   return map;
