@@ -1,5 +1,7 @@
 #include "vantor2/alarmed_queue.h"
 
+#include <memory>
+
 namespace vantor2 {
 
 void AlarmedQueue::Destroy() {
@@ -9,12 +11,7 @@ void AlarmedQueue::Destroy() {
 }
 
 int AlarmedQueue::OnAlarm(const boost::system::error_code& error) {
-  --alarm_count_;
-  if (close_) {
-    ReleaseIfIdle();
-    return 0;
-  }
-  if (error) return 0;
+  if (close_ || error) return 0;
   FireDue();
   return 0;
 }
@@ -30,7 +27,13 @@ void AlarmedQueue::FireDue() {
 void AlarmedQueue::EnableAlarm(Clock::duration delay) {
   ++alarm_count_;
   timer_.expires_after(delay);
-  timer_.async_wait([this](const boost::system::error_code& error) { OnAlarm(error); });
+  // The wait is settled when its handler is gone, whether it ran or the event loop was torn
+  // down with the wait still pending: a closed queue is freed either way.
+  std::shared_ptr<void> settled(nullptr, [this](void*) {
+    --alarm_count_;
+    ReleaseIfIdle();
+  });
+  timer_.async_wait([this, settled](const boost::system::error_code& error) { OnAlarm(error); });
 }
 
 void AlarmedQueue::DisableAlam() {

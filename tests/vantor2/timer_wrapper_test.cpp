@@ -128,6 +128,21 @@ TEST_F(SecondTimerQueueTest, DestroyWhileArmedRunsNoCallbackAndReleasesOnTheAbor
   EXPECT_TRUE(fired_.empty());
 }
 
+// A server stopping tears its event loop down without running it again: the closed queue's
+// pending wait is then destroyed rather than completed, and must still free the queue.
+TEST(SecondTimerQueueTeardownTest, AQueueClosedWhileArmedIsFreedWhenTheLoopIsTornDown) {
+  auto tag = std::make_shared<Tag>(1);
+  std::weak_ptr<Context> watch = tag;
+  {
+    boost::asio::io_service io;
+    auto* queue = new TimerQueue(io);
+    ASSERT_EQ(queue->NewTimer(60, std::move(tag), [](std::shared_ptr<Context>) {}), 0);
+    queue->Destroy();
+    EXPECT_FALSE(watch.expired()) << "freed before its wait was settled";
+  }
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(SecondTimerQueueTest, AClosedQueueRefusesTimers) {
   ASSERT_EQ(Arm(1, 1), 0);
   TimerQueue* queue = queue_;
