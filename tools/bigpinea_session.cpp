@@ -8,8 +8,8 @@
 
 #include "Common/game_client.pb.h"
 #include "tools/scripted_client.h"
-#include "tools/table_creation.h"
 #include "tools/stand_in_gateway.h"
+#include "tools/table_creation.h"
 
 namespace standin {
 

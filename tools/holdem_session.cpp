@@ -6,9 +6,9 @@
 #include "Common/decimal_double.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
-#include "tools/table_creation.h"
 #include "tools/scripted_client.h"
 #include "tools/stand_in_gateway.h"
+#include "tools/table_creation.h"
 
 namespace standin {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tools/scripted_client.h"
-#include "tools/table_creation.h"
 #include "tools/stand_in_gateway.h"
+#include "tools/table_creation.h"
 
 namespace standin {
 
