@@ -1,6 +1,8 @@
 // Sitting down: the IP and GPS rules, the seat count, the booking of the buy-in, and the
 // notices of a new seat.
 
+#include <optional>
+
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/GeoDistance.h"
@@ -10,7 +12,7 @@ namespace {
 
 constexpr int kBigPineapple = 25;
 constexpr int kHundredGame = 26;
-constexpr size_t kMaxCoordinate = 64;
+constexpr size_t kMaxCoordinateLogged = 64;
 constexpr int kGpsConflictMetres = 99;  // this close or closer is a conflict
 
 }  // namespace
@@ -26,20 +28,20 @@ int GameRoom::CheckGpsAndIp(int type, int uid, std::string ip, std::string flong
                             std::string flati) {
   const bool ip_check = type == kCheckIp || type == kCheckBoth;
   const bool gps_check = type == kCheckGps || type == kCheckBoth;
-  const bool have_position = isNum(flong) && isNum(flati);
+  const std::optional<GeoPosition> mine = ReadPosition(flong, flati);
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     const MaJiangSeatData* data = it->data_.get();
     if (data == nullptr || data->player_ == nullptr) continue;
     PlayerInterface* other = data->player_;
     if (static_cast<int>(other->GetUID()) == uid) continue;
     if (ip_check && other->GetLoginData().ip() == ip) return proto::ERROR_IP_CONFLICT;
-    if (!gps_check || !have_position) continue;
-    // A position that is no number cannot be measured: that pair is not tested.
-    const std::string his_long = other->get_login_longitude();
-    const std::string his_lati = other->get_login_latitude();
-    if (!isNum(his_long) || !isNum(his_lati)) continue;
-    const int distance = CalcDistance(std::stof(flati), std::stof(flong), std::stof(his_lati),
-                                      std::stof(his_long));
+    if (!gps_check || !mine) continue;
+    // A position that is no place cannot be measured: that pair is not tested.
+    const std::optional<GeoPosition> his =
+        ReadPosition(other->get_login_longitude(), other->get_login_latitude());
+    if (!his) continue;
+    const int distance =
+        CalcDistance(mine->latitude, mine->longitude, his->latitude, his->longitude);
     if (distance <= kGpsConflictMetres) return proto::ERROR_GPS_CONFLICT;
   }
   return 0;
@@ -60,10 +62,9 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
     if (type != kCheckIp) {
       longitude = req->longitude();
       latitude = req->latitude();
-      if (!isNum(longitude) || !isNum(latitude) || longitude.size() > kMaxCoordinate ||
-          latitude.size() > kMaxCoordinate) {
-        FLOG(ERROR) << "longitude:" << longitude.substr(0, kMaxCoordinate)
-                    << ",latitude: " << latitude.substr(0, kMaxCoordinate);
+      if (!ReadPosition(longitude, latitude)) {
+        FLOG(ERROR) << "longitude:" << longitude.substr(0, kMaxCoordinateLogged)
+                    << ",latitude: " << latitude.substr(0, kMaxCoordinateLogged);
         err = proto::ERROR_GPS_FAILED;
       }
     }
