@@ -74,8 +74,9 @@ class GameMgr : public ServerCore {
   // ---- dispatch (GameMgrDispatch.cpp) ----
 
   // The gateway connector's callback: reads the head, parses the body into its command's
-  // prototype and dispatches. -1 when the head or the body did not parse, the lottery's
-  // answer for its commands, else 0.
+  // prototype and dispatches, all but the head inside the dispatch guard. -1 when the head or
+  // the body did not parse or a handler threw (a client sender then gets error -7), the
+  // lottery's answer for its commands, else 0.
   int32_t OnMessage(vantor2::TcpHandler* link, std::shared_ptr<vantor2::NativeStream> packet);
   // Hands a request to the room `player` is in; an ERROR line when he is in none. `msg` may
   // be null and stays the caller's.
@@ -158,6 +159,11 @@ class GameMgr : public ServerCore {
   // Arms the status alarm one period ahead; the handler reaches the manager through a weak
   // handle, so an alarm left in the loop after destruction does nothing.
   void EnableAlarm();
+  // OnMessage's work after the head: the body parsed, then the handler by command.
+  int32_t Dispatch(vantor2::TcpHandler* link, vantor2::Stream* stream, int cmd, int src_type,
+                   int src_id);
+  // The number of the room the player `mid` is in; 0 when he is in none or unknown here.
+  int RoomNumberOf(int mid);
   // The commands the dispatch answers itself; false when `cmd` is not one of them.
   bool DispatchOwnCommand(vantor2::TcpHandler* link, int cmd, int src_type, int src_id,
                           google::protobuf::Message* msg);

@@ -8,6 +8,7 @@
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
 #include "src/CommandTable.h"
+#include "src/DispatchGuard.h"
 #include "src/GameMgr.h"
 #include "src/LotteryService.h"
 #include "src/PlayerInterface.h"
@@ -17,6 +18,11 @@
 namespace {
 
 constexpr float kSlowPacketSeconds = 1.0f;
+
+// The command's name for the client's error notice; empty for a number that names none.
+std::string CommandName(int cmd) {
+  return proto::cmd_IsValid(cmd) ? proto::cmd_Name(static_cast<proto::cmd>(cmd)) : std::string();
+}
 
 // The handler's view of the parsed body: null when the command has none or another class.
 template <typename M>
@@ -41,15 +47,22 @@ int32_t GameMgr::OnMessage(vantor2::TcpHandler* link,
   const int src_type = head.src().type();
   const int src_id = head.src().id();
 
+  const bool from_client = src_type == common::emEpType_Client;
+  const GuardedRequest request{cmd, src_id, from_client ? RoomNumberOf(src_id) : 0};
+  int32_t result = -1;
+  const bool served = DispatchGuard::Run(
+      request, [&] { result = Dispatch(link, &stream, cmd, src_type, src_id); });
+  // The failed request costs its sender an error answer and nobody else anything.
+  if (!served && from_client) SendErrorToClient(src_id, proto::ERROR_SERVER_ERROR, CommandName(cmd));
+  return result;
+}
+
+int32_t GameMgr::Dispatch(vantor2::TcpHandler* link, vantor2::Stream* stream, int cmd,
+                          int src_type, int src_id) {
   google::protobuf::Message* msg = nullptr;
-  if (CommandTable::Find(cmd, &msg) && msg != nullptr &&
-      !envelope::ReadMessage(&stream, msg)) {
+  if (CommandTable::Find(cmd, &msg) && msg != nullptr && !envelope::ReadMessage(stream, msg)) {
     // Only a client can read the error notice; servers' malformed notices are just logged.
-    if (src_type == common::emEpType_Client) {
-      SendErrorToClient(src_id, -1, proto::cmd_IsValid(cmd) ? proto::cmd_Name(
-                                                                  static_cast<proto::cmd>(cmd))
-                                                            : std::string());
-    }
+    if (src_type == common::emEpType_Client) SendErrorToClient(src_id, -1, CommandName(cmd));
     FLOG_AS(ERROR, "OnMessage") << "GameMgr::OnMessage ParseFromString FAILED cmd:" << cmd;
     return -1;
   }
@@ -65,6 +78,12 @@ int32_t GameMgr::OnMessage(vantor2::TcpHandler* link,
   PlayerInterface* player = GetPlayer(src_id);
   if (player != nullptr) OnRoomMessage(cmd, player, msg);
   return 0;
+}
+
+int GameMgr::RoomNumberOf(int mid) {
+  PlayerInterface* player = GetPlayer(mid);
+  RoomInterface* room = player == nullptr ? nullptr : player->GetRoomObject();
+  return room == nullptr ? 0 : room->GetID();
 }
 
 bool GameMgr::DispatchServerNotice(int cmd, int src_type, int src_id,

@@ -1,10 +1,11 @@
 #include "src/MessageProxy.h"
 
 #include <cassert>
-#include <exception>
 
 #include "Common/func_log.h"
+#include "src/DispatchGuard.h"
 #include "src/PlayerInterface.h"
+#include "src/RoomInterface.h"
 
 // One queued message: what to hand over, from whom, and the sender's liveness.
 class MessageProxy::DelayMessageContext : public vantor2::timer_wapper::Context {
@@ -76,18 +77,12 @@ void MessageProxy::OnTimer(std::shared_ptr<vantor2::timer_wapper::Context> conte
   if (sender == nullptr) return;  // the sender was forgotten: its messages died with it
   PlayerInterface* player = delayed->player_;
   Settle(player, *sender);
-  if (player->GetRoomObject() == nullptr) return;  // left its room meanwhile
+  RoomInterface* room = player->GetRoomObject();
+  if (room == nullptr) return;  // left its room meanwhile
   if (!dispatch_) {
     FLOG(ERROR) << "no room dispatch, cmd:=" << delayed->cmd_ << ", mid:=" << player->GetUID();
     return;
   }
-  try {
-    dispatch_(delayed->cmd_, player, delayed->stream_);
-  } catch (const std::exception& e) {
-    FLOG(ERROR) << "cmd:=" << delayed->cmd_ << ", mid:=" << player->GetUID()
-                << ", exception:=" << e.what();
-  } catch (...) {
-    FLOG(ERROR) << "cmd:=" << delayed->cmd_ << ", mid:=" << player->GetUID()
-                << ", unknown exception";
-  }
+  const GuardedRequest request{delayed->cmd_, static_cast<int>(player->GetUID()), room->GetID()};
+  DispatchGuard::Run(request, [&] { dispatch_(delayed->cmd_, player, delayed->stream_); });
 }

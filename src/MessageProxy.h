@@ -2,7 +2,8 @@
 // The delayed-message queue. A robot answers a room's notice with a request of its own but
 // "thinks" first: the proxy holds the request for the given whole number of seconds and then
 // hands it to the room dispatch exactly as if the robot's client had sent it, provided the
-// robot is in a room at that moment.
+// robot is in a room at that moment. The hand-over runs inside the dispatch guard, as a
+// client's request does: a handler that throws costs that message only.
 //
 //   MessageProxy* proxy = MessageProxy::getInstance();
 //   proxy->Init(ios);                                   // once, first thing at start-up

@@ -84,7 +84,10 @@ TEST_F(MessageProxyTest, AThrowingRoomDoesNotStopTheQueue) {
   Push(robot_, 2, 1);
   AfterSeconds(1);
   EXPECT_EQ(delivered_, (std::vector<Delivered>{{2, 1001, 7}}));
-  EXPECT_EQ(log.Count(google::GLOG_ERROR, "exception:=room refused"), 1) << log.Dump();
+  EXPECT_EQ(log.Count(google::GLOG_ERROR,
+                      "request failed, cmd:=666, mid:=1001, roomid:=7, exception:=room refused"),
+            1)
+      << log.Dump();
 }
 
 TEST_F(MessageProxyTest, WithoutARoomDispatchDueMessagesAreDroppedAndLogged) {
