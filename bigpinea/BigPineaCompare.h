@@ -9,7 +9,7 @@
 
 #include "Common/decimal_double.h"
 #include "bigpinea/BigPineaRoad.h"
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 // Row id to cards: a placement of one turn, or the cards placed so far.
 typedef std::map<int, Cards> RoadCardsMap;

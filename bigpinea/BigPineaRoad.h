@@ -2,7 +2,7 @@
 // One row of a Big Pineapple hand: its cards in comparison order, its ranking and the
 // royalty points that ranking earns in this row.
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 class RoadInfo : public HandStrengthBase {
  public:

@@ -8,8 +8,8 @@
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaMoney.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "dezhou/PotShares.h"
 #include "src/Player.h"
+#include "src/PotShares.h"
 
 namespace {
 

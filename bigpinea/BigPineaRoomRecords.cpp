@@ -9,7 +9,7 @@
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Common/Tracer.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <google/protobuf/repeated_field.h>
 
 #include "Common/dezhou.pb.h"
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 #include "poker/CardData.h"
 #include "src/SeatData.h"
 

@@ -23,11 +23,11 @@
 
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
-#include "dezhou/BaseCompare.h"
-#include "dezhou/PlayLogRecords.h"
 #include "dezhou/HoldemSeats.h"
+#include "poker/BaseCompare.h"
 #include "poker/CardInterface.h"
 #include "src/GameRoom.h"
+#include "src/PlayLogRecords.h"
 
 class DeZhouRoom : public GameRoom {
  public:

@@ -10,7 +10,7 @@
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/HoldemBets.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/ServerCore.h"
 

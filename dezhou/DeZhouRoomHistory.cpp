@@ -4,7 +4,7 @@
 #include "Common/func_log.h"
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 
 namespace {
 

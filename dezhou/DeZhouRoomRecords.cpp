@@ -7,7 +7,7 @@
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
 namespace {

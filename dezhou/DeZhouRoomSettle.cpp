@@ -7,9 +7,9 @@
 
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
-#include "dezhou/PotShares.h"
 #include "dezhou/Showdown.h"
 #include "src/Player.h"
+#include "src/PotShares.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Texas hold'em: the best five-card hand out of up to seven cards.
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 // The hand strength of hold'em; nothing beyond the base.
 class HandStrengthDZ : public HandStrengthBase {};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Common/decimal_double.h"
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 namespace insurance {
 

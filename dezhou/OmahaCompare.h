@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 // The hand strength of Omaha; it also carries the hole and board lists of the hand being
 // evaluated, which decide the two-plus-three rule.

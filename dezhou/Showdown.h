@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 // -1 when `a` is the weaker hand, 1 when it is the stronger, 0 on a tie: the Ranking first,
 // then the faces of the deciding cards (GetRank, up to five) position by position, the Ace

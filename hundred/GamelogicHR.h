@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "dezhou/BaseCompare.h"
 #include "hundred/HandStrengthHR.h"
+#include "poker/BaseCompare.h"
 
 class GamelogicHR : public GameLogicBase {
  public:

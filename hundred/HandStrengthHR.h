@@ -2,7 +2,7 @@
 // One five-card hand of the hundred-player game: its ranking and its cards in
 // comparison order.
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 class HandStrengthHR : public HandStrengthBase {
  public:

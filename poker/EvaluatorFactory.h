@@ -2,7 +2,7 @@
 // Hand strengths and evaluators by play type: 23 hold'em, 24 Omaha, 25 Big Pineapple,
 // 26 the hundred-player game.
 
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 class HsFactory {
  public:

@@ -18,10 +18,10 @@
 #include "Common/decimal_double.h"
 #include "bigpinea/BigPineaCompare.h"
 #include "bigpinea/BigPineaMoney.h"
-#include "dezhou/PotShares.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
+#include "src/PotShares.h"
 #include "tools/bigpinea_session.h"
 #include "tools/scripted_client.h"
 

@@ -1,6 +1,6 @@
 // The money arithmetic of settlement: a pot's shares and the service fee.
 
-#include "dezhou/PotShares.h"
+#include "src/PotShares.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dezhou/PotShares.h"
+#include "src/PotShares.h"
 
 #include <algorithm>
 #include <cmath>

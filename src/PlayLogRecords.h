@@ -1,11 +1,11 @@
 #pragma once
-// The SQL text of the play-log records of the hold'em room: the room row (`room_log`), its
-// chips update, the hand row (`game_log`), the player row (`player_room_log`), the gift row
-// (`giftgiving_log`) and the calls of the statistics procedures. Each builder answers the
-// whole statement, or an empty text (after an ERROR line) when no statement may be sent; it
-// never sends anything itself. Every text from outside (names) is escaped, every protobuf
-// blob serialised and escaped; the blobs are read while the statement is built and are not
-// kept.
+// The SQL text of the play-log records that the seated rooms (hold'em, Big Pineapple) write:
+// the room row (`room_log`), its chips update, the hand row (`game_log`), the player row
+// (`player_room_log`), the gift row (`giftgiving_log`) and the calls of the statistics
+// procedures. Each builder answers the whole statement, or an empty text (after an ERROR line)
+// when no statement may be sent; it never sends anything itself. Every text from outside
+// (names) is escaped, every protobuf blob serialised and escaped; the blobs are read while the
+// statement is built and are not kept.
 
 #include <cstdint>
 #include <set>

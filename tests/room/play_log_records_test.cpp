@@ -1,7 +1,7 @@
-// The play-log records of the hold'em room, run by the stand-in logger against the real schema
+// The play-log records of the seated rooms, run by the stand-in logger against the real schema
 // of the private MariaDB: every record form executes and stores what it says.
 
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "dezhou/PlayLogRecords.h"
+#include "src/PlayLogRecords.h"
 
 #include <sstream>
 

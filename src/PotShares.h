@@ -1,6 +1,7 @@
 #pragma once
-// The money arithmetic of settling a hold'em hand: the shares of one pot among its winners and
-// the service fee of one winner. Pure functions over amounts; nothing is kept.
+// The money arithmetic of settling a hand, shared by the rooms that pay pots and take a service
+// fee (hold'em, Big Pineapple): the shares of one pot among its winners and the service fee of
+// one winner. Pure functions over amounts; nothing is kept.
 
 #include <map>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dezhou/BaseCompare.h"
+#include "poker/BaseCompare.h"
 
 #include <glog/logging.h>
 
