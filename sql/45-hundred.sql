@@ -5,16 +5,20 @@
 -- after a configuration notice. Percentages are of the system's win of a round; the three
 -- `into_*` shares add up to at most 100. A row that breaks a rule is refused whole and the
 -- room plays with the built-in defaults (the values below).
-DROP TABLE IF EXISTS `texas_100_game_config`;
-CREATE TABLE `texas_100_game_config` (
+--
+-- The pools are money the rooms move by tenths, so they are exact decimals: a guarded debit
+-- ("`jackpot` >= 0.8") then compares the very amount a room read, never a binary neighbour of
+-- it. Running this file again keeps the pools; a table made when they were DOUBLE is converted
+-- in place (each value rounded to its tenth).
+CREATE TABLE IF NOT EXISTS `texas_100_game_config` (
   `type` INT NOT NULL PRIMARY KEY,
   `banker_up_min` INT NOT NULL DEFAULT 3000,        -- least balance to queue for the bank
   `banker_down_max` INT NOT NULL DEFAULT 1000,      -- a banker at or below it steps down
   `banker_num` INT NOT NULL DEFAULT 8,              -- rounds a banker holds the bank
   `banker_active_min_num` INT NOT NULL DEFAULT 4,   -- shown to clients
   `banker_system_show` INT NOT NULL DEFAULT 10000,  -- fund shown for the configured banker
-  `jackpot` DOUBLE NOT NULL DEFAULT 0,
-  `reservoir` DOUBLE NOT NULL DEFAULT 0,
+  `jackpot` DECIMAL(16,1) NOT NULL DEFAULT 0,
+  `reservoir` DECIMAL(16,1) NOT NULL DEFAULT 0,
   `into_jackpot` DOUBLE NOT NULL DEFAULT 5,
   `into_reservoir` DOUBLE NOT NULL DEFAULT 90,
   `into_return_agent` DOUBLE NOT NULL DEFAULT 2.5,
@@ -24,7 +28,11 @@ CREATE TABLE `texas_100_game_config` (
   `bet_max` DOUBLE NOT NULL DEFAULT 100             -- one player's stake cap per round
 ) CHARACTER SET utf8mb4;
 
-INSERT INTO `texas_100_game_config` (`type`) VALUES (0), (1);
+ALTER TABLE `texas_100_game_config`
+  MODIFY COLUMN `jackpot` DECIMAL(16,1) NOT NULL DEFAULT 0,
+  MODIFY COLUMN `reservoir` DECIMAL(16,1) NOT NULL DEFAULT 0;
+
+INSERT IGNORE INTO `texas_100_game_config` (`type`) VALUES (0), (1);
 
 -- The system bankers (personas) by money type (`game_type`). A persona's `score` is its
 -- banker balance; it is drawn afresh when the persona is queued or takes the bank poor.

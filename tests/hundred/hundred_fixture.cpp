@@ -111,6 +111,11 @@ void HundredTest::Sql(const std::string& sql) {
   ASSERT_EQ("", g_process->admin.Run("USE `" + g_process->db + "`; " + sql)) << sql;
 }
 
+std::string HundredTest::SqlValue(const std::string& query) {
+  g_process->admin.Run("USE `" + g_process->db + "`");
+  return g_process->admin.Scalar(query);
+}
+
 void HundredTest::SetConfigRow(int gold_type, const std::map<std::string, std::string>& values) {
   Sql("REPLACE INTO texas_100_game_config (`type`) VALUES (" + std::to_string(gold_type) + ")");
   for (const auto& [column, value] : values) {

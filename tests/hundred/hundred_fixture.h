@@ -72,6 +72,8 @@ class HundredTest : public roomtest::RoomFixture {
   void SetChipSetting(const std::string& chips);
   // Runs SQL in the private game database.
   void Sql(const std::string& sql);
+  // The first value `query` gives in the private game database; "" when none.
+  std::string SqlValue(const std::string& query);
   // The settings row of `gold_type` with the columns of `values` changed from their defaults
   // (column -> SQL value).
   void SetConfigRow(int gold_type, const std::map<std::string, std::string>& values = {});

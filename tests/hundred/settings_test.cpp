@@ -1,6 +1,9 @@
 // The room's settings row, its checks and defaults, the personas and the chip values.
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,40 @@ TEST_F(SettingsTest, AConfigurationNoticeIsReadAtTheNextRoundStart) {
   EXPECT_EQ(5, room->settings().banMaxCount);
   AdvanceTo(5);
   EXPECT_EQ(6, room->settings().banMaxCount);
+}
+
+TEST_F(SettingsTest, PoolsKeptAsBinaryNumbersAreConvertedToTenthsInPlace) {
+  // A settings table of the time the pools were DOUBLE, its jackpot built up as 0.7 and 0.1.
+  Sql("ALTER TABLE texas_100_game_config MODIFY `jackpot` DOUBLE NOT NULL DEFAULT 0, "
+      "MODIFY `reservoir` DOUBLE NOT NULL DEFAULT 0");
+  SetConfigRow(kFund, {{"jackpot", "0.7"}, {"reservoir", "2000"}, {"banker_num", "3"}});
+  Sql("UPDATE texas_100_game_config SET `jackpot` = `jackpot` + 0.1, "
+      "`reservoir` = `reservoir` - 0.3 WHERE `type` = 0");
+  const auto column = [&](const std::string& name) {
+    return SqlValue("SELECT `" + name + "` FROM texas_100_game_config WHERE `type` = 0");
+  };
+  ASSERT_NE("0.8", column("jackpot")) << "a binary sum only near 0.8";
+
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");  // set by ctest
+  std::ifstream file(std::string(source != nullptr ? source : "../..") + "/sql/45-hundred.sql");
+  ASSERT_TRUE(file.good());
+  std::stringstream schema;
+  schema << file.rdbuf();
+  for (int run = 1; run <= 2; ++run) {  // and once more: the file may be loaded again
+    SCOPED_TRACE(run);
+    Sql(schema.str());
+    EXPECT_EQ("0.8", column("jackpot"));
+    EXPECT_EQ("1999.7", column("reservoir"));
+    EXPECT_EQ("3", column("banker_num")) << "the row is kept";
+    EXPECT_EQ("decimal(16,1)|decimal(16,1)",
+              SqlValue("SELECT GROUP_CONCAT(`COLUMN_TYPE` ORDER BY `COLUMN_NAME` SEPARATOR '|') "
+                       "FROM information_schema.COLUMNS WHERE `TABLE_SCHEMA` = DATABASE() AND "
+                       "`TABLE_NAME` = 'texas_100_game_config' AND "
+                       "`COLUMN_NAME` IN ('jackpot', 'reservoir')"));
+    EXPECT_EQ("2", SqlValue("SELECT COUNT(*) FROM texas_100_game_config"));
+  }
+  RoomUnderTest* room = OpenRoom(kFund);
+  EXPECT_EQ(decimal_double(0.8), room->settings().priPool);
 }
 
 TEST_F(SettingsTest, PersonasOfTheRoomsMoneyTypeAreRead) {

@@ -128,6 +128,33 @@ TEST_F(SettlementTest, PrizesAboveThePoolAreCutToIt) {
   EXPECT_EQ(fund_type(0), Pools().first);
 }
 
+// A pool of 0.7 and then 0.1 more, shared by two areas of four of a kind at a percent.
+struct TenthsCase {
+  const char* percent;
+  fund_type first_share;
+  fund_type second_share;
+};
+
+class PoolInTenthsTest : public SettlementTest, public ::testing::WithParamInterface<TenthsCase> {};
+
+TEST_P(PoolInTenthsTest, PaysItsLastTenth) {
+  // 0.7 and 0.1 make 0.8 exactly: the guarded debit of the prizes finds the very pool it read,
+  // whatever the binary sum of the two would be.
+  const TenthsCase& c = GetParam();
+  const auto [p1, p2] = TwoFoursRound("0.7", c.percent, 0.1);
+  EXPECT_EQ(fund_type(1010) + c.first_share, Fund(p1)) << "even money and the share";
+  EXPECT_EQ(fund_type(1010) + c.second_share, Fund(p2));
+  EXPECT_EQ(fund_type(0), Pools().first);
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, PoolInTenthsTest,
+                         ::testing::Values(TenthsCase{"50", 0.4, 0.4},
+                                           TenthsCase{"100", 0.8, 0}),
+                         [](const ::testing::TestParamInfo<TenthsCase>& info) {
+                           return std::string("Percent") + info.param.percent;
+                         });
+
 TEST_F(SettlementTest, ABankerWhoCannotPayVoidsTheRound) {
   StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
   FakePlayer* banker = Player(1001, 1000);

@@ -118,12 +118,17 @@ class StakesTest : public HundredTest {
     return {p.at(0), p.at(1), p.at(2)};
   }
 
-  // A fund room with `jackpot` in the pool and `percent` for four of a kind plays one round in
-  // which Spades and Hearts hold four of a kind, staked 10 each by the two players returned.
+  // A fund room with `jackpot` in the pool (then `added` to it as a round adds) and `percent`
+  // for four of a kind plays one round in which Spades and Hearts hold four of a kind, staked
+  // 10 each by the two players returned.
   std::pair<FakePlayer*, FakePlayer*> TwoFoursRound(const std::string& jackpot,
-                                                    const std::string& percent) {
+                                                    const std::string& percent,
+                                                    fund_type added = 0) {
     StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
     SetConfigRow(kFund, {{"jackpot", jackpot}, {"st", percent}});
+    if (added != fund_type(0)) {
+      EXPECT_EQ(0, HundredRoom::UpdatePrizePool(added, kFund));
+    }
     RoomUnderTest* room = OpenRoom();
     const auto players = Pair(Members(room, {1002, 1003}, 1000));
     AdvanceTo(RoundAt(1, kBetting));
