@@ -153,9 +153,13 @@ class HundredRoom : public GameRoom {
   void OnReqGetUpDealList(PlayerInterface* player);
   void OnReqApplyUpDeal(PlayerInterface* player);
   void OnReqApplyDownDeal(PlayerInterface* player);
-  // Installs the next banker when the current one stepped down; broadcasts 5816 when the
-  // banker changed or on the first round.
+  // Makes sure the round has a banker who can pay it: a player banker sets his cover aside
+  // (or steps down now), the next banker is installed while the current one stepped down;
+  // broadcasts 5816 when the banker changed or on the first round.
   void ChoseDealer();
+  // Installs the first queue entry that can serve (a player with banUp, or a persona), else a
+  // system banker, and queues a persona when none waits.
+  void InstallNextBanker();
   // Drops queue entries that are neither present players nor personas, or below banUp.
   void CheckUpList();
   bool CheckSysDealerUpList();
@@ -197,6 +201,9 @@ class HundredRoom : public GameRoom {
   decimal_double GetPlayerGoleNum(PlayerInterface* player);
   // The same by id; someone not in the room is read from the database.
   decimal_double GetPlayerGoleNum(int mid);
+  // A member's money as the room's rules and lists count it: his balance, and for a player
+  // banker the cover he set aside for the running round as well.
+  decimal_double MemberBalance(PlayerInterface* player);
   // One texas_hundred_player_log row.
   void game_player_log(int mid, int type, const std::string& info, decimal_double change,
                        decimal_double after);
@@ -213,17 +220,16 @@ class HundredRoom : public GameRoom {
 
   // Settles the dealt round: each area against the banker (strictly stronger wins even
   // money), the players' payouts less fees, the jackpot prizes, the banker's result, the
-  // losers' fee rows and the streak counters. A player banker's loss is taken before anybody
-  // is paid; when it cannot be, the round is void and every stake goes back. Checks that the
-  // round's money adds up (an ERROR line otherwise).
+  // losers' fee rows, the members paid (a player banker gets back his cover with his result)
+  // and the streak counters. Checks that the round's money adds up (an ERROR line otherwise).
   void SettleRound();
-  // The players' payouts and fees; their fund records go.
+  // The players' payouts and fees.
   void CalBetAmount();
   // The jackpot prizes of the banker's hand and of staked areas, from the pool as read at the
   // start of the settlement; none when the guarded debit of the pool fails.
   void CalPrizeReward();
   // The banker's result: a system banker's profit split or loss paid by the reservoir, a
-  // player banker's fee and win.
+  // player banker's fee.
   void CalDealAmount();
   // The system's gain of the round divided among the players' countries, one record each.
   void DivideSysProfitByCountry();
@@ -300,9 +306,10 @@ class HundredRoom : public GameRoom {
   void OnReqGetHideCost(PlayerInterface* player);
   // The row of a gift (GameRoom::OnReqGiftGiving; in this room only the banker is seated).
   void LogGift(int sender, int receiver, int item) override;
-  // An administrator's dismissal: the round and room recorded while playing, every stake of a
-  // round still taking stakes refunded by id (its fund record deleted after the refund; a
-  // failure logged and passed), the banker stood up, everybody out, the room cleared.
+  // An administrator's dismissal: the round and room recorded while playing, every stake and a
+  // player banker's cover of a round still taking stakes refunded by id (the fund record then
+  // keeps only what earlier rounds still owe him; a failure logged and passed and the record
+  // kept), the banker stood up, everybody out, the room cleared.
   void GmDismiss() override;
 
   // ---- fixed answers of the framework ----
@@ -363,6 +370,13 @@ class HundredRoom : public GameRoom {
   int Leave_(PlayerInterface* player);
   // The banker steps down at the end of a round when his rules say so (HandlerPreready).
   void CheckDealerStepDown();
+  // Round start, player banker (HundredRoomCover.cpp): his whole fund becomes the round's cover
+  // (the cap of the stakes, shown as his fund); at or below banDown, or when it cannot be
+  // taken, he steps down instead.
+  void SetBankerCoverAside();
+  // Parks `cover` in the banker's fund record, then takes it from his money; false, with the
+  // record put back, when either fails.
+  bool ParkBankerCover(PlayerInterface* banker, fund_type cover);
   // Releases the members who sat out too many rounds or lost their connection.
   void SweepIdleMembers();
   // The table's stake cap, the betting times and the ten round totals back to 0.
@@ -399,10 +413,15 @@ class HundredRoom : public GameRoom {
   };
   // What the stake checks need to know of `player` (whose money is `fund`) and the table.
   HundredBetContext BetContext(PlayerInterface* player, fund_type fund);
-  // Takes a player banker's loss before anybody is paid; false when it could not be taken.
-  bool ChargeBankerLoss();
-  // Gives every stake of the round back (the banker could not pay).
-  void VoidRound();
+  // Pays every member what the settled round owes him (HundredRoomPayout.cpp): his record is
+  // first set to that amount, then each part is credited; what a credit fails to pay stays in
+  // the record and in unpaid_.
+  void PayMembers();
+  // Credits `amount` (nothing when not above 0) to `mid` as gold-log `type` with its action
+  // row `action`: the amount credited, 0 when the credit failed (logged).
+  fund_type CreditMember(int mid, fund_type amount, int type, int action);
+  // The fund record of `mid` holds `amount` (deleted at 0); false (logged) when Redis refused.
+  bool SetClaim(int mid, fund_type amount);
   void SettleSystemBanker();
   void SettlePlayerBanker();
   // Moves the reservoir by `change`, stored and recorded.
@@ -427,6 +446,7 @@ class HundredRoom : public GameRoom {
   bool ChangeConfig = false;
   int32_t dealer_ = 0;
   decimal_double max_bet_ = 0;
+  fund_type banker_cover_ = 0;  // what a player banker set aside for the running round
   int32_t start_op_time = 0;
   int32_t cur_op_time = 0;  // seconds of betting of the running round; 0 between rounds
   int32_t sys_dealer_win_count = 0;
@@ -467,4 +487,7 @@ class HundredRoom : public GameRoom {
   std::map<int, decimal_double> last_bet;
   PlayDiffCfg* play_cfg_ = nullptr;
   std::map<std::string, decimal_double> diff_country_wins_;
+  // What settled rounds owe members whose credit failed, kept in their fund records (a stake
+  // booked later is added to it there) and paid at the next settlement or the next start.
+  std::map<int, fund_type> unpaid_;
 };

@@ -21,6 +21,13 @@ decimal_double HundredRoom::GetPlayerGoleNum(int mid) {
   return 0;
 }
 
+decimal_double HundredRoom::MemberBalance(PlayerInterface* player) {
+  const decimal_double fund = GetPlayerGoleNum(player);
+  const bool banking = dealer_ == emDlt_PlyDealer &&
+                       static_cast<int>(player->GetUID()) == DealerInfo.Playerid;
+  return banking ? fund + banker_cover_ : fund;
+}
+
 void HundredRoom::game_player_log(int mid, int type, const std::string& info,
                                   decimal_double change, decimal_double after) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);

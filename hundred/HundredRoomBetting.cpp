@@ -3,6 +3,7 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "hundred/HundredBetCheck.h"
+#include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/AccountStore.h"
 
@@ -29,7 +30,8 @@ HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fun
 void HundredRoom::OnReqUserBetting(PlayerInterface* player,
                                    proto_hundred::CProtoReqUserBetting* msg) {
   const int mid = static_cast<int>(player->GetUID());
-  const fund_type fund = GetPlayerGoleNum(player);
+  // A banker's cover counts as his: he is told he may not stake, not that he lacks money.
+  const fund_type fund = MemberBalance(player);
   proto_hundred::CProtoRspUserBetting rsp;
   rsp.set_err(0);
   rsp.set_m_reqmid(mid);
@@ -47,10 +49,11 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
   }
 
   // The stake is parked in the player's fund record before it is taken, so that a stop in
-  // between gives it back at the next start; a debit that fails puts the record back.
+  // between gives it back at the next start; a debit that fails puts the record back. The
+  // record keeps what earlier rounds still owe him.
   const fund_type round_total = ctx.player_total + check.sum;
   TableFundBooking record(GetClubID(), mid, gold_type_);
-  if (!record.Write(round_total)) {
+  if (!record.Write(ValueOr0(unpaid_, mid) + round_total)) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not written";
     rsp.set_err(proto::ERROR_BET_FUND_LACK);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);

@@ -118,37 +118,12 @@ bool HundredRoom::CheckSysDealerUpList() {
 
 void HundredRoom::ChoseDealer() {
   CheckUpList();
-  if (dealer_down_flag) {
-    if (UpDealerList.empty()) {
-      SetDealer(nullptr);
-      change_dealer_flag = true;
-    } else {
-      const decimal_double least(game_config.banUp);
-      for (auto it = UpDealerList.begin(); it != UpDealerList.end(); ++it) {
-        PlayerInterface* player = GetPlayer(*it);
-        if (player != nullptr) {
-          if (GetPlayerGoleNum(player) < least) continue;
-          UpDealerList.erase(it);
-          SetDealer(player);  // clears seat 1's record of the leaving banker first
-          SitDown(player, emPos_Dealer);
-        } else if (IsPersona(*it)) {
-          UpDealerList.erase(it);
-          SetDealer(nullptr);
-        } else {
-          continue;
-        }
-        change_dealer_flag = true;
-        break;
-      }
-    }
-    if (!CheckSysDealerUpList()) {
-      const int mid = ChoseSysDealerMid(1);
-      auto persona = m_sys_dealer_infos.find(mid);
-      if (persona != m_sys_dealer_infos.end()) {
-        persona->second.score = DrawPersonaScore();
-        UpDealerList.push_back(mid);
-      }
-    }
+  if (dealer_ == emDlt_PlyDealer && !dealer_down_flag) SetBankerCoverAside();
+  while (dealer_down_flag) {
+    InstallNextBanker();
+    dealer_down_flag = false;
+    // A player who cannot set his cover aside steps down at once, and the next one is tried.
+    if (dealer_ == emDlt_PlyDealer) SetBankerCoverAside();
   }
   if (change_dealer_flag || game_count_ == 1) {
     if (game_count_ == 1 && dealer_ == 0) SetDealer(nullptr);  // the session's first banker
@@ -161,9 +136,34 @@ void HundredRoom::ChoseDealer() {
     PackUpList(notice.mutable_m_uplist(), ShowPlayInfo::kBanker, false);
     BroadMessage(proto_hundred::NotifyUpDeal, &notice, nullptr);
     change_dealer_flag = false;
-    dealer_down_flag = false;
   }
   assert(dealer_ == emDlt_SysDealer || dealer_ == emDlt_PlyDealer);  // every round has a banker
+}
+
+void HundredRoom::InstallNextBanker() {
+  const decimal_double least(game_config.banUp);
+  auto next = UpDealerList.begin();
+  for (; next != UpDealerList.end(); ++next) {
+    PlayerInterface* player = GetPlayer(*next);
+    if ((player != nullptr && GetPlayerGoleNum(player) >= least) || IsPersona(*next)) break;
+  }
+  if (next == UpDealerList.end()) {
+    SetDealer(nullptr);
+  } else {
+    PlayerInterface* player = GetPlayer(*next);
+    UpDealerList.erase(next);
+    SetDealer(player);  // a system banker when null; clears seat 1's record first
+    if (player != nullptr) SitDown(player, emPos_Dealer);
+  }
+  change_dealer_flag = true;
+  if (!CheckSysDealerUpList()) {
+    const int mid = ChoseSysDealerMid(1);
+    auto persona = m_sys_dealer_infos.find(mid);
+    if (persona != m_sys_dealer_infos.end()) {
+      persona->second.score = DrawPersonaScore();
+      UpDealerList.push_back(mid);
+    }
+  }
 }
 
 void HundredRoom::SetDealer(PlayerInterface* player) {

@@ -192,7 +192,7 @@ int32_t HundredRoom::SitUp(PlayerInterface* player, int /*type*/) {
     FLOG(ERROR) << "seat is not table! roomid:" << GetID() << " mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
-  const decimal_double fund = GetPlayerGoleNum(player);
+  const decimal_double fund = MemberBalance(player);
   PokerData* cards = GetPokerData(player->GetSeat());
   const int rounds = cards->m_data_hr.DealerCount;
   if (rounds < game_config.banMaxCount && fund > decimal_double(game_config.banDown) &&

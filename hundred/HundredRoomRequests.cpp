@@ -8,9 +8,9 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/ConfigMgr.h"
-#include "src/Player.h"
 
 void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
   proto_dezhou::CProtoRspRoomPlayers msg;
@@ -27,7 +27,7 @@ void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
         Money(entered == player_enter_gold.end() ? decimal_double(0) : fund - entered->second));
   };
   for (const auto& [uid, member] : all_players_) {
-    add(static_cast<int>(uid), member->GetLoginData().nickname(), "", GetPlayerGoleNum(member));
+    add(static_cast<int>(uid), member->GetLoginData().nickname(), "", MemberBalance(member));
   }
   if (dealer_ == emDlt_SysDealer) {
     add(DealerInfo.Playerid, DealerInfo.Name, DealerInfo.FaceUlr, DealerInfo.ClubFund);
@@ -98,16 +98,20 @@ void HundredRoom::GmDismiss() {
     if (game_state_ == Playing || game_state_ == Freezing) LogGame(0);
     LogRoomBrief();
   }
-  // A round still taking stakes never settles: every stake goes back, to whoever made it.
+  // A round still taking stakes never settles: every stake goes back, to whoever made it, and
+  // a player banker's cover to him.
   if (game_state_ == Playing) {
-    for (const auto& [mid, stake] : player_bet) {
-      if (UpdataPlayerGoldNum(mid, stake, GetPlayerGoleNum(mid), Tracer::emCreateReturn) != 0) {
-        FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not refunded:" << stake;
+    std::map<int, fund_type> held = player_bet;
+    if (banker_cover_ > decimal_double(0)) held[DealerInfo.Playerid] += banker_cover_;
+    for (const auto& [mid, amount] : held) {
+      if (UpdataPlayerGoldNum(mid, amount, GetPlayerGoleNum(mid), Tracer::emCreateReturn) != 0) {
+        FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not refunded:" << amount;
         continue;
       }
-      Player::DelRedisPlayerFundKey(GetClubID(), mid, gold_type_);
+      SetClaim(mid, ValueOr0(unpaid_, mid));
     }
     player_bet.clear();
+    banker_cover_ = 0;
   }
   const std::map<uid_type, PlayerInterface*> members = all_players_;
   for (const auto& [mid, member] : members) {

@@ -3,8 +3,9 @@
 // banker's profit split into reservoir, jackpot, agents and system; its losses paid by the
 // reservoir; a player banker's profit less his fee).
 //
-// Money moves charge first: a player banker's loss is taken before anybody is paid, and the
-// jackpot is debited (guarded) before a prize is paid. Every round's movements add up to zero;
+// Money moves charge first: a player banker's loss comes out of the cover he set aside at the
+// round start, the jackpot is debited (guarded) before a prize is paid, and the members are
+// paid last (HundredRoomPayout.cpp). Every round's movements add up to zero;
 // SettleRound checks it.
 
 #include <glog/logging.h>
@@ -58,41 +59,13 @@ void HundredRoom::SettleRound() {
   const bool jackpot_read = !JackpotHands().empty() && ReadJackpot(&game_config.priPool);
   const PoolLevels before{game_config.priPool, game_config.stoPool};
 
-  if (dealer_ == emDlt_PlyDealer && !ChargeBankerLoss()) {
-    VoidRound();
-  } else {
-    CalBetAmount();
-    if (jackpot_read) CalPrizeReward();
-    CalDealAmount();
-    LogLoserServiceFee(dealer_);
-  }
+  CalBetAmount();
+  if (jackpot_read) CalPrizeReward();
+  CalDealAmount();
+  LogLoserServiceFee(dealer_);
+  PayMembers();
   CountBetStreaks();
   CheckRoundConserved(before);
-}
-
-bool HundredRoom::ChargeBankerLoss() {
-  if (!(dealer_win_lose_money < decimal_double(0))) return true;
-  const int mid = DealerInfo.Playerid;
-  const decimal_double fund = GetPlayerGoleNum(mid);
-  if (UpdataPlayerGoldNum(mid, dealer_win_lose_money, fund, Tracer::emGameWin) == 0) return true;
-  FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " loss not taken:"
-              << dealer_win_lose_money << " fund:" << fund << ", the round is void";
-  return false;
-}
-
-void HundredRoom::VoidRound() {
-  win_total_money = 0;
-  lose_total_money = 0;
-  dealer_win_lose_money = 0;
-  for (const auto& [mid, stake] : player_bet) {
-    player_win[mid] = stake;
-    const decimal_double fund = GetPlayerGoleNum(mid);
-    if (UpdataPlayerGoldNum(mid, stake, fund, Tracer::emCreateReturn) != 0) {
-      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not refunded:" << stake;
-      continue;
-    }
-    Player::DelRedisPlayerFundKey(GetClubID(), mid, gold_type_);
-  }
 }
 
 void HundredRoom::CalBetAmount() {
@@ -123,10 +96,6 @@ void HundredRoom::CalBetAmount() {
         LogServiceFeeByMid(mid, split.booked, 0, dealer_);
       }
     }
-    if (UpdataPlayerGoldNum(mid, win, fund, Tracer::emGameWin) != 0) {
-      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " payout not credited:" << win;
-    }
-    game_player_log(mid, emGA_Settlement, "", win, fund + win);
   }
 
   for (const auto& [mid, stake] : player_bet) {
@@ -135,7 +104,6 @@ void HundredRoom::CalBetAmount() {
       diff_country_wins_[CRedisWrapper::getInstance()->get_user_country(mid)] += net;
     }
     if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
-    Player::DelRedisPlayerFundKey(GetClubID(), mid, gold_type_);
   }
 }
 
@@ -190,21 +158,16 @@ void HundredRoom::CalPrizeReward() {
     }
   }
 
-  for (const auto& [mid, award] : player_prize_reward) {
-    if (dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid) {
-      // The system's prize stays with the system: it goes into the reservoir.
-      const decimal_double shown = DealerInfo.ClubFund;
-      DealerInfo.ClubFund += award;
-      InsertPlayerGoldlog(0, award, 0, 0, Tracer::emHundredPrizePoolReward);
-      game_player_log(0, emGA_PrizeAward, "", award, shown + award);
-      AddToReservoir(award);
-      continue;
-    }
-    const decimal_double fund = GetPlayerGoleNum(mid);
-    if (UpdataPlayerGoldNum(mid, award, fund, Tracer::emHundredPrizePoolReward) != 0) {
-      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " prize not credited:" << award;
-    }
-    game_player_log(mid, emGA_PrizeAward, "", award, fund + award);
+  // A member's share is paid with the rest of what the round owes him (PayMembers); the
+  // system's prize stays with the system: it goes into the reservoir.
+  const auto system = player_prize_reward.find(DealerInfo.Playerid);
+  if (dealer_ == emDlt_SysDealer && system != player_prize_reward.end()) {
+    const decimal_double award = system->second;
+    const decimal_double shown = DealerInfo.ClubFund;
+    DealerInfo.ClubFund += award;
+    InsertPlayerGoldlog(0, award, 0, 0, Tracer::emHundredPrizePoolReward);
+    game_player_log(0, emGA_PrizeAward, "", award, shown + award);
+    AddToReservoir(award);
   }
 }
 
@@ -284,19 +247,6 @@ void HundredRoom::SettlePlayerBanker() {
       LogServiceFeeByMid(mid, split.booked, 0, dealer_);
     }
   }
-  if (!player_bet.empty()) {
-    // A loss was taken before anybody was paid (ChargeBankerLoss); only a win moves now.
-    decimal_double after = fund;
-    if (dealer_win_lose_money > decimal_double(0)) {
-      if (UpdataPlayerGoldNum(mid, dealer_win_lose_money, fund, Tracer::emGameWin) != 0) {
-        FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid
-                    << " win not credited:" << dealer_win_lose_money;
-      }
-      after = fund + dealer_win_lose_money;
-    }
-    game_player_log(mid, emGA_Settlement, "", dealer_win_lose_money, after);
-  }
-  DealerInfo.ClubFund = GetPlayerGoleNum(mid);
 }
 
 void HundredRoom::AddToReservoir(decimal_double change) {

@@ -147,12 +147,61 @@ TEST_F(BankerQueueTest, APlayerBankerStepsDownAfterBanMaxCountRoundsFromHisFirst
 TEST_F(BankerQueueTest, APlayerBankerAtBanDownStepsDown) {
   FakePlayer* a = Player(1001, 5000);
   RoomUnderTest* room = PlayerBanker(a);
+  AdvanceTo(RoundEnd(2) - 1);  // settled: his cover is back
   ledger_.SetFund(1001, kClub, 1000);
   // His shown fund follows the rounds' results; the step-down reads it.
   room->set_dealer_fund(1000);
   AdvanceTo(RoundEnd(2));
   EXPECT_EQ(0, a->GetSeat());
 }
+
+TEST_F(BankerQueueTest, TheCapOfARoundIsTheBankersFundAtItsStart) {
+  FakePlayer* a = Player(1001, 5000);
+  RoomUnderTest* room = PlayerBanker(a);
+  AdvanceTo(RoundEnd(2) + 0.1);
+  ledger_.SetFund(1001, kClub, 1500);  // spent at another table between the rounds
+  a->ClearReceived();
+  AdvanceTo(RoundStart(3));
+  EXPECT_EQ(1, a->GetSeat());
+  EXPECT_EQ(fund_type(1500), room->table_cap());
+  auto start = a->Last<proto_hundred::CProtoNotifyStartGameHR>(proto_hundred::NotifyStartGameHR);
+  ASSERT_GT(start.m_tableplayerinfo_size(), 0);
+  const auto& banker = start.m_tableplayerinfo(start.m_tableplayerinfo_size() - 1);
+  EXPECT_EQ(1001, banker.m_imid());
+  EXPECT_EQ("1500.0", banker.m_iclubfund());
+}
+
+// A banker who cannot set his cover aside when his next round starts: his fund is at banDown,
+// or it cannot be taken.
+struct NoCoverCase {
+  const char* name;
+  fund_type fund;
+  bool failing;
+};
+
+class NoCoverTest : public BankerQueueTest, public ::testing::WithParamInterface<NoCoverCase> {};
+
+TEST_P(NoCoverTest, TheBankerStepsDownBeforeTheRound) {
+  FakePlayer* a = Player(1001, 5000);
+  RoomUnderTest* room = PlayerBanker(a);
+  AdvanceTo(RoundEnd(2) + 0.1);
+  ledger_.SetFund(1001, kClub, GetParam().fund);  // spent at another table between the rounds
+  ledger_.SetFailingFor(1001, GetParam().failing);
+  a->ClearReceived();
+  AdvanceTo(RoundStart(3));
+  EXPECT_EQ(0, a->GetSeat());
+  EXPECT_EQ(1001, a->Last<proto_hundred::CProtoNotifyDownDeal>(proto_hundred::NotifyDownDeal).mid());
+  EXPECT_EQ(HundredRoom::emDlt_SysDealer, room->dealer_kind());
+  EXPECT_EQ(GetParam().fund, ledger_.Fund(1001, kClub));
+  EXPECT_TRUE(ledger_.records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bankers, NoCoverTest,
+                         ::testing::Values(NoCoverCase{"AtBanDown", 1000, false},
+                                           NoCoverCase{"NotTaken", 5000, true}),
+                         [](const ::testing::TestParamInfo<NoCoverCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(BankerQueueTest, APurgedPlayerIsPassedAndAPersonaBanks) {
   SetConfigRow(kFund, {{"banker_num", "1"}});

@@ -1,6 +1,8 @@
 // Settlement of whole rounds on a stacked deal: payouts and fees against a player banker and a
 // system banker, the jackpot, a void round, and the money of many random rounds adding up.
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "stakes_fixture.h"
@@ -155,57 +157,201 @@ INSTANTIATE_TEST_SUITE_P(Shares, PoolInTenthsTest,
                            return std::string("Percent") + info.param.percent;
                          });
 
-TEST_F(SettlementTest, ABankerWhoCannotPayVoidsTheRound) {
+TEST_F(SettlementTest, APlayerBankersCoverPaysHisRoundWhateverHisAccountDoesMeanwhile) {
   StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
   FakePlayer* banker = Player(1001, 1000);
   RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  // His whole fund is set aside for the round: parked, taken, shown and the table's cap.
+  const std::string record = AccountStore::TableFundKey(kClub, 1001, kFund);
+  EXPECT_EQ(fund_type(0), Fund(banker));
+  ASSERT_EQ(1u, ledger_.records().count(record));
+  EXPECT_EQ(fund_type(1000), ledger_.records().at(record));
+  EXPECT_EQ(fund_type(1000), room->table_cap());
+  EXPECT_EQ(fund_type(1000), room->dealer_info().ClubFund);
   const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
   ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
   ASSERT_EQ(0, Bet(p2, 30, {{3, "30"}}).err());
-  ledger_.SetFund(1001, kClub, 50);  // the banker spent his money elsewhere meanwhile
+  // Another table of the platform cannot take what is set aside.
+  fund_type after = 0;
+  EXPECT_NE(0, ledger_.ChangeClubFund(
+                   FundChange::Of(1001, -950, kClub, 1000, 0, 23, 0, Tracer::emGameWin, "", "", ""),
+                   &after));
   AdvanceTo(RoundAt(2, kResults));
-  EXPECT_EQ(fund_type(1000), Fund(p1));
-  EXPECT_EQ(fund_type(1000), Fund(p2));
-  EXPECT_EQ(fund_type(50), Fund(banker));
-  int refunds = 0;
-  for (const roomtest::Ledger::Call& call : ledger_.calls()) {
-    refunds += call.op == "fund" && call.type == Tracer::emCreateReturn && call.applied;
-  }
-  EXPECT_EQ(2, refunds);
+  EXPECT_EQ(fund_type(1100), Fund(p1));
+  EXPECT_EQ(fund_type(970), Fund(p2));
+  EXPECT_EQ(fund_type(930), Fund(banker)) << "his cover less the 70 he lost";
+  EXPECT_EQ(fund_type(930), room->dealer_info().ClubFund);
+  EXPECT_TRUE(ledger_.records().empty());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, APayoutThatCannotBeCreditedStaysInTheWinnersRecordUntilPaid) {
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1002}, 1000)[0];
+  const std::string record = AccountStore::TableFundKey(kClub, 1002, kFund);
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p, 20, {{2, "20"}}).err());
+  ledger_.SetFailingFor(1002, true);  // his account cannot be written at the settlement
+  AdvanceTo(RoundAt(1, kResults));
+  EXPECT_EQ(fund_type(980), Fund(p));
+  ASSERT_EQ(1u, ledger_.records().count(record)) << "the start-up refund would pay it";
+  EXPECT_EQ(fund_type(40), ledger_.records().at(record));
+
+  ledger_.SetFailingFor(1002, false);
+  AdvanceTo(RoundAt(2, kBetting));
+  ASSERT_EQ(0, Bet(p, 10, {{3, "10"}}).err());
+  EXPECT_EQ(fund_type(50), ledger_.records().at(record)) << "the new stake is added to it";
+  AdvanceTo(RoundAt(2, kResults));
+  EXPECT_EQ(fund_type(980 - 10 + 40), Fund(p)) << "paid at the next settlement";
   EXPECT_TRUE(ledger_.records().empty());
 }
 
+TEST_F(SettlementTest, ABankersGainThatCannotBeCreditedStaysInHisRecord) {
+  StackDeal({kAces, kKings, kNineHigh1, kNineHigh2, kNineHigh3});
+  FakePlayer* banker = Player(1001, 1000);
+  RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  FakePlayer* p = Members(room, {1002}, 1000)[0];
+  ASSERT_EQ(0, Bet(p, 30, {{2, "30"}}).err());
+  ledger_.SetFailingFor(1001, true);
+  AdvanceTo(RoundAt(2, kResults));
+  // He wins 30 less the banker's least fee of 1.
+  const std::string record = AccountStore::TableFundKey(kClub, 1001, kFund);
+  ASSERT_EQ(1u, ledger_.records().count(record));
+  EXPECT_EQ(fund_type(1029), Fund(banker) + ledger_.records().at(record));
+  EXPECT_EQ(fund_type(970), Fund(p));
+}
+
+// Deals rich in jackpot hands: every shuffle of a fresh pack stacks a new deal of five hands
+// in which each position holds four of a kind, a straight flush or a royal flush now and then,
+// the rest of its cards drawn at random.
+class JackpotDeals : public RandomSource {
+ public:
+  explicit JackpotDeals(uint64_t seed) : random_(seed) {}
+
+  uint32_t Uniform(uint32_t bound) override {
+    if (deck_ == nullptr) deck_ = std::make_unique<roomtest::StackedDeck>(NextDeal(), random_());
+    const uint32_t j = deck_->Uniform(bound);
+    if (bound == 2) deck_.reset();  // the shuffle is complete
+    return j;
+  }
+
+ private:
+  std::vector<std::string> NextDeal() {
+    static const std::string kRanks = "23456789TJQKA";
+    static const std::string kSuits = "cdhs";
+    std::vector<std::string> free;
+    for (char rank : kRanks) {
+      for (char suit : kSuits) free.push_back(std::string(1, rank) + suit);
+    }
+    std::shuffle(free.begin(), free.end(), random_);
+    auto take = [&free](const std::string& card) {
+      auto it = std::find(free.begin(), free.end(), card);
+      if (it == free.end()) return false;
+      free.erase(it);
+      return true;
+    };
+    std::vector<std::string> deal;
+    for (int position = 0; position < 5; ++position) {
+      std::vector<std::string> hand;
+      const int roll = static_cast<int>(random_() % 10);
+      const char suit = kSuits[random_() % 4];
+      if (roll < 2) {  // four of a kind
+        const char rank = kRanks[random_() % 13];
+        for (char s : kSuits) hand.push_back(std::string(1, rank) + s);
+      } else if (roll < 4) {  // a straight flush, from ten up a royal one
+        const size_t low = random_() % 9;
+        for (size_t r = low; r < low + 5; ++r) hand.push_back(std::string(1, kRanks[r]) + suit);
+      }
+      if (!std::all_of(hand.begin(), hand.end(),
+                       [&free](const std::string& c) {
+                         return std::find(free.begin(), free.end(), c) != free.end();
+                       })) {
+        hand.clear();  // its cards went to another position: a random hand instead
+      }
+      for (const std::string& card : hand) take(card);
+      while (hand.size() < 5) {
+        hand.push_back(free.back());
+        free.pop_back();
+      }
+      deal.insert(deal.end(), hand.begin(), hand.end());
+    }
+    return deal;
+  }
+
+  std::mt19937_64 random_;
+  std::unique_ptr<roomtest::StackedDeck> deck_;
+};
+
 // Random stakes over many rounds: every round's money adds up, the players' changes against
-// the pools, fees, agents' share and system gain.
-class RandomRoundsTest : public SettlementTest, public ::testing::WithParamInterface<bool> {};
+// the pools, fees, agents' share and system gain. A player banker's fund is changed between
+// his rounds as other tables would change it; jackpot-rich deals make the prizes reach the
+// pool, which never goes below 0 and is stored as the room holds it.
+struct RandomCase {
+  const char* name;
+  bool player_banker;
+  bool jackpot_deals;
+};
+
+class RandomRoundsTest : public SettlementTest, public ::testing::WithParamInterface<RandomCase> {};
 
 TEST_P(RandomRoundsTest, EveryRoundsMoneyAddsUp) {
-  const bool player_banker = GetParam();
-  SetConfigRow(kFund, {{"jackpot", "5000"}, {"reservoir", "2000"}, {"st", "20"}, {"ths", "30"}});
+  const RandomCase& c = GetParam();
+  const std::map<std::string, std::string> settings = {
+      {"jackpot", c.jackpot_deals ? "50" : "5000"},
+      {"reservoir", "2000"},
+      {"into_jackpot", "10"},
+      {"into_reservoir", "50"},
+      {"st", c.jackpot_deals ? "60" : "20"},
+      {"ths", c.jackpot_deals ? "80" : "30"},
+      {"hjths", "100"}};
   FakePlayer* banker = Player(2000, 100000);
   RoomUnderTest* room = nullptr;
   int first = 1;
-  if (player_banker) {
-    room = OpenWithPlayerBanker(banker, {{"banker_num", "1000"}, {"banker_down_max", "1"}});
+  if (c.player_banker) {
+    std::map<std::string, std::string> extra = settings;
+    extra.emplace("banker_num", "1000");
+    extra.emplace("banker_down_max", "1");
+    room = OpenWithPlayerBanker(banker, extra);
     first = 2;
   } else {
+    SetConfigRow(kFund, settings);
     room = OpenRoom();
   }
   room->SetCostRate(5);
-  SeededRandom cards(7);
-  room->SetRandomSource(cards);
+  SeededRandom seeded(7);
+  JackpotDeals rich(7);
+  room->SetRandomSource(c.jackpot_deals ? static_cast<RandomSource&>(rich) : seeded);
   const std::vector<FakePlayer*> players = Members(room, {2001, 2002, 2003, 2004}, 3000);
 
   std::mt19937 random(11);
   auto total_funds = [&] {
     fund_type sum = Fund(banker);
     for (FakePlayer* p : players) sum += Fund(p);
+    for (const auto& [key, parked] : ledger_.records()) sum += parked;
     return sum;
   };
-  for (int round = first; round < first + 40; ++round) {
-    AdvanceTo(RoundAt(round, kBetting));
+  int emptied = 0;  // rounds whose prizes took the whole pool
+  for (int round = first; round < first + 60; ++round) {
+    if (c.player_banker) {
+      // Between his rounds other tables take from or add to his fund; at 1 or less he steps
+      // down, and he queues again once he has the least to bank.
+      AdvanceTo(RoundAt(round, -1));
+      const int fund = static_cast<int>(Fund(banker).GetValue());
+      const int change = static_cast<int>(random() % 3001) - std::min(fund, 2500);
+      ledger_.SetFund(2000, kClub, fund + change);
+      Send(banker, proto_hundred::ReqApplyUpDeal, proto_hundred::CProtoReqApplyUpDeal());
+    }
+    AdvanceTo(RoundAt(round, -0.1));  // the clock moves in tenths of a second
     const fund_type funds_before = total_funds();
     const auto pools_before = Pools();
+    AdvanceTo(RoundAt(round, kBetting));
+    if (room->dealer_kind() == HundredRoom::emDlt_PlyDealer) {
+      EXPECT_EQ(room->dealer_info().ClubFund, room->table_cap()) << "round " << round;
+      EXPECT_EQ(room->table_cap(),
+                ledger_.records().at(AccountStore::TableFundKey(kClub, 2000, kFund)))
+          << "the cap is the cover set aside, round " << round;
+    }
     for (FakePlayer* p : players) {
       const int area = 2 + static_cast<int>(random() % 4);
       const int other = 2 + static_cast<int>(random() % 4);
@@ -226,14 +372,24 @@ TEST_P(RandomRoundsTest, EveryRoundsMoneyAddsUp) {
                             (pools_after.second - pools_before.second) + room->round_fees() +
                             room->agents_share() + room->system_gain();
     ASSERT_EQ(fund_type(0), moved) << "round " << round;
+    ASSERT_GE(pools_after.first, fund_type(0)) << "round " << round;
+    ASSERT_EQ(room->settings().priPool, pools_after.first) << "round " << round;
+    emptied += pools_before.first > fund_type(0) && pools_after.first == fund_type(0);
+  }
+  if (c.jackpot_deals) {
+    EXPECT_GT(emptied, 0) << "no round's prizes reached the pool";
   }
   EXPECT_TRUE(ledger_.records().empty());
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bankers, RandomRoundsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "PlayerBanker" : "SystemBanker";
+INSTANTIATE_TEST_SUITE_P(Bankers, RandomRoundsTest,
+                         ::testing::Values(RandomCase{"SystemBanker", false, false},
+                                           RandomCase{"PlayerBanker", true, false},
+                                           RandomCase{"SystemBankerJackpots", false, true},
+                                           RandomCase{"PlayerBankerJackpots", true, true}),
+                         [](const ::testing::TestParamInfo<RandomCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -1,0 +1,51 @@
+// A player banker's cover: before each of his rounds his whole fund is taken, as every stake
+// is, and parked in his fund record; it caps the table's stakes and pays his losses, and
+// settlement gives him back what is left of it (PayMembers). He can then never owe a round
+// more than the room holds of his, whatever he does with his account elsewhere meanwhile.
+
+#include "Common/func_log.h"
+#include "hundred/HundredMaps.h"
+#include "hundred/HundredRoom.h"
+#include "src/AccountStore.h"
+
+namespace {
+
+constexpr int kCoverLogType = 3;  // money set at a table, as a buy-in
+
+}  // namespace
+
+void HundredRoom::SetBankerCoverAside() {
+  MaJiangSeatData* seat = GetSeatData(emPos_Dealer);
+  PlayerInterface* banker = seat == nullptr ? nullptr : seat->player_;
+  if (banker != nullptr) {
+    const decimal_double fund = GetPlayerGoleNum(banker);
+    if (fund > decimal_double(game_config.banDown) && ParkBankerCover(banker, fund)) {
+      banker_cover_ = fund;
+      DealerInfo.ClubFund = fund;
+      return;
+    }
+    FLOG(INFO) << "roomid:" << GetID() << " banker:" << DealerInfo.Playerid << " fund:" << fund
+               << " banDown:" << game_config.banDown << ", no cover: he steps down";
+    StandBankerUp(banker);
+  } else {
+    FLOG(ERROR) << "roomid:" << GetID() << " banker " << DealerInfo.Playerid << " not on seat 1";
+  }
+  game_player_log(DealerInfo.Playerid, emGA_DownDealer, "", 0, 0);
+  dealer_down_flag = true;
+}
+
+bool HundredRoom::ParkBankerCover(PlayerInterface* banker, fund_type cover) {
+  const int mid = static_cast<int>(banker->GetUID());
+  const fund_type parked = ValueOr0(unpaid_, mid) + cover;
+  TableFundBooking record(GetClubID(), mid, gold_type_);
+  if (!record.Write(parked)) {
+    FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover record not written";
+    return false;
+  }
+  if (UpdataPlayerGoldNum(banker, -cover, parked, kCoverLogType) != 0) {
+    record.Undo();
+    FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover not taken:" << cover;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,80 @@
+// What a settled round owes the members, paid last. Every amount stays in its member's fund
+// record until it is credited: a stop before the credit, or a credit that fails, leaves it
+// there for the start-up refund, and the room tries a failed credit again at its next
+// settlement.
+
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "hundred/HundredMaps.h"
+#include "hundred/HundredRoom.h"
+#include "src/AccountStore.h"
+
+namespace {
+
+// What the room owes one member, each part credited as its own kind: the payout (stakes back,
+// winnings less the fee, a player banker's cover with his result, and what an earlier credit
+// failed to pay) and the jackpot share.
+struct MemberDue {
+  fund_type payout = 0;
+  fund_type prize = 0;
+
+  fund_type Total() const { return payout + prize; }
+};
+
+}  // namespace
+
+void HundredRoom::PayMembers() {
+  std::map<int, MemberDue> dues;
+  for (const auto& [mid, stake] : player_bet) dues[mid];  // a loser's claim goes too
+  for (const auto& [mid, win] : player_win) dues[mid].payout += win;
+  for (const auto& [mid, award] : player_prize_reward) {
+    // A system banker's share went into the reservoir.
+    if (!(dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid)) dues[mid].prize += award;
+  }
+  if (dealer_ == emDlt_PlyDealer) {
+    // The stakes against him were capped by his cover: his loss never exceeds it.
+    dues[DealerInfo.Playerid].payout += banker_cover_ + dealer_win_lose_money;
+    banker_cover_ = 0;
+  }
+  for (const auto& [mid, left] : unpaid_) dues[mid].payout += left;
+
+  // Every record says what the table owes before anybody is paid, so that no loser's claim
+  // outlives a winner's credit.
+  for (const auto& [mid, due] : dues) SetClaim(mid, due.Total());
+  for (const auto& [mid, due] : dues) {
+    fund_type left = due.Total();
+    left -= CreditMember(mid, due.payout, Tracer::emGameWin, emGA_Settlement);
+    left -= CreditMember(mid, due.prize, Tracer::emHundredPrizePoolReward, emGA_PrizeAward);
+    if (left != due.Total()) SetClaim(mid, left);
+    if (left > decimal_double(0)) {
+      unpaid_[mid] = left;
+    } else {
+      unpaid_.erase(mid);
+    }
+  }
+  if (dealer_ == emDlt_PlyDealer) DealerInfo.ClubFund = GetPlayerGoleNum(DealerInfo.Playerid);
+}
+
+fund_type HundredRoom::CreditMember(int mid, fund_type amount, int type, int action) {
+  if (!(amount > decimal_double(0))) return 0;
+  const decimal_double fund = GetPlayerGoleNum(mid);
+  if (UpdataPlayerGoldNum(mid, amount, fund, type) != 0) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not credited:" << amount
+                << " type:" << type << ", kept in his fund record";
+    return 0;
+  }
+  game_player_log(mid, action, "", amount, fund + amount);
+  return amount;
+}
+
+bool HundredRoom::SetClaim(int mid, fund_type amount) {
+  AccountStore& store = AccountStore::Get();
+  const bool stored =
+      amount > decimal_double(0)
+          ? store.WriteTableFund(GetClubID(), mid, amount, gold_type_) == 0
+          : store.DeleteTableFund(AccountStore::TableFundKey(GetClubID(), mid, gold_type_)) == 0;
+  if (!stored) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not set to:" << amount;
+  }
+  return stored;
+}
