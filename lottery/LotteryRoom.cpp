@@ -135,6 +135,7 @@ void LotteryRoom::StartNewGame() {
     CloseRoom();
     return;
   }
+  SetBankerCoverAside();
   if (dealers_.empty()) {
     FLOG(INFO) << "room:" << room_id_ << "dealers.size is zero";
     return;

@@ -132,6 +132,19 @@ class LotteryRoom {
   int LoadSysDealerInfo();
   int AllocateSysDealer();
   void RotateDealers();
+  // A real banker's cover (LotteryRoomCover.cpp): before his round his whole fund is taken and
+  // parked in his fund record; it caps the bets against him and settlement gives back what is
+  // left of it. A banker below down_dealer_gold, or whose fund cannot be taken, steps down
+  // now and the next one (a persona when the list runs out) is tried.
+  void SetBankerCoverAside();
+  // Parks and takes the cover of real banker `banker`; false, with nothing changed, when his
+  // fund is below the least a banker holds or cannot be parked and taken.
+  bool ParkBankerCover(const LotteryPlayerPtr& banker);
+  // What the banker has at the table to pay the round: a real banker's cover, a persona's
+  // chips.
+  fund_type BankerStake();
+  // The chips shown for `player`: the cover while he banks a round, else his chips.
+  fund_type ShownChips(const LotteryPlayerPtr& player);
 
   // ---- Player requests, bets and pots ----
   int RemainingTime();
@@ -159,8 +172,10 @@ class LotteryRoom {
 
   // ---- Settlement ----
   void Settle();
-  void VoidRound();
   void PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker);
+  // Gives a real banker his cover with the round's result (`due`), kept in his fund record
+  // until credited.
+  void PayBanker(const LotteryPlayerPtr& banker, fund_type due);
   void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker);
   void ReleaseStakeRecord(int mid);
 
@@ -188,6 +203,7 @@ class LotteryRoom {
   int64_t desk_id_ = 0;
   int game_count_ = 0;
   int dealer_game_count_ = 0;
+  fund_type banker_cover_;  // what a real banker set aside for the running round
   int caff_id_ = 0;
   bool wait_close_ = false;
   std::map<int, bool> update_bet_pool_;  // hand type -> bets arrived since the last pool notice

@@ -14,7 +14,7 @@ proto_lottery::UserInfo LotteryRoom::DealerInfo(const LotteryPlayerPtr& player) 
   info.set_mid(player->GetID());
   info.set_name(player->GetName());
   info.set_icon(player->GetIcon());
-  info.set_chip(player->GetChip(true).str(1));
+  info.set_chip(ShownChips(player).str(1));
   info.set_ip(player->GetIP());
   return info;
 }

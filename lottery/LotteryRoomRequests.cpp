@@ -105,7 +105,7 @@ void LotteryRoom::OnOpenLottery(int mid) {
   proto_lottery::CProtoRspOpenLottery reply;
   reply.set_err(0);
   reply.set_mid(mid);
-  reply.set_chip(player->GetChip(true).str(1));
+  reply.set_chip(ShownChips(player).str(1));
   FillBetInfo(reply, mid);
   reply.set_game_state(CastGameState());
   reply.set_time_len(RemainingTime());
@@ -199,7 +199,7 @@ int LotteryRoom::CheckUserBetChip(int mid, fund_type bet, int card_type) {
   auto found = odds.find(card_type);
   // What the banker would owe on this type, every booked pot counted as settlement pays it.
   fund_type pay = WinOf(bet, found == odds.end() ? 0 : found->second) + pots_.TypePay(card_type);
-  if (dealers_.front()->GetChip(true) < pay) return proto::ERROR_DEALER_CHIP_NOT_ENOUGH;
+  if (BankerStake() < pay) return proto::ERROR_DEALER_CHIP_NOT_ENOUGH;
   return 0;
 }
 

@@ -1,7 +1,8 @@
-// The lottery round's settlement: the money moves of the arithmetic in LotterySettle (the
-// banker's loss first, then every bettor's return, then the banker's gain), the fee and
-// banker records, the notices and the top three. A banker's loss that cannot be debited voids
-// the round: every stake goes back and nobody is paid from money the banker does not have.
+// The lottery round's settlement: the money moves of the arithmetic in LotterySettle (every
+// bettor's return, then a real banker's cover with his result, or a persona's result to its
+// chips), the fee and banker records, the notices and the top three. A real banker's loss
+// comes out of the cover he set aside at the round start, which capped the bets against him:
+// the round never waits on money he could have moved away.
 
 #include <cassert>
 
@@ -30,18 +31,24 @@ void LotteryRoom::Settle() {
   assert(!dealers_.empty());
   LotteryPlayerPtr banker = dealers_.front();
   RoundSettlement s = SettleRound(pots_, current_card_type_, player_service_rate_);
-  if (s.banker_final < 0 && !banker->AddChip(s.banker_final, ChipPlace(),
-                                             Tracer::emLotteryPlayGain)) {
-    FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
-                << " loss not debited:" << s.banker_final.str(1) << ", round void";
-    VoidRound();
-    s = SettleRound(pots_, current_card_type_, player_service_rate_);
+  const fund_type banker_due = banker_cover_ + s.banker_final;
+  if (banker->IsReal()) {
+    // His record says what he is owed before anybody is paid out of his cover.
+    AccountStore& store = AccountStore::Get();
+    const int stored =
+        banker_due > 0 ? store.WriteTableFund(caff_id_, banker->GetID(), banker_due, gold_type_)
+                       : store.DeleteTableFund(
+                             AccountStore::TableFundKey(caff_id_, banker->GetID(), gold_type_));
+    if (stored != 0) {
+      FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
+                  << " fund record not set to:" << banker_due.str(1);
+    }
   }
   for (const BettorSettlement& b : s.bettors) PayBettor(b, banker);
-  if (s.banker_final > 0 &&
-      !banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain)) {
-    FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
-                << " gain not credited:" << s.banker_final.str(1);
+  if (banker->IsReal()) {
+    PayBanker(banker, banker_due);
+  } else {
+    banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain);  // in memory
   }
   banker->SetScore(s.banker_final);
   banker->SetFee(s.banker_fee_total);
@@ -51,19 +58,6 @@ void LotteryRoom::Settle() {
     assert(false);
   }
   NotifySettlement(s, banker);
-}
-
-void LotteryRoom::VoidRound() {
-  for (const auto& [mid, player] : bet_players_) {
-    fund_type stakes = pots_.TotalStakes(mid);
-    if (stakes > 0 && !player->AddChip(stakes, ChipPlace(), Tracer::emLotteryPlayGain)) {
-      FLOG(ERROR) << "mid:" << mid << " stakes not returned:" << stakes.str(1)
-                  << ", kept in the fund record";
-      continue;
-    }
-    ReleaseStakeRecord(mid);
-  }
-  pots_.Clear();
 }
 
 void LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ class LotteryPlayTest : public LotteryRoomTest {
   }
 
   fund_type Fund(int mid) { return ledger_.Fund(mid, kClub); }
+  // The room with B (`fund`) on the banker list: he banks from the second round (75 s), whose
+  // first window is open when this returns (77 s).
+  void BankerB(fund_type fund) {
+    SetConfig("dealer_max_game = 1");
+    Start();
+    if (HasFailure()) return;
+    ledger_.SetFund(kB, kClub, fund);
+    Send(kB, proto_lottery::ReqEnterDealerList);
+    auto joined =
+        Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, kB);
+    ASSERT_EQ(1u, joined.size());
+    ASSERT_EQ(0, joined[0].error());
+    RunSeconds(74);
+  }
   std::string Rows(const std::string& sql) { return QueryScalar(sql); }
 };
 
@@ -189,26 +204,73 @@ TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChip
   EXPECT_EQ("1", Rows("SELECT COUNT(*) FROM " + T("room_log")));
 }
 
-TEST_F(LotteryPlayTest, ARealBankerWhoseLossCannotBeDebitedVoidsTheRound) {
+TEST_F(LotteryPlayTest, ARealBankersCoverPaysHisRoundWhateverHisAccountDoesMeanwhile) {
+  BankerB(2000);
+  if (HasFailure()) return;
+  ASSERT_EQ(kB, room_->dealers().front()->GetID());
+  ASSERT_EQ(LotteryRoom::Betting1, room_->GetGameState());
+  // His whole fund is set aside for the round: parked, taken, and shown as his chips.
+  const std::string record = AccountStore::TableFundKey(kClub, kB, 0);
+  EXPECT_EQ(fund_type(0), Fund(kB));
+  ASSERT_EQ(1u, ledger_.records().count(record));
+  EXPECT_EQ(fund_type(2000), ledger_.records().at(record));
+  OpenView(kC);
+  EXPECT_EQ("2000.0", Of<proto_lottery::CProtoRspOpenLottery>(proto_lottery::RspOpenLottery, kC)
+                          .back()
+                          .dealer()
+                          .chip());
+  ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0
+  ledger_.refuse_debits_of = kB;    // nothing can be taken from his account meanwhile
+  RunSeconds(57);
+  EXPECT_EQ(fund_type(900 + 242.5), Fund(kA)) << "250 less a fee of 7.5";
+  EXPECT_EQ(fund_type(1850), Fund(kB)) << "his cover less the 150 he lost";
+  EXPECT_TRUE(ledger_.records().empty());
+}
+
+TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {
+  BankerB(1000);
+  if (HasFailure()) return;
+  ASSERT_EQ(kB, room_->dealers().front()->GetID());
+  ledger_.SetFund(kB, kClub, 100000);  // money that reaches him meanwhile covers no bet
+  EXPECT_EQ(proto::ERROR_DEALER_CHIP_NOT_ENOUGH, Bet(kA, "400.5", 6));  // 400.5 at 25 pays 1001.2
+  EXPECT_EQ(0, Bet(kA, "400", 6));                                       // 1000.0
+}
+
+// A banker who cannot set his cover aside when his round is due: his fund fell below
+// down_dealer_gold, or it cannot be taken.
+struct NoCoverCase {
+  const char* name;
+  fund_type fund;
+  bool refused;
+};
+
+class NoCoverTest : public LotteryPlayTest, public ::testing::WithParamInterface<NoCoverCase> {};
+
+TEST_P(NoCoverTest, TheBankerStepsDownBeforeHisRoundAndAPersonaBanks) {
   SetConfig("dealer_max_game = 1");
   Start();
   if (HasFailure()) return;
   ledger_.SetFund(kB, kClub, 2000);
   Send(kB, proto_lottery::ReqEnterDealerList);
-  auto joined =
-      Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, kB);
-  ASSERT_EQ(1u, joined.size());
-  EXPECT_EQ(0, joined[0].error());
-  RunSeconds(74);  // the next round (75), with B on the bank, in its first window (77)
-  ASSERT_EQ(kB, room_->dealers().front()->GetID());
-  ASSERT_EQ(LotteryRoom::Betting1, room_->GetGameState());
-  ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0
-  ledger_.refuse_debits_of = kB;
-  RunSeconds(57);
-  EXPECT_EQ(1000, Fund(kA).GetValue());  // the stake came back
-  EXPECT_EQ(2000, Fund(kB).GetValue());
+  RunSeconds(70);
+  ledger_.SetFund(kB, kClub, GetParam().fund);
+  ledger_.refuse_debits_of = GetParam().refused ? kB : 0;
+  RunSeconds(4);  // the next round starts at 75
+  EXPECT_EQ(kPersona, room_->dealers().front()->GetID());
+  const auto downs =
+      Of<proto_lottery::CProtoNotifyDownDealer>(proto_lottery::NotifyDownDealer, kA);
+  ASSERT_FALSE(downs.empty());
+  EXPECT_EQ(kB, downs.back().mid());
+  EXPECT_EQ(GetParam().fund, Fund(kB));
   EXPECT_TRUE(ledger_.records().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Bankers, NoCoverTest,
+                         ::testing::Values(NoCoverCase{"BelowTheLeast", 99.9, false},
+                                           NoCoverCase{"NotTaken", 2000, true}),
+                         [](const ::testing::TestParamInfo<NoCoverCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(LotteryPlayTest, TheBankerList) {
   Start();
@@ -345,6 +407,63 @@ TEST_F(LotteryPlayTest, ABettorOfTheFlopWindowOnly) {
   EXPECT_EQ("10.0", entry.bet_info2(first - 1).bet());
   EXPECT_EQ("20.0", entry.bet_info2(second - 1).bet());
   EXPECT_EQ("0", entry.bet_info3(first - 1).bet());
+}
+
+// Random rounds against a real banker whose fund other tables change between his rounds:
+// every bet his cover cannot pay is refused, and after every settlement the players' funds,
+// the parked amounts and the service fees booked add up to what there was plus what came from
+// outside.
+TEST_F(LotteryPlayTest, RandomRoundsAgainstARealBankerAddUp) {
+  SetConfig("dealer_max_game = 1000, `interval` = 3");
+  Sql("DELETE FROM lottery_sys_dealer_player");  // B banks from the start, every round
+  Open({});                                      // every round dealt at random
+  if (HasFailure()) return;
+  for (int mid : {kA, kB, kC}) {
+    AddPlayer(mid, 3000);
+    OpenView(mid);
+  }
+  RunSeconds(2);
+  Send(kB, proto_lottery::ReqEnterDealerList);
+  std::mt19937 random(5);
+  fund_type outside = 0;  // what other tables added to the banker's fund
+  auto holdings = [&] {
+    fund_type sum = Fund(kA) + Fund(kB) + Fund(kC);
+    for (const auto& [key, parked] : ledger_.records()) sum += parked;
+    return sum;
+  };
+  auto fees_booked = [&] {
+    const std::string sum =
+        Rows("SELECT COALESCE(SUM(`change`), 0) FROM " + T("gold_log") + " WHERE type = 17");
+    return fund_type(std::stod(sum));
+  };
+  int settled = 0;
+  int last_state = room_->GetGameState();
+  for (int second = 0; second < 40 * 60 && settled < 40; ++second) {
+    RunSeconds(1);
+    const int state = room_->GetGameState();
+    const bool entered = state != last_state;
+    last_state = state;
+    if (!entered) continue;
+    const bool betting = state == LotteryRoom::Betting1 || state == LotteryRoom::Betting2 ||
+                         state == LotteryRoom::Betting3;
+    if (betting && room_->dealers().front()->GetID() == kB) {
+      for (int mid : {kA, kC}) {
+        const int type = 1 + static_cast<int>(random() % 9);
+        const int bet = 1 + static_cast<int>(random() % 150);
+        Bet(mid, std::to_string(bet), type);  // refusals book nothing
+      }
+    }
+    if (state != LotteryRoom::SettleAccounts) continue;
+    ++settled;
+    ASSERT_EQ(fund_type(9000) + outside + fees_booked(), holdings()) << "round " << settled;
+    // Before his next round other tables take from or add to his fund.
+    const fund_type fund = Fund(kB);
+    const fund_type now = fund_type(1000 + static_cast<int>(random() % 4000));
+    outside += now - fund;
+    ledger_.SetFund(kB, kClub, now);
+  }
+  EXPECT_EQ(40, settled);
+  EXPECT_EQ(kB, room_->dealers().front()->GetID());
 }
 
 }  // namespace

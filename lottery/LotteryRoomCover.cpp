@@ -1,0 +1,76 @@
+// A real banker's cover. Before each of his rounds his whole fund is taken, as every stake is,
+// and parked in his fund record (a stop before the settlement gives it back at the next
+// start). The bets against him are capped by it and his loss comes out of it, so a round never
+// depends on money he could move away meanwhile; settlement gives him back what is left.
+
+#include "Common/Tracer.h"
+#include "Common/func_log.h"
+#include "Common/trans.h"
+#include "lottery/LotteryRoom.h"
+#include "src/AccountStore.h"
+
+namespace {
+
+constexpr int kCoverLogType = 3;  // money set at a table, as a buy-in
+
+}  // namespace
+
+void LotteryRoom::SetBankerCoverAside() {
+  if (banker_cover_ > 0) return;  // set aside for a round that started again before it settled
+  bool changed = false;
+  while (!dealers_.empty() && dealers_.front()->IsReal() && !ParkBankerCover(dealers_.front())) {
+    NotifyDownDealer(dealers_.front()->GetID());
+    dealers_.pop_front();
+    changed = true;
+  }
+  if (dealers_.empty()) AllocateSysDealer();
+  if (changed && !dealers_.empty()) NotifyUpDealer();
+}
+
+bool LotteryRoom::ParkBankerCover(const LotteryPlayerPtr& banker) {
+  const int mid = banker->GetID();
+  const fund_type cover = banker->GetChip(true);
+  const fund_type least = Trans::STOF(playtype_.m_dezhou().down_dealer_gold());
+  if (cover < least || !(cover > 0)) {
+    FLOG(INFO) << "room:" << room_id_ << " banker:" << mid << " chips:" << cover.str(1)
+               << " below:" << least.str(1) << ", steps down";
+    return false;
+  }
+  TableFundBooking record(caff_id_, mid, gold_type_);
+  if (!record.Write(cover)) {
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover record not stored";
+    return false;
+  }
+  LotteryChipPlace place = ChipPlace();
+  ++place.game_count;  // the round about to start
+  if (!banker->AddChip(-cover, place, kCoverLogType)) {
+    record.Undo();
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover not taken:" << cover.str(1);
+    return false;
+  }
+  banker_cover_ = cover;
+  return true;
+}
+
+fund_type LotteryRoom::BankerStake() {
+  const LotteryPlayerPtr& banker = dealers_.front();
+  return banker->IsReal() ? banker_cover_ : banker->GetChip(true);
+}
+
+fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
+  const bool covering = !dealers_.empty() && dealers_.front()->GetID() == player->GetID() &&
+                        player->IsReal() && banker_cover_ > 0;
+  return covering ? banker_cover_ : player->GetChip(true);
+}
+
+void LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {
+  const int mid = banker->GetID();
+  if (due > 0 && !banker->AddChip(due, ChipPlace(), Tracer::emLotteryPlayGain)) {
+    // The record says what he is owed: the next start pays it.
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " not credited:" << due.str(1)
+                << ", kept in his fund record";
+  } else {
+    ReleaseStakeRecord(mid);
+  }
+  banker_cover_ = 0;
+}
