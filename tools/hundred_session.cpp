@@ -138,6 +138,28 @@ class HundredGame {
     return true;
   }
 
+  // A queues for the bank and takes it at the next round start; B stakes against him then.
+  bool StakeAgainstA() {
+    client_.Send(players_.a, proto_hundred::ReqApplyUpDeal, proto_hundred::CProtoReqApplyUpDeal());
+    out_ << "-- waiting for A to take the bank" << std::endl;
+    const bool banks = gateway_.WaitFor(
+        [&] {
+          return Last(gateway_, players_.b, proto_hundred::NotifyUpDeal, &outcome_.banker_up) &&
+                 outcome_.banker_up.m_userid() == players_.a;
+        },
+        kBettingOpens + kNextRound + kNextRound);
+    if (!banks) return Fail("A did not take the bank");
+    const size_t windows = Count(gateway_, players_.b, proto_hundred::NotifyUserBetting);
+    if (!client_.AwaitCommand(players_.b, proto_hundred::NotifyUserBetting, windows + 1,
+                              kBettingOpens)) {
+      return Fail("betting did not open against A");
+    }
+    if (!StakeAs(players_.b, kHearts, kStakeB, &outcome_.stake_b)) {
+      return Fail("B's stake against A was refused");
+    }
+    return true;
+  }
+
   // The round's results, then A leaves once the next round started.
   bool Finish() {
     out_ << "-- waiting for the round's results" << std::endl;
@@ -220,8 +242,12 @@ HundredOutcome PlayHundredSession(StandInGateway& gateway, const HundredPlayers&
   HundredOutcome outcome;
   if (!WaitForServer(gateway, out, nullptr)) return outcome;
   HundredGame game(gateway, players, out);
-  game.outcome().passed = game.Open() && game.Stake() &&
-                          (script == HundredScript::kStakesOnly || game.Finish());
+  if (script == HundredScript::kAgainstPlayerBanker) {
+    game.outcome().passed = game.Open() && game.StakeAgainstA();
+  } else {
+    game.outcome().passed = game.Open() && game.Stake() &&
+                            (script == HundredScript::kStakesOnly || game.Finish());
+  }
   return game.outcome();
 }
 

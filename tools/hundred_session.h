@@ -32,6 +32,10 @@ constexpr int kStakeB = 50;
 enum class HundredScript {
   kWholeRound,  // the stakes, the round's results and both leaves
   kStakesOnly,  // up to the accepted stakes (and the refused leave), the round still running
+  // A queues for the bank in the first round and banks the second (the settings must let him:
+  // banker_num 1, banker_up_min at most his fund); B stakes against him in its betting window,
+  // the round still running.
+  kAgainstPlayerBanker,
 };
 
 // What the game saw. Every message is the one the player named received.
@@ -40,6 +44,7 @@ struct HundredOutcome {
   int room_id = 0;
   proto_hundred::CProtoRspUserBetting stake_a;  // the accepted stakes
   proto_hundred::CProtoRspUserBetting stake_b;
+  proto_hundred::CProtoNotifyUpDeal banker_up;  // A taking the bank (kAgainstPlayerBanker)
   int leave_in_round = 0;  // the error of A's leave while his stake is in play (-309)
   // The round's results (kWholeRound only): the positions' cards (5806, to A), the banker's
   // result (5807, to A), each staker's own result (5808).
@@ -53,7 +58,8 @@ struct HundredOutcome {
 
 // Waits for a game server to register at `gateway`, then plays the game as `players`, writing
 // every request and every packet the players receive to `out`. Takes about 40 s for the whole
-// round (the results come 22 s after the room opens, the next round 15 s later).
+// round (the results come 22 s after the room opens, the next round 15 s later), as long for
+// the stake against A as banker.
 HundredOutcome PlayHundredSession(StandInGateway& gateway, const HundredPlayers& players,
                                   std::ostream& out,
                                   HundredScript script = HundredScript::kWholeRound);

@@ -1,7 +1,7 @@
 // A whole hundred-player round through the real server program: a club's creator opens a fund
 // room, two members stake against the system banker, and the money that moved is checked
 // against the dealt hands, the pools of the settings row and every booked record; a stop
-// during betting gives both stakes back at the next start.
+// during betting gives both stakes back at the next start, and a player banker's cover too.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -302,6 +302,36 @@ TEST_F(HundredE2eTest, AStopDuringBettingGivesBothStakesBackAtTheNextStart) {
   // The round never settled: both stakes are still parked.
   EXPECT_EQ(2u, Parked().size());
   EXPECT_EQ(decimal_double(900), Fund(players_.a));
+
+  ServerProcess again(endpoints(), sid_, GameServer());
+  Serve(again, 2);
+  EXPECT_TRUE(gateway_.WaitFor([&] {
+    return Fund(players_.a) == decimal_double(1000) && Fund(players_.b) == decimal_double(1000);
+  })) << again.Log();
+  EXPECT_TRUE(Parked().empty());
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+TEST_F(HundredE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNextStart) {
+  // The persona banks the first round only; A, who may bank with his 1000, takes the second.
+  Sql("UPDATE `texas_100_game_config` SET `banker_num` = 1, `banker_up_min` = 100, "
+      "`banker_down_max` = 10 WHERE `type` = 0;");
+  {
+    ServerProcess server(endpoints(), sid_, GameServer());
+    ASSERT_TRUE(server.Start());
+    std::ostringstream session;
+    const standin::HundredOutcome game = standin::PlayHundredSession(
+        gateway_, players_, session, standin::HundredScript::kAgainstPlayerBanker);
+    ASSERT_TRUE(game.passed) << session.str() << server.Log();
+    EXPECT_EQ("1000.0", game.banker_up.m_fund()) << "his cover, shown as his fund";
+    // His whole fund is set aside for his round, B's stake taken.
+    EXPECT_EQ(decimal_double(0), Fund(players_.a));
+    EXPECT_EQ(decimal_double(950), Fund(players_.b));
+    server.Signal(SIGTERM);
+    ASSERT_EQ(0, server.WaitExit(seconds(10))) << server.Log();
+  }
+  // The round never settled: the cover and the stake are still parked.
+  EXPECT_EQ(2u, Parked().size());
 
   ServerProcess again(endpoints(), sid_, GameServer());
   Serve(again, 2);

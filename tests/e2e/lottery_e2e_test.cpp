@@ -1,7 +1,8 @@
 // A whole lottery game through the real server program: a play type 27 server opens the
 // lottery room of the official club, two players watch and bet in the first window against a
 // system banker, the round settles and every record runs on the real schema; a graceful stop
-// then closes the room after its round and the process exits.
+// then closes the room after its round and the process exits. A stop while a player banks
+// gives back his cover and the stakes at the next start.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,7 +47,7 @@ class LotteryE2eTest : public SiteTest {
   }
   void TearDown() override {
     if (sid_ == 0) return;
-    ExecSql("UPDATE `lottery_game_config` SET `interval` = 15;");
+    ExecSql("UPDATE `lottery_game_config` SET `interval` = 15, `dealer_max_game` = 10;");
     ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid_) + ";");
     ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + std::to_string(kOfficialClub) + ";");
     ExecSql("DELETE FROM `club` WHERE `club_id` = " + std::to_string(kOfficialClub) + ";");
@@ -254,6 +255,61 @@ TEST_F(LotteryE2eTest, AStopWithDismissalClosesTheRoomAfterItsRoundAndExits) {
   EXPECT_EQ(starts,
             To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size());
   EXPECT_EQ(0, server.WaitExit(seconds(75))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+TEST_F(LotteryE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNextStart) {
+  // The persona banks one round; A, with the least a banker needs, takes the next.
+  Sql("UPDATE `lottery_game_config` SET `dealer_max_game` = 1;");
+  {
+    ServerProcess server(endpoints(), sid_, GameServer(), 1);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); }, seconds(30)))
+        << server.Log();
+    ASSERT_TRUE(OpenView(a_)) << server.Log();
+    ASSERT_TRUE(OpenView(b_)) << server.Log();
+    proto_lottery::CProtoReqEnterDealerList join;
+    gateway_.SendClientRequest(a_, proto_lottery::ReqEnterDealerList, &join);
+    ASSERT_TRUE(Await<proto_lottery::CProtoRspEnterDealerList>(
+        a_, proto_lottery::RspEnterDealerList, 1));
+    EXPECT_EQ(0, To<proto_lottery::CProtoRspEnterDealerList>(a_, proto_lottery::RspEnterDealerList)
+                     .back()
+                     .error());
+    ASSERT_TRUE(gateway_.WaitFor(
+        [&] {
+          const auto ups = To<proto_lottery::CProtoNotifyUpDealer>(b_, proto_lottery::NotifyUpDealer);
+          return !ups.empty() && ups.back().dealer().mid() == a_;
+        },
+        seconds(60)))
+        << server.Log();
+    EXPECT_EQ("1000.0",
+              To<proto_lottery::CProtoNotifyUpDealer>(b_, proto_lottery::NotifyUpDealer)
+                  .back()
+                  .dealer()
+                  .chip());
+    const size_t windows =
+        To<proto_lottery::CProtoNotifyUserBetting>(b_, proto_lottery::NotifyUserBetting).size();
+    ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(
+        b_, proto_lottery::NotifyUserBetting, windows + 1, seconds(20)));
+    const auto window =
+        To<proto_lottery::CProtoNotifyUserBetting>(b_, proto_lottery::NotifyUserBetting).back();
+    ASSERT_GE(window.enable_card_type_size(), 1);
+    ASSERT_EQ(0, Bet(b_, "20", window.enable_card_type(0)));
+    // His whole fund is set aside for his round, B's stake taken.
+    EXPECT_EQ(0, Fund(a_));
+    EXPECT_EQ(980, Fund(b_));
+    server.Signal(SIGTERM);
+    ASSERT_EQ(0, server.WaitExit(seconds(10))) << server.Log();
+  }
+  // The round never settled: the cover and the stake are still parked.
+  EXPECT_EQ(2u, site_.ParkedFunds(sid_));
+
+  ServerProcess again(endpoints(), sid_, GameServer(), 1);
+  ASSERT_TRUE(again.Start());
+  EXPECT_TRUE(gateway_.WaitFor([&] { return Fund(a_) == 1000 && Fund(b_) == 1000; },
+                               seconds(30)))
+      << again.Log();
+  EXPECT_EQ(0u, site_.ParkedFunds(sid_));
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
