@@ -223,7 +223,7 @@ void LotteryRoom::LogDealerGold(int mid, fund_type amount, int type) {
                 "`game_id`, `param`, `param2`, `country`) values(%d, %d, %.1lf, %.1lf, %d, %d, "
                 "%d, '%s', '%s', '%s');",
                 Table(AppDB(), "gold_log").c_str(), caff_id_, banker->IsReal() ? banker->GetID() : 0,
-                amount.GetValue(), banker->GetChip(false).GetValue(), type, game_count_,
+                amount.GetValue(), ShownChips(banker).GetValue(), type, game_count_,
                 playtype_.m_comm().m_gameid(), std::to_string(room_id_).c_str(),
                 std::to_string(mid).c_str(), EscapeString(country).c_str()));
 }
