@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "Common/RedisWrapper.h"
 #include "db/DataLayer.h"
@@ -56,6 +58,15 @@ void LoadConfig(const testsupport::ServiceEndpoints& ep, const std::string& db,
 
 }  // namespace
 
+std::string HundredSchema() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");  // set by ctest
+  std::ifstream file(std::string(source != nullptr ? source : "../..") + "/sql/45-hundred.sql");
+  EXPECT_TRUE(file.good()) << "sql/45-hundred.sql not found";
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 void HundredTest::SetUp() {
   RoomFixture::SetUp();
   testsupport::ServiceEndpoints ep;
@@ -75,9 +86,10 @@ void HundredTest::SetUp() {
     ASSERT_EQ("", process->admin.Run("DROP DATABASE IF EXISTS `" + process->db +
                                      "`; CREATE DATABASE `" + process->db +
                                      "` CHARACTER SET utf8mb4"));
-    // The hundred settings, and the accounts the players' hiding and remarks are kept in.
-    for (const char* table :
-         {"texas_100_game_config", "texas_100_sys_dealer_player", "user", "user_mark"}) {
+    // The hundred settings as this tree's schema makes them, and the accounts the players'
+    // hiding and remarks are kept in.
+    ASSERT_EQ("", process->admin.Run("USE `" + process->db + "`; " + HundredSchema()));
+    for (const char* table : {"user", "user_mark"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
     }

@@ -22,6 +22,10 @@ using roomtest::FakePlayer;
 // The configured price of a day of hiding one's records, in gold.
 constexpr int kHideCost = 20;
 
+// The statements of sql/45-hundred.sql, the room's settings and personas (run against a
+// database of the test's own).
+std::string HundredSchema();
+
 // The room with the few state changes tests make directly: a round number, a stake of the
 // running round, the last round's results and the banker queue.
 class RoomUnderTest : public HundredRoom {

@@ -1,9 +1,6 @@
 // The room's settings row, its checks and defaults, the personas and the chip values.
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,14 +116,10 @@ TEST_F(SettingsTest, PoolsKeptAsBinaryNumbersAreConvertedToTenthsInPlace) {
   };
   ASSERT_NE("0.8", column("jackpot")) << "a binary sum only near 0.8";
 
-  const char* source = std::getenv("VANTOR_SOURCE_DIR");  // set by ctest
-  std::ifstream file(std::string(source != nullptr ? source : "../..") + "/sql/45-hundred.sql");
-  ASSERT_TRUE(file.good());
-  std::stringstream schema;
-  schema << file.rdbuf();
+  const std::string schema = HundredSchema();
   for (int run = 1; run <= 2; ++run) {  // and once more: the file may be loaded again
     SCOPED_TRACE(run);
-    Sql(schema.str());
+    Sql(schema);
     EXPECT_EQ("0.8", column("jackpot"));
     EXPECT_EQ("1999.7", column("reservoir"));
     EXPECT_EQ("3", column("banker_num")) << "the row is kept";
