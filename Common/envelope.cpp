@@ -23,6 +23,12 @@ common::head Head(int32_t src_type, int32_t src_id, int32_t dst_type) {
   return head;
 }
 
+// Parses `block` into `message` whole, required fields included. The library's own check
+// would log a line of its own for every missing field; a client could fill the log with those.
+bool ParseWhole(const std::string& block, google::protobuf::MessageLite* message) {
+  return message->ParsePartialFromString(block) && message->IsInitialized();
+}
+
 }  // namespace
 
 common::head PlayerHead(int32_t server_id, int32_t player_id) {
@@ -77,13 +83,13 @@ bool Pack(int16_t cmd, const common::head& head, const google::protobuf::Message
 bool ReadHead(vantor2::StreamFormat* packet, common::head* head) {
   std::string block;
   packet->ReadBinary(block);
-  return head->ParseFromString(block);
+  return ParseWhole(block, head);
 }
 
 bool ReadMessage(vantor2::StreamFormat* packet, google::protobuf::MessageLite* message) {
   std::string block;
   packet->ReadBinary(block);
-  return message->ParseFromString(block);
+  return ParseWhole(block, message);
 }
 
 }  // namespace envelope

@@ -41,12 +41,12 @@ bool Pack(int16_t cmd, const common::head& head, const google::protobuf::Message
 
 // Reads the first block of a received packet into `head` (cleared first). False when the
 // block is missing, empty or not a complete head; the caller then drops the packet (and logs
-// it), since the sender cannot be told.
+// it), since the sender cannot be told. Logs nothing itself.
 bool ReadHead(vantor2::StreamFormat* packet, common::head* head);
 
 // Reads the next block into `message` (cleared first). False when it does not parse, a missing
 // required field included; an empty or missing block parses only into a message without
-// required fields.
+// required fields. Logs nothing itself: the caller decides what a refusal is worth.
 bool ReadMessage(vantor2::StreamFormat* packet, google::protobuf::MessageLite* message);
 
 }  // namespace envelope

@@ -2,6 +2,9 @@
 
 #include <glog/logging.h>
 
+#include <cstdint>
+#include <string>
+
 #include "Common/GwConnector.h"
 #include "Common/club.pb.h"
 #include "Common/envelope.h"
@@ -63,7 +66,7 @@ int32_t GameMgr::Dispatch(vantor2::TcpHandler* link, vantor2::Stream* stream, in
   if (CommandTable::Find(cmd, &msg) && msg != nullptr && !envelope::ReadMessage(stream, msg)) {
     // Only a client can read the error notice; servers' malformed notices are just logged.
     if (src_type == common::emEpType_Client) SendErrorToClient(src_id, -1, CommandName(cmd));
-    FLOG_AS(ERROR, "OnMessage") << "GameMgr::OnMessage ParseFromString FAILED cmd:" << cmd;
+    LogRefusal(cmd, src_type, src_id, "GameMgr::OnMessage ParseFromString FAILED");
     return -1;
   }
 
@@ -76,8 +79,28 @@ int32_t GameMgr::Dispatch(vantor2::TcpHandler* link, vantor2::Stream* stream, in
   if (DispatchOwnCommand(link, cmd, src_type, src_id, msg)) return 0;
 
   PlayerInterface* player = GetPlayer(src_id);
-  if (player != nullptr) OnRoomMessage(cmd, player, msg);
+  if (player == nullptr) return 0;
+  if (player->GetRoomObject() == nullptr) {
+    LogRefusal(cmd, src_type, src_id, "player->GetRoomObject() == nullptr");
+    return 0;
+  }
+  OnRoomMessage(cmd, player, msg);
   return 0;
+}
+
+void GameMgr::LogRefusal(int cmd, int src_type, int src_id, const char* why) {
+  const int64_t sender = (static_cast<int64_t>(src_type) << 32) | static_cast<uint32_t>(src_id);
+  int held_back = 0;
+  if (!refusal_lines_.Allow(sender, &held_back)) return;
+  std::string line =
+      std::string(why) + ", cmd:" + std::to_string(cmd) + " mid:" + std::to_string(src_id);
+  if (held_back > 0) line += ", not logged since the last line:" + std::to_string(held_back);
+  // A client's bad request is his fault; another server's is one of ours.
+  if (src_type == common::emEpType_Client) {
+    FLOG_AS(WARNING, "OnMessage") << line;
+  } else {
+    FLOG_AS(ERROR, "OnMessage") << line;
+  }
 }
 
 int GameMgr::RoomNumberOf(int mid) {
@@ -90,7 +113,7 @@ bool GameMgr::DispatchServerNotice(int cmd, int src_type, int src_id,
                                    google::protobuf::Message* msg) {
   if (!CommandTable::IsServerOnly(cmd)) return false;
   if (src_type == common::emEpType_Client) {
-    FLOG(ERROR) << "server notice from a client refused, cmd:" << cmd << " mid:" << src_id;
+    LogRefusal(cmd, src_type, src_id, "server notice from a client refused");
     return true;
   }
   switch (cmd) {
@@ -146,7 +169,7 @@ bool GameMgr::DispatchOwnCommand(vantor2::TcpHandler* link, int cmd, int src_typ
     case 1140:
       // Room administration is a player's request; other servers use their own commands.
       if (src_type != common::emEpType_Client) {
-        FLOG(ERROR) << "room administration from a server refused, cmd:" << cmd;
+        LogRefusal(cmd, src_type, src_id, "room administration from a server refused");
       } else if (cmd == 1138) {
         OnGmQueryRoom(src_id, *As<proto::CProtoReqQueryRoom>(msg));
       } else {

@@ -1,15 +1,19 @@
 // The command table and the first steps of the dispatch: parsing, error notices, the checks of
 // where server notices may come from.
 
+#include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Common/club.pb.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "gamemgr_fixture.h"
 #include "src/CommandTable.h"
+#include "support/log_capture.h"
 
 namespace gamemgrtest {
 namespace {
@@ -102,6 +106,52 @@ TEST_F(GameMgrTest, ABodyThatDoesNotParseIsAnsweredToClientsOnly) {
       EXPECT_EQ(errors[0].err_msg(), c.name);
     }
   }
+}
+
+// What the protobuf library logs itself while alive (it writes to stderr unless told otherwise).
+class ProtobufLog {
+ public:
+  ProtobufLog() : previous_(google::protobuf::SetLogHandler(&Record)) { active_ = this; }
+  ~ProtobufLog() {
+    google::protobuf::SetLogHandler(previous_);
+    active_ = nullptr;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static void Record(google::protobuf::LogLevel, const char*, int, const std::string& message) {
+    active_->lines.push_back(message);
+  }
+  static inline ProtobufLog* active_ = nullptr;
+  google::protobuf::LogHandler* previous_;
+};
+
+TEST_F(GameMgrTest, RefusedRequestsLogOneLineOfOursAFewTimesAMinuteASender) {
+  proto::CProtoReqJoinRoom no_desk;  // desk_id is required
+  no_desk.set_club_id(3);
+  std::string unparsable;
+  no_desk.SerializePartialToString(&unparsable);
+  ProtobufLog protobuf;
+  testsupport::LogCapture log;
+  const int burst = GameMgr::kRefusalLinesPerMinute;
+  for (int i = 0; i < burst + 4; ++i) DeliverBytes(kClient, Id(1), 22, unparsable);
+  DeliverBytes(kClient, Id(2), 22, unparsable);
+  for (int i = 0; i < burst + 1; ++i) Deliver(kClient, Id(1), 1301, nullptr);  // server-only
+  DeliverBytes(kHall, 7, 2005, "\x08");
+
+  EXPECT_TRUE(protobuf.lines.empty()) << protobuf.lines.front();
+  const auto line = [](int mid) {
+    return "OnMessage|GameMgr::OnMessage ParseFromString FAILED, cmd:22 mid:" + std::to_string(mid);
+  };
+  EXPECT_EQ(burst, log.Count(google::GLOG_WARNING, line(Id(1)))) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, line(Id(2))));
+  EXPECT_EQ(0, log.Count(google::GLOG_WARNING, "server notice from a client refused"))
+      << "the sender's lines for this minute are spent";
+  // Another server's malformed notice is a fault of ours, not a client's.
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "ParseFromString FAILED, cmd:2005 mid:7"));
+  // Every refused client request is still answered.
+  EXPECT_EQ(static_cast<size_t>(burst + 4),
+            To<proto::CProtoNotifyErrorCode>(Id(1), proto::NotifyErrorCode).size());
 }
 
 TEST_F(GameMgrTest, APacketWithoutAReadableHeadIsDropped) {
