@@ -83,8 +83,8 @@ int32_t DataLayerImpl::Init(boost::asio::io_service* engine, const Configure& ap
   g_office_db = office_db;
 
   // The password stays out of the log.
-  LOG(ERROR) << "HOST:=" << db_cfg.host << ", PORT:=" << db_cfg.port << ", USER:=" << db_cfg.user
-             << ", DB:=" << db_cfg.db;
+  LOG(INFO) << "HOST:=" << db_cfg.host << ", PORT:=" << db_cfg.port << ", USER:=" << db_cfg.user
+            << ", DB:=" << db_cfg.db;
   if (!databaseconnector_->Connect(db_cfg)) {
     LOG(ERROR) << "Connect FAILED";
     return -2;

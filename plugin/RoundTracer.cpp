@@ -57,10 +57,10 @@ int RoundTracer::Init(const Configure& app_cfg) {
   Required(app_cfg, "round", "high_trigger", "trigger_high_limit_", trigger_high_limit_);
   begin_time_ = RequiredTime(app_cfg, "round", "begin_time", "begin_time_");
   end_time_ = RequiredTime(app_cfg, "round", "end_time", "end_time_");
-  FLOG(ERROR) << "round, lower_trigger:=" << trigger_lower_limit_
-              << ", high_trigger:=" << trigger_high_limit_
-              << ", begin_time:=" << boost::posix_time::to_iso_extended_string(begin_time_)
-              << ", end_time:=" << boost::posix_time::to_iso_extended_string(end_time_);
+  FLOG(INFO) << "round, lower_trigger:=" << trigger_lower_limit_
+             << ", high_trigger:=" << trigger_high_limit_
+             << ", begin_time:=" << boost::posix_time::to_iso_extended_string(begin_time_)
+             << ", end_time:=" << boost::posix_time::to_iso_extended_string(end_time_);
   ReadSignInHonorCfg(app_cfg);
   return 0;
 }

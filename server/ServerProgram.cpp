@@ -99,7 +99,7 @@ class Signals {
   }
 
   void StopServer(int sig) {
-    FLOG_AS(ERROR, "sig_stop_server") << "sig_stop_server,sig:" << sig;
+    FLOG_AS(INFO, "sig_stop_server") << "sig_stop_server,sig:" << sig;
     if (game_ != nullptr) {
       game_->OnSigal_StopServer(sig);
     } else {
@@ -109,7 +109,7 @@ class Signals {
 
   // The pid file goes at once; the loop stops 2 s later and the process tears down in order.
   void Exit(int sig) {
-    LOG(ERROR) << "Signal " << sig << " handled, grove_run is now exit..";
+    LOG(INFO) << "Signal " << sig << " handled, grove_run is now exit..";
     pid_file_->Remove();
     exit_timer_.expires_after(kExitDelay);
     exit_timer_.async_wait([this](const boost::system::error_code& error) {
@@ -162,7 +162,7 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
     LOG(ERROR) << "DB Connect FAILED";
     return 1;
   }
-  LOG(ERROR) << "TEXAS_VERSION:=" << kBuildNumber;
+  LOG(INFO) << "TEXAS_VERSION:=" << kBuildNumber;
   PidFile pid_file(ConfigMgr::getInstance()->GetAppCfg());
   Signals signals(ios, &pid_file);
 
@@ -178,7 +178,12 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
     } else {
       boost::system::error_code error;
       ios.run(error);
-      LOG(ERROR) << "shutdwon, err:=" << error.value() << ", " << error.message();
+      // A loop that ran out of work is the normal end; only a failure of its own is a fault.
+      if (error) {
+        LOG(ERROR) << "shutdwon, err:=" << error.value() << ", " << error.message();
+      } else {
+        LOG(INFO) << "shutdwon, err:=0";
+      }
     }
     signals.SetGame(nullptr);
     GwConnector::getInstance()->Stop();

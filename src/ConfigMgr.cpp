@@ -144,7 +144,7 @@ void ConfigMgr::ReadGameCostCfg(const Configure& global, Settings& s) {
 const vip_cfg* ConfigMgr::GetVipCfg(int32_t level) const {
   auto it = settings_.vip.find(level);
   if (it != settings_.vip.end()) return &it->second;
-  FLOG(ERROR) << "vip level:=" << level;
+  FLOG(WARNING) << "vip level:=" << level;
   static const vip_cfg kDefaults;
   return settings_.vip.empty() ? &kDefaults : &settings_.vip.begin()->second;
 }
@@ -152,13 +152,13 @@ const vip_cfg* ConfigMgr::GetVipCfg(int32_t level) const {
 int32_t ConfigMgr::GetChatCost(int32_t type) const {
   auto it = settings_.chat_cost.find(type);
   if (it != settings_.chat_cost.end()) return it->second;
-  FLOG(ERROR) << "chat_cost_ type:=" << type;
+  FLOG(WARNING) << "chat_cost_ type:=" << type;
   return 0;
 }
 
 int32_t ConfigMgr::GetGameCost(decimal_double bb) const {
   auto it = settings_.game_cost.find(bb);
   if (it != settings_.game_cost.end()) return it->second;
-  FLOG(ERROR) << "game_cost_ bb:=" << bb;
+  FLOG(WARNING) << "game_cost_ bb:=" << bb;
   return 0;
 }

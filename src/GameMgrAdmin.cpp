@@ -45,7 +45,7 @@ void GameMgr::OnGmCmd(int mid, const proto::CProtoReqGmCmd& msg, int src_type) {
   // A gateway speaks for the platform's tools and has no account to look up.
   if (src_type != common::emEpType_GateWay &&
       !(src_type == common::emEpType_Client && GetUserType(mid) == UserRight::emUser_ServerMgr)) {
-    FLOG(ERROR) << "no emUser_ServerMgr";
+    FLOG(WARNING) << "no emUser_ServerMgr";
     return;
   }
   int err = 0;
@@ -55,7 +55,7 @@ void GameMgr::OnGmCmd(int mid, const proto::CProtoReqGmCmd& msg, int src_type) {
   } else if (sscanf(msg.cmd().c_str(), "dismiss_stop %d", &server_id) == 1) {
     if (server_id == ConfigMgr::getInstance()->GetSID()) OnSigal_StopServer(emSS_DISMISS_STOPING);
   } else {
-    FLOG(ERROR) << "mid:" << mid << ",cmd:" << msg.cmd();
+    FLOG(WARNING) << "mid:" << mid << ",cmd:" << msg.cmd();
     err = -1;
   }
   proto::CProtoRspGmCmd rsp;
@@ -96,7 +96,7 @@ void GameMgr::OnGmDismissRoom(int mid, const proto::CProtoReqGmDismissRoom& msg)
   RoomInterface* room = ManagedRoom(mid, msg.roomid(), &err);
   rsp.set_err(err);
   if (room != nullptr) {
-    FLOG(ERROR) << "mid:" << mid << ",roomid:" << msg.roomid();
+    FLOG(INFO) << "mid:" << mid << ",roomid:" << msg.roomid();
     room->GmDismiss();
   }
   GwConnector::getInstance()->SendToClient(mid, proto::RspGmDismissRoom, &rsp);
@@ -148,12 +148,12 @@ void GameMgr::OnSigal_StopServer(int sig) {
   SetServerStatus(sig);
   const bool lottery = g_game_id == kLotteryPlayType && LotteryService::Current() != nullptr;
   if (sig == emSS_ELEGANTE_STOPING) {
-    FLOG(ERROR) << "SIG_STOP_SERVER_ELEGANTE";
+    FLOG(INFO) << "SIG_STOP_SERVER_ELEGANTE";
     // The lottery plays round after round: a graceful stop ends it after the running round,
     // or the stopping server would never see its last room go.
     if (lottery) LotteryService::Current()->StopAll();
   } else if (sig == emSS_DISMISS_STOPING) {
-    FLOG(ERROR) << "SIG_STOP_SERVER_WITH_DISMISS";
+    FLOG(INFO) << "SIG_STOP_SERVER_WITH_DISMISS";
     if (lottery) {
       LotteryService::Current()->StopAll();
     } else {
@@ -169,7 +169,7 @@ int32_t GameMgr::OnAlarm(const boost::system::error_code& error) {
     const int rooms = lottery ? LotteryService::Current()->GetLotteryRoomCount()
                               : roommgr_->GetCurrRoomCount();
     if (rooms == 0) {
-      LOG(ERROR) << "GameMgr::OnAlarm, Shutdown.";
+      LOG(INFO) << "GameMgr::OnAlarm, Shutdown.";
       DoShutDown();
       return 0;
     }

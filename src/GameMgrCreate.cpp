@@ -53,7 +53,7 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   }
   const int version = VersionCompare(msg.m_clientversion());
   if (version != 0) {
-    FLOG(ERROR) << "need update err:" << version;
+    FLOG(WARNING) << "need update err:" << version;
     return Reply(mid, version);
   }
   int err = 0;

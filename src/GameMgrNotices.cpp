@@ -54,11 +54,11 @@ void GameMgr::OnChangeRobotConfig(int /*mid*/) {
 void GameMgr::OnMyRoomAckBorard(int mid, const proto::CProtoReqMyRoomAckBorard& msg) {
   RoomInterface* room = roommgr_->GetRoomObject(msg.roomid());
   if (room == nullptr || room->IsEmptyRoom()) {
-    FLOG(ERROR) << "ROOM IS NOT EXIST! roomid:" << msg.roomid();
+    FLOG(WARNING) << "ROOM IS NOT EXIST! roomid:" << msg.roomid();
     return;
   }
   if (room->GetCreaterUID() != msg.src_mid()) {
-    FLOG(ERROR) << "NOT ROOM CREATER! roomid:" << msg.roomid() << " mid:" << mid;
+    FLOG(WARNING) << "NOT ROOM CREATER! roomid:" << msg.roomid() << " mid:" << mid;
     return;
   }
   proto::CProtoReqAckScoreBoard ack;

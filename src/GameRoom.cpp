@@ -121,12 +121,12 @@ void GameRoom::SetCreaterName(const std::string& name, const std::string& img) {
 
 void GameRoom::OnReqStartGame(PlayerInterface* player) {
   if (room_state_ == emRoomState_Playing || game_state_ == Playing) {
-    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
-                   "RoomInterface::Playing";
+    FLOG(WARNING) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                     "RoomInterface::Playing";
     return;
   }
   if (static_cast<int>(player->GetUID()) != GetCreaterUID()) {
-    FLOG(ERROR) << "player->GetUID() != GetCreaterUID()";
+    FLOG(WARNING) << "player->GetUID() != GetCreaterUID()";
     return;
   }
   CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);

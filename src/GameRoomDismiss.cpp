@@ -27,8 +27,8 @@ void GameRoom::OnReqDismiss(PlayerInterface* user, google::protobuf::Message* ms
   }
   if (!creator) err = proto::EROOR_NO_PERMISSION;
   if (dismiss_starter_ > 0) {
-    FLOG(ERROR) << "dismiss already started,roomid:" << GetID()
-                << ",dismiss_starter_:" << dismiss_starter_ << ",mid:" << user->GetUID();
+    FLOG(WARNING) << "dismiss already started,roomid:" << GetID()
+                  << ",dismiss_starter_:" << dismiss_starter_ << ",mid:" << user->GetUID();
     err = proto::ERROR_ROOM_NOT_EXIST;
   }
   // Only an accepted request counts as the session's dismissal: a refused one must not block

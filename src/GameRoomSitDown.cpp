@@ -63,8 +63,8 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
       longitude = req->longitude();
       latitude = req->latitude();
       if (!ReadPosition(longitude, latitude)) {
-        FLOG(ERROR) << "longitude:" << longitude.substr(0, kMaxCoordinateLogged)
-                    << ",latitude: " << latitude.substr(0, kMaxCoordinateLogged);
+        FLOG(WARNING) << "longitude:" << longitude.substr(0, kMaxCoordinateLogged)
+                      << ",latitude: " << latitude.substr(0, kMaxCoordinateLogged);
         err = proto::ERROR_GPS_FAILED;
       }
     }
@@ -78,12 +78,12 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
     }
   }
   if (GetSeatPlayerCount() >= comm.m_playercount()) {
-    FLOG(ERROR) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
+    FLOG(WARNING) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
     err = proto::ERROR_ROOM_FULL;
   }
   if (IsOffiRobotGame() && !IsRobot(user)) {
-    FLOG(ERROR) << "Robot Room, Real Player Cannot Sit Down! roomid:" << GetID()
-                << ", mid:" << user->GetUID() << ", players:" << GetSeatPlayerCount();
+    FLOG(WARNING) << "Robot Room, Real Player Cannot Sit Down! roomid:" << GetID()
+                  << ", mid:" << user->GetUID() << ", players:" << GetSeatPlayerCount();
     err = proto::ERROR_ROOM_FULL;
   }
   if (user->GetSeat() > 0) err = proto::ERROR_ALREADY_SITDOWN;
@@ -120,7 +120,7 @@ int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool c
   if (!IsFundRoom()) carry = fund_type(static_cast<int64_t>(carry.GetValue()));
   int result = 0;
   if (!(carry > fund_type(0))) {
-    FLOG(ERROR) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;
+    FLOG(WARNING) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;
     result = proto::EROOR_GOLD_INVALID;
   }
   Seat* seat = nullptr;
@@ -161,15 +161,15 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   }
   const fund_type usable = UsableMoney(user);
   if (usable < carry) {
-    FLOG(ERROR) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
+    FLOG(WARNING) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
     return proto::ERROR_CLUB_FUND_LACK;
   }
   const int seated = SitDown(user, seat->no_);
   if (seated != 0) return seated;
 
   if (!TakeBuyIn(user, carry, carry)) {
-    FLOG(ERROR) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
-                << ",carry:" << carry;
+    FLOG(WARNING) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
+                  << ",carry:" << carry;
     SitUp(user, 0);
     return proto::ERROR_CLUB_FUND_LACK;
   }
@@ -215,22 +215,23 @@ void GameRoom::PlayerImmediateSitDown(PlayerInterface* user) {
     const int err = CheckGpsAndIp(type, static_cast<int>(user->GetUID()),
                                   user->GetLoginData().ip(), "", "");
     if (err != 0) {
-      FLOG(ERROR) << "CheckGpsAndIp:" << err;
+      FLOG(WARNING) << "CheckGpsAndIp:" << err;
       return;
     }
   }
   if (GetSeatPlayerCount() >= comm.m_playercount()) {
-    FLOG(ERROR) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
+    FLOG(WARNING) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
     return;
   }
   if (user->GetSeat() > 0) {
-    FLOG(ERROR) << "User:" << user->GetUID() << " seat:" << user->GetSeat() << " INVALID_SEAT:" << 0;
+    FLOG(WARNING) << "User:" << user->GetUID() << " seat:" << user->GetSeat()
+                  << " INVALID_SEAT:" << 0;
     return;
   }
   const fund_type money = UsableMoney(user);
   if (money < GetMinGold()) {
-    FLOG(ERROR) << "user:" << user->GetUID() << "club_id:" << GetClubID()
-                << " player_gold:" << money << " minGold:" << GetMinGold();
+    FLOG(WARNING) << "user:" << user->GetUID() << "club_id:" << GetClubID()
+                  << " player_gold:" << money << " minGold:" << GetMinGold();
     return;
   }
   fund_type gold = GetMinGold();

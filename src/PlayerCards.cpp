@@ -75,7 +75,7 @@ bool Player::GetFreeDiamond(int diamond_num, time_t& now_time) {
   if (changed <= 0) return false;
   if (!ChangeCardCount(diamond_num, 5, "", "")) return false;
   last_share_time_ = now_time;
-  FLOG(ERROR) << "mid:" << uid_ << ",diamond_num:" << diamond_num;
+  FLOG(INFO) << "mid:" << uid_ << ",diamond_num:" << diamond_num;
   return true;
 }
 

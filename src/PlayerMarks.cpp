@@ -125,7 +125,7 @@ void Player::get_mark(int dst_mid, std::vector<std::string>& out) {
 
 int Player::set_mark(int dst_mid, const std::string& remarks, const std::string& playmark) {
   if (Utf8Length(remarks) > kMaxMarkLength || Utf8Length(playmark) > kMaxMarkLength) {
-    FLOG(ERROR) << "mark too long, dst_mid:" << dst_mid;
+    FLOG(WARNING) << "mark too long, dst_mid:" << dst_mid;
     return kDbError;
   }
   DataLayer* db = DataLayer::getInstance();

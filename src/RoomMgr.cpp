@@ -41,7 +41,7 @@ RoomMgr::~RoomMgr() {
 }
 
 int32_t RoomMgr::Initialize(KickCallBackFun call, RoomListener* listener) {
-  FLOG(ERROR) << "RoomMgr::Initialize, tax_rate_:=" << kTaxRate;
+  FLOG(INFO) << "RoomMgr::Initialize, tax_rate_:=" << kTaxRate;
   time_tracer_ = PluginFactories::MakePlayingTimeTracer(nullptr);
   adapation_ = PluginFactories::MakeBankruptcyAdapter();
   room_timer_ = std::make_unique<RoomTimer>(ios_, *clock_);

@@ -35,8 +35,8 @@ void RoomMgr::ReadRoomCfg() {
     if (server_id != g_server_id) {
       // Another server's row is that server's business; it cannot stop this one.
       if (cfg.maxplayer < cfg.seat) {
-        FLOG(ERROR) << "server_id:" << server_id << " maxplayer:" << cfg.maxplayer
-                    << " < maxseat:" << cfg.seat << ", row skipped";
+        FLOG(WARNING) << "server_id:" << server_id << " maxplayer:" << cfg.maxplayer
+                      << " < maxseat:" << cfg.seat << ", row skipped";
       }
       continue;
     }

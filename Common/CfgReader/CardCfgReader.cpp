@@ -45,8 +45,8 @@ std::map<int, CardCostItem> ReadCardCost(const Configure& cfg) {
     item.creater_pays_[4] = cfgreader::RequiredInt(row, "creater_pay_4");
     item.creater_pays_[5] = cfgreader::OptionalInt(row, "creater_pay_5", 0);
     item.creater_pays_[6] = cfgreader::OptionalInt(row, "creater_pay_6", 0);
-    FLOG_AS(ERROR, "LoadCfg") << "game_max:" << item.game_max_ << ",aa_pay_:" << item.aa_pay_
-                              << "data.creater_pays_:" << item.creater_pays_;
+    FLOG_AS(INFO, "LoadCfg") << "game_max:" << item.game_max_ << ",aa_pay_:" << item.aa_pay_
+                             << "data.creater_pays_:" << item.creater_pays_;
     table[item.game_max_] = std::move(item);
   }
   if (table.empty()) LOG(FATAL) << "Check failed: card_cost_.empty() == false ";
@@ -68,9 +68,9 @@ std::map<int, CardCostItemDN> ReadCardCostDN(const Configure& cfg,
       std::string name = "aa_pay_" + std::to_string(players);
       item.aa_pays_[players] = cfgreader::RequiredInt(row, name.c_str());
     }
-    FLOG_AS(ERROR, "LoadCfgDN") << "game_max_dn:" << item.game_max_
-                                << ",creat_pay_dn:" << item.creater_pay_
-                                << "data.aa_pays_dn:" << item.aa_pays_;
+    FLOG_AS(INFO, "LoadCfgDN") << "game_max_dn:" << item.game_max_
+                               << ",creat_pay_dn:" << item.creater_pay_
+                               << "data.aa_pays_dn:" << item.aa_pays_;
     table[item.game_max_] = std::move(item);
   }
   if (table.empty()) LOG(FATAL) << "Check failed: card_cost_dn_.empty() == false ";

@@ -47,7 +47,7 @@ ClientMinVersion ClientVerCfgReader::Read(const Configure& cfg, const ClientMinV
   std::string update_ver;
   cfg.getConfig("client_min_version", "update_ver", update_ver);
   next.update_ver_ = ClientMinVersion::VersionToInt64(update_ver, "-");
-  FLOG_AS(ERROR, "LoadCfg") << "update_ver_str:" << update_ver;
+  FLOG_AS(INFO, "LoadCfg") << "update_ver_str:" << update_ver;
 
   const TiXmlElement* node =
       cfgreader::RequiredSection(cfg, "client_min_version", "ASSERT(node == nullptr)");
@@ -55,7 +55,7 @@ ClientMinVersion ClientVerCfgReader::Read(const Configure& cfg, const ClientMinV
     std::string platform = cfgreader::RequiredText(row, "platform");
     std::string app_ver = cfgreader::RequiredText(row, "app_ver");
     next.app_version_[platform] = ClientMinVersion::VersionToInt64(app_ver, ".");
-    FLOG_AS(ERROR, "LoadCfg") << "platform:" << platform << ",app_ver_str:" << app_ver;
+    FLOG_AS(INFO, "LoadCfg") << "platform:" << platform << ",app_ver_str:" << app_ver;
   }
   return next;
 }

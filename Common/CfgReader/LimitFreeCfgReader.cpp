@@ -42,9 +42,9 @@ void LimitFreeCfgReader::LoadCfg(Configure* cfg) {
   next.begin_date_ = ParseDate(date, "begin_date");
   cfg->getConfig("limit", "end_date", date);
   next.end_date_ = ParseDate(date, "end_date");
-  FLOG(ERROR) << "enable:" << next.enable_ << ",type:" << next.type_
-              << ",forbid_player_cfo:" << next.forbid_player_cfo_ << ",begin:" << next.begin_date_
-              << ",end:" << next.end_date_;
+  FLOG(INFO) << "enable:" << next.enable_ << ",type:" << next.type_
+             << ",forbid_player_cfo:" << next.forbid_player_cfo_ << ",begin:" << next.begin_date_
+             << ",end:" << next.end_date_;
   if (next.type_ != LimitFreeCfg::emType_AllEnable &&
       next.type_ != LimitFreeCfg::emType_AgencyEnable) {
     LOG(FATAL) << "Check failed: limit_free_cfg_.type_ == LimitFreeCfg::emType_AllEnable || "
@@ -61,7 +61,7 @@ void LimitFreeCfgReader::LoadCfg(Configure* cfg) {
     item.begin_daysec_ = DaySeconds(begin);
     item.end_daysec_ = DaySeconds(end);
     next.items_.push_back(item);
-    FLOG(ERROR) << "week_day:" << item.week_day_ << ",begin_time:" << begin << ",end_time:" << end;
+    FLOG(INFO) << "week_day:" << item.week_day_ << ",begin_time:" << begin << ",end_time:" << end;
   }
   limit_free_cfg_ = std::move(next);
 }

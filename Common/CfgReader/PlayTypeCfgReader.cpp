@@ -53,9 +53,9 @@ PlayTypeCfgReader::Tables PlayTypeCfgReader::Read(const Configure& cfg, const Ta
       throw std::invalid_argument("play_log_db is not a database name: " + entry.play_log_db_);
     }
     entry.app_log_db_ = app_log_db;
-    FLOG_AS(ERROR, "LoadCfg") << "play_type_:" << entry.play_type_
-                              << ",play_log_db_:" << entry.play_log_db_
-                              << ", app_log_db_:" << entry.app_log_db_;
+    FLOG_AS(INFO, "LoadCfg") << "play_type_:" << entry.play_type_
+                             << ",play_log_db_:" << entry.play_log_db_
+                             << ", app_log_db_:" << entry.app_log_db_;
     next.play_type_cfgs[entry.play_type_] = std::move(entry);
   }
   if (next.play_type_cfgs.empty()) {

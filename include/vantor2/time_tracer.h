@@ -55,8 +55,8 @@ class TimeTracer {
   std::chrono::system_clock::time_point timer_;
 };
 
-// Logs at ERROR "(TIME_TRACER_V2 cost:<seconds, six decimals>S)<log>" when its lifetime
-// exceeds `max_time` seconds.
+// Logs at WARNING "(TIME_TRACER_V2 cost:<seconds, six decimals>S)<log>" when its lifetime
+// exceeds `max_time` seconds: slowness is worth a look, it is no fault.
 class TimeTracerV2 {
  public:
   TimeTracerV2(const std::string& log, float max_time);

@@ -129,7 +129,7 @@ bool Configure::getConfig(const std::string& key, KeySet_type& attribute_set) co
 }
 
 int32_t Configure::Update() {
-  LOG(ERROR) << "Update " << xml_path_;
+  LOG(INFO) << "Update " << xml_path_;
   auto fresh_private = std::make_unique<TiXmlDocument>();
   if (!fresh_private->LoadFile(xml_path_)) {
     LOG(ERROR) << "Update. FAILED READ config.xml";

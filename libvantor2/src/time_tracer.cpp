@@ -67,7 +67,7 @@ TimeTracerV2::TimeTracerV2(const std::string& log, float max_time)
 TimeTracerV2::~TimeTracerV2() {
   const long long micros = MicrosSince(begin_time_);
   if (trace_detail::OverLimit(micros, max_time_)) {
-    LOG(ERROR) << trace_detail::CostLine(micros, ext_log_);
+    LOG(WARNING) << trace_detail::CostLine(micros, ext_log_);
   }
 }
 

@@ -67,12 +67,12 @@ TEST(CardCfgReader, LogsEveryRow) {
   testsupport::LogCapture log;
   CardCfgReader reader;
   reader.LoadCfg(cfgtest::Fixture("card_cost.xml").get());
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "(ERROR) LoadCfg|game_max:8,aa_pay_:2data.creater_pays_: [ 0, 0, 4, 6, "
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO,
+                         "(INFO) LoadCfg|game_max:8,aa_pay_:2data.creater_pays_: [ 0, 0, 4, 6, "
                          "8, 0, 0,  ]"))
       << log.Dump();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "(ERROR) LoadCfgDN|game_max_dn:10,creat_pay_dn:30data.aa_pays_dn: [ 0, "
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO,
+                         "(INFO) LoadCfgDN|game_max_dn:10,creat_pay_dn:30data.aa_pays_dn: [ 0, "
                          "11, 12, 13, 14, 15, 16, 17,  ]"))
       << log.Dump();
 }

@@ -65,8 +65,8 @@ TEST_F(ClientVerCfgReaderTest, ReadsUpdateVersionAndPlatforms) {
   EXPECT_EQ(201800050001, v.update_ver_);
   EXPECT_EQ((std::map<std::string, int64_t>{{"android", 200100000}, {"ios", 100020003}}),
             v.app_version_);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) LoadCfg|update_ver_str:2018-05-01"));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) LoadCfg|platform:ios,app_ver_str:1.2.3"));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "(INFO) LoadCfg|update_ver_str:2018-05-01"));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "(INFO) LoadCfg|platform:ios,app_ver_str:1.2.3"));
 }
 
 TEST_F(ClientVerCfgReaderTest, MissingUpdateVersionAdmitsEveryClient) {

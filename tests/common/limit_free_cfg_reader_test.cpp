@@ -52,12 +52,12 @@ TEST_F(LimitFreeCfgReaderTest, ReadsPeriodAndWindows) {
   EXPECT_EQ(6, cfg().items_[1].week_day_);
   EXPECT_EQ(72000, cfg().items_[1].begin_daysec_);
   EXPECT_EQ(86340, cfg().items_[1].end_daysec_);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "(ERROR) LoadCfg|enable:1,type:2,forbid_player_cfo:1,begin:2026-Dec-01,"
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO,
+                         "(INFO) LoadCfg|enable:1,type:2,forbid_player_cfo:1,begin:2026-Dec-01,"
                          "end:2026-Dec-31"))
       << log.Dump();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "(ERROR) LoadCfg|week_day:0,begin_time:9:30,end_time:11:00"));
+  EXPECT_EQ(
+      1, log.Count(google::GLOG_INFO, "(INFO) LoadCfg|week_day:0,begin_time:9:30,end_time:11:00"));
 }
 
 TEST_F(LimitFreeCfgReaderTest, ClockTimesAsHoursAndMinutes) {

@@ -56,8 +56,8 @@ TEST_F(PlayTypeCfgReaderTest, AppLogDatabaseIsTheSmallestPlayTypes) {
 TEST_F(PlayTypeCfgReaderTest, LogsEveryPlayType) {
   testsupport::LogCapture log;
   Reload(R"(<play_types app_log_db="apps"><t type="26" play_log_db="h"/></play_types>)");
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "(ERROR) LoadCfg|play_type_:26,play_log_db_:h, app_log_db_:apps"));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO,
+                         "(INFO) LoadCfg|play_type_:26,play_log_db_:h, app_log_db_:apps"));
 }
 
 TEST_F(PlayTypeCfgReaderTest, ReadsContests) {

@@ -139,7 +139,7 @@ TEST_F(ConfigMgrTest, VipLevels) {
     EXPECT_EQ(c.room_limit, vip->room_limit) << c.level;
     EXPECT_EQ(c.remark_limit, vip->remark_limit) << c.level;
     EXPECT_EQ(c.logged ? 1 : 0,
-              log.Count(google::GLOG_ERROR, "vip level:=" + std::to_string(c.level)))
+              log.Count(google::GLOG_WARNING, "vip level:=" + std::to_string(c.level)))
         << c.level;
   }
 }
@@ -163,7 +163,7 @@ TEST_F(ConfigMgrTest, ChatCosts) {
   EXPECT_EQ((std::map<int32_t, int32_t>{{1, 3}, {2, 4}}), mgr_.GetAllChatCost());
   testsupport::LogCapture log;
   EXPECT_EQ(0, mgr_.GetChatCost(9));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "chat_cost_ type:=9"));
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "chat_cost_ type:=9"));
 }
 
 TEST_F(ConfigMgrTest, GameCostsMatchTheBigBlindToOneDecimal) {
@@ -178,7 +178,7 @@ TEST_F(ConfigMgrTest, GameCostsMatchTheBigBlindToOneDecimal) {
   }
   testsupport::LogCapture log;
   mgr_.GetGameCost(0.3);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "game_cost_ bb:=0.3"));
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "game_cost_ bb:=0.3"));
 }
 
 TEST_F(ConfigMgrTest, FillsTheClientVersionAndPlayTypeReaders) {

@@ -64,7 +64,7 @@ TEST_F(DataLayerInitTest, AWrongPasswordFailsWithoutWritingThePassword) {
 TEST_F(DataLayerInitTest, TheConnectedPasswordIsNotLoggedEither) {
   LogCapture log;
   InitLayer();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "HOST:=")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "HOST:=")) << log.Dump();
   EXPECT_FALSE(log.Contains(endpoints().mysql_password)) << log.Dump();
 }
 

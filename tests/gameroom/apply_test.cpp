@@ -213,7 +213,7 @@ TEST_F(ApplyTest, AnApprovalAfterTheMoneyWentAwayKeepsItPending) {
   EXPECT_EQ(fund_type(0), CarryBet(p));
   EXPECT_EQ(0, p->Count(proto::NotifyAckScoreBoard));
   EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable()));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "approval not carried out")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "approval not carried out")) << log.Dump();
 }
 
 TEST_F(ApplyTest, ARefusalLateOrByTheClockExpires) {
@@ -294,7 +294,7 @@ TEST_F(ApplyTest, ImpossibleLimitsRefuseEveryAmount) {
   Enter(p, room);
   testsupport::LogCapture log;
   EXPECT_EQ(proto::EROOR_GOLD_INVALID, Apply(p, 45));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "no buy-in possible")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "no buy-in possible")) << log.Dump();
 }
 
 }  // namespace

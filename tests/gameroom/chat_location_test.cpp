@@ -144,7 +144,7 @@ TEST_F(ChatTest, LocationsOfTheSeatsGoToEveryone) {
   Send(b, proto::ReqLocations, where);
   EXPECT_EQ(2, a->Count(proto::RspLocations)) << "a location too long is dropped";
   EXPECT_EQ("121.5", room->GetSeatData(3)->longitude_);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "location too long")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "location too long")) << log.Dump();
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST_F(SitDownTest, BigPineappleSeatsAtOnceOnlyWithTheMinimum) {
   room->PlayerImmediateSitDown(poor);
   room->PlayerImmediateSitDown(rich);
   EXPECT_EQ(0, poor->GetSeat());
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "minGold:200.0")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "minGold:200.0")) << log.Dump();
   EXPECT_EQ(1, rich->GetSeat());
   EXPECT_EQ(fund_type(300), ledger_.Fund(1003, kClub));
 }

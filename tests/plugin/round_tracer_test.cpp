@@ -53,8 +53,9 @@ TEST_F(RoundTracerTest, AMissingSwitchFailsInit) {
   EXPECT_EQ(-1, Init("<round lower_trigger=\"1\"/>"));
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "RoundTracer::Init, read enable FALIED."));
   EXPECT_EQ(0, Init(kSettings));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                         "round, lower_trigger:=1, high_trigger:=2, begin_time:=2026-12-01T00:00:00"));
+  EXPECT_EQ(1,
+            log.Count(google::GLOG_INFO,
+                      "round, lower_trigger:=1, high_trigger:=2, begin_time:=2026-12-01T00:00:00"));
 }
 
 TEST_F(RoundTracerTest, TheWinnerCountsAWinAndTheOthersAHandPlayed) {

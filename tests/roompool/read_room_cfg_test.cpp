@@ -66,7 +66,8 @@ TEST_F(ReadRoomCfgTest, AnotherServersInconsistentRowIsLoggedNotFatal) {
   Rows({{false, 23, 5, 3, 4, 0}, {true, 23, 2, 9, 9, 1}});
   testsupport::LogCapture log;
   MakeMgr()->ReadRoomCfg();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "maxplayer:3 < maxseat:4, row skipped")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "maxplayer:3 < maxseat:4, row skipped"))
+      << log.Dump();
 }
 
 TEST_F(ReadRoomCfgTest, AnEmptyTableFailsTheStart) {

@@ -237,7 +237,7 @@ TEST_F(ConfigureUpdateTest, ReloadsBothFilesThenRunsListenersInOrder) {
   EXPECT_EQ("ab", calls_);
   EXPECT_EQ("2", Setting("APP", "SID"));
   EXPECT_EQ("new", Setting("DB", "app_db"));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "Update " + dir_.File("local.xml")));
+  EXPECT_EQ(1, log.Count(google::GLOG_INFO, "Update " + dir_.File("local.xml")));
 }
 
 TEST_F(ConfigureUpdateTest, DroppingGlobalDropsItsSettings) {

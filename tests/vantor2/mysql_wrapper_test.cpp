@@ -265,20 +265,20 @@ TEST_F(DatabaseTest, SlowStatementsWriteTheTimeTraceLine) {
   LogCapture log;
   auto result = Query("SELECT SLEEP(1.1) AS s");
   ASSERT_NE(nullptr, result) << db_.GetLastError();
-  EXPECT_EQ(1,
-            log.Count(google::GLOG_ERROR, "S)[mysql_wrapper:165]Query|dml:SELECT SLEEP(1.1) AS s"))
+  EXPECT_EQ(
+      1, log.Count(google::GLOG_WARNING, "S)[mysql_wrapper:165]Query|dml:SELECT SLEEP(1.1) AS s"))
       << log.Dump();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(TIME_TRACER_V2 cost:1.")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "(TIME_TRACER_V2 cost:1.")) << log.Dump();
 
   log.Clear();
   EXPECT_EQ(0, db_.PExecute_("DO SLEEP(1.1)"));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "S)[mysql_wrapper:98]Exec|ddl:DO SLEEP(1.1)"))
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "S)[mysql_wrapper:98]Exec|ddl:DO SLEEP(1.1)"))
       << log.Dump();
 
   log.Clear();
   std::list<vantor2::DB::Result> results;
   EXPECT_EQ(0, db_.Exec("DO SLEEP(1.1)", results));
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "S)[mysql_wrapper:126]Exec|sql:DO SLEEP(1.1)"))
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "S)[mysql_wrapper:126]Exec|sql:DO SLEEP(1.1)"))
       << log.Dump();
 }
 

@@ -94,7 +94,7 @@ TEST(TimeTracerV2Test, CostLine) {
   EXPECT_EQ(trace_detail::CostLine(2000123, "select 1"), "(TIME_TRACER_V2 cost:2.000123S)select 1");
 }
 
-TEST(TimeTracerV2Test, LogsOneErrorLineWhenOverTheLimit) {
+TEST(TimeTracerV2Test, LogsOneWarningLineWhenOverTheLimit) {
   testsupport::LogCapture log;
   {
     TimeTracerV2 slow("select 1", 0.001f);
@@ -104,7 +104,7 @@ TEST(TimeTracerV2Test, LogsOneErrorLineWhenOverTheLimit) {
   const auto entries = log.Entries();
   ASSERT_EQ(entries.size(), 1u) << log.Dump();
   const auto& entry = entries[0];
-  EXPECT_EQ(entry.severity, google::GLOG_ERROR);
+  EXPECT_EQ(entry.severity, google::GLOG_WARNING);
   EXPECT_EQ(entry.message.rfind("(TIME_TRACER_V2 cost:0.0", 0), 0u) << entry.message;
   EXPECT_EQ(entry.message.substr(entry.message.size() - 10), "S)select 1");
 }
