@@ -20,8 +20,9 @@ bool Database::Connect(const DBConfig_type& config) {
   try {
     mysql_connector_ = new DBWrapper();
     const unsigned port = static_cast<unsigned>(std::strtol(config.port.c_str(), nullptr, 10));
+    // utf8mb4, as the tables are: the three-byte utf8 refuses emoji in names, remarks and chat.
     return mysql_connector_->Connect(config.host, config.user, config.passwd, config.db, port, "",
-                                     "utf8");
+                                     "utf8mb4");
   } catch (...) {
     return false;
   }

@@ -147,6 +147,8 @@ TEST_F(AccountRequestsTest, RemarksAreStoredAsWrittenOnPlayersOfTheRoom) {
        0, "O'Neil \\ \"fish\"|calls; DROP"},
       {"a text too long is refused whole", Mid(2), long_text, "", -101,
        "O'Neil \\ \"fish\"|calls; DROP"},
+      {"characters of four bytes are stored as written", Mid(2), "shark \xf0\x9f\xa6\x88",
+       "\xf0\x9f\x98\x80 calls", 0, "shark \xf0\x9f\xa6\x88|\xf0\x9f\x98\x80 calls"},
       {"a player not in the room", gone, "who", "", proto::ERROR_PLAYER_NOT_EXIST, ""},
   };
   for (const Case& c : cases) {

@@ -40,6 +40,20 @@ TEST_F(PlayerMarksTest, MarksAreSetReplacedAndRead) {
   EXPECT_EQ(Mark(Id(0), Id(1)), chinese + "|");
 }
 
+TEST_F(PlayerMarksTest, FourByteCharactersInNamesAndMarksAreKeptAsWritten) {
+  const std::string name = "Ann \xf0\x9f\x83\x8f";        // "Ann 🃏"
+  const std::string remark = "shark \xf0\x9f\xa6\x88";    // "shark 🦈"
+  const std::string playmark = "\xf0\x9f\x98\x80 calls";  // "😀 calls"
+  Account(Id(0), "`Nike` = '" + name + "'");
+  auto player = Loaded(Id(0));
+  EXPECT_EQ(player->GetLoginData().nickname(), name);
+  EXPECT_EQ(player->set_mark(Id(1), remark, playmark), 0);
+  EXPECT_EQ(Mark(Id(0), Id(1)), remark + "|" + playmark);
+  std::vector<std::string> marks;
+  player->get_mark(Id(1), marks);
+  EXPECT_EQ(marks, (std::vector<std::string>{remark, playmark}));
+}
+
 TEST_F(PlayerMarksTest, TheRemarkLimitOfTheVipLevel) {
   Account(Id(0), "`vip` = " + std::to_string(kVipLevel));  // remark_limit 5
   auto player = Loaded(Id(0));

@@ -140,7 +140,8 @@ TEST_F(DatabaseTest, BinaryAndUtf8ValuesRoundTrip) {
   const std::string blob("a\0b\xff\0\x01'\\", 8);
   std::string escaped(blob.size() * 2 + 1, '\0');
   escaped.resize(db_.RealEscapeString(&escaped[0], blob.data(), blob.size()));
-  const std::string text = "\xe4\xb8\xad\xe6\x96\x87 caf\xc3\xa9";  // "中文 café"
+  const std::string text =
+      "\xe4\xb8\xad\xe6\x96\x87 caf\xc3\xa9 \xf0\x9f\x83\x8f";  // "中文 café 🃏"
   ASSERT_EQ(1, db_.PExecute_("INSERT INTO " + table_ + " (id, name, data) VALUES (1, '" + text +
                              "', '" + escaped + "')"))
       << db_.GetLastError();
@@ -251,14 +252,14 @@ TEST_F(DatabaseTest, FormattedTextThatDoesNotFitIsRefusedNotCut) {
   EXPECT_EQ("0", QueryScalar("SELECT COUNT(*) FROM " + table_));
 }
 
-TEST_F(DatabaseTest, KilledConnectionIsReestablishedInUtf8) {
+TEST_F(DatabaseTest, KilledConnectionIsReestablishedInUtf8mb4) {
   const std::string before = ConnectionId();
   ASSERT_NE("", before);
   ASSERT_EQ("", ExecSql("KILL " + before));
   auto result = Query("SELECT CONNECTION_ID() AS id, @@character_set_client AS cs");
   ASSERT_NE(nullptr, result) << db_.GetLastError();
   EXPECT_NE(before, result->GetItemString(0, "id"));
-  EXPECT_EQ("utf8mb3", result->GetItemString(0, "cs"));
+  EXPECT_EQ("utf8mb4", result->GetItemString(0, "cs"));
 }
 
 TEST_F(DatabaseTest, SlowStatementsWriteTheTimeTraceLine) {
