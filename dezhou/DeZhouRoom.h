@@ -519,6 +519,10 @@ class DeZhouRoom : public GameRoom {
   // A turn is being played: a running hand on a betting street with two live seats or more
   // and no insurance decision.
   bool TurnUnderWay() const;
+  // True when `seat` is the current seat and its turn has been offered and not yet played: the
+  // only seat whose action, or time bought, is taken. Before the hand's first turn, and while a
+  // street's new cards are shown, no seat's turn is offered.
+  bool TurnOffered(int seat) const;
   // The leader of every pot with two or three contenders, for the insurance decision.
   void MarkPotLeaders();
   // The win chance fields of a live viewer's view during insurance.
@@ -612,7 +616,7 @@ class DeZhouRoom : public GameRoom {
   Cards_type cards_;              // tiles: never filled
   int32_t activeplayer_ = 0;      // the seat whose turn it is
   int32_t dealer_ = 0;            // the dealer button, kept across hands
-  int32_t current_op = 0;         // the seat the last turn offer went to
+  int32_t current_op = 0;         // the seat whose offered turn runs, 0 when none runs
   std::vector<std::vector<int>> m_iWinner;  // live seats at showdown, strongest group first
   int sb_ = 0;
   int bb_ = 0;

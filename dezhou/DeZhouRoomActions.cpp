@@ -72,7 +72,7 @@ void DeZhouRoom::OnRaise(PlayerInterface* player, proto_dezhou::CProtoReqDoubleD
     FLOG(ERROR) << " CurrentSeat:" << seat->no_ << " m_iGiveUp: " << dz.m_iGiveUp;
     return;
   }
-  if (seat->no_ != activeplayer_) {
+  if (!TurnOffered(seat->no_)) {
     FLOG(ERROR) << "OnRaise errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
   }
@@ -92,6 +92,7 @@ void DeZhouRoom::OnRaise(PlayerInterface* player, proto_dezhou::CProtoReqDoubleD
                                         proto::ERROR_DOUBLE_FAIL, "");
     return;
   }
+  current_op = 0;  // the turn is played
   player->set_offline_count(0);
   dz.last_op = allin ? Allin : Raise;
   if (allin) new_allin = true;
@@ -127,7 +128,7 @@ void DeZhouRoom::OnCall(PlayerInterface* player, bool bAuto) {
     FLOG(ERROR) << "OnCall Seat:" << seat->no_ << " GiveUp:" << dz.m_iGiveUp;
     return;
   }
-  if (seat->no_ != activeplayer_) {
+  if (!TurnOffered(seat->no_)) {
     FLOG(ERROR) << "OnCall errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
   }
@@ -136,6 +137,7 @@ void DeZhouRoom::OnCall(PlayerInterface* player, bool bAuto) {
                 << ", bAuto:" << bAuto;
     return;
   }
+  current_op = 0;  // the turn is played
   CancelTimer(RoomTimerContext::DZ_AUTO_FLOW, nullptr);
   UpdateOfflineCount(player, dz, bAuto);
   HoldemSeats seats = Seats();
@@ -190,7 +192,7 @@ void DeZhouRoom::OnFold(PlayerInterface* player, int iActive, bool bAuto) {
   Seat* seat = ActingSeat(player, true);
   if (seat == nullptr) return;
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
-  if (seat->no_ != activeplayer_) {
+  if (!TurnOffered(seat->no_)) {
     FLOG(ERROR) << ", room:" << GetID() << ", mid:" << player->GetUID()
                 << ", errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
@@ -200,6 +202,7 @@ void DeZhouRoom::OnFold(PlayerInterface* player, int iActive, bool bAuto) {
                 << ",m_iGiveUp:=" << dz.m_iGiveUp;
     return;
   }
+  current_op = 0;  // the turn is played
   CancelTimer(RoomTimerContext::DZ_AUTO_GIVEUP, nullptr);
   UpdateOfflineCount(player, dz, bAuto);
   dz.last_op = Fold;

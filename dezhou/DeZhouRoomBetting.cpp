@@ -86,6 +86,10 @@ void DeZhouRoom::GoToNextPlayer() {
   CancelTimer(RoomTimerContext::DZ_AUTO_FLOW, nullptr);
   CancelTimer(RoomTimerContext::DZ_AUTO_GIVEUP, nullptr);
   CancelTimer(RoomTimerContext::DZ_START_DELAY, nullptr);
+  // The turn moves on: no offer runs any more, and one still waiting for the board's cards to
+  // be shown would go a second time to the seat that is no longer current.
+  CancelTimer(RoomTimerContext::PUSH_CARD_DELAY, nullptr);
+  current_op = 0;
   if (room_state_ != emRoomState_Playing || game_state_ != Playing || activeplayer_ == 0) {
     FLOG(ERROR) << " room_state_:" << room_state_ << " game_state_:" << game_state_
                 << " activeplayer_:" << activeplayer_;
@@ -166,11 +170,13 @@ void DeZhouRoom::SendPlayerOp(int seatno, bool from_cutline) {
   PlayerInterface* player = seat->data_->player_;
   const decimal_double stack = seat->data_->final_score_;
   // A returning player's offer is the turn he already has: it is neither counted again (the
-  // big blind's option reads the count) nor does it restart a pre-selected play's second.
+  // big blind's option reads the count) nor does it restart a pre-selected play's second. A
+  // turn offered again after a pause is the same turn and is not counted again either (a fold
+  // reads the count to know whether the street is complete).
   if (!from_cutline) {
+    if (current_op != seatno) ++dz.op_count;
     current_op = seatno;
     start_factor = 0;
-    ++dz.op_count;
   }
   switch (dz.pre_opration) {
     case holdem::kPreCheckOrFold:

@@ -105,11 +105,15 @@ bool DeZhouRoom::TurnUnderWay() const {
          liveplayers_ > 1 && insurance_round_ == emInsuranceRound_None && activeplayer_ != 0;
 }
 
+bool DeZhouRoom::TurnOffered(int seat) const {
+  return seat != 0 && seat == activeplayer_ && seat == current_op;
+}
+
 // ---- time extension ----
 
 void DeZhouRoom::OnReqAddDelayTime(PlayerInterface* player) {
   Seat* seat = GetSeat(player->GetSeat());
-  if (player->GetSeat() == Table::INVALID_SEAT || seat == nullptr || activeplayer_ != seat->no_ ||
+  if (player->GetSeat() == Table::INVALID_SEAT || seat == nullptr || !TurnOffered(seat->no_) ||
       room_state_ != emRoomState_Playing || !TurnUnderWay()) {
     FLOG(ERROR) << "player == nullptr || player->GetSeat() == Table::INVALID_SEAT || "
                    "activeplayer_ != seat->no_";
@@ -173,14 +177,17 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
     pause_time = now;
     CancelTimer(RoomTimerContext::DZ_AUTO_FLOW, nullptr);
     CancelTimer(RoomTimerContext::DZ_AUTO_GIVEUP, nullptr);
-    // The wait before a turn is held too, and resumed by the continue.
+    // The wait before a turn is held too, and resumed by the continue; only a turn that has
+    // been offered has used any of its time.
     if (CancelTimer(RoomTimerContext::DZ_START_DELAY, nullptr)) {
       held_turn_timer_ = RoomTimerContext::DZ_START_DELAY;
     } else if (CancelTimer(RoomTimerContext::PUSH_CARD_DELAY, nullptr)) {
       held_turn_timer_ = RoomTimerContext::PUSH_CARD_DELAY;
     }
-    used_op_time = now - start_op_time;
-    cur_op_time -= used_op_time;
+    if (TurnOffered(activeplayer_)) {
+      used_op_time = now - start_op_time;
+      cur_op_time -= used_op_time;
+    }
     NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
   }
   proto_dezhou::CProtoRspPauseGame rsp;

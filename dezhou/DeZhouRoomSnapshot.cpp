@@ -75,7 +75,7 @@ void DeZhouRoom::TableSnapShot(PlayerInterface* player, int cmd) {
 
   // Only a turn that has been offered is shown: before the first turn of a hand, and while the
   // board's cards are shown, nobody is acting yet.
-  if (!TurnUnderWay() || current_op != activeplayer_) return;
+  if (!TurnUnderWay() || !TurnOffered(activeplayer_)) return;
   if (seatno == activeplayer_) {
     SendPlayerOp(seatno, true);
     return;
