@@ -43,6 +43,13 @@ void DeZhouRoom::OnReqBuyInsurance(PlayerInterface* player,
                 << " seatid:" << seatno << " betting_round_:" << betting_round_;
     return;
   }
+  // Answers are taken while the offers are open: one sent while the hands are still shown
+  // would end the wait for the offers, and a second leader would never see his.
+  if (insurance_round_ != emInsuranceRound_Buying) {
+    FLOG(WARNING) << ", roomid:" << GetID() << " seatid:" << seatno
+                  << " insurance_round_:" << insurance_round_;
+    return;
+  }
   if (pot_pay_seatnos_.count(seatno) != 0) {
     FLOG(ERROR) << ", roomid:" << GetID() << " player already op!!!!!";
     return;
@@ -66,7 +73,6 @@ void DeZhouRoom::OnReqBuyInsurance(PlayerInterface* player,
     rsp.set_err(0);
     rsp.set_seatno(seatno);
     CancelTimer(RoomTimerContext::BUY_INSURE, seat);
-    CancelTimer(RoomTimerContext::INSURE_SHOWCARD, nullptr);
     player->SendProto(proto_dezhou::RspBuyInsurance, &rsp);
   }
   pot_pay_seatnos_.insert(seatno);
@@ -147,7 +153,6 @@ decimal_double DeZhouRoom::CommitPurchase(Seat* seat, const std::map<int, decima
     gross += amount * decimal_double(insurance::OddsTenths(pot->insure_rate_) / 10.0);
   }
   CancelTimer(RoomTimerContext::BUY_INSURE, seat);
-  CancelTimer(RoomTimerContext::INSURE_SHOWCARD, nullptr);
   rsp.set_is_beibao(false);
   rsp.set_buy_amount(total.str(1));
   rsp.set_err(0);

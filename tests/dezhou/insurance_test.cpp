@@ -112,7 +112,8 @@ TEST_F(InsuranceTest, AnAllInBuyerWhoMissesAndLosesOwesWhatHeHasAndNobodyElsePay
   const fund_type before = ledger_.Total() + ChipsOnTable(room);
   AdvanceMs(kWindowMs);
   Buy(1, 0, 30, 30);  // the turn misses: seat 1 owes 30
-  AdvanceMs(1000 + 1500);
+  AdvanceStepwiseMs(1000 + 1500);
+  ASSERT_EQ(2, At(1)->Count(proto_dezhou::NotifyInsuranceInfo)) << "the turn's offer is out";
   Refuse(1);  // the river is a heart: seat 2's flush takes the pot
   AdvanceMs(2000);
   ASSERT_NE(RoomInterface::Playing, room->game_state_);

@@ -272,5 +272,43 @@ TEST_F(TurnOfferTest, APauseWhileTheFlopIsShownHoldsAFullTurn) {
   EXPECT_EQ(F, room->GetBettingRound());
 }
 
+// Two leaders are offered insurance together once the hands have been shown. An answer sent
+// before the offers go out is not taken: it would close the offers before the other leader has
+// seen his, and the hand would wait for his answer for ever.
+TEST_F(TurnOfferTest, InsuranceIsAnsweredOnlyOnceOffered) {
+  proto::CProtoPlayType options = Options(6);
+  options.mutable_m_dezhou()->set_m_insurance(true);
+  // Seat 1 (As Ac, 50) and seat 2 (Ks Kc, 100) are all in, seat 3 (7h 8h) calls: seat 1 leads
+  // the main pot, seat 2 the side pot, and seat 3 draws to hearts on 2h 9h Qd.
+  TestDeZhouRoom* room = Table(options, {{1, 50}, {2, 100}, {3, 200}},
+                               {"As", "Ac", "Ks", "Kc", "7h", "8h", "2h", "9h", "Qd", "3c", "4d"});
+  Watch(room);
+  ledger_.SetFund(static_cast<int>(kCreator), kClub, 1000);
+  Start();
+  AdvanceMs(3000);
+  Raise(1, "50");
+  Raise(2, "99");
+  Call(3);
+  ASSERT_EQ(F, room->GetBettingRound());
+  ASSERT_EQ(GameRoom::emInsuranceRound_Wait, room->insurance_round_);
+
+  proto_dezhou::CProtoReqBuyInsurance refuse;
+  refuse.set_type(0);
+  Send(At(2), proto_dezhou::ReqBuyInsurance, refuse);
+  EXPECT_EQ(0, At(2)->Count(proto_dezhou::RspBuyInsurance));
+  AdvanceMs(3500);
+  ASSERT_EQ(GameRoom::emInsuranceRound_Buying, room->insurance_round_);
+  EXPECT_EQ(1, At(1)->Count(proto_dezhou::NotifyInsuranceInfo));
+  EXPECT_EQ(1, At(2)->Count(proto_dezhou::NotifyInsuranceInfo));
+
+  // Both answer the offers they were shown, and the turn card comes.
+  Send(At(2), proto_dezhou::ReqBuyInsurance, refuse);
+  EXPECT_EQ(F, room->GetBettingRound());
+  Send(At(1), proto_dezhou::ReqBuyInsurance, refuse);
+  EXPECT_EQ(T, room->GetBettingRound());
+  EXPECT_EQ(1, At(1)->Count(proto_dezhou::RspBuyInsurance));
+  EXPECT_EQ(1, At(2)->Count(proto_dezhou::RspBuyInsurance));
+}
+
 }  // namespace
 }  // namespace roomtest
