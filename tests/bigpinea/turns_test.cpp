@@ -178,5 +178,29 @@ TEST_F(TurnsTest, FiveStreetsFillEveryHandAndEndIt) {
   EXPECT_EQ(room->GetHandPhase(), BigPineaRoom::BettingRound::GameEnd);
 }
 
+// While the creator has paused the room no placement is taken, neither the one of the seat on
+// turn nor an early one: his turn's clock stands still, and a placement would move the turn on
+// with nobody's clock running. Both are taken once the room runs again.
+TEST_F(TurnsTest, NothingIsPlacedWhileTheRoomIsPaused) {
+  BpRoom* room = FirstTurn();
+  Send(At(1), proto_dezhou::ReqPauseGame, proto_dezhou::CProtoReqPauseGame());  // the creator
+  ASSERT_EQ(RoomInterface::emRoomState_Pause, room->GetRoomState());
+  for (int seat : {2, 3}) {
+    SCOPED_TRACE(seat);
+    const size_t before = At(seat)->received().size();
+    ASSERT_EQ(0, PlaceDeal(At(seat), 1));
+    EXPECT_EQ(At(seat)->received().size(), before);
+    EXPECT_FALSE(room->GetPokerData(seat)->m_data_bp.handler_round_flag);
+  }
+  EXPECT_EQ(room->GetActivePlayer(), 2);
+
+  Send(At(1), proto_dezhou::ReqContinueGame, proto_dezhou::CProtoReqContinueGame());
+  ASSERT_EQ(0, PlaceDeal(At(3), 1));
+  EXPECT_EQ(At(3)->Count(proto_bigpinea::RspUserPlaceCards), 1) << "confirmed to him alone";
+  ASSERT_EQ(0, PlaceDeal(At(2), 1));
+  EXPECT_EQ(At(1)->Count(proto_bigpinea::NotifyUserPlaceCards), 1);
+  EXPECT_EQ(room->GetActivePlayer(), 3);
+}
+
 }  // namespace
 }  // namespace roomtest
