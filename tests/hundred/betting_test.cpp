@@ -97,6 +97,35 @@ TEST_F(BettingTest, RefusedStakesBookNothing) {
   EXPECT_EQ(0, Bet(q, 50, {{3, "50"}}).err());
 }
 
+// Stakes are taken from the moment betting opens, two seconds into a round, until the betting
+// time runs out fifteen seconds later; not while the banker is chosen, nor once the hands are
+// being dealt and settled, nor in the pause before the next round.
+TEST_F(BettingTest, StakesAreTakenOnlyWhileBettingIsOpen) {
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1001}, 500)[0];
+  struct Case {
+    const char* when;
+    int round;
+    double offset;
+    int err;
+  } cases[] = {
+      {"the banker is being chosen", 1, 1.9, proto::ERROR_BET_GAME_STATE},
+      {"betting opens", 1, 2, 0},
+      {"the last moment of betting", 1, 16.9, 0},
+      {"betting time is up", 1, 17, proto::ERROR_BET_GAME_STATE},
+      {"the results are shown", 1, 26, proto::ERROR_BET_GAME_STATE},
+      {"the pause before the next round", 1, 30, proto::ERROR_BET_GAME_STATE},
+      {"the next round opens", 2, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    AdvanceTo(RoundAt(c.round, c.offset));
+    const fund_type before = Fund(p);
+    EXPECT_EQ(c.err, Bet(p, 10, {{2, "10"}}).err());
+    EXPECT_EQ(c.err == 0 ? before - fund_type(10) : before, Fund(p));
+  }
+}
+
 TEST_F(BettingTest, AFailedDebitAnswersLackOfMoneyAndBooksNothing) {
   RoomUnderTest* room = OpenRoom();
   FakePlayer* p = Members(room, {1001}, 500)[0];
