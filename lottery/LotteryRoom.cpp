@@ -67,6 +67,8 @@ void LotteryRoom::EnterState(int state) {
 void LotteryRoom::OnTimer(int timer_type) {
   switch (timer_type) {
     case AutoBeginAtStart:
+      // A player who took the empty bank in the meantime has started the first round already.
+      if (game_state_ != Waiting) return;
       NotifyUpDealer();
       StartNewGame();
       return;

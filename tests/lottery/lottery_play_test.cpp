@@ -110,6 +110,67 @@ TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
   EXPECT_EQ("500.0", pools[0].pool(0).bet());
 }
 
+// Bets are taken in the three betting windows only: not while the cards are shown, not once a
+// window has closed, not during settlement, and not before the next round's first window.
+TEST_F(LotteryPlayTest, BetsAreTakenOnlyInsideTheBettingWindows) {
+  Open({"2c", "7d", "9h", "Js", "4d", "Kc", "2s"});
+  if (HasFailure()) return;
+  AddPlayer(kA, 1000);
+  OpenView(kA);
+  struct Case {
+    const char* when;
+    int second;
+    bool open;
+  } cases[] = {
+      {"the hole cards are shown", 2, false},
+      {"the first window opens", 3, true},
+      {"its last second", 17, true},
+      {"it has closed", 18, false},
+      {"the flop is shown", 20, false},
+      {"the second window", 22, true},
+      {"it has closed", 37, false},
+      {"the third window", 41, true},
+      {"the river is shown", 58, false},
+      {"settlement begins", 60, false},
+      {"the last second of settlement", 74, false},
+      {"the next round's hole cards are shown", 76, false},
+      {"the next round's first window", 77, true},
+  };
+  fund_type staked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.when) + " at " + std::to_string(c.second));
+    RunSeconds(c.second - elapsed_);
+    // A type open in the latest window (the window is checked before the type).
+    const auto windows =
+        Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA);
+    const int type = windows.empty() || windows.back().enable_card_type().empty()
+                         ? proto_lottery::HighCard
+                         : windows.back().enable_card_type(0);
+    EXPECT_EQ(c.open ? 0 : proto::ERROR_NOT_BETTING_TIME, Bet(kA, "1", type));
+    if (c.open) staked += 1;
+  }
+  EXPECT_EQ(fund_type(1), room_->pots().TotalStakes(kA)) << "the second round's stake alone";
+  EXPECT_EQ(fund_type(5), staked);
+}
+
+// A player who takes the empty bank before the room's first start starts the first round; the
+// first start then finds it running and starts no second one beside it, whose timers would
+// open and close windows and settle the same bets twice.
+TEST_F(LotteryPlayTest, TakingTheEmptyBankBeforeTheFirstStartStartsOneRound) {
+  Sql("DELETE FROM lottery_sys_dealer_player");
+  Open({"2c", "7d", "9h", "Js", "4d", "Kc", "2s"});
+  if (HasFailure()) return;
+  AddPlayer(kA, 1000);
+  OpenView(kA);
+  Send(kA, proto_lottery::ReqEnterDealerList);  // the first start is a second away
+  ASSERT_EQ(LotteryRoom::Preflop, room_->GetGameState());
+  RunSeconds(76);
+  EXPECT_EQ((std::vector<int>{0, 74}), Times(proto_lottery::NotifyStartGame));
+  EXPECT_EQ((std::vector<int>{2, 21, 40, 76}), Times(proto_lottery::NotifyUserBetting));
+  EXPECT_EQ((std::vector<int>{59}), Times(proto_lottery::NotifySettleAccounts));
+  EXPECT_EQ(2, room_->GetGameCount());
+}
+
 TEST_F(LotteryPlayTest, NoBankerNoBet) {
   Sql("DELETE FROM lottery_sys_dealer_player");
   Start();
