@@ -196,9 +196,12 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
   const CardPtr card = Center_Cards_.back();
   const int settlement = Center_Cards_.size() == 4 ? 1 : 2;
   bool system = creator_fund < total_insure || creater_mid_ == 0;
+  // Whether the buyer is paid or owes is the card's to say: an out whose payout rounds down to
+  // nothing in whole units is still an out, paid nothing and owing nothing.
   struct Result {
     Pot_type* pot;
     Seat* buyer;
+    bool hit;
     decimal_double payout;  // 0 on a miss
   };
   std::vector<Result> results;
@@ -220,7 +223,7 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
         hit ? insurance::Payout(pot.insure_, insurance::OddsTenths(pot.insure_rate_), !IsFundRoom())
             : decimal_double(0);
     payouts += payout;
-    results.push_back({&pot, buyer, payout});
+    results.push_back({&pot, buyer, hit, payout});
   }
   // The insurer pays before anybody is paid: a creator's fund that cannot be debited leaves the
   // payouts to the system.
@@ -238,7 +241,7 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
   for (const Result& r : results) {
     MaJiangSeatData* data = r.buyer->data_.get();
     PlayerInterface* player = data->player_;
-    if (r.payout > 0) {
+    if (r.hit) {
       (system ? xitong_ins : ins) -= r.payout;
       (system ? xitong_pay : baoxian_pot) -= r.payout;
       data->final_score_ += r.payout;
@@ -248,12 +251,12 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
       record.inusre[settlement - 1] = r.payout;
       player->add_inusre_win(record.inusre[settlement - 1] - record.buy_insure[settlement - 1]);
       data->pay_insure_info[settlement][r.pot->index_ - 1] = r.payout;
-      LogInsuranceMoney(player, r.payout, data->final_score_);
+      if (r.payout > 0) LogInsuranceMoney(player, r.payout, data->final_score_);
     } else {
       insurance_debts_.push_back({r.buyer->no_, static_cast<int>(player->GetUID()),
                                   r.pot->insure_, system});
     }
-    const decimal_double shown = r.payout > 0 ? r.payout : -r.pot->insure_;
+    const decimal_double shown = r.hit ? r.payout : -r.pot->insure_;
     auto* item = notice.add_item();
     item->set_cur_factor(data->final_score_.str(1));
     item->set_pot_index(r.pot->index_);
@@ -261,7 +264,7 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
     item->set_seatno(r.buyer->no_);
     item->set_cur_pot(r.pot->not_insure_amount_.str(1));
     LogAction(Step::em_Insure_Pay, r.buyer->no_, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
-              r.payout > 0 ? r.payout : r.pot->insure_);
+              r.hit ? r.payout : r.pot->insure_);
   }
   BroadMessage(proto_dezhou::NotifyInsurancePayment, &notice, nullptr);
 }

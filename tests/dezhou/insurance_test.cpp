@@ -125,6 +125,41 @@ TEST_F(InsuranceTest, AnAllInBuyerWhoMissesAndLosesOwesWhatHeHasAndNobodyElsePay
   EXPECT_TRUE(ledger_.Conserves(before, ChipsOnTable(room)));
 }
 
+TEST_F(InsuranceTest, AnOutIsAHitEvenWhenItsPayoutRoundsToNothing) {
+  // A gold room, where payouts are whole units. Seat 1 (Jh Tc) is all-in for 100 and seat 2
+  // (Ac Qc) covers him; on 2c 8d 9s Kh seat 2 leads with ace high against 13 outs (a queen or a
+  // seven for the straight, a jack or a ten for a pair), odds 1.8. He buys 1 unit on the turn
+  // and the river is an out: 1 x 0.8 pays nothing in whole units, and he owes nothing either.
+  proto::CProtoPlayType options = Options(6);
+  options.mutable_m_dezhou()->set_m_insurance(true);
+  options.mutable_m_dezhou()->set_m_gold_type(1);
+  TestDeZhouRoom* room = Dealt(options, {{1, 100}, {2, 200}},
+                               {"Jh", "Tc", "Ac", "Qc", "2c", "8d", "9s", "Kh", "7s"});
+  ledger_.SetFund(static_cast<int>(kCreator), kClub, 0);  // the system insures
+  const fund_type before = ledger_.Total() + ChipsOnTable(room);
+  Raise(1, "99");
+  Call(2);
+  AdvanceMs(kWindowMs);
+  Refuse(2);  // nothing bought on the flop
+  AdvanceStepwiseMs(1000 + 1500);
+  ASSERT_EQ(2, At(2)->Count(proto_dezhou::NotifyInsuranceInfo)) << "the turn's offer is out";
+  const Offer turn = At(2)->Last<Offer>(proto_dezhou::NotifyInsuranceInfo);
+  ASSERT_EQ(1, turn.item_size());
+  ASSERT_EQ(13, turn.item(0).bupai_count());
+  EXPECT_EQ("1.800000", turn.item(0).rate());
+  Buy(2, 0, 1, 1);
+  ASSERT_EQ(DeZhouRoom::River, room->GetBettingRound());
+  const auto paid = At(1)->Last<proto_dezhou::CProtoNotifyInsurancePayment>(
+      proto_dezhou::NotifyInsurancePayment);
+  ASSERT_EQ(1, paid.item_size());
+  EXPECT_EQ("0.0", paid.item(0).insure()) << "a hit, paid what it pays";
+  AdvanceMs(2000);  // the settlement
+  ASSERT_NE(RoomInterface::Playing, room->game_state_);
+  EXPECT_EQ(100, Stack(room, 2)) << "he keeps what he did not put in the pot";
+  EXPECT_EQ(0, room->xitong_pay.GetValue()) << "the system keeps nothing";
+  EXPECT_TRUE(ledger_.Conserves(before, ChipsOnTable(room) + room->xitong_pay));
+}
+
 TEST_F(InsuranceTest, APurchaseOfSeveralPotsIsCutToTheRequestsTotal) {
   // Seat 1 (Kd Ks) is all-in for 100, seat 3 (7h 8h) for 300; seat 2 (As Ac) covers both and
   // leads the main pot of 300 and the side pot of 400 on 2h 9h 4c.

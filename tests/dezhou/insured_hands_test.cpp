@@ -2,6 +2,7 @@
 // the turn and the river stay uniform over the unseen cards, and no chip is made or lost
 // whoever insures.
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@ class InsuredHandsTest : public HandTest {
   // How the leaders answer the offers.
   enum class Answers {
     kBuyHalfTheCap,  // always, on every offered pot
+    kBuyOneUnit,     // 1 on every offered pot
     kAnyWay,         // buy at random (sometimes over the request's total), refuse, or let the
                      // leader's time run out
   };
@@ -61,8 +63,9 @@ class InsuredHandsTest : public HandTest {
     }
     for (const auto& item : offer.item()) {
       const int cap = static_cast<int>(std::stod(item.max_score()));
-      const int amount = how == Answers::kBuyHalfTheCap ? std::max(1, cap / 2)
-                                                         : 1 + static_cast<int>(random_() % cap);
+      int amount = 1;
+      if (how == Answers::kBuyHalfTheCap) amount = std::max(1, cap / 2);
+      if (how == Answers::kAnyWay) amount = 1 + static_cast<int>(random_() % cap);
       auto* bought = req.add_item();
       bought->set_pot_index(item.pot_index());
       bought->set_buy_amount(amount);
@@ -130,6 +133,71 @@ class InsuredHandsTest : public HandTest {
       for (const auto& item : rsp.item()) bought[item.buy_count()] += std::stod(item.buy_amount());
     }
     return bought;
+  }
+
+  // What the insurance of the hand just played must have moved, worked out apart from the room
+  // from what the leaders were offered, what they bought and the cards that came.
+  struct InsuranceMoney {
+    std::vector<std::string> shown;  // the 5257 items in order: a payout, or minus a premium
+    fund_type payouts = 0;           // paid on the outs that came
+    fund_type owed = 0;              // premiums of the misses
+    std::set<int> debtors;           // the seats that owe them
+  };
+  InsuranceMoney ExpectedInsurance(TestDeZhouRoom* room, bool whole_units) {
+    InsuranceMoney money;
+    // Settled street by street (the flop's purchases on the turn card), pots in order.
+    for (int street = 1; street <= 2; ++street) {
+      if (room->Center_Cards_.size() < static_cast<size_t>(street) + 3) break;
+      const std::string card = room->Center_Cards_.at(street + 2)->getName();
+      std::map<int, std::pair<int, fund_type>> bought;  // pot index -> (seat, premium)
+      for (const auto& rsp : creator_->Received<proto_dezhou::CProtoRspBuyInsurance>(
+               proto_dezhou::RspBuyInsurance)) {
+        for (const auto& item : rsp.item()) {
+          const fund_type premium(std::stod(item.buy_amount()));
+          if (item.buy_count() == street && premium > fund_type(0)) {
+            bought[item.pot_index()] = {rsp.seatno(), premium};
+          }
+        }
+      }
+      for (const auto& [pot, purchase] : bought) {
+        const auto& [seat, premium] = purchase;
+        const Offer::CProtoItem offered = OfferedOn(seat, street, pot);
+        const auto& outs = offered.outs_cards();
+        if (std::find(outs.begin(), outs.end(), card) == outs.end()) {
+          money.shown.push_back((-premium).str(1));
+          money.owed += premium;
+          money.debtors.insert(seat);
+          continue;
+        }
+        const int odds_tenths = static_cast<int>(std::lround(std::stod(offered.rate()) * 10));
+        const int64_t tenths = static_cast<int64_t>(std::lround(premium.GetValue() * 10)) *
+                               (odds_tenths - 10) / 10;
+        const fund_type payout(static_cast<double>(whole_units ? tenths / 10 * 10 : tenths) / 10);
+        money.shown.push_back(payout.str(1));
+        money.payouts += payout;
+      }
+    }
+    return money;
+  }
+  // The offer item of pot `pot` that seat `seat` received on `street` (1 flop, 2 turn).
+  Offer::CProtoItem OfferedOn(int seat, int street, int pot) {
+    for (const Offer& offer : At(seat)->Received<Offer>(proto_dezhou::NotifyInsuranceInfo)) {
+      if (offer.center_cards_size() != street + 2) continue;
+      for (const auto& item : offer.item()) {
+        if (item.pot_index() == pot) return item;
+      }
+    }
+    ADD_FAILURE() << "seat " << seat << " bought on pot " << pot << " without an offer";
+    return Offer::CProtoItem();
+  }
+  // The 5257 items the table was shown in this hand, in order.
+  std::vector<std::string> ShownInsurance() {
+    std::vector<std::string> shown;
+    for (const auto& notice : creator_->Received<proto_dezhou::CProtoNotifyInsurancePayment>(
+             proto_dezhou::NotifyInsurancePayment)) {
+      for (const auto& item : notice.item()) shown.push_back(item.insure());
+    }
+    return shown;
   }
 
   std::mt19937 random_{20261214};
@@ -251,6 +319,77 @@ TEST_P(InsuredChipsTest, ChipsAreConservedAcrossManyInsuredHands) {
     EXPECT_EQ(0, creator_insured);
   }
 }
+
+// One gold room of the insurance accounting test: the game and who insures.
+struct GoldInsuranceCase {
+  const char* what;
+  int game;
+  int creator_fund;
+};
+
+class GoldInsuranceTest : public InsuredHandsTest,
+                          public ::testing::WithParamInterface<GoldInsuranceCase> {};
+
+TEST_P(GoldInsuranceTest, OnePremiumUnitAtATimeIsAccountedToTheUnitEveryHand) {
+  // Every leader buys 1 unit on every pot he is offered: at odds below 2 an out pays nothing
+  // in whole units, and is still an out.
+  const GoldInsuranceCase& c = GetParam();
+  TestDeZhouRoom* room = Table(InsuredOptions(c.game, true), {{1, 100}, {2, 200}, {3, 300}});
+  SeededRandom deck(static_cast<uint64_t>(c.game) * 7919 + c.creator_fund);
+  room->SetRandomSource(deck);
+  ledger_.SetFund(static_cast<int>(kCreator), kClub, c.creator_fund);
+  for (const auto& [no, player] : seated_) {
+    ledger_.SetFund(static_cast<int>(player->GetUID()), kClub, 100000000);
+  }
+  const fund_type before = ledger_.Total() + ChipsOnTable(room);
+  int hits_paying_nothing = 0;
+  Start();
+  WaitForTheFirstTurn(room);
+  for (int hand = 0; hand < 150; ++hand) {
+    SCOPED_TRACE("hand " + std::to_string(hand));
+    const fund_type system_before = room->xitong_pay;
+    const size_t calls_before = ledger_.calls().size();
+    ASSERT_NO_FATAL_FAILURE(PlayOut(room, Answers::kBuyOneUnit, 100));
+    const InsuranceMoney expected = ExpectedInsurance(room, true);
+    ASSERT_EQ(expected.shown, ShownInsurance());
+    hits_paying_nothing += static_cast<int>(
+        std::count(expected.shown.begin(), expected.shown.end(), std::string("0.0")));
+
+    // The insurer (the system, or the creator's fund) paid the payouts and took the premiums,
+    // all of them when the buyers who owe them still have chips.
+    fund_type insurer = room->xitong_pay - system_before;
+    for (size_t i = calls_before; i < ledger_.calls().size(); ++i) {
+      const Ledger::Call& call = ledger_.calls()[i];
+      if (call.mid == static_cast<int>(kCreator) && call.type == 19 && call.applied) {
+        insurer += call.change;
+      }
+    }
+    bool debtors_solvent = true;
+    for (int seat : expected.debtors) {
+      debtors_solvent = debtors_solvent && room->GetSeatData(seat)->final_score_ > fund_type(0);
+    }
+    if (debtors_solvent) {
+      EXPECT_EQ(expected.owed - expected.payouts, insurer);
+    } else {
+      EXPECT_LE(insurer, expected.owed - expected.payouts);
+      EXPECT_GE(insurer, -expected.payouts);
+    }
+    ASSERT_TRUE(ledger_.Conserves(before, ChipsOnTable(room) + room->xitong_pay));
+    if (hand + 1 < 150) {
+      ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    }
+  }
+  EXPECT_GT(hits_paying_nothing, 0) << "no out came at odds below 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, GoldInsuranceTest,
+    ::testing::Values(GoldInsuranceCase{"holdem_system_insures", 23, 0},
+                      GoldInsuranceCase{"omaha_system_insures", 24, 0},
+                      GoldInsuranceCase{"omaha_creator_insures", 24, 100000000}),
+    [](const ::testing::TestParamInfo<GoldInsuranceCase>& info) {
+      return std::string(info.param.what);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Rooms, InsuredChipsTest,
