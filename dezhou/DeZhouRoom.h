@@ -242,14 +242,14 @@ class DeZhouRoom : public GameRoom {
 
   // ---- side pots and chip collection (DeZhouRoomPots.cpp) ----
 
-  // One step of building the pots of `table` from the seats' hand totals, DataOfDeZhou::bet
-  // serving as each seat's remainder that no pot has taken. Type 1 sets every remainder to the
-  // seat's total and rebuilds `pots` from the all-in levels; type 2 appends the pot of what is
-  // left above them by seats that are not all in. A folded seat's chips join the level above
-  // them; a seat without a player gives chips but contends for nothing.
-  static void BuildPots(Table* table, int type, Pots_type* pots);
+  // Rebuilds `pots` from the hand totals of the seats of `table`: the pots of the all-in levels,
+  // then those of the levels the seats reached above them. A folded seat's chips join the level
+  // above them; a seat without a player gives chips but contends for nothing; chips nobody
+  // matched make a last pot of their payers alone. The pots hold every chip of the totals.
+  // DataOfDeZhou::bet serves as each seat's remainder that no pot has taken (0 at the end).
+  static void BuildPots(Table* table, Pots_type* pots);
   // BuildPots on the room's pots; nothing once the insurance round froze them (is_collect).
-  void StepCollectBets(int type);
+  void StepCollectBets();
   // Appends one pot of the whole chips_pool for the live seats that bet (settlement, when the
   // hand built none).
   void CollectBets();
@@ -572,13 +572,20 @@ class DeZhouRoom : public GameRoom {
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
   // Pays the chips of players who left the running hand back to them (a hand cut off).
   void ReturnDepartedStakes();
+  // Pays what the pots gave back to seats whose player left during the hand (chips of his that
+  // nobody matched) to those players; answers the amount that left the table so.
+  score_value_type ReturnToDepartedSeats();
+  // Pays `amount` to player `mid`, who left the table during the hand (club fund or gold); a
+  // payment the account refuses is parked in his fund record for the start-up refund.
+  void PayDepartedPlayer(int mid, fund_type amount);
   // The player description of 358, 349 and 31 for `viewer`.
   void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
                              proto::CProtoNotifyAddPlayer* info);
 
   // Settlement helpers (DeZhouRoomSettle.cpp).
   // Gives a pot back to the seats that put chips in it (the whole hand's totals for a pot
-  // without per-seat bets); logged, as no pot should lack a contender with a hand.
+  // without per-seat bets): the chips that nobody matched, or, logged as an anomaly, a pot
+  // whose contenders have no hand.
   void RefundPot(Pot_type& pot);
   // The fee steps of one winning seat: the fee on its net win, credited to the creator first
   // (not taken when that fails), taken from its winnings, the rest onto its stack, booked.
@@ -588,6 +595,7 @@ class DeZhouRoom : public GameRoom {
   // The ERROR line and debug assertion when the pot paid out and the fees do not account for
   // every chip of the hand.
   void CheckSettlementConserves(score_value_type stacks_before, score_value_type paid_out,
+                                score_value_type to_departed,
                                 const InsuranceCollected& premiums);
 
   // End-of-hand helpers (DeZhouRoomGameOver.cpp).

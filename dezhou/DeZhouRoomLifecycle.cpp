@@ -107,33 +107,47 @@ void DeZhouRoom::ReturnDepartedStakes() {
   std::map<int, int> owners;
   owners.swap(departed_stake_owner_);
   if (game_state_ != Playing && game_state_ != Freezing) return;  // settled: the pots paid them
-  const proto::CProtoCommonOption& comm = *GetCommPlayType();
-  const std::string room = std::to_string(GetID());
   for (const auto& [seat_no, mid] : owners) {
     Seat* seat = GetSeat(seat_no);
     MaJiangSeatData* data = GetSeatData(seat);
     if (data == nullptr || data->player_ != nullptr || !SeatHoldsHandStake(seat)) continue;
-    const fund_type stake = GetSeatHandStake(seat);
-    bool paid = true;
-    if (stake > fund_type(0)) {
-      if (IsFundRoom()) {
-        paid = Player::update_club_fund_(mid, stake, comm.m_club_id(),
-                                         Player::get_club_fund_v2(mid, comm.m_club_id()), 0,
-                                         comm.m_gameid(), game_count_, kRefundLogType, room, "",
-                                         "0") == 0;
-      } else {
-        int cards = 0;
-        paid = Player::UpdateCardGold_(mid, static_cast<int>(stake.GetValue()), GetClubID(), 0,
-                                       cards, game_count_, kRefundLogType, room, "");
-      }
-    }
-    if (!paid) {
-      // Parked for the start-up refund rather than lost.
-      FLOG(ERROR) << "stake refund failed, kept in the fund record, roomid:" << GetID()
-                  << ",mid:" << mid << ",stake:" << stake;
-      Player::SetRedisPlayerFund(GetClubID(), mid, stake, gold_type_);
-    }
+    PayDepartedPlayer(mid, GetSeatHandStake(seat));
     GetPokerData(seat)->m_data_dz.factor_list_.clear();
+  }
+}
+
+score_value_type DeZhouRoom::ReturnToDepartedSeats() {
+  score_value_type returned = 0;
+  for (const auto& [seat_no, mid] : departed_stake_owner_) {
+    MaJiangSeatData* data = GetSeatData(seat_no);
+    if (data == nullptr || data->player_ != nullptr || !(data->win_chips_ > fund_type(0))) continue;
+    PayDepartedPlayer(mid, data->win_chips_);
+    returned += data->win_chips_;
+    data->win_chips_ = 0;
+  }
+  return returned;
+}
+
+void DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount) {
+  if (!(amount > fund_type(0))) return;
+  const proto::CProtoCommonOption& comm = *GetCommPlayType();
+  const std::string room = std::to_string(GetID());
+  bool paid = false;
+  if (IsFundRoom()) {
+    paid = Player::update_club_fund_(mid, amount, comm.m_club_id(),
+                                     Player::get_club_fund_v2(mid, comm.m_club_id()), 0,
+                                     comm.m_gameid(), game_count_, kRefundLogType, room, "",
+                                     "0") == 0;
+  } else {
+    int cards = 0;
+    paid = Player::UpdateCardGold_(mid, static_cast<int>(amount.GetValue()), GetClubID(), 0,
+                                   cards, game_count_, kRefundLogType, room, "");
+  }
+  if (!paid) {
+    // Parked for the start-up refund rather than lost.
+    FLOG(ERROR) << "stake refund failed, kept in the fund record, roomid:" << GetID()
+                << ",mid:" << mid << ",stake:" << amount;
+    Player::SetRedisPlayerFund(GetClubID(), mid, amount, gold_type_);
   }
 }
 

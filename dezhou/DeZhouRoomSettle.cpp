@@ -30,8 +30,12 @@ void DeZhouRoom::SettleOnePot(std::vector<HsBasePtr>& tcl, Pot_type& pot) {
 }
 
 void DeZhouRoom::RefundPot(Pot_type& pot) {
-  FLOG(ERROR) << "no contender of pot " << pot.index_ << " has a hand, it goes back, roomid:"
-              << GetID() << ",amount:" << pot.amount_;
+  // Chips that nobody matched have no contender by nature; contenders without a hand are odd.
+  const bool unmatched = pot.vseats_.empty() && !pot.player_bets_.empty();
+  if (!unmatched) {
+    FLOG(ERROR) << "no contender of pot " << pot.index_ << " has a hand, it goes back, roomid:"
+                << GetID() << ",amount:" << pot.amount_;
+  }
   std::map<int, decimal_double> bets = pot.player_bets_;
   if (bets.empty()) {  // a single pot of the whole hand
     for (auto it = table()->begin(); it != table()->end(); ++it) {
@@ -82,6 +86,8 @@ void DeZhouRoom::SettleRound() {
       SettleOnePot(tcl, pot);
     }
   }
+  // A player who left during the hand takes back at once what the pots gave back to his seat.
+  const score_value_type to_departed = ReturnToDepartedSeats();
   // The premiums of missed insurance come out of their buyers' winnings (then chips) first.
   const InsuranceCollected premiums = CollectInsuranceDebts();
 
@@ -103,7 +109,7 @@ void DeZhouRoom::SettleRound() {
       TakeServiceFee(*it, cost_rate);
     }
   }
-  CheckSettlementConserves(stacks_before, paid_out, premiums);
+  CheckSettlementConserves(stacks_before, paid_out, to_departed, premiums);
 
   LogLoserServiceFee(0);
   proto_dezhou::CProtoNotifyCalScoreDZ report;
@@ -159,17 +165,19 @@ score_value_type DeZhouRoom::StacksOnTable() {
 
 void DeZhouRoom::CheckSettlementConserves(score_value_type stacks_before,
                                           score_value_type paid_out,
+                                          score_value_type to_departed,
                                           const InsuranceCollected& premiums) {
   score_value_type fees = 0;
   for (auto it = table()->begin(); it != table()->end(); ++it) {
     if (it->poker_data_) fees += it->poker_data_->m_data_dz.fuwu_cost;
   }
-  const bool pot_paid = paid_out + premiums.from_wins == chips_pool;
+  const bool pot_paid = paid_out + to_departed + premiums.from_wins == chips_pool;
   const bool stacks_grew =
       StacksOnTable() + fees + premiums.from_stacks == stacks_before + paid_out;
   if (pot_paid && stacks_grew) return;
   FLOG(ERROR) << "chips not conserved, roomid:" << GetID() << ",game_count_:" << game_count_
               << ",chips_pool:" << chips_pool << ",paid_out:" << paid_out
+              << ",to_departed:" << to_departed
               << ",premiums:" << premiums.from_wins << "+" << premiums.from_stacks
               << ",stacks_before:" << stacks_before
               << ",stacks_after:" << StacksOnTable() << ",fees:" << fees;

@@ -1,6 +1,9 @@
 // Side pots: the seats' totals of a hand become the main pot and the side pots, each with its
 // contenders, as the table is told after a betting round.
 
+#include <algorithm>
+#include <random>
+
 #include "settle_fixture.h"
 
 namespace roomtest {
@@ -40,6 +43,9 @@ TEST_F(SidePotsTest, AllinLevelsMakeThePotsAndFoldedChipsFallIntoTheLevelAbove) 
       {"the folded chips between two all-ins go to the upper one",
        {{1, 500, kAllin}, {2, 2000, kAllin}, {3, 800, kFold}},
        {{1500, {1, 2}}, {1800, {2}}}},
+      {"a fold above every all-in with nobody left to act: his unmatched chips alone",
+       {{1, 50, kAllin}, {2, 80, kAllin}, {3, 100, kFold}},
+       {{150, {1, 2}}, {60, {2}}, {20, {}}}},
       {"no all-in: no pots, the pool is told whole", {{1, 50, kLive}, {2, 50, kLive}}, {}},
   };
   for (const Case& c : cases) {
@@ -93,6 +99,89 @@ TEST_F(SidePotsTest, AFoldedSeatIsListedWithItsChipsNeverAsAContender) {
   EXPECT_EQ(std::set<int>({3}), room->pots_[1].give_seats_);
   EXPECT_EQ(fund_type(50), room->pots_[1].player_bets_.at(3));
   EXPECT_EQ(std::set<int>({2}), room->pots_[1].vseats_);
+}
+
+TEST_F(SidePotsTest, ChipsAFoldedSeatPutInAboveEveryoneElseGoBackToHim) {
+  SettleRoom* room = Open();
+  Sit(room, 1, 3000);
+  Sit(room, 2, 3000);
+  Sit(room, 3, 3000);
+  const fund_type before = Holdings(room);
+  Bet(room, 1, 50, kAllin);
+  Bet(room, 2, 80, kAllin);
+  Bet(room, 3, 100, kFold);
+  room->SendChipPool(true);
+  Show(room, 1, "As Ac");
+  Show(room, 2, "Ks Kc");
+  Showdown(room);
+  room->SettleRound();
+  EXPECT_EQ(fund_type(2920), Stack(room, 3));
+  EXPECT_EQ(before, Holdings(room));
+}
+
+// Random hands settled from whatever totals the betting left: every chip reaches a pot, a
+// folded seat gets back exactly what it put in above every seat still in the hand (at the
+// table, or in his account when he stood up during the hand), and the table with the players'
+// accounts holds what it held before.
+TEST_F(SidePotsTest, EveryChipReachesAPotOrGoesBackToItsPayer) {
+  std::mt19937 random(20260317);
+  const std::vector<std::string> holes = {"As Ac", "Ks Kc", "Qs Qc", "Ts Tc", "8s 8c", "6s 6c"};
+  for (int hand = 0; hand < 300; ++hand) {
+    SCOPED_TRACE("hand " + std::to_string(hand));
+    SettleRoom* room = Open();
+    const int seats = 2 + static_cast<int>(random() % 5);
+    std::map<int, fund_type> totals;
+    std::map<int, Ending> endings;
+    for (int no = 1; no <= seats; ++no) {
+      totals[no] = fund_type(static_cast<double>(1 + random() % 3000) / 10);
+      endings[no] = static_cast<Ending>(random() % 3);
+    }
+    endings[1] = kAllin;  // pots are built once somebody is all in
+    if (endings[2] == kFold) endings[2] = kLive;
+    std::map<int, FakePlayer*> players;
+    for (int no = 1; no <= seats; ++no) players[no] = Sit(room, no, 300);
+    const fund_type before = Holdings(room);
+    for (int no = 1; no <= seats; ++no) Bet(room, no, totals[no], endings[no]);
+    for (int no = 1; no <= seats; ++no) {
+      if (endings[no] == kFold && random() % 2 == 0) {
+        ASSERT_EQ(0, room->SitUp(players[no], 0)) << "seat " << no;
+      }
+    }
+    room->SendChipPool(true);
+
+    fund_type in_pots = 0;
+    std::map<int, fund_type> given;
+    for (const DeZhouRoom::Pot_type& pot : room->pots_) {
+      in_pots += pot.amount_;
+      for (const auto& [no, bet] : pot.player_bets_) given[no] += bet;
+      for (int no : pot.vseats_) EXPECT_NE(kFold, endings[no]) << "pot " << pot.index_;
+    }
+    EXPECT_EQ(room->chips_pool, in_pots);
+    for (int no = 1; no <= seats; ++no) EXPECT_EQ(totals[no], given[no]) << "seat " << no;
+
+    std::vector<std::string> dealt = holes;
+    std::shuffle(dealt.begin(), dealt.end(), random);
+    fund_type highest_in_hand = 0;
+    for (int no = 1; no <= seats; ++no) {
+      if (endings[no] == kFold) continue;
+      Show(room, no, dealt[no - 1]);
+      highest_in_hand = std::max(highest_in_hand, totals[no]);
+    }
+    Showdown(room);
+    room->SettleRound();
+    for (int no = 1; no <= seats; ++no) {
+      if (endings[no] != kFold) continue;
+      const fund_type back =
+          totals[no] > highest_in_hand ? totals[no] - highest_in_hand : fund_type(0);
+      const int mid = static_cast<int>(players[no]->GetUID());
+      const bool seated = room->GetSeatData(no)->player_ != nullptr;
+      EXPECT_EQ(fund_type(300) - totals[no] + back,
+                ledger_.Fund(mid, kClub) + (seated ? Stack(room, no) : fund_type(0)))
+          << "folded seat " << no << (seated ? "" : ", stood up");
+    }
+    EXPECT_EQ(before, Holdings(room));
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(SidePotsTest, PotsFrozenByTheInsuranceRoundStayAsTheyAre) {
