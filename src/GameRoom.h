@@ -212,6 +212,9 @@ class GameRoom : public GameRoomBase {
   bool IsFundRoom() { return GetPlayType().m_dezhou().m_gold_type() == emGt_Fund; }
   // The money a player can bring: his club fund in the room's club, or his gold.
   fund_type UsableMoney(PlayerInterface* player);
+  // What a buy-in of `amount` takes and brings to the table: gold moves in whole units, so a
+  // gold room keeps the whole part; a club-fund room the amount as it is.
+  fund_type BookableAmount(fund_type amount);
   // An application of `gold` without a reply; stops at the first failed check.
   void OnApplyScoreBoard(PlayerInterface* player, fund_type gold);
   // The answer to `req->mid()`'s pending application (the creator's, or the expiry's with

@@ -144,6 +144,9 @@ void GameRoom::KeepPending(PlayerInterface* player, fund_type gold) {
 }
 
 int GameRoom::CarryOutBuyIn(PlayerInterface* player, fund_type gold) {
+  // What is taken, seated and counted is one amount: in a gold room its whole units.
+  gold = BookableAmount(gold);
+  if (!(gold > fund_type(0))) return proto::EROOR_GOLD_INVALID;
   const bool seated = player->GetSeat() > 0;
   int result;
   if (seated) {

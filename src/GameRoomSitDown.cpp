@@ -110,14 +110,18 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
   }
 }
 
+fund_type GameRoom::BookableAmount(fund_type amount) {
+  return IsFundRoom() ? amount : fund_type(static_cast<int64_t>(amount.GetValue()));
+}
+
 fund_type GameRoom::UsableMoney(PlayerInterface* player) {
   if (IsFundRoom()) return player->get_club_fund(GetClubID());
   return fund_type(player->GetCardCount());
 }
 
 int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
-  // Gold rooms keep whole amounts: the chips are exactly what the booking takes.
-  if (!IsFundRoom()) carry = fund_type(static_cast<int64_t>(carry.GetValue()));
+  // The chips are exactly what the booking takes.
+  carry = BookableAmount(carry);
   int result = 0;
   if (!(carry > fund_type(0))) {
     FLOG(WARNING) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;

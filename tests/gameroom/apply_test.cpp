@@ -216,6 +216,48 @@ TEST_F(ApplyTest, AnApprovalAfterTheMoneyWentAwayKeepsItPending) {
   EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "approval not carried out")) << log.Dump();
 }
 
+TEST_F(ApplyTest, AGoldRoomBooksTheWholeUnitsOfAnAmountAndBringsExactlyThose) {
+  // The room's own application (a player sitting down with the minimum) may carry a fraction;
+  // gold moves in whole units, so the approval takes, seats and counts the whole part.
+  struct Case {
+    const char* what;
+    bool seated;
+    double gold;
+    int booked;
+  };
+  const Case cases[] = {
+      {"a first buy-in of whole units", false, 250, 250},
+      {"a first buy-in with a fraction", false, 250.5, 250},
+      {"a top-up of whole units", true, 50, 50},
+      {"a top-up with a fraction", true, 50.5, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    proto::CProtoPlayType options = Options();
+    options.mutable_m_dezhou()->set_m_allow_enter(true);
+    options.mutable_m_dezhou()->set_m_gold_type(1);
+    StandInGameRoom* room = OpenRoom(options);
+    FakePlayer* creator = Player(1001);
+    FakePlayer* p = Player(1002, 1000);
+    Enter(creator, room);
+    Enter(p, room);
+    const fund_type before = ledger_.Total();
+    if (c.seated) Seat(room, p, 1, 300);
+    room->OnApplyScoreBoard(p, fund_type(c.gold));
+    ASSERT_EQ(PlayerInterface::Player_Apply, State(p));
+    Ack(creator, 1002, 1);
+    EXPECT_EQ(PlayerInterface::Create_Agree, State(p));
+    EXPECT_EQ(1000 - c.booked, ledger_.Gold(1002));
+    const MaJiangSeatData* data = room->GetSeatData(1);
+    EXPECT_EQ(fund_type(c.booked), c.seated ? data->add_score_ : data->final_score_);
+    const PlayerInterface::PlayerCarryInfo* carry = p->getCarrInfo(kRoomId);
+    ASSERT_NE(nullptr, carry);
+    EXPECT_EQ(fund_type(c.booked), c.seated ? carry->replenishment : carry->carry_bet);
+    EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable()));
+    room->ClearRoom(false, true);
+  }
+}
+
 TEST_F(ApplyTest, ARefusalLateOrByTheClockExpires) {
   struct Case {
     const char* what;
