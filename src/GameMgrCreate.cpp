@@ -11,6 +11,7 @@
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
 #include "src/GameRoom.h"
+#include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
 #include "src/RoomInterface.h"
 #include "src/RoomKinds.h"
@@ -42,6 +43,20 @@ void Reply(PlayerInterface* player, int code) {
   proto::CProtoRspCreateCsRoom rsp;
   rsp.set_m_errorcode(code);
   player->SendProto(proto::RspCreateCsRoom, &rsp);
+}
+
+// Gives the league fee back to a creator whose room could not be opened. When the account
+// refuses it, the fee is parked in his room-card fund record, which the start-up refund pays;
+// when even that fails, the log is all an operator has to pay him back from.
+void ReturnLeagueFee(PlayerInterface* player, int club_id, int fee) {
+  if (player->ChangeCardCount(fee, Tracer::emCreateReturn, "", "")) return;
+  const int mid = static_cast<int>(player->GetUID());
+  if (ParkedFunds::ParkRoomCards(club_id, mid, fee)) {
+    FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:" << mid
+                << ",fee:" << fee;
+  } else {
+    FLOG(ERROR) << "league fee not returned and not parked, mid:" << mid << ",fee:" << fee;
+  }
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   int alloc = roommgr_->AllocEmptyRoom(mid, comm.m_gameid(), room, room_limit);
   if (alloc == 0 && room == nullptr) alloc = -7;
   if (alloc != 0) {
-    if (league) player->ChangeCardCount(league_cost, Tracer::emCreateReturn, "", "");
+    if (league) ReturnLeagueFee(player, comm.m_club_id(), league_cost);
     proto::CProtoRspCreateCsRoom rsp;
     rsp.set_m_errorcode(alloc);
     rsp.mutable_m_playtype()->mutable_m_comm()->set_m_playerroommax(room_limit);

@@ -13,6 +13,7 @@ namespace {
 
 const int kClubFund = 0;
 const int kGold = 1;
+const int kRoomCards = 2;
 
 }  // namespace
 
@@ -45,6 +46,13 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
     ++refunded;
   }
   return refunded;
+}
+
+bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
+  AccountStore& store = AccountStore::Get();
+  fund_type parked = 0;
+  if (store.ReadTableFund(club_id, mid, kRoomCards, &parked) < 0) return false;
+  return store.WriteTableFund(club_id, mid, parked + fund_type(cards), kRoomCards) == 0;
 }
 
 bool ParkedFunds::Read(const std::string& key, Record* record) {
@@ -93,6 +101,12 @@ bool ParkedFunds::Refund(const Record& record, int game_id) {
     change.game_count = 0;
     int card_count = 0;
     return store.ChangeCards(change, &card_count);
+  }
+  if (record.gold_type == kRoomCards) {
+    int card_count = 0;
+    return store.ChangeCards(CardChange::Short(record.player, static_cast<int>(record.fund),
+                                               Tracer::emCreateReturn, "0", "0"),
+                             &card_count);
   }
   return false;  // no account holds this kind of amount
 }

@@ -5,6 +5,10 @@
 // 1 gold). A record still there when the server starts belongs to a table that never
 // settled (the process stopped or crashed), so its amount goes back to its player.
 //
+// Room cards owed to a player that could not be given back when they were due (a creation
+// fee of a room that never opened) are parked the same way, under gold type 2, which no
+// table writes, so a table's record never hides or replaces them.
+//
 // Each record is deleted right after its own refund succeeded: a crash in the middle, or
 // a record that could not be refunded, never gets a player paid twice at the next start.
 // A failed refund is logged and its record kept for the next attempt.
@@ -29,6 +33,11 @@ class ParkedFunds {
   // Refunds and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s
   // name. Returns how many records were refunded and deleted.
   int RefundAll(const std::string& pattern, int game_id);
+
+  // Adds `cards` room cards to what the player's record in `club_id` already holds for him,
+  // through the installed AccountStore; false (nothing changed) when Redis could not be read
+  // or written.
+  static bool ParkRoomCards(int club_id, int mid, int cards);
 
  private:
   // One record read back from Redis.

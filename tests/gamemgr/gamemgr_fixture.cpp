@@ -31,7 +31,7 @@ void InitProcess(const testsupport::ServiceEndpoints& ep) {
                 "\" port=\"" + std::to_string(ep.mysql_port) + "\" user=\"" + ep.mysql_user +
                 "\" passwd=\"" + ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\"/>"
-                "<client_min_version update_ver=\"0\"/></config>");
+                "<client_min_version update_ver=\"0\"/><cost league_cost=\"5\"/></config>");
   dir.Write("global.xml",
             "<config><vip_cfg><level level=\"0\" room_limit=\"2\" remark_limit=\"5\"/></vip_cfg>"
             "<chat_cost/><game_cost max_cost=\"300\"/>"
