@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "vantor2/blocking_calls.h"
+
 namespace redis {
 
 bool Client::Connect(const std::string& host, int port, const ConnectOptions& options,
@@ -27,11 +29,13 @@ Client& Client::Commit() {
 }
 
 bool Client::SyncCommit(std::chrono::milliseconds timeout) {
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
   connection_.Flush();
   return connection_.WaitIdle(timeout);
 }
 
 Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
   return connection_.Call(std::move(command), timeout);
 }
 

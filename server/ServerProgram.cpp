@@ -18,9 +18,11 @@
 #include "Common/GwConnector.h"
 #include "Common/func_log.h"
 #include "db/DataLayer.h"
+#include "server/LoopFigures.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
 #include "src/RoomClock.h"
+#include "vantor2/blocking_calls.h"
 #include "vantor2/configure.h"
 #include "vantor2/timer_wrapper.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kBuildNumber = 2013123001;
 constexpr auto kExitDelay = std::chrono::seconds(2);
+constexpr auto kFiguresPeriod = std::chrono::seconds(5);
 
 // The pid file named by APP/PID: "<working directory> <pid>", no newline. Removed on every
 // way out of RunServer once written.
@@ -154,6 +157,7 @@ class PluginTimers {
 };
 
 int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
+  vantor2::BlockingCalls::MarkLoopThread();
   if (ConfigMgr::getInstance()->Load(false) != 0) {
     LOG(ERROR) << "ConfigMgr Load FAILED";
     return 1;
@@ -173,6 +177,7 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
   {
     GameMgr game(ios);
     signals.SetGame(&game);
+    LoopFigures figures(ios, kFiguresPeriod);
     if (game.Initialize() != 0) {
       code = 1;
     } else {

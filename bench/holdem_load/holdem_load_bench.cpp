@@ -2,12 +2,18 @@
 // vantor-game-server runs as a child process on the private services behind the stand-in
 // gateway, which plays every client (TableClients): six club members per table buy in, the
 // table's creator (a seventh, who hosts without playing) starts, and every player checks or
-// calls the moment the turn is his, hand after hand.
+// calls the moment the turn is his, hand after hand. The tables open all at once (second
+// argument 0), so that their hands settle in the same moments, or spread over the length of a
+// hand (1), as tables open on a live server.
 // Once every table played a hand the run is measured for a minute: hands settled per second
 // (hands_per_s), each action's round trip from the call sent to the room's notice of it
-// (p50_us, p99_us), tables that settled no hand (idle_tables), the server's processor time as a
-// share of one core (server_cpu_pct) and its resident memory at the end of the minute and its
-// growth during it (rss_mb, rss_growth_mb).
+// (p50_us, p90_us, p99_us, p999_us, max_us), tables that settled no hand (idle_tables), the
+// server's processor time as a share of one core (server_cpu_pct), its resident memory at the
+// end of the minute, its growth during it and its growth since before the tables opened per
+// table (rss_mb, rss_growth_mb, mb_per_table). From the server's "loop figures" lines: the
+// MySQL and Redis round trips its event loop waited for per hand settled (mysql_per_hand,
+// redis_per_hand, waits_per_hand) and the share of the loop's time spent waiting
+// (blocked_pct).
 //
 // Then the server is stopped gracefully, which closes every room after its running hand and
 // pays every stack back; the run fails when a room keeps the server from exiting, when the
@@ -27,6 +33,7 @@
 #include <thread>
 
 #include "e2esupport/server_rig.h"
+#include "loop_samples.h"
 #include "table_clients.h"
 
 namespace {
@@ -40,6 +47,7 @@ constexpr int kFund = 100000;  // each member's club fund before the run
 constexpr auto kWindow = seconds(60);
 constexpr auto kPlayingLimit = seconds(300);  // for every table to start and settle a hand
 constexpr auto kStopLimit = seconds(300);     // a graceful stop waits for the minute alarm
+constexpr auto kHandLength = seconds(8);      // a hand of checks and calls, pauses included
 
 // The members and their club, written afresh.
 std::string Members(e2e::ServerSite& site, int members) {
@@ -115,8 +123,35 @@ bool WaitUntil(Done done, std::chrono::seconds limit) {
   return true;
 }
 
+// Hands that settled within the span.
+int64_t HandsWithin(const std::vector<std::chrono::steady_clock::time_point>& settled,
+                    const LoopSpan& span) {
+  int64_t hands = 0;
+  for (const auto& at : settled) hands += at >= span.first.at && at <= span.last.at ? 1 : 0;
+  return hands;
+}
+
+// The loop's waits per hand and its share of time blocked, over the window.
+void CountLoopWaits(benchmark::State& state, e2e::ServerRig& rig,
+                    const TableClients::Figures& figures,
+                    std::chrono::steady_clock::time_point from,
+                    std::chrono::steady_clock::time_point to) {
+  const LoopSpan span = SpanWithin(LoopSamples(rig.process()->Log()), from, to);
+  const int64_t hands = span.found ? HandsWithin(figures.settled, span) : 0;
+  if (hands == 0) return;
+  const double mysql = static_cast<double>(span.last.mysql - span.first.mysql);
+  const double redis = static_cast<double>(span.last.redis - span.first.redis);
+  state.counters["mysql_per_hand"] = mysql / static_cast<double>(hands);
+  state.counters["redis_per_hand"] = redis / static_cast<double>(hands);
+  state.counters["waits_per_hand"] = (mysql + redis) / static_cast<double>(hands);
+  state.counters["blocked_pct"] =
+      100 * static_cast<double>(span.last.blocked_us - span.first.blocked_us) / 1e6 /
+      span.seconds();
+}
+
 void BM_HoldemTables(benchmark::State& state) {
   const int tables = static_cast<int>(state.range(0));
+  const bool spread = state.range(1) != 0;
   const int members = tables * (kSeats + 1);
   e2e::ServerRig::Options options;
   options.program = e2e::GameServer();
@@ -133,7 +168,9 @@ void BM_HoldemTables(benchmark::State& state) {
   layout.first_mid = kFirstMid;
   layout.club = kClub;
   TableClients clients(&rig.gateway(), layout);
-  clients.Open();
+  const ProcessUse empty = UseOf(rig.process()->pid());
+  clients.Open(spread ? std::chrono::duration_cast<std::chrono::milliseconds>(kHandLength)
+                      : std::chrono::milliseconds(0));
   // Every table started and, on the whole, one hand each behind them.
   const bool playing = WaitUntil(
       [&] {
@@ -152,24 +189,32 @@ void BM_HoldemTables(benchmark::State& state) {
   TableClients::Figures figures;
   ProcessUse before;
   ProcessUse after;
+  std::chrono::steady_clock::time_point from;
   for (auto _ : state) {
     before = UseOf(pid);
+    from = std::chrono::steady_clock::now();
     clients.StartMeasuring();
     std::this_thread::sleep_for(kWindow);
     figures = clients.Measured();
     after = UseOf(pid);
     state.SetIterationTime(figures.seconds);
   }
+  const auto to = std::chrono::steady_clock::now();
   state.counters["tables"] = tables;
   state.counters["hands_per_s"] = static_cast<double>(figures.hands) / figures.seconds;
   state.counters["p50_us"] = e2e::Percentile(figures.round_trips, 0.50);
+  state.counters["p90_us"] = e2e::Percentile(figures.round_trips, 0.90);
   state.counters["p99_us"] = e2e::Percentile(figures.round_trips, 0.99);
+  state.counters["p999_us"] = e2e::Percentile(figures.round_trips, 0.999);
+  state.counters["max_us"] = e2e::Percentile(figures.round_trips, 1.0);
   state.counters["actions"] = static_cast<double>(figures.round_trips.size());
   state.counters["idle_tables"] = figures.idle_tables;
   state.counters["server_cpu_pct"] =
       100 * (after.cpu_seconds - before.cpu_seconds) / figures.seconds;
   state.counters["rss_mb"] = after.rss_mib;
   state.counters["rss_growth_mb"] = after.rss_mib - before.rss_mib;
+  state.counters["mb_per_table"] = (after.rss_mib - empty.rss_mib) / tables;
+  CountLoopWaits(state, rig, figures, from, to);
 
   rig.process()->Signal(SIGUSR1);
   if (rig.process()->WaitExit(kStopLimit) != 0) {
@@ -184,9 +229,8 @@ void BM_HoldemTables(benchmark::State& state) {
   if (!error.empty()) Fail(state, rig, error);
 }
 BENCHMARK(BM_HoldemTables)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgNames({"tables", "spread"})
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,5 +1,7 @@
 #include "table_clients.h"
 
+#include <thread>
+
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "tools/table_creation.h"
@@ -10,7 +12,7 @@ TableClients::TableClients(standin::StandInGateway* gateway, const Layout& layou
 
 TableClients::~TableClients() { gateway_->set_client_handler(nullptr); }
 
-void TableClients::Open() {
+void TableClients::Open(std::chrono::milliseconds spread) {
   const int last = layout_.first_mid + layout_.tables * (layout_.seats + 1);
   gateway_->set_client_handler(
       [this, last](const standin::Delivery& delivery, Clock::time_point arrival) {
@@ -27,8 +29,10 @@ void TableClients::Open() {
   options.max_multiple = 100;
   options.approval = false;
   const proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(options);
-  std::lock_guard<std::mutex> lock(mu_);
+  const Clock::time_point first = Clock::now();
   for (int table = 0; table < layout_.tables; ++table) {
+    std::this_thread::sleep_until(first + spread * table / layout_.tables);
+    std::lock_guard<std::mutex> lock(mu_);
     Send(CreatorOf(table), proto::ReqCreateCsRoom, &create);
   }
 }
@@ -96,7 +100,10 @@ void TableClients::OnPacket(const standin::Delivery& delivery, int mid, Clock::t
     case proto_dezhou::NotifyCalScoreDZ:
       if (mid != creator) return;
       ++hands_;
-      if (measuring_) ++table.hands;
+      if (measuring_) {
+        ++table.hands;
+        settled_.push_back(arrival);
+      }
       return;
     default:
       return;
@@ -139,6 +146,7 @@ void TableClients::StartMeasuring() {
   measuring_ = true;
   measure_from_ = Clock::now();
   round_trips_.clear();
+  settled_.clear();
   for (Table& table : tables_) table.hands = 0;
 }
 
@@ -147,6 +155,7 @@ TableClients::Figures TableClients::Measured() const {
   Figures figures;
   figures.seconds = std::chrono::duration<double>(Clock::now() - measure_from_).count();
   figures.round_trips = round_trips_;
+  figures.settled = settled_;
   for (const Table& table : tables_) {
     figures.hands += table.hands;
     figures.idle_tables += table.hands == 0 ? 1 : 0;

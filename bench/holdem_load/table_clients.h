@@ -8,8 +8,8 @@
 // runs to its showdown.
 //
 // Between StartMeasuring and Measured the clients count the hands settled (the creator's
-// copy of each hand's result, 5210) and time each action's round trip: from a call sent to
-// the room's notice of it (5205) arriving back at the caller.
+// copy of each hand's result, 5210), note when each settled, and time each action's round
+// trip: from a call sent to the room's notice of it (5205) arriving back at the caller.
 //
 // The handler runs on the stand-in's thread; every public method may be called from any
 // other thread.
@@ -32,11 +32,13 @@ class TableClients {
     int club = 0;
     int buy_in = 10000;  // chips each player takes to his seat, whole units of the club fund
   };
+  using Clock = std::chrono::steady_clock;
   struct Figures {
-    double seconds = 0;               // the length of the measurement
-    int64_t hands = 0;                // hands settled
-    std::vector<double> round_trips;  // microseconds, one per action answered
-    int idle_tables = 0;              // tables that settled no hand
+    double seconds = 0;                      // the length of the measurement
+    int64_t hands = 0;                       // hands settled
+    std::vector<Clock::time_point> settled;  // when each of them settled, in order
+    std::vector<double> round_trips;         // microseconds, one per action answered
+    int idle_tables = 0;                     // tables that settled no hand
   };
 
   // `gateway` (not owned) must outlive the clients.
@@ -46,9 +48,10 @@ class TableClients {
   TableClients(const TableClients&) = delete;
   TableClients& operator=(const TableClients&) = delete;
 
-  // Becomes the gateway's client handler and sends every table's creation; the tables fill
-  // and start as the answers come.
-  void Open();
+  // Becomes the gateway's client handler and sends every table's creation, evenly spread
+  // over `spread` (all at once when zero; the call returns when the last is sent); the
+  // tables fill and start as the answers come.
+  void Open(std::chrono::milliseconds spread = std::chrono::milliseconds(0));
   // Tables whose start was sent.
   int Started() const;
   // Hands settled since Open.
@@ -63,7 +66,6 @@ class TableClients {
   Figures Measured() const;
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Table {
     int room_id = 0;
     int seated = 0;
@@ -92,4 +94,5 @@ class TableClients {
   bool measuring_ = false;
   Clock::time_point measure_from_;
   std::vector<double> round_trips_;
+  std::vector<Clock::time_point> settled_;
 };

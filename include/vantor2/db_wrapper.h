@@ -1,6 +1,13 @@
 #pragma once
-// One MySQL connection: automatic reconnection, multi-statement texts, a ping before
-// every statement, slow-call traces and the text of the last error.
+// One MySQL connection: automatic reconnection, multi-statement texts, slow-call traces and
+// the text of the last error.
+//
+// No ping goes before a statement: a link the server closed while it was idle is seen
+// locally (its socket is readable) and mended before the text is sent; a link lost on the
+// way is found by the failing statement, which is sent once more after reconnecting only
+// when that is safe: when the text never reached the server, or when it is a single SELECT
+// or SHOW. A statement that may have changed something is never sent twice; it fails, and
+// its caller decides. A failed text that opened a transaction has it rolled back.
 
 #include <mysql.h>
 
@@ -63,7 +70,8 @@ class DBWrapper {
   // Runs `sql` and appends one Result per statement to `results`. 0, or -1 as for Query.
   int32_t Exec(const std::string& sql, std::list<vantor2::DB::Result>& results);
 
-  // Lets the client library check the connection and reconnect it when it was lost.
+  // Lets the client library check the connection and reconnect it when it was lost (one
+  // round trip, two or three when it reconnects).
   void Ping();
 
   // The text of the last error; empty after a successful Connect, Query or Exec.
@@ -80,10 +88,19 @@ class DBWrapper {
   void Disconnect();
 
  private:
-  // Pings, sends `sql`, then hands every result of the text to `on_result` in order (a
-  // null result set for a statement without rows) and drains the connection. 0, or -1
-  // with err_ set.
+  // Sends `sql` as Send does, mending the link first when it was closed while idle and
+  // retrying once after a lost link when that is safe (see above). 0, or -1 with err_ set.
   int Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result);
+  // Sends `sql`, then hands every result of the text to `on_result` in order (a null result
+  // set for a statement without rows) and drains the connection. 0, or -1 with err_ set;
+  // *answered tells whether any result was handed on.
+  int Send(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result,
+           bool* answered);
+  // Rolls back the transaction a failed text left open, if any.
+  void EndBrokenTransaction();
+  // Whether the server closed the link since the last text (its socket has something to
+  // read); no round trip.
+  bool ClosedWhileIdle() const;
   void SetError(const std::string& sql);
 
   MYSQL* mysql_handle_ = nullptr;

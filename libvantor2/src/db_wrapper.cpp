@@ -1,9 +1,14 @@
 #include "vantor2/db_wrapper.h"
 
+#include <errmsg.h>
 #include <glog/logging.h>
+#include <mysqld_error.h>
+#include <poll.h>
 
+#include <cctype>
 #include <mutex>
 
+#include "vantor2/blocking_calls.h"
 #include "vantor2/query_result.h"
 #include "vantor2/time_tracer.h"
 
@@ -22,6 +27,30 @@ const float kStatementLimit = 1.0f;
 std::string TraceText(int line, const char* operation, const char* label,
                       const std::string& value) {
   return "[mysql_wrapper:" + std::to_string(line) + "]" + operation + "|" + label + ":" + value;
+}
+
+// The link went down while the statement was on its way or running: it may have run.
+bool LostDuringStatement(unsigned int error) {
+  return error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED ||
+         error == ER_CONNECTION_KILLED;
+}
+
+// A single SELECT or SHOW changes nothing, so running it twice is harmless.
+bool ReadsOnly(const std::string& sql) {
+  size_t first = 0;
+  while (first < sql.size() && std::isspace(static_cast<unsigned char>(sql[first]))) ++first;
+  size_t last = sql.size();
+  while (last > first &&
+         (std::isspace(static_cast<unsigned char>(sql[last - 1])) || sql[last - 1] == ';')) {
+    --last;
+  }
+  const std::string body = sql.substr(first, last - first);
+  if (body.find(';') != std::string::npos) return false;
+  std::string verb;
+  for (char c : body.substr(0, body.find_first_of(" \t\r\n("))) {
+    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return verb == "SELECT" || verb == "SHOW";
 }
 
 }  // namespace
@@ -108,12 +137,43 @@ int32_t DBWrapper::Exec(const std::string& sql, std::list<vantor2::DB::Result>& 
 }
 
 int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result) {
-  Ping();
   err_.clear();
   if (mysql_handle_ == nullptr) {
     err_ = "SQL:=" + sql + ", not connected";
     return -1;
   }
+  // A link the server closed while we were idle is mended before the text goes, so that the
+  // text is never sent into a dead link, where its outcome would be unknown.
+  if (ClosedWhileIdle()) Ping();
+  bool answered = false;
+  if (Send(sql, on_result, &answered) == 0) return 0;
+  const unsigned int error = mysql_errno(mysql_handle_);
+  // Once part of the text answered, some of it ran; a text the server may have run is only
+  // sent again when running it twice changes nothing.
+  const bool never_ran = error == CR_SERVER_GONE_ERROR;
+  if (answered || !(never_ran || (LostDuringStatement(error) && ReadsOnly(sql)))) {
+    EndBrokenTransaction();
+    return -1;
+  }
+  LOG(WARNING) << "mysql link lost (" << err_ << "), reconnecting and sending once more";
+  Ping();
+  err_.clear();
+  if (Send(sql, on_result, &answered) == 0) return 0;
+  EndBrokenTransaction();
+  return -1;
+}
+
+void DBWrapper::EndBrokenTransaction() {
+  // A text that opened a transaction and failed before its COMMIT must not leave it open for
+  // the next text to commit by accident. The error of the text is what the caller sees.
+  if ((mysql_handle_->server_status & SERVER_STATUS_IN_TRANS) == 0) return;
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
+  mysql_rollback(mysql_handle_);
+}
+
+int DBWrapper::Send(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result,
+                    bool* answered) {
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
   if (mysql_real_query(mysql_handle_, sql.data(), sql.size()) != 0) {
     SetError(sql);
     return -1;
@@ -125,6 +185,7 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
       SetError(sql);  // the rows were announced but could not be read
       return -1;
     }
+    *answered = true;
     on_result(res);
     if (res != nullptr) mysql_free_result(res);
     status = mysql_next_result(mysql_handle_);
@@ -138,12 +199,22 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
   return 0;
 }
 
+bool DBWrapper::ClosedWhileIdle() const {
+  const my_socket fd = mysql_get_socket(mysql_handle_);
+  if (fd == MARIADB_INVALID_SOCKET) return false;  // the library reconnects a closed link itself
+  // Between texts the server sends nothing, so anything readable is its goodbye: an error
+  // packet or the end of the stream.
+  pollfd link{static_cast<int>(fd), POLLIN, 0};
+  return poll(&link, 1, 0) > 0;
+}
+
 void DBWrapper::SetError(const std::string& sql) {
   err_ = "SQL:=" + sql + ", " + mysql_error(mysql_handle_);
 }
 
 void DBWrapper::Ping() {
   vantor2::TimeTracerV2 trace(TraceText(296, "Ping", "err", "0"), kPingLimit);
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
   if (mysql_handle_ != nullptr) mysql_ping(mysql_handle_);
 }
 

@@ -1,0 +1,42 @@
+#include "vantor2/blocking_calls.h"
+
+#include <atomic>
+
+namespace vantor2 {
+
+namespace {
+
+thread_local bool on_loop = false;
+std::atomic<uint64_t> mysql_calls{0};
+std::atomic<uint64_t> redis_calls{0};
+std::atomic<uint64_t> blocked_us{0};
+
+}  // namespace
+
+void BlockingCalls::MarkLoopThread() { on_loop = true; }
+
+bool BlockingCalls::OnLoop() { return on_loop; }
+
+BlockingCalls::Figures BlockingCalls::Read() {
+  Figures figures;
+  figures.mysql = mysql_calls.load(std::memory_order_relaxed);
+  figures.redis = redis_calls.load(std::memory_order_relaxed);
+  figures.blocked_us = blocked_us.load(std::memory_order_relaxed);
+  return figures;
+}
+
+BlockingCalls::Scope::Scope(Service service) : counted_(on_loop) {
+  if (!counted_) return;
+  (service == kMySql ? mysql_calls : redis_calls).fetch_add(1, std::memory_order_relaxed);
+  start_ = std::chrono::steady_clock::now();
+}
+
+BlockingCalls::Scope::~Scope() {
+  if (!counted_) return;
+  const auto waited = std::chrono::steady_clock::now() - start_;
+  blocked_us.fetch_add(
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(waited).count()),
+      std::memory_order_relaxed);
+}
+
+}  // namespace vantor2
