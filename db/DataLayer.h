@@ -132,6 +132,9 @@ class DataLayer : public Singleton<DataLayer, DataLayerBuilder> {
   virtual std::shared_ptr<IQueryResult> Query(const std::string& sql) = 0;
   // The connection itself; null before Init. Owned by the data layer.
   virtual Database* GetDataBase() = 0;
+  // A new connection with the settings Init read, for a thread of its own; null before Init
+  // or when MySQL refused it (logged).
+  virtual std::unique_ptr<Database> OpenConnection() = 0;
   // Runs `sql`; the changed rows summed over its statements (rows set to the values they
   // hold do not count), or -1 when it failed (logged once) or before Init.
   virtual int Exec(const std::string& sql) = 0;

@@ -85,11 +85,22 @@ int32_t DataLayerImpl::Init(boost::asio::io_service* engine, const Configure& ap
   // The password stays out of the log.
   LOG(INFO) << "HOST:=" << db_cfg.host << ", PORT:=" << db_cfg.port << ", USER:=" << db_cfg.user
             << ", DB:=" << db_cfg.db;
+  db_cfg_ = db_cfg;
   if (!databaseconnector_->Connect(db_cfg)) {
     LOG(ERROR) << "Connect FAILED";
     return -2;
   }
   return 0;
+}
+
+std::unique_ptr<Database> DataLayerImpl::OpenConnection() {
+  if (!databaseconnector_) return nullptr;
+  auto connection = std::make_unique<Database>();
+  if (!connection->Connect(db_cfg_)) {
+    LOG(ERROR) << "OpenConnection FAILED, error:=" << connection->GetLastError();
+    return nullptr;
+  }
+  return connection;
 }
 
 std::shared_ptr<IQueryResult> DataLayerImpl::Query(const std::string& sql) {

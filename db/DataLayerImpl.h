@@ -21,6 +21,7 @@ class DataLayerImpl : public DataLayer {
   int32_t Init(boost::asio::io_service* engine, const Configure& app_cfg) override;
   std::shared_ptr<IQueryResult> Query(const std::string& sql) override;
   Database* GetDataBase() override { return databaseconnector_.get(); }
+  std::unique_ptr<Database> OpenConnection() override;
   int Exec(const std::string& sql) override;
   std::string Escape(const std::string& text) override;
 
@@ -93,6 +94,7 @@ class DataLayerImpl : public DataLayer {
   std::unique_ptr<RedisRequests> redisconnector_;
   boost::asio::io_service* engine_ = nullptr;  // kept for the back ends; not used otherwise
   std::shared_ptr<IMemcacheHandler> memcached_agent_;
+  DBConfig_type db_cfg_;      // what Init connected with
   std::string cfg_database_;  // database of the legacy configuration tables ("DB" cfg_db)
   std::string local_config_;  // database of the cache server list ("DB" local_cfg_db)
   std::string db_prefix_;     // database (prefix) of the profile and props tables ("DB" member_db)

@@ -21,9 +21,11 @@
 #include "server/LoopFigures.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/RecordWorker.h"
 #include "src/RoomClock.h"
 #include "vantor2/blocking_calls.h"
 #include "vantor2/configure.h"
+#include "vantor2/mysql_wrapper.h"
 #include "vantor2/timer_wrapper.h"
 
 namespace {
@@ -114,6 +116,7 @@ class Signals {
   void Exit(int sig) {
     LOG(INFO) << "Signal " << sig << " handled, grove_run is now exit..";
     pid_file_->Remove();
+    RecordWorker::Get().Drain();
     exit_timer_.expires_after(kExitDelay);
     exit_timer_.async_wait([this](const boost::system::error_code& error) {
       if (!error) ios_.stop();
@@ -167,6 +170,9 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
     return 1;
   }
   LOG(INFO) << "TEXAS_VERSION:=" << kBuildNumber;
+  if (!RecordWorker::Get().Start(ios, DataLayer::getInstance()->OpenConnection())) {
+    LOG(ERROR) << "record worker not started, records are written on the event loop";
+  }
   PidFile pid_file(ConfigMgr::getInstance()->GetAppCfg());
   Signals signals(ios, &pid_file);
 
@@ -191,6 +197,7 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
       }
     }
     signals.SetGame(nullptr);
+    RecordWorker::Get().Stop();
     GwConnector::getInstance()->Stop();
   }
   DataLayer::Destroy();

@@ -18,6 +18,7 @@
 #include "src/GameMgr.h"
 #include "src/LotteryService.h"
 #include "src/PlayerInterface.h"
+#include "src/RecordWorker.h"
 #include "src/RoomInterface.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/tcp_handler.h"
@@ -185,6 +186,8 @@ void GameMgr::StatData() {
 }
 
 void GameMgr::DoShutDown() {
+  // The records still being written off the loop are sent before the server says it stopped.
+  RecordWorker::Get().Drain();
   SetServerStatus(emSS_STOPED);
   ios_.stop();
 }
