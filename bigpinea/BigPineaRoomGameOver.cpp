@@ -114,9 +114,9 @@ fund_type BigPineaRoom::ChargeServiceFee(Seat* seat) {
   // The creator is credited first: a fee nobody received is not taken.
   if (!creator_wins && creater_mid_ != 0) {
     const int creator = static_cast<int>(creater_mid_);
-    if (Player::update_club_fund_(creator, fee, club, Player::get_create_fund(creator, club), 0,
-                                  GetCommPlayType()->m_gameid(), game_count_, kServiceFeeType,
-                                  room, "0", "0") != 0) {
+    // A fee is never 0, so the credit answers the fund it leaves: no reading of it first.
+    if (Player::update_club_fund_(creator, fee, club, 0, 0, GetCommPlayType()->m_gameid(),
+                                  game_count_, kServiceFeeType, room, "0", "0") != 0) {
       FLOG(ERROR) << "creator not credited, fee not taken, roomid:" << GetID()
                   << " creater_mid_:" << creater_mid_ << " mid:" << player->GetUID()
                   << " fee:" << fee;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/HoldemBets.h"
+#include "src/AccountStore.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/ServerCore.h"
@@ -188,12 +190,15 @@ void DeZhouRoom::NewGameReady() {
     round_mids.insert(static_cast<int>(player->GetUID()));
     mids_.insert(static_cast<int>(player->GetUID()));
   }
+  // The table amounts' fund records, written together in one round trip.
+  std::vector<AccountStore::TableFund> funds;
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     if (!NewIsValidSeat(*it)) continue;
     PlayerInterface* player = it->data_->player_;
-    Player::SetRedisPlayerFund(GetClubID(), static_cast<int>(player->GetUID()),
-                               it->data_->final_score_, gold_type_);
+    funds.push_back(
+        {GetClubID(), static_cast<int>(player->GetUID()), it->data_->final_score_, gold_type_});
   }
+  AccountStore::Get().WriteTableFunds(funds);
 }
 
 int DeZhouRoom::GetZhuangByDZ() { return Seats().FirstDealer(Now()); }

@@ -129,9 +129,9 @@ void DeZhouRoom::TakeServiceFee(Seat* seat, int cost_rate) {
   // The creator's credit comes first: a fee nobody could be credited with is not taken.
   if (fee > score_value_type(0) && !creator_wins && creater_mid_ != 0) {
     const int creator = static_cast<int>(creater_mid_);
-    if (Player::update_club_fund_(creator, fee, club_id, Player::get_create_fund(creator, club_id),
-                                  0, GetCommPlayType()->m_gameid(), game_count_,
-                                  kServiceFeeReason, room_text, "0", "0") != 0) {
+    // A fee is never 0, so the credit answers the fund it leaves: no reading of it first.
+    if (Player::update_club_fund_(creator, fee, club_id, 0, 0, GetCommPlayType()->m_gameid(),
+                                  game_count_, kServiceFeeReason, room_text, "0", "0") != 0) {
       FLOG(ERROR) << "the creator's fee credit failed, the fee is not taken, roomid:" << GetID()
                   << ",creater:" << creator << ",mid:" << player->GetUID() << ",fee:" << fee;
       fee = 0;

@@ -4,6 +4,7 @@
 
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
+#include "src/AccountStore.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
@@ -14,6 +15,7 @@ constexpr int kHandResultReason = 15;
 }  // namespace
 
 void DeZhouRoom::StatData(bool /*final_report*/) {
+  std::vector<AccountStore::TableFund> funds;  // written together once every seat is counted
   for (auto it = table()->begin(); it != table()->end(); ++it) {
     if (!IsValidSeat(*it)) continue;
     const MaJiangSeatData& data = *it->data_;
@@ -38,10 +40,10 @@ void DeZhouRoom::StatData(bool /*final_report*/) {
     if (in_hand) {
       const fund_type amount = carry != nullptr ? data.final_score_ + data.add_score_
                                                 : data.final_score_;
-      Player::SetRedisPlayerFund(GetClubID(), static_cast<int>(player->GetUID()), amount,
-                                 gold_type_);
+      funds.push_back({GetClubID(), static_cast<int>(player->GetUID()), amount, gold_type_});
     }
   }
+  AccountStore::Get().WriteTableFunds(funds);
 }
 
 void DeZhouRoom::UpdatePlayerGameStat(PlayerInterface* player, bool bFold) {

@@ -1,9 +1,9 @@
 #include "src/AccountRecords.h"
 
-#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "src/PlayerCountries.h"
 #include "src/ServerGlobals.h"
 
 namespace {
@@ -13,7 +13,7 @@ std::string Quoted(const std::string& text) { return DataLayer::getInstance()->E
 }  // namespace
 
 void WriteGoldLog(const FundChange& c, fund_type after_gold) {
-  const std::string country = CRedisWrapper::getInstance()->get_user_country(c.mid);
+  const std::string country = PlayerCountries::Of(c.mid);
   Tracer::getInstance()->WriteLog(Sprintf(
       "INSERT INTO `gold_log`(`club_id`, `mid`,`change`,`after_gold`,`game_fund`,`type`,"
       "`game_id`,`game_count`,`param`, `param2`, `rate`,`country`) "

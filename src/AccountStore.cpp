@@ -3,25 +3,55 @@
 #include <utility>
 #include <vector>
 
+#include "Common/RedisPipeline.h"
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "Common/trans.h"
 #include "db/DataLayer.h"
 #include "src/AccountRecords.h"
+#include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
+#include "vantor2/mysql_wrapper.h"
 
 namespace {
+
+std::string ClubFundQuery(int mid, int club_id) {
+  return Sprintf("select `club_fund` from `club_members` where `mid`=%d and `club_id` = %d;", mid,
+                 club_id);
+}
+
+// The HMSET of a fund record.
+redis::Command TableFundCommand(const AccountStore::TableFund& f) {
+  return {"HMSET",     AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type),
+          "player",    std::to_string(f.mid),
+          "clubid",    std::to_string(f.club_id),
+          "fund",      f.fund.str(1),
+          "gold_type", std::to_string(f.gold_type)};
+}
 
 // MySQL through the data layer, Redis through the shared wrapper.
 class RealAccountStore : public AccountStore {
  public:
   fund_type GetClubFund(int mid, int club_id) override {
-    auto rows = DataLayer::getInstance()->Query(Sprintf(
-        "select `club_fund` from `club_members` where `mid`=%d and `club_id` = %d;", mid,
-        club_id));
+    auto rows = DataLayer::getInstance()->Query(ClubFundQuery(mid, club_id));
     if (rows == nullptr || rows->RowCount() != 1) return 0;
     return rows->GetItemDouble(0, "club_fund");
+  }
+
+  void ReadClubFundAside(int mid, int club_id, std::function<void(fund_type)> then) override {
+    RecordWorker::Get().Post("club_fund", [mid, club_id, then](Database& db) {
+      RecordWorker::Result result;
+      std::unique_ptr<IQueryResult> rows(db.PQuery(ClubFundQuery(mid, club_id)));
+      fund_type fund = 0;
+      if (rows == nullptr) {
+        result.error = db.GetLastError();
+      } else if (rows->RowCount() == 1) {
+        fund = rows->GetItemDouble(0, "club_fund");
+      }
+      result.then = [then, fund] { then(fund); };
+      return result;
+    });
   }
 
   int ChangeClubFund(const FundChange& c, fund_type* after) override {
@@ -29,18 +59,19 @@ class RealAccountStore : public AccountStore {
       *after = c.club_fund;
       return 0;
     }
-    // The condition makes a debit that the fund cannot cover change nothing, atomically.
-    const int changed = DataLayer::getInstance()->Exec(Sprintf(
-        "update `club_members` set `club_fund`= `club_fund` + %.1lf where `club_id`=%d and "
-        "`mid`=%d and `club_fund` + %.1lf >= 0;",
-        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue()));
-    if (changed <= 0) return -1;
+    // The condition makes a debit that the fund cannot cover change nothing, atomically. The
+    // fund the update leaves is taken from the update itself, in the same round trip, so it is
+    // exactly this change's result whatever else moves the fund; and the text is one
+    // transaction, so a text cut short by a lost link commits nothing.
     auto rows = DataLayer::getInstance()->Query(Sprintf(
-        "select `club_fund` from `club_members` where `mid`=%d and `club_id` = %d;", c.mid,
-        c.club_id));
-    *after = (rows != nullptr && rows->RowCount() == 1)
-                 ? fund_type(rows->GetItemDouble(0, "club_fund"))
-                 : c.club_fund + c.change;
+        "START TRANSACTION; update `club_members` set `club_fund`= (@fund_after := `club_fund` + "
+        "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; select "
+        "ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
+        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue()));
+    if (rows == nullptr || rows->RowCount() != 1 || rows->GetItemLong(0, "changed") <= 0) {
+      return -1;
+    }
+    *after = fund_type(rows->GetItemDouble(0, "club_fund"));
     WriteGoldLog(c, *after);
     return 0;
   }
@@ -56,18 +87,25 @@ class RealAccountStore : public AccountStore {
   }
 
   int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) override {
-    const std::string key = TableFundKey(club_id, mid, gold_type);
-    bool ok = false;
-    const int rc = CRedisWrapper::getInstance()->hmset(
-        key,
-        {{"player", std::to_string(mid)},
-         {"clubid", std::to_string(club_id)},
-         {"fund", fund.str(1)},
-         {"gold_type", std::to_string(gold_type)}},
-        ok);
-    if (rc == 0 && ok) return 0;
-    FLOG_AS(ERROR, "SetRedisPlayerFund") << "fund record not stored,key:" << key;
-    return -1;
+    return WriteTableFunds({TableFund{club_id, mid, fund, gold_type}}) == 0 ? 0 : -1;
+  }
+
+  int WriteTableFunds(const std::vector<TableFund>& funds) override {
+    RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());
+    for (const TableFund& f : funds) pipeline.Add(TableFundCommand(f));
+    pipeline.Run();
+    int failed = 0;
+    for (size_t n = 0; n < funds.size(); ++n) {
+      const redis::Reply& reply = pipeline.ReplyOf(n);
+      if (reply.IsStatus() && reply.AsString() == "OK") continue;
+      ++failed;
+      const std::string key = TableFundKey(funds[n].club_id, funds[n].mid, funds[n].gold_type);
+      // The same lines as a record written alone.
+      if (reply.IsError())
+        FLOG_AS(ERROR, "hmset") << "key:" << key << ",exception:" << reply.AsString();
+      FLOG_AS(ERROR, "SetRedisPlayerFund") << "fund record not stored,key:" << key;
+    }
+    return failed;
   }
 
   int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) override {

@@ -10,14 +10,17 @@
 // Tracer) is installed by default; a test installs its own to record the calls or make them
 // fail, and puts the previous one back when done.
 //
-// Every operation runs synchronously on the event-loop thread.
+// Every operation runs on the event-loop thread; only ReadClubFundAside answers later.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Common/decimal_double.h"
 
 // One change of a member's club fund. `club_fund` is the caller's reading of the fund before
-// the change; it is reported only when the fund cannot be read back after the change.
+// the change; it only serves as the answer to a change of 0 (any other change answers the fund
+// its own update left), so a caller whose change is never 0 need not read it.
 struct FundChange {
   int mid = 0;
   fund_type change = 0;
@@ -68,15 +71,30 @@ struct CardChange {
 
 class AccountStore {
  public:
+  // One Redis fund record of a table amount.
+  struct TableFund {
+    int club_id = 0;
+    int mid = 0;
+    fund_type fund = 0;
+    int gold_type = 0;
+  };
+
   virtual ~AccountStore() = default;
 
   // The member's fund in the club; 0 when the member is unknown or the read fails.
   virtual fund_type GetClubFund(int mid, int club_id) = 0;
+  // Calls `then` with GetClubFund's answer. The real store reads it on the record worker, so
+  // that `then` runs later, on the event loop, and no table waits for it: for records that
+  // report the fund and decide nothing. This one calls `then` at once.
+  virtual void ReadClubFundAside(int mid, int club_id, std::function<void(fund_type)> then) {
+    then(GetClubFund(mid, club_id));
+  }
 
   // Adds `c.change` to the member's fund, never taking it below zero, and sends the gold_log
   // record. A change of 0 touches nothing and answers 0 with `*after` = c.club_fund.
   // 0 with `*after` = the fund after the change, or -1 when nothing changed (no such member,
-  // a fund too short for the debit, a failed statement).
+  // a fund too short for the debit, a failed statement; a link lost while the commit was on
+  // its way is logged with the statement, as its outcome is unknown). One round trip.
   virtual int ChangeClubFund(const FundChange& c, fund_type* after) = 0;
 
   // Applies `c.change` to the gold count atomically in the database and, when applied, sends
@@ -88,6 +106,15 @@ class AccountStore {
   // Write: 0, or -1 when the record was not stored. Read: 1 with `*fund` set when the record
   // exists, 0 when it does not, -1 when Redis gave no answer.
   virtual int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) = 0;
+  // Writes several records as WriteTableFund does, each checked on its own; the real store
+  // sends them together, one round trip for all. The number of records not stored.
+  virtual int WriteTableFunds(const std::vector<TableFund>& funds) {
+    int failed = 0;
+    for (const TableFund& f : funds) {
+      failed += WriteTableFund(f.club_id, f.mid, f.fund, f.gold_type) == 0 ? 0 : 1;
+    }
+    return failed;
+  }
   virtual int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) = 0;
   // Deletes the record of exactly that key; 0 (deleted or absent) or -1 (Redis failed, logged).
   virtual int DeleteTableFund(const std::string& key) = 0;

@@ -9,6 +9,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/PlayerCountries.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
 #include "src/RoomInterface.h"
@@ -52,6 +53,8 @@ PlayerInterface* GameMgr::NewPlayerByMid(int mid, int& err) {
       return nullptr;
     }
   }
+  // A new session may bring a changed profile: the country is read afresh when a record needs it.
+  PlayerCountries::Forget(mid);
   err = player->Serialize(true);
   if (err != 0) {
     // A player that was known may still sit in a room: only a new one is dropped.
@@ -213,6 +216,7 @@ void GameMgr::RemovePlayer(PlayerInterface* player) {
   const uid_type mid = player->GetUID();
   NotifyGateway_ClientBridgeGameServer(proto::NotifyLeaveGameServer, mid);
   player->Serialize(false);
+  PlayerCountries::Forget(static_cast<int>(mid));
   if (!IsRobot(player)) players_.erase(mid);
   player->Destroy();
 }

@@ -274,6 +274,10 @@ class GameRoom : public GameRoomBase {
   std::string GetLeagueName() override { return league_name_; }
   void SetClubName(std::string& name) override { club_name_ = name; }
   std::string GetClubName() override { return club_name_; }
+  // The name of a club whose players play here, for the session's records: read once per
+  // session (a club renamed meanwhile keeps its old name in this session's rows); "" when
+  // there is not exactly one such club, which is read again next time.
+  std::string ClubNameOf(int club_id);
   std::set<int> GetMids() override { return mids_; }
   void SetClubAuto(std::string& sign) override { club_auto_sign_ = sign; }
   std::string GetClubAuto() override { return club_auto_sign_; }
@@ -394,6 +398,7 @@ class GameRoom : public GameRoomBase {
   // The stored hands of this session whose text replay the room served: the only ones it lets
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
+  std::map<int, std::string> club_names_;  // ClubNameOf's, for the session
 
  private:
   // The occasion code of a buy-in in the money records.

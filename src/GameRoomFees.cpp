@@ -1,19 +1,24 @@
 // Service-fee rows of the club's accounting: the winners' part and the losers' split.
 
-#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
+#include "src/AccountStore.h"
 #include "src/GameRoom.h"
 #include "src/Player.h"
+#include "src/PlayerCountries.h"
 #include "src/RoomRecords.h"
 
 namespace {
 
 constexpr int kHundredGame = 26;
 
-void WriteFeeRow(const ServiceFeeRow& row) {
-  const std::string sql = ServiceFeeStatement(row);
-  if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+// The row reports the player's fund as it stands, read aside: no table waits for a record.
+void WriteFeeRowWithFund(ServiceFeeRow row) {
+  AccountStore::Get().ReadClubFundAside(row.mid, row.club_id, [row](fund_type fund) mutable {
+    row.after_gold = fund;
+    const std::string sql = ServiceFeeStatement(row);
+    if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+  });
 }
 
 }  // namespace
@@ -30,7 +35,6 @@ int GameRoom::LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee
   row.club_id = GetClubID();
   row.mid = static_cast<int>(player->GetUID());
   row.fee = service_fee;
-  row.after_gold = player->get_club_fund(GetClubID());
   row.game_fund = game_fund;
   row.game_id = game_id;
   row.game_count = game_count_;
@@ -38,8 +42,8 @@ int GameRoom::LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee
   row.agent_id = player->get_agent_id();
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             player->get_agent_profit_rate());
-  row.country = CRedisWrapper::getInstance()->get_user_country(row.mid);
-  WriteFeeRow(row);
+  row.country = PlayerCountries::Of(row.mid);
+  WriteFeeRowWithFund(row);
   return 0;
 }
 
@@ -51,7 +55,6 @@ int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_typ
   row.club_id = GetClubID();
   row.mid = leaver_mid;
   row.fee = service_fee;
-  row.after_gold = Player::get_club_fund_v2(leaver_mid, GetClubID());
   row.game_fund = game_fund;
   row.game_id = game_id;
   row.game_count = game_count_;
@@ -59,8 +62,8 @@ int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_typ
   row.agent_id = Player::get_agent_id_v2(leaver_mid);
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             Player::get_agent_profit_rate(leaver_mid, row.agent_id));
-  row.country = CRedisWrapper::getInstance()->get_user_country(leaver_mid);
-  WriteFeeRow(row);
+  row.country = PlayerCountries::Of(leaver_mid);
+  WriteFeeRowWithFund(row);
   return 0;
 }
 

@@ -34,9 +34,10 @@ int Player::update_club_fund(fund_type change, int club_id, fund_type game_fund,
   const bool buy_in = type == 3;
   if (buy_in && !booking.Write(game_fund)) return -1;
 
-  const FundChange c =
-      FundChange::Of(mid, change, club_id, get_club_fund(club_id), game_fund, game_id,
-                     game_count, type, param, param2, agent_profit_rate_);
+  // Only a change of 0 answers the fund as read; any other answers what its update left.
+  const fund_type before = change == fund_type(0) ? get_club_fund(club_id) : fund_type(0);
+  const FundChange c = FundChange::Of(mid, change, club_id, before, game_fund, game_id, game_count,
+                                      type, param, param2, agent_profit_rate_);
   fund_type after = 0;
   if (AccountStore::Get().ChangeClubFund(c, &after) != 0) {
     if (buy_in) booking.Undo();
@@ -60,9 +61,16 @@ int Player::update_club_fund(fund_type change, int club_id, fund_type game_fund,
 int Player::insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
                             int game_count, int type, std::string& param, std::string&) {
   if (GetType() == ROBOT_TYPE) return 0;
-  return insert_gold_log_(static_cast<int>(uid_), change, club_id, get_club_fund(club_id),
-                          game_fund, game_id, game_count, type, param,
-                          std::to_string(agent_id_), agent_profit_rate_);
+  // The record reports the fund as it stands, which nothing at the table waits for: it is read
+  // aside and the record sent when it comes (the player may be gone by then).
+  const int mid = static_cast<int>(uid_);
+  const std::string agent_id = std::to_string(agent_id_);
+  const std::string rate = agent_profit_rate_;
+  AccountStore::Get().ReadClubFundAside(mid, club_id, [=](fund_type club_fund) {
+    insert_gold_log_(mid, change, club_id, club_fund, game_fund, game_id, game_count, type, param,
+                     agent_id, rate);
+  });
+  return 0;
 }
 
 void Player::reload_player_gold() { ReadGold(__FUNCTION__, static_cast<int>(uid_), &card_count_); }
