@@ -47,7 +47,7 @@ constexpr int kFund = 100000;  // each member's club fund before the run
 constexpr auto kWindow = seconds(60);
 constexpr auto kPlayingLimit = seconds(300);  // for every table to start and settle a hand
 constexpr auto kStopLimit = seconds(300);     // a graceful stop waits for the minute alarm
-constexpr auto kHandLength = seconds(8);      // a hand of checks and calls, pauses included
+constexpr auto kHandLength = seconds(20);     // a hand of checks and calls, pauses included
 
 // The members and their club, written afresh.
 std::string Members(e2e::ServerSite& site, int members) {
