@@ -1,11 +1,18 @@
 // Request dispatch through the whole server program. The stand-in gateway sends a client's room
 // query on a room that does not exist through one link to a running server process, which
 // parses, dispatches and answers it; the floor is a bare asio echo peer on a link of its own
-// stand-in, which writes the same packets straight back. Ping-pong (one packet in flight) and
-// pipelined (bursts of 256): packets/s (items_per_second) and the round trip's p50 and p99 in
-// microseconds, measured from the send to the stand-in's arrival stamp. Needs the private
-// services (scripts/services start) and the built test server.
+// stand-in, which writes the same packets straight back. The echo runs on a thread of this
+// process (Echo) and in a child process of its own (EchoProcess), as the server does: on a busy
+// machine a process waits for a processor more often than a thread woken by its own process,
+// so the server's own share is what it adds to the process echo. Ping-pong (one packet in
+// flight) and pipelined (bursts of 256): packets/s (items_per_second) and the round trip's p50
+// and p99 in microseconds, measured from the send to the stand-in's arrival stamp. Needs the
+// private services (scripts/services start) and the built test server.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -93,22 +100,39 @@ class ProgramRig : public Rig {
   e2e::ServerRig server_;
 };
 
-// The echo peer behind a stand-in of its own, which is not listed, so no server joins it.
+// The echo peer behind a stand-in of its own, which is not listed, so no server joins it; on a
+// thread of this process, or in a child process (`own_process`).
 class EchoRig : public Rig {
  public:
-  EchoRig() {
+  explicit EchoRig(bool own_process) {
     answer_cmd = proto::ReqQueryRoomInfo;
     if (!gateway_.Start(0, &error)) return;
-    peer_ = std::make_unique<EchoPeer>(gateway_.port(), 1);
+    if (!own_process) {
+      peer_ = std::make_unique<EchoPeer>(gateway_.port(), 1);
+    } else if ((child_ = fork()) == 0) {
+      // None of the parent's sockets stays open here, so the closes of the parent are seen.
+      close_range(3, ~0U, 0);
+      EchoPeer peer(gateway_.port(), 1);
+      for (;;) pause();  // until the parent's SIGTERM
+    } else if (child_ < 0) {
+      error = "fork failed";
+      return;
+    }
     if (!gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); })) {
       error = "the echo peer did not register";
     }
+  }
+  ~EchoRig() override {
+    if (child_ <= 0) return;
+    kill(child_, SIGTERM);
+    waitpid(child_, nullptr, 0);
   }
   standin::StandInGateway& gateway() override { return gateway_; }
 
  private:
   standin::StandInGateway gateway_;
   std::unique_ptr<EchoPeer> peer_;
+  pid_t child_ = -1;
 };
 
 Rig& TheServer() {
@@ -117,7 +141,12 @@ Rig& TheServer() {
 }
 
 Rig& TheEcho() {
-  static EchoRig rig;
+  static EchoRig rig(false);
+  return rig;
+}
+
+Rig& TheEchoProcess() {
+  static EchoRig rig(true);
   return rig;
 }
 
@@ -159,12 +188,16 @@ void Run(benchmark::State& state, Rig& rig, int burst) {
 
 void BM_ServerPingPong(benchmark::State& state) { Run(state, TheServer(), 1); }
 void BM_EchoPingPong(benchmark::State& state) { Run(state, TheEcho(), 1); }
+void BM_EchoProcessPingPong(benchmark::State& state) { Run(state, TheEchoProcess(), 1); }
 void BM_ServerPipelined(benchmark::State& state) { Run(state, TheServer(), kBurst); }
 void BM_EchoPipelined(benchmark::State& state) { Run(state, TheEcho(), kBurst); }
+void BM_EchoProcessPipelined(benchmark::State& state) { Run(state, TheEchoProcess(), kBurst); }
 
 BENCHMARK(BM_ServerPingPong)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EchoPingPong)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EchoProcessPingPong)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ServerPipelined)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EchoPipelined)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EchoProcessPipelined)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
