@@ -246,13 +246,10 @@ TEST_F(BigPineaE2eTest, AServerStoppedInTheMiddleOfAHandGivesBothStacksBackWhenI
   EXPECT_EQ(decimal_double(900).str(1), Fund(players_.b).str(1));
 
   ServerProcess again(endpoints(), sid_, GameServer());
-  ASSERT_TRUE(again.Start());
-  EXPECT_TRUE(gateway_.WaitFor(
-      [&] {
-        return Fund(players_.a) == decimal_double(1000) && Fund(players_.b) == decimal_double(1000);
-      },
-      seconds(30)))
-      << again.Log();
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(decimal_double(1000).str(1), Fund(players_.a).str(1));
+  EXPECT_EQ(decimal_double(1000).str(1), Fund(players_.b).str(1));
   EXPECT_EQ(0u, site_.ParkedFunds(sid_));
   EXPECT_EQ(decimal_double(1000).str(1), Fund(players_.creator).str(1));
   again.Signal(SIGTERM);

@@ -89,18 +89,9 @@ class HoldemE2eTest : public SiteTest {
     for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
     return keys;
   }
-  // Starts `server` and waits until it registered with the stand-in.
-  void Serve(ServerProcess& server) {
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Registrations().size() > registered_; },
-                                 seconds(30)))
-        << server.Log();
-    registered_ = gateway_.Registrations().size();
-  }
   int sid_ = 0;
   standin::HoldemPlayers players_;
   redis::Client& redis_ = site_.redis();
-  size_t registered_ = 0;
 };
 
 // Who takes hand two's pot, judged from the hole cards shown and the board.

@@ -131,13 +131,6 @@ class HundredE2eTest : public SiteTest {
         std::to_string(players_.club) + " AND `mid` = " + std::to_string(mid) +
         " AND `type` = " + std::to_string(Tracer::emHundredBetting) + ";"));
   }
-  // Starts `server` and waits until it registered `count` times in all with the stand-in.
-  void Serve(ServerProcess& server, size_t count) {
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Registrations().size() >= count; },
-                                 seconds(30)))
-        << server.Log();
-  }
 
   int sid_ = 0;
   standin::HundredPlayers players_;
@@ -304,10 +297,10 @@ TEST_F(HundredE2eTest, AStopDuringBettingGivesBothStakesBackAtTheNextStart) {
   EXPECT_EQ(decimal_double(900), Fund(players_.a));
 
   ServerProcess again(endpoints(), sid_, GameServer());
-  Serve(again, 2);
-  EXPECT_TRUE(gateway_.WaitFor([&] {
-    return Fund(players_.a) == decimal_double(1000) && Fund(players_.b) == decimal_double(1000);
-  })) << again.Log();
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(decimal_double(1000), Fund(players_.a));
+  EXPECT_EQ(decimal_double(1000), Fund(players_.b));
   EXPECT_TRUE(Parked().empty());
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
@@ -334,10 +327,10 @@ TEST_F(HundredE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNe
   EXPECT_EQ(2u, Parked().size());
 
   ServerProcess again(endpoints(), sid_, GameServer());
-  Serve(again, 2);
-  EXPECT_TRUE(gateway_.WaitFor([&] {
-    return Fund(players_.a) == decimal_double(1000) && Fund(players_.b) == decimal_double(1000);
-  })) << again.Log();
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(decimal_double(1000), Fund(players_.a));
+  EXPECT_EQ(decimal_double(1000), Fund(players_.b));
   EXPECT_TRUE(Parked().empty());
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }

@@ -26,6 +26,13 @@ using std::chrono::seconds;
 
 constexpr int kOfficialClub = 27;  // below any other test's clubs: the first official club
 
+// A bet of the round: its type, the stake and the odds in tenths it was booked at.
+struct Stake {
+  int type;
+  double stake;
+  int odds;
+};
+
 class LotteryE2eTest : public SiteTest {
  protected:
   void SetUp() override {
@@ -89,6 +96,84 @@ class LotteryE2eTest : public SiteTest {
     }
     return false;
   }
+  // The index in the packets of `mid` of the first one of `cmd` at or after `from`, once it
+  // came; kNone when none came within `limit`.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t AwaitFrom(int mid, int cmd, size_t from, seconds limit = seconds(60)) {
+    size_t found = kNone;
+    gateway_.WaitFor(
+        [&] {
+          const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
+          for (size_t i = from; i < packets.size(); ++i) {
+            if (packets[i].cmd == cmd) {
+              found = i;
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+    return found;
+  }
+  // Bets `bet` in the first betting window the room opens to `mid` after his packet `from`,
+  // on the first or the last type the window offers, at the odds the room showed last before
+  // it. The windows are short: on a loaded machine the bet can arrive after its window
+  // closed. When the room announced that close before refusing the bet, the bet goes into the
+  // round's next window; any other refusal is the answer.
+  Stake BetInAWindow(int mid, const std::string& bet, size_t from, bool last_type) {
+    Stake stake{0, std::stod(bet), 0};
+    for (bool first_window = true;; first_window = false) {
+      const size_t opened = AwaitFrom(mid, proto_lottery::NotifyUserBetting, from);
+      EXPECT_NE(kNone, opened) << "no betting window opened";
+      if (opened == kNone) return stake;
+      const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
+      proto_lottery::CProtoNotifyUserBetting window;
+      EXPECT_TRUE(packets[opened].As(&window));
+      EXPECT_GE(window.enable_card_type_size(), 1);
+      if (window.enable_card_type_size() == 0) return stake;
+      stake.type = window.enable_card_type(last_type ? window.enable_card_type_size() - 1 : 0);
+      stake.odds = OddsBefore(packets, opened, stake.type);
+      bool next_round = false;
+      for (size_t i = from; i < opened; ++i) {
+        next_round = next_round || packets[i].cmd == proto_lottery::NotifyStartGame;
+      }
+      if (!first_window && next_round) {
+        ADD_FAILURE() << "the round had no window left for bet " << bet;
+        return stake;
+      }
+      const int err = Bet(mid, bet, stake.type);
+      if (err != proto::ERROR_NOT_BETTING_TIME) {
+        EXPECT_EQ(0, err) << "bet " << bet << " on " << stake.type;
+        return stake;
+      }
+      from = AwaitFrom(mid, proto_lottery::NotifyStopUserBetting, opened + 1, seconds(0));
+      EXPECT_NE(kNone, from) << "a bet was refused in a window the room had not closed";
+      if (from == kNone) return stake;
+    }
+  }
+  // The odds in tenths of `type` in the last notice before packet `before` that showed odds:
+  // the round's start or a street.
+  static int OddsBefore(const std::vector<standin::Delivery>& packets, size_t before, int type) {
+    for (size_t i = before; i-- > 0;) {
+      google::protobuf::RepeatedPtrField<proto_lottery::SubCardTypeProOdds> odds;
+      if (packets[i].cmd == proto_lottery::NotifyStartGame) {
+        proto_lottery::CProtoNotifyStartGame start;
+        if (!packets[i].As(&start)) continue;
+        odds = start.card_type_odds();
+      } else if (packets[i].cmd == proto_lottery::NotifyShowCard) {
+        proto_lottery::CProtoNotifyShowCard street;
+        if (!packets[i].As(&street)) continue;
+        odds = street.card_type_odds();
+      } else {
+        continue;
+      }
+      for (const auto& entry : odds) {
+        if (entry.card_type() == type) return static_cast<int>(std::stod(entry.odds()) * 10 + 0.5);
+      }
+      return 0;
+    }
+    return 0;
+  }
   int Bet(int mid, const std::string& bet, int type) {
     proto_lottery::CProtoReqUserBetting request;
     request.set_bet(bet);
@@ -108,13 +193,6 @@ class LotteryE2eTest : public SiteTest {
   int sid_ = 0;
   int a_ = 0;
   int b_ = 0;
-};
-
-// One player's bets of the round: type -> (stake, odds in tenths).
-struct Stake {
-  int type;
-  double stake;
-  int odds;
 };
 
 // What the bettor gets back and the fee taken, settled on `final_type` at a 5 % rate: the
@@ -138,9 +216,8 @@ void Expect(const std::vector<Stake>& stakes, int final_type, decimal_double* re
 
 TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   ServerProcess server(endpoints(), sid_, GameServer(), 1);
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); }, seconds(30)))
-      << server.Log();
+  Serve(server);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(OpenView(a_)) << server.Log();
   ASSERT_TRUE(OpenView(b_)) << server.Log();
   const proto_lottery::CProtoRspOpenLottery view =
@@ -148,12 +225,14 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
   EXPECT_EQ("1000.0", view.chip());
 
   // The next round that both watch from its start.
-  const size_t starts =
-      To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).size();
-  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame,
-                                                          starts + 1, seconds(60)));
-  const proto_lottery::CProtoNotifyStartGame start =
-      To<proto_lottery::CProtoNotifyStartGame>(a_, proto_lottery::NotifyStartGame).back();
+  std::map<int, size_t> started;  // player -> the index of his notice of the round's start
+  for (int mid : {a_, b_}) started[mid] = gateway_.ForPlayer(mid).size();
+  for (int mid : {a_, b_}) {
+    started[mid] = AwaitFrom(mid, proto_lottery::NotifyStartGame, started[mid]);
+    ASSERT_NE(kNone, started[mid]) << server.Log();
+  }
+  proto_lottery::CProtoNotifyStartGame start;
+  ASSERT_TRUE(gateway_.ForPlayer(a_)[started[a_]].As(&start));
   // A round the views opened in may have settled since: its notices are not this round's.
   std::map<int, size_t> settlements;
   for (int mid : {a_, b_}) {
@@ -161,26 +240,11 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
         To<proto_lottery::CProtoNotifySettleAccounts>(mid, proto_lottery::NotifySettleAccounts)
             .size();
   }
-  const size_t windows =
-      To<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting).size();
-  ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting,
-                                                            windows + 1));
-  const proto_lottery::CProtoNotifyUserBetting window =
-      To<proto_lottery::CProtoNotifyUserBetting>(a_, proto_lottery::NotifyUserBetting).back();
-  ASSERT_GE(window.enable_card_type_size(), 1);
-  auto odds_of = [&](int type) {
-    for (const auto& entry : start.card_type_odds()) {
-      if (entry.card_type() == type) return static_cast<int>(std::stod(entry.odds()) * 10 + 0.5);
-    }
-    return 0;
-  };
-  const int first = window.enable_card_type(0);
-  const int last = window.enable_card_type(window.enable_card_type_size() - 1);
-  std::vector<Stake> a_stakes = {{first, 10, odds_of(first)}, {last, 5, odds_of(last)}};
-  std::vector<Stake> b_stakes = {{last, 20, odds_of(last)}};
-  ASSERT_EQ(0, Bet(a_, "10", first));
-  ASSERT_EQ(0, Bet(a_, "5", last));
-  ASSERT_EQ(0, Bet(b_, "20", last));
+  // A bets on the first and the last type of a window, B on the last.
+  std::vector<Stake> a_stakes = {BetInAWindow(a_, "10", started[a_], false),
+                                 BetInAWindow(a_, "5", started[a_], true)};
+  std::vector<Stake> b_stakes = {BetInAWindow(b_, "20", started[b_], true)};
+  ASSERT_FALSE(HasFailure()) << server.Log();
 
   // Settlement after the last street: the final type is that of this round's cards.
   for (int mid : {a_, b_}) {
@@ -211,7 +275,7 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
       To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)
           [settlements[a_]];
   EXPECT_EQ(a_return.str(1), settled.return_chip());
-  EXPECT_EQ((std::set<int>{first, last}),
+  EXPECT_EQ((std::set<int>{a_stakes[0].type, a_stakes[1].type}),
             std::set<int>(settled.bet_pos().begin(), settled.bet_pos().end()));
   EXPECT_EQ(a_after.str(1), settled.after_chip());
   // The system banker's chips move by exactly what the players and the fees do not keep.
@@ -263,9 +327,8 @@ TEST_F(LotteryE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNe
   Sql("UPDATE `lottery_game_config` SET `dealer_max_game` = 1;");
   {
     ServerProcess server(endpoints(), sid_, GameServer(), 1);
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(gateway_.WaitFor([&] { return !gateway_.Registrations().empty(); }, seconds(30)))
-        << server.Log();
+    Serve(server);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(OpenView(a_)) << server.Log();
     ASSERT_TRUE(OpenView(b_)) << server.Log();
     proto_lottery::CProtoReqEnterDealerList join;
@@ -275,26 +338,18 @@ TEST_F(LotteryE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNe
     EXPECT_EQ(0, To<proto_lottery::CProtoRspEnterDealerList>(a_, proto_lottery::RspEnterDealerList)
                      .back()
                      .error());
-    ASSERT_TRUE(gateway_.WaitFor(
-        [&] {
-          const auto ups = To<proto_lottery::CProtoNotifyUpDealer>(b_, proto_lottery::NotifyUpDealer);
-          return !ups.empty() && ups.back().dealer().mid() == a_;
-        },
-        seconds(60)))
-        << server.Log();
-    EXPECT_EQ("1000.0",
-              To<proto_lottery::CProtoNotifyUpDealer>(b_, proto_lottery::NotifyUpDealer)
-                  .back()
-                  .dealer()
-                  .chip());
-    const size_t windows =
-        To<proto_lottery::CProtoNotifyUserBetting>(b_, proto_lottery::NotifyUserBetting).size();
-    ASSERT_TRUE(Await<proto_lottery::CProtoNotifyUserBetting>(
-        b_, proto_lottery::NotifyUserBetting, windows + 1, seconds(20)));
-    const auto window =
-        To<proto_lottery::CProtoNotifyUserBetting>(b_, proto_lottery::NotifyUserBetting).back();
-    ASSERT_GE(window.enable_card_type_size(), 1);
-    ASSERT_EQ(0, Bet(b_, "20", window.enable_card_type(0)));
+    // B stakes in a window of A's round: the first after the notice that A banks.
+    size_t banks = 0;
+    proto_lottery::CProtoNotifyUpDealer up;
+    for (size_t from = 0;; from = banks + 1) {
+      banks = AwaitFrom(b_, proto_lottery::NotifyUpDealer, from);
+      ASSERT_NE(kNone, banks) << "A did not take the bank\n" << server.Log();
+      ASSERT_TRUE(gateway_.ForPlayer(b_)[banks].As(&up));
+      if (up.dealer().mid() == a_) break;
+    }
+    EXPECT_EQ("1000.0", up.dealer().chip());
+    BetInAWindow(b_, "20", banks + 1, false);
+    ASSERT_FALSE(HasFailure()) << server.Log();
     // His whole fund is set aside for his round, B's stake taken.
     EXPECT_EQ(0, Fund(a_));
     EXPECT_EQ(980, Fund(b_));
@@ -305,10 +360,10 @@ TEST_F(LotteryE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNe
   EXPECT_EQ(2u, site_.ParkedFunds(sid_));
 
   ServerProcess again(endpoints(), sid_, GameServer(), 1);
-  ASSERT_TRUE(again.Start());
-  EXPECT_TRUE(gateway_.WaitFor([&] { return Fund(a_) == 1000 && Fund(b_) == 1000; },
-                               seconds(30)))
-      << again.Log();
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(1000, Fund(a_));
+  EXPECT_EQ(1000, Fund(b_));
   EXPECT_EQ(0u, site_.ParkedFunds(sid_));
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
