@@ -286,6 +286,11 @@ TEST_F(LotteryPlayTest, ARealBankersCoverPaysHisRoundWhateverHisAccountDoesMeanw
   EXPECT_EQ(fund_type(900 + 242.5), Fund(kA)) << "250 less a fee of 7.5";
   EXPECT_EQ(fund_type(1850), Fund(kB)) << "his cover less the 150 he lost";
   EXPECT_TRUE(ledger_.records().empty());
+  // His gold-log line of what he paid A shows the cover he banked with as his chips, not the
+  // account it was taken from.
+  EXPECT_EQ("2000.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
+                           std::to_string(kB) + " AND type = " +
+                           std::to_string(Tracer::emLotterySysPay)));
 }
 
 TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {
