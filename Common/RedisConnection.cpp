@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "Common/RedisRetry.h"
+
 namespace redis {
 namespace {
 
@@ -180,27 +182,30 @@ bool Connection::WaitReadable(Clock::time_point deadline) const {
 }
 
 void Connection::Run(std::promise<std::string> first_attempt) {
+  RetrySchedule schedule(options_.reconnect_interval, options_.max_reconnects);
   bool first = true;
-  int retries = 0;
   std::string reason;
   while (!Stopping()) {
     if (ctx_ == nullptr) {
       if (!first) {
-        if (retries >= options_.max_reconnects) {
+        std::chrono::milliseconds wait{0};
+        if (!schedule.Next(&wait)) {
           Notify(ConnectState::kStopped);
           SleepFailing(Clock::time_point::max(), reason);
           break;
         }
-        Notify(ConnectState::kSleeping);
-        if (!SleepFailing(Clock::now() + options_.reconnect_interval, reason)) break;
-        ++retries;
+        if (wait.count() > 0) {
+          Notify(ConnectState::kSleeping);
+          // A stop ends the wait at once: it is the retry timer's cancellation.
+          if (!SleepFailing(Clock::now() + wait, reason)) break;
+        }
       }
       Notify(ConnectState::kStart);
       std::string error;
       ConnectState failure = ConnectState::kFailed;
       const bool opened = Open(&error, &failure);
       if (opened) {
-        retries = 0;
+        schedule.Connected();
         connected_ = true;
       }
       Notify(opened ? ConnectState::kOk : failure);
@@ -215,6 +220,7 @@ void Connection::Run(std::promise<std::string> first_attempt) {
     }
     Serve();
   }
+  schedule.Stop();
   {
     std::lock_guard<std::mutex> io(io_mu_);
     Close();  // a stop asked for is not a drop

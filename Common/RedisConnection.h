@@ -45,7 +45,9 @@ using Command = std::vector<std::string>;  // the command name, then its argumen
 struct ConnectOptions {
   std::string password;  // AUTH on every new connection, only when not empty
   std::chrono::milliseconds connect_timeout{1000};
-  std::chrono::milliseconds reconnect_interval{10000};
+  // The longest wait between reconnection attempts: a lost connection is retried at once,
+  // then after waits that double up to this (RetrySchedule).
+  std::chrono::milliseconds reconnect_interval{1000};
   int max_reconnects = 31536000;  // attempts after a failure or a drop; 0 never retries
   // How long a synchronous caller waits for a reply (Client::Call, CRedisWrapper).
   std::chrono::milliseconds reply_timeout{1000};

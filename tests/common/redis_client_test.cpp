@@ -261,6 +261,22 @@ TEST_F(PrivateServerTest, ServerStoppedAndRestartedIsReconnectedInTheBackground)
   EXPECT_EQ(2, states_.Count(ConnectState::kOk));
 }
 
+// A server back after a restart is reached again right away, not after the longest wait
+// between attempts (an hour here).
+TEST_F(PrivateServerTest, ALostConnectionIsRetriedAtOnceAndThenOftenWhateverTheLongestWait) {
+  redis::ConnectOptions options = Options();
+  options.reconnect_interval = std::chrono::hours(1);
+  redis::Client client;
+  std::string error;
+  ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), options, &error)) << error;
+  server_.Stop();
+  EXPECT_TRUE(Eventually([&] { return states_.Count(ConnectState::kDropped) == 1; }));
+  ASSERT_TRUE(server_.Start(&error)) << error;
+  EXPECT_TRUE(Eventually([&] { return client.Call({"PING"}).AsString() == "PONG"; }));
+  EXPECT_EQ(2, states_.Count(ConnectState::kOk));
+  client.Disconnect();  // ends at once, whatever wait it was in
+}
+
 TEST_F(PrivateServerTest, FrozenServerTimesOutThenIsDroppedAndRecovered) {
   redis::Client client;
   std::string error;
