@@ -41,7 +41,8 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   options.reply_timeout = std::chrono::milliseconds(cfg.reply_timeout_ms_);
   options.connect_timeout = options.reply_timeout;
   options.reconnect_interval = std::chrono::milliseconds(cfg.reconnect_interval_ms_);
-  options.on_state = [](const std::string& host, int port, redis::ConnectState state) {
+  options.on_state = [this](const std::string& host, int port, redis::ConnectState state) {
+    if (state == redis::ConnectState::kOk) OnConnected();
     if (state == redis::ConnectState::kDropped) {
       FLOG_AS(ERROR, "operator()") << "redis_client_ disconnected from " << host << ":" << port;
     } else {
@@ -59,10 +60,39 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
     FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
+  catch_up_due_ = false;  // nothing fell behind before the first connection
+}
+
+void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
+                              std::function<void(std::function<void()>)> post) {
+  std::lock_guard<std::mutex> lock(catch_up_mu_);
+  catch_up_ = std::move(catch_up);
+  post_ = std::move(post);
+}
+
+void CRedisWrapper::OnConnected() {
+  catch_up_due_ = true;
+  std::lock_guard<std::mutex> lock(catch_up_mu_);
+  if (post_) post_([this] { CatchUpIfDue(); });
+}
+
+void CRedisWrapper::CatchUpIfDue() {
+  if (catching_up_ || !catch_up_due_.exchange(false)) return;
+  std::function<bool()> catch_up;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    catch_up = catch_up_;
+  }
+  if (!catch_up) return;
+  // Its own commands come back through Run: they must not start it again.
+  catching_up_ = true;
+  if (!catch_up()) catch_up_due_ = true;
+  catching_up_ = false;
 }
 
 bool CRedisWrapper::Run(const char* method, const std::string& subject, redis::Command command,
                         redis::Reply* reply) {
+  CatchUpIfDue();
   *reply = redis_client_.Call(std::move(command));
   if (!reply->IsError()) return true;
   FLOG_AS(ERROR, method) << subject << "exception:" << reply->AsString();
@@ -145,6 +175,7 @@ int CRedisWrapper::hget(const std::string& key, std::string field, std::string& 
 }
 
 int CRedisWrapper::set_asyn(const std::string& key, const std::string& value) {
+  CatchUpIfDue();
   if (!redis_client_.IsConnected()) {
     FLOG_AS(ERROR, "set_asyn") << KeySubject(key) << "exception:not connected";
     return kRedisError;

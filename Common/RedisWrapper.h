@@ -7,6 +7,9 @@
 // Boolean results are set to false before the command is sent and stay false on failure.
 // Methods are called on the event-loop thread and block it at most the reply time-out.
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +23,7 @@ struct redis_cfg {
   int port_ = 6379;
   std::string password_;               // AUTH is sent only when not empty
   int reply_timeout_ms_ = 1000;        // the longest wait for one reply
-  int reconnect_interval_ms_ = 10000;  // between reconnection attempts
+  int reconnect_interval_ms_ = 1000;  // the longest wait between reconnection attempts
 };
 
 class CRedisWrapper : public Singleton<CRedisWrapper> {
@@ -39,6 +42,16 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // Connects to cfg's host and port; a server that is down now or goes away later is
   // reconnected in the background, and commands fail with -24 meanwhile.
   void Init(redis_cfg& cfg);
+
+  // What must be put right before anything else is sent once Redis is back after a loss (the
+  // records that fell behind while it was away). After every reconnection `catch_up` runs on
+  // the event-loop thread before the next command of any method here, again before each one
+  // until it answers true (a server still loading its data refuses it at first); when `post`
+  // is given the reconnection also hands it a task that runs `catch_up` (from the connection's
+  // thread: `post` must queue the task on the event loop), so that it runs even when no
+  // command comes. Nulls clear both; call on the event loop.
+  void SetCatchUp(std::function<bool()> catch_up,
+                  std::function<void(std::function<void()>)> post = nullptr);
 
   // The wrapped client, for commands without a method here. Lives as long as the wrapper.
   redis::Client* GetRedisClient() { return &redis_client_; }
@@ -92,6 +105,12 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
            const std::vector<std::string>& args, redis::Reply& reply);
 
  private:
+  // Runs the catch-up when a reconnection made it due and it is not running already; it stays
+  // due when it does not succeed.
+  void CatchUpIfDue();
+  // Called from the connection's thread when a connection comes up.
+  void OnConnected();
+
   // Sends `command` and waits for its reply within the bound. False, after the ERROR line
   // "<method>|<subject>exception:<why>", when there is no reply or it is an error.
   bool Run(const char* method, const std::string& subject, redis::Command command,
@@ -104,5 +123,11 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   int RunForMembers(const char* method, const std::string& key, redis::Command command,
                     std::vector<std::string>& out);
 
-  redis::Client redis_client_;
+  std::mutex catch_up_mu_;  // guards the two functions against the connection's thread
+  std::function<bool()> catch_up_;
+  std::function<void(std::function<void()>)> post_;
+  std::atomic<bool> catch_up_due_{false};
+  bool catching_up_ = false;  // event-loop thread only
+
+  redis::Client redis_client_;  // last: its thread stops before the members above go
 };

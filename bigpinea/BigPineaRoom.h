@@ -268,9 +268,6 @@ class BigPineaRoom : public GameRoom {
 
   // The stand-up itself, for a player with a seat: refund, departure records, seat cleared.
   int32_t SitUp_(PlayerInterface* player);
-  // Pays the seat's stack and pending top-up back to its player (type 4) and deletes his fund
-  // record; false (logged; nothing paid, the record kept) when the refund failed.
-  bool PayStackBack(PlayerInterface* player, MaJiangSeatData* data);
   // Empties an occupied seat: chips, hand data and states cleared, the player unseated.
   void ClearSeat(Seat* seat);
 

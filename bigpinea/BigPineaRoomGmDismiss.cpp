@@ -18,12 +18,12 @@ void BigPineaRoom::GmDismiss() {
   for (const auto& [uid, player] : everyone) {
     Seat* seat = GetSeat(player->GetSeat());
     if (seat != nullptr && seat->data_ != nullptr && seat->data_->player_ == player) {
-      // A refund that fails keeps the player's fund record, so the money is paid back from
-      // it later; the dismissal goes on for the others.
-      if (!PayStackBack(player, seat->data_.get())) {
+      // A refund that is not made leaves the player's fund record claiming the stack, so the
+      // money is paid back from it later; the dismissal goes on for the others.
+      const fund_type held = seat->data_->HeldAtTable();
+      if (PayHoldingBack(player, held) != FundRecords::Payout::kPaid) {
         FLOG(ERROR) << " roomid:" << GetID() << " mid:" << uid
-                    << " player update club fund error, stack kept in the fund record:"
-                    << seat->data_->final_score_ + seat->data_->add_score_;
+                    << " refund not made, stack kept in the fund record:" << held;
       }
       ClearSeat(seat);
       player->set_final_score(0);

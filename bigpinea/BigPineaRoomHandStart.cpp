@@ -2,10 +2,12 @@
 // dealer, the start notice and the deal of every street.
 
 #include <cmath>
+#include <vector>
 
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaRoom.h"
+#include "src/FundRecords.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"
@@ -226,6 +228,7 @@ int BigPineaRoom::GetNotFantasyPlayers() {
 
 void BigPineaRoom::NotifyStartGame() {
   proto_bigpinea::CProtoNotifyStartGameBP notice;
+  std::vector<AccountStore::TableFund> funds;  // written together in one round trip
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     if (!NewIsValidSeat(*it)) continue;
     MaJiangSeatData* data = it->data_.get();
@@ -234,7 +237,7 @@ void BigPineaRoom::NotifyStartGame() {
     auto* gold = log_gold_bp_.add_item();
     gold->set_mid(mid);
     gold->set_gold(data->final_score_.str(1));
-    Player::SetRedisPlayerFund(GetClubID(), mid, data->final_score_, gold_type_);
+    funds.push_back(HoldingOf(*data));
     auto* info = notice.add_m_info();
     info->set_m_iseatno(it->no_);
     info->set_m_iscore(data->final_score_.str(1));
@@ -243,6 +246,7 @@ void BigPineaRoom::NotifyStartGame() {
     player->get_player_record_one().base_score = baseScore;
     sendAddTaskValue(mid, 2, 1);
   }
+  FundRecords::StoreAll(funds);
   notice.set_m_idealer(dealer_);
   notice.set_m_basescore(baseScore.str(1));
   notice.set_m_fantasy(fantasy_count > 0 ? 1 : 0);

@@ -3,12 +3,14 @@
 // hands, the players and the gifts, and the final report.
 
 #include <string>
+#include <vector>
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "bigpinea/BigPineaRoom.h"
+#include "src/FundRecords.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 
@@ -62,18 +64,21 @@ void BigPineaRoom::LogTextAction(const proto_bigpinea::CProtoAccountGuideCalBP* 
 }
 
 void BigPineaRoom::StatData(bool /*fold*/) {
+  // The stacks' records, written together in one round trip.
+  std::vector<AccountStore::TableFund> funds;
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     if (!NewIsValidSeat(*it)) continue;
     MaJiangSeatData* data = it->data_.get();
     PlayerInterface* player = data->player_;
     const int mid = static_cast<int>(player->GetUID());
-    Player::SetRedisPlayerFund(GetClubID(), mid, data->final_score_, gold_type_);
+    funds.push_back({GetClubID(), mid, data->final_score_, gold_type_});
     player->add_win_score(data->win_chips_);
     UpdatePlayerGameStat(player, false);
     club_mid[player->get_from_club_id()].insert(mid);
     if (data->win_chips_ > fund_type(0)) sendAddTaskValue(mid, kTaskHandWon, 1);
     if (has_cost) sendAddTaskValue(mid, kTaskFeePaid, 1);
   }
+  FundRecords::StoreAll(funds);
 }
 
 void BigPineaRoom::UpdatePlayerGameStat(PlayerInterface* player, bool /*fold*/) {

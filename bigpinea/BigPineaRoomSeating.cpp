@@ -7,7 +7,6 @@
 #include "src/RoomListener.h"
 
 namespace {
-constexpr int kRefundLogType = 4;
 constexpr int kBlacklistSeconds = 3600;
 }  // namespace
 
@@ -86,7 +85,17 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
                 << " holdpoker_size:" << poker->holdpoker_.size() << " room_state:" << room_state_;
     return proto::ERROR_INSURE_WATTING;
   }
-  if (!PayStackBack(player, data)) return proto::ERROR_FUND_OPTION;
+  // The stack goes back before the seat is let go, and never without its fund record going: a
+  // refund the account refuses, or a record Redis does not remove, keeps the player seated
+  // with his chips and his record.
+  const FundRecords::Payout payout = PayHoldingBack(player, data->HeldAtTable());
+  if (payout != FundRecords::Payout::kPaid) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
+                << " refund not made, player stays seated:" << data->HeldAtTable().str(1)
+                << " gold_type:" << gold_type_;
+    return payout == FundRecords::Payout::kClaimKept ? proto::ERROR_SERVER_REDIS_ERROR
+                                                     : proto::ERROR_FUND_OPTION;
+  }
 
   const int mid = static_cast<int>(player->GetUID());
   PlayerInterface::PlayerCarryInfo* carry = player->getCarrInfo(GetID());
@@ -118,32 +127,6 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
   ClearSeat(seat);
   RaiseEvent(RoomListener::PLAYER_SITUP, player);
   return 0;
-}
-
-bool BigPineaRoom::PayStackBack(PlayerInterface* player, MaJiangSeatData* data) {
-  const int club_id = GetCommPlayType()->m_club_id();
-  const fund_type total = data->final_score_ + data->add_score_;
-  if (total > fund_type(0)) {
-    std::string param = std::to_string(GetID());
-    std::string agent = std::to_string(player->get_agent_id());
-    bool refunded;
-    if (gold_type_ == emGt_Fund) {
-      refunded = player->update_club_fund(total, club_id, 0, GetCommPlayType()->m_gameid(),
-                                          game_count_, kRefundLogType, param, agent) == 0;
-    } else {
-      refunded = player->UpdateCardGold(static_cast<int>(total.GetValue()), GetClubID(), 0,
-                                        game_count_, kRefundLogType, param);
-    }
-    if (!refunded) {
-      // The fund record stays in Redis: nothing is lost, and the refund can be tried again.
-      FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
-                  << " refund failed:" << total.str(1) << " gold_type:" << gold_type_;
-      return false;
-    }
-  }
-  Player::DelRedisPlayerFundKey(gold_type_ == emGt_Fund ? club_id : GetClubID(),
-                                static_cast<int>(player->GetUID()), gold_type_);
-  return true;
 }
 
 void BigPineaRoom::ClearSeat(Seat* seat) {

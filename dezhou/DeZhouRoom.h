@@ -565,9 +565,6 @@ class DeZhouRoom : public GameRoom {
   void RestoreDeparted(PlayerInterface* player);
   // Whether the seat still holds chips of the running hand (its player may have left).
   bool SeatHoldsHandStake(Seat* seat);
-  // Pays `amount` back to the player's club fund (gold in a gold room), reason 4; true when
-  // paid (or nothing to pay).
-  bool PayBack(PlayerInterface* player, fund_type amount);
   // The records that make a winner bring his winnings back and that count his losses.
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
   // Pays the chips of players who left the running hand back to them (a hand cut off).

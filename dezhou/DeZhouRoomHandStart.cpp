@@ -193,12 +193,9 @@ void DeZhouRoom::NewGameReady() {
   // The table amounts' fund records, written together in one round trip.
   std::vector<AccountStore::TableFund> funds;
   for (auto it = table_->begin(); it != table_->end(); ++it) {
-    if (!NewIsValidSeat(*it)) continue;
-    PlayerInterface* player = it->data_->player_;
-    funds.push_back(
-        {GetClubID(), static_cast<int>(player->GetUID()), it->data_->final_score_, gold_type_});
+    if (NewIsValidSeat(*it)) funds.push_back(HoldingOf(*it->data_));
   }
-  AccountStore::Get().WriteTableFunds(funds);
+  FundRecords::StoreAll(funds);
 }
 
 int DeZhouRoom::GetZhuangByDZ() { return Seats().FirstDealer(Now()); }

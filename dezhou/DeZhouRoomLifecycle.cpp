@@ -144,10 +144,11 @@ void DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount) {
                                    cards, game_count_, kRefundLogType, room, "");
   }
   if (!paid) {
-    // Parked for the start-up refund rather than lost.
+    // Parked for the start-up refund rather than lost, beside whatever else his record claims
+    // (a seat he took again meanwhile).
     FLOG(ERROR) << "stake refund failed, kept in the fund record, roomid:" << GetID()
                 << ",mid:" << mid << ",stake:" << amount;
-    Player::SetRedisPlayerFund(GetClubID(), mid, amount, gold_type_);
+    FundRecords::Add(GetClubID(), mid, amount, gold_type_);
   }
 }
 
@@ -167,14 +168,13 @@ void DeZhouRoom::GmDismiss() {
     Seat* seat = GetSeat(player->GetSeat());
     MaJiangSeatData* data = GetSeatData(seat);
     if (data != nullptr && data->player_ == player) {
-      fund_type amount = data->final_score_ + data->add_score_;
+      fund_type amount = data->HeldAtTable();
       if (in_hand) amount += GetSeatHandStake(seat);
-      // A refund the account refuses leaves the player's fund record in place, holding the
-      // amount, so that the start-up refund pays it back; nothing is lost with the seat.
-      if (PayBack(player, amount)) {
-        Player::DelRedisPlayerFundKey(GetClubID(), static_cast<int>(id), gold_type_);
-      } else {
-        Player::SetRedisPlayerFund(GetClubID(), static_cast<int>(id), amount, gold_type_);
+      // A refund that is not made leaves the player's fund record claiming the amount, so that
+      // the start-up refund pays it back; nothing is lost with the seat.
+      if (PayHoldingBack(player, amount) != FundRecords::Payout::kPaid) {
+        FLOG(ERROR) << "refund not made, kept in the fund record, roomid:" << GetID()
+                    << ",mid:" << id << ",amount:" << amount;
       }
       ReleaseSeat(seat);
     }

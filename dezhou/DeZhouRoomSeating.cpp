@@ -8,13 +8,6 @@
 #include "dezhou/DeZhouRoom.h"
 #include "src/Player.h"
 
-namespace {
-
-// The occasion code of a stand-up's refund in the money records.
-constexpr int kRefundLogType = 4;
-
-}  // namespace
-
 int32_t DeZhouRoom::Enter(PlayerInterface* player) {
   player->SetConnectStatus(true);
   const bool really_enter = all_players_.count(player->GetUID()) == 0;
@@ -143,34 +136,23 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
                 << room_state_ << "pdata->m_data_dz.m_iGiveUp" << poker->m_data_dz.m_iGiveUp;
     return proto::ERROR_INSURE_WATTING;
   }
-  // The chips go back before the seat is let go: a refund the account refuses keeps the
-  // player seated with his chips (and his fund record), so nothing is lost.
-  if (!PayBack(player, data->final_score_ + data->add_score_)) {
-    FLOG(ERROR) << "refund failed, player stays seated, roomid:" << GetID()
+  // The chips go back before the seat is let go, and never without their fund record going:
+  // a refund the account refuses, or a record Redis does not remove, keeps the player seated
+  // with his chips and his record, so nothing is lost or paid twice.
+  const FundRecords::Payout payout = PayHoldingBack(player, data->HeldAtTable());
+  if (payout != FundRecords::Payout::kPaid) {
+    FLOG(ERROR) << "refund not made, player stays seated, roomid:" << GetID()
                 << ",mid:" << player->GetUID() << ",final_score_:" << data->final_score_
                 << ",add_score_:" << data->add_score_;
-    return proto::ERROR_PHP_DB_ERROR;
+    return payout == FundRecords::Payout::kClaimKept ? proto::ERROR_SERVER_REDIS_ERROR
+                                                     : proto::ERROR_PHP_DB_ERROR;
   }
-  Player::DelRedisPlayerFundKey(GetClubID(), static_cast<int>(player->GetUID()), gold_type_);
   if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = static_cast<int>(player->GetUID());
   RecordDeparture(player, *data);
   player->set_final_score(data->final_score_);
   ReleaseSeat(seat);
   RaiseEvent(RoomListener::PLAYER_SITUP, player);
   return 0;
-}
-
-bool DeZhouRoom::PayBack(PlayerInterface* player, fund_type amount) {
-  if (amount <= fund_type(0)) return true;
-  std::string room = std::to_string(GetID());
-  if (IsFundRoom()) {
-    std::string agent = std::to_string(player->get_agent_id());
-    return player->update_club_fund(amount, GetCommPlayType()->m_club_id(), 0,
-                                    GetCommPlayType()->m_gameid(), game_count_, kRefundLogType,
-                                    room, agent) == 0;
-  }
-  return player->UpdateCardGold(static_cast<int>(amount.GetValue()), GetClubID(), 0, game_count_,
-                                kRefundLogType, room);
 }
 
 void DeZhouRoom::RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data) {

@@ -37,13 +37,9 @@ void DeZhouRoom::StatData(bool /*final_report*/) {
       club_mid[club].insert(static_cast<int>(player->GetUID()));
       if (has_cost && !IsRobot(player)) sendAddTaskValue(static_cast<int>(player->GetUID()), 5, 1);
     }
-    if (in_hand) {
-      const fund_type amount = carry != nullptr ? data.final_score_ + data.add_score_
-                                                : data.final_score_;
-      funds.push_back({GetClubID(), static_cast<int>(player->GetUID()), amount, gold_type_});
-    }
+    if (in_hand) funds.push_back(HoldingOf(data));
   }
-  AccountStore::Get().WriteTableFunds(funds);
+  FundRecords::StoreAll(funds);
 }
 
 void DeZhouRoom::UpdatePlayerGameStat(PlayerInterface* player, bool bFold) {

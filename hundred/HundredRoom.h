@@ -417,10 +417,13 @@ class HundredRoom : public GameRoom {
   // first set to that amount, then each part is credited; what a credit fails to pay stays in
   // the record and in unpaid_.
   void PayMembers();
-  // Credits `amount` (nothing when not above 0) to `mid` as gold-log `type` with its action
-  // row `action`: the amount credited, 0 when the credit failed (logged).
-  fund_type CreditMember(int mid, fund_type amount, int type, int action);
-  // The fund record of `mid` holds `amount` (deleted at 0); false (logged) when Redis refused.
+  // Credits `amount` (nothing when not above 0) of the `claim` his record holds to `mid` as
+  // gold-log `type` with its action row `action`, the record first lowered by it
+  // (FundRecords::PayOut): the amount credited, 0 when the credit failed or the record could
+  // not be lowered (logged; the record claims it).
+  fund_type CreditMember(int mid, fund_type claim, fund_type amount, int type, int action);
+  // The fund record of `mid` holds `amount` (deleted at 0); false (logged) when Redis refused
+  // (the record is then set as soon as Redis answers, FundRecords).
   bool SetClaim(int mid, fund_type amount);
   void SettleSystemBanker();
   void SettlePlayerBanker();

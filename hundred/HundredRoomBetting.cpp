@@ -5,7 +5,7 @@
 #include "hundred/HundredBetCheck.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fund) {
   const int mid = static_cast<int>(player->GetUID());

@@ -1,13 +1,13 @@
 // What a settled round owes the members, paid last. Every amount stays in its member's fund
-// record until it is credited: a stop before the credit, or a credit that fails, leaves it
-// there for the start-up refund, and the room tries a failed credit again at its next
-// settlement.
+// record until it is credited, and leaves the record before the credit is made: a stop before
+// the credit, a credit that fails or a record Redis does not take (the money is then not paid)
+// leaves it there for the start-up refund, and the room tries it again at its next settlement.
 
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ void HundredRoom::PayMembers() {
   for (const auto& [mid, due] : dues) SetClaim(mid, due.Total());
   for (const auto& [mid, due] : dues) {
     fund_type left = due.Total();
-    left -= CreditMember(mid, due.payout, Tracer::emGameWin, emGA_Settlement);
-    left -= CreditMember(mid, due.prize, Tracer::emHundredPrizePoolReward, emGA_PrizeAward);
-    if (left != due.Total()) SetClaim(mid, left);
+    left -= CreditMember(mid, left, due.payout, Tracer::emGameWin, emGA_Settlement);
+    left -= CreditMember(mid, left, due.prize, Tracer::emHundredPrizePoolReward, emGA_PrizeAward);
     if (left > decimal_double(0)) {
       unpaid_[mid] = left;
     } else {
@@ -55,10 +54,13 @@ void HundredRoom::PayMembers() {
   if (dealer_ == emDlt_PlyDealer) DealerInfo.ClubFund = GetPlayerGoleNum(DealerInfo.Playerid);
 }
 
-fund_type HundredRoom::CreditMember(int mid, fund_type amount, int type, int action) {
+fund_type HundredRoom::CreditMember(int mid, fund_type claim, fund_type amount, int type,
+                                    int action) {
   if (!(amount > decimal_double(0))) return 0;
   const decimal_double fund = GetPlayerGoleNum(mid);
-  if (UpdataPlayerGoldNum(mid, amount, fund, type) != 0) {
+  auto credit = [&] { return UpdataPlayerGoldNum(mid, amount, fund, type) == 0; };
+  if (FundRecords::PayOut(GetClubID(), mid, gold_type_, claim, amount, credit) !=
+      FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not credited:" << amount
                 << " type:" << type << ", kept in his fund record";
     return 0;
@@ -68,13 +70,7 @@ fund_type HundredRoom::CreditMember(int mid, fund_type amount, int type, int act
 }
 
 bool HundredRoom::SetClaim(int mid, fund_type amount) {
-  AccountStore& store = AccountStore::Get();
-  const bool stored =
-      amount > decimal_double(0)
-          ? store.WriteTableFund(GetClubID(), mid, amount, gold_type_) == 0
-          : store.DeleteTableFund(AccountStore::TableFundKey(GetClubID(), mid, gold_type_)) == 0;
-  if (!stored) {
-    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not set to:" << amount;
-  }
-  return stored;
+  if (FundRecords::Set(GetClubID(), mid, gold_type_, amount)) return true;
+  FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not set to:" << amount;
+  return false;
 }

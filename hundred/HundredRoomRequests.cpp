@@ -11,6 +11,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/ConfigMgr.h"
+#include "src/FundRecords.h"
 
 void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
   proto_dezhou::CProtoRspRoomPlayers msg;
@@ -104,11 +105,15 @@ void HundredRoom::GmDismiss() {
     std::map<int, fund_type> held = player_bet;
     if (banker_cover_ > decimal_double(0)) held[DealerInfo.Playerid] += banker_cover_;
     for (const auto& [mid, amount] : held) {
-      if (UpdataPlayerGoldNum(mid, amount, GetPlayerGoleNum(mid), Tracer::emCreateReturn) != 0) {
-        FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not refunded:" << amount;
-        continue;
+      const fund_type fund = GetPlayerGoleNum(mid);
+      auto credit = [&] {
+        return UpdataPlayerGoldNum(mid, amount, fund, Tracer::emCreateReturn) == 0;
+      };
+      if (FundRecords::PayOut(GetClubID(), mid, gold_type_, ValueOr0(unpaid_, mid) + amount,
+                              amount, credit) != FundRecords::Payout::kPaid) {
+        FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not refunded:" << amount
+                    << ", kept in his fund record";
       }
-      SetClaim(mid, ValueOr0(unpaid_, mid));
     }
     player_bet.clear();
     banker_cover_ = 0;

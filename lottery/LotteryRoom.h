@@ -177,7 +177,11 @@ class LotteryRoom {
   // until credited.
   void PayBanker(const LotteryPlayerPtr& banker, fund_type due);
   void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker);
-  void ReleaseStakeRecord(int mid);
+  // Pays `amount` to the player (a bettor, or a real banker) and removes the fund record of what
+  // the round held of him, never one without the other (FundRecords::PayBack); a zero amount
+  // only removes it. True when done; else the
+  // record claims the amount, which the start-up refund pays.
+  bool PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount);
 
   // ---- Records ----
   std::string LogDB() const;

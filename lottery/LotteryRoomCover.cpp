@@ -7,7 +7,7 @@
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
-#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 namespace {
 
@@ -64,13 +64,10 @@ fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
 }
 
 void LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {
-  const int mid = banker->GetID();
-  if (due > 0 && !banker->AddChip(due, ChipPlace(), Tracer::emLotteryPlayGain)) {
+  if (!PayStakeRecordBack(banker, due)) {
     // The record says what he is owed: the next start pays it.
-    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " not credited:" << due.str(1)
-                << ", kept in his fund record";
-  } else {
-    ReleaseStakeRecord(mid);
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
+                << " not credited:" << due.str(1) << ", kept in his fund record";
   }
   banker_cover_ = 0;
 }

@@ -10,7 +10,7 @@
 #include "Common/trans.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
-#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 namespace {
 

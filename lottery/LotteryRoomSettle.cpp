@@ -12,7 +12,7 @@
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
-#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 namespace {
 
@@ -33,13 +33,9 @@ void LotteryRoom::Settle() {
   RoundSettlement s = SettleRound(pots_, current_card_type_, player_service_rate_);
   const fund_type banker_due = banker_cover_ + s.banker_final;
   if (banker->IsReal()) {
-    // His record says what he is owed before anybody is paid out of his cover.
-    AccountStore& store = AccountStore::Get();
-    const int stored =
-        banker_due > 0 ? store.WriteTableFund(caff_id_, banker->GetID(), banker_due, gold_type_)
-                       : store.DeleteTableFund(
-                             AccountStore::TableFundKey(caff_id_, banker->GetID(), gold_type_));
-    if (stored != 0) {
+    // His record says what he is owed before anybody is paid out of his cover (when Redis
+    // does not take it now, every payment below waits for it: FundRecords).
+    if (!FundRecords::Set(caff_id_, banker->GetID(), gold_type_, banker_due)) {
       FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
                   << " fund record not set to:" << banker_due.str(1);
     }
@@ -74,18 +70,20 @@ void LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
   }
   LogDealerPay(b.mid, b.Pay());
   LogDealerWin(b.mid, b.banker_result);
-  if (b.returned > 0 && !player->AddChip(b.returned, ChipPlace(), Tracer::emLotteryPlayGain)) {
-    // The fund record stays, so the next start gives the stakes back at least.
+  if (!PayStakeRecordBack(player, b.returned)) {
+    // The fund record claims the return instead, so the next start pays it.
     FLOG(ERROR) << "mid:" << b.mid << " return not credited:" << b.returned.str(1);
-  } else {
-    ReleaseStakeRecord(b.mid);
   }
   player->SetScore(b.returned);
   player->SetFee(b.fee);
 }
 
-void LotteryRoom::ReleaseStakeRecord(int mid) {
-  AccountStore::Get().DeleteTableFund(AccountStore::TableFundKey(caff_id_, mid, gold_type_));
+bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount) {
+  auto credit = [&] { return player->AddChip(amount, ChipPlace(), Tracer::emLotteryPlayGain); };
+  // Only real players' stakes are parked in records.
+  if (!player->IsReal()) return !(amount > fund_type(0)) || credit();
+  return FundRecords::PayBack(caff_id_, player->GetID(), gold_type_, amount, credit) ==
+         FundRecords::Payout::kPaid;
 }
 
 void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker) {

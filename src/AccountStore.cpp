@@ -158,20 +158,3 @@ AccountStore* AccountStore::Install(AccountStore* store) {
   installed = store;
   return previous;
 }
-
-bool TableFundBooking::Write(fund_type fund) {
-  AccountStore& store = AccountStore::Get();
-  const int found = store.ReadTableFund(club_id_, mid_, gold_type_, &previous_);
-  if (found < 0) return false;
-  existed_ = found == 1;
-  return store.WriteTableFund(club_id_, mid_, fund, gold_type_) == 0;
-}
-
-void TableFundBooking::Undo() {
-  AccountStore& store = AccountStore::Get();
-  if (existed_) {
-    store.WriteTableFund(club_id_, mid_, previous_, gold_type_);
-  } else {
-    store.DeleteTableFund(AccountStore::TableFundKey(club_id_, mid_, gold_type_));
-  }
-}

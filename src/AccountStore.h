@@ -11,6 +11,8 @@
 // fail, and puts the previous one back when done.
 //
 // Every operation runs on the event-loop thread; only ReadClubFundAside answers later.
+// The rooms write fund records through FundRecords, which checks every write and keeps what
+// Redis refused.
 
 #include <functional>
 #include <string>
@@ -129,27 +131,4 @@ class AccountStore {
   static AccountStore& Get();
   // Installs `store` (not owned; null puts the real one back) and answers the one it replaces.
   static AccountStore* Install(AccountStore* store);
-};
-
-// Writes the fund record of a buy-in before the money it stands for moves, and puts the
-// record back as it was when the money then does not move, so that a refund at the next
-// start never returns an amount that was not taken.
-class TableFundBooking {
- public:
-  TableFundBooking(int club_id, int mid, int gold_type)
-      : club_id_(club_id), mid_(mid), gold_type_(gold_type) {}
-
-  // Remembers the record as it stands, then writes `fund`. False, with nothing changed, when
-  // Redis could not be read or the record not written.
-  bool Write(fund_type fund);
-  // Puts the remembered record back (rewritten, or deleted when there was none). Only after a
-  // Write that answered true.
-  void Undo();
-
- private:
-  int club_id_;
-  int mid_;
-  int gold_type_;
-  bool existed_ = false;
-  fund_type previous_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <ctime>
+#include <functional>
 #include <utility>
 
 #include "Common/GwConnector.h"
@@ -10,6 +11,7 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
+#include "src/FundRecords.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
 #include "src/PlayerInterface.h"
@@ -86,6 +88,13 @@ int32_t GameMgr::Initialize() {
     config->GetAppCfg()->getConfig("redis", "password", redis.password_);
   }
   CRedisWrapper::getInstance()->Init(redis);
+  // Fund records that fell behind while Redis was away are written first thing once it is
+  // back, before any other command and without waiting for one.
+  boost::asio::io_service* ios = &ios_;
+  CRedisWrapper::getInstance()->SetCatchUp([] { return FundRecords::CatchUp(); },
+                                           [ios](std::function<void()> task) {
+                                             ios->post(std::move(task));
+                                           });
 
   if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
     FLOG(ERROR) << "roommgr_ init failed";
@@ -125,6 +134,7 @@ int32_t GameMgr::Initialize() {
 }
 
 void GameMgr::ShutDown() {
+  CRedisWrapper::getInstance()->SetCatchUp(nullptr);
   // Robots leave their rooms through the kick callback, so the rooms must still exist; the
   // rooms go before the players they may still point at.
   robot_mgr_.reset();

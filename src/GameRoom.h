@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "poker/CardData.h"
+#include "src/FundRecords.h"
 #include "src/GameRoomBase.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotGameRecord.h"
@@ -399,6 +400,17 @@ class GameRoom : public GameRoomBase {
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
   std::map<int, std::string> club_names_;  // ClubNameOf's, for the session
+
+  // ---- what the table holds of its players ----
+
+  // The fund record of the seated player of `data`: what the table holds of him
+  // (MaJiangSeatData::HeldAtTable).
+  AccountStore::TableFund HoldingOf(const MaJiangSeatData& data);
+  // Pays `amount` the table holds of `player` back to his account (club fund, or gold in a gold
+  // room) and removes his fund record, never one without the other (FundRecords::PayBack). Not
+  // kPaid: the claim stands in the record for the amount, so the caller keeps the money at the
+  // table or leaves it to the start-up refund.
+  FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount);
 
  private:
   // The occasion code of a buy-in in the money records.

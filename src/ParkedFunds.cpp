@@ -8,6 +8,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "src/AccountStore.h"
+#include "src/FundRecords.h"
 
 namespace {
 
@@ -24,23 +25,31 @@ std::string ParkedFunds::Pattern(int server_id, int club_id) {
 }
 
 int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
+  // Records that fell behind while Redis was away are put right before any is paid.
+  if (!FundRecords::CatchUp()) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "records not up to date, nothing refunded";
+    return 0;
+  }
   std::vector<std::string> keys;
   if (redis_->scan(pattern, keys) != 0 || keys.empty()) return 0;
   int refunded = 0;
   for (const std::string& key : keys) {
     Record record;
     if (!Read(key, &record)) continue;
+    // The claim goes before the money: a record that outlived its refund would pay it again at
+    // the next start. A refund that fails puts the claim back.
+    bool deleted = false;
+    if (redis_->del({key}, deleted) != 0 || !deleted) {
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not deleted, not refunded,key:"
+                                                    << key;
+      continue;
+    }
     if (!Refund(record, game_id)) {
       FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
           << "refund failed, record kept,key:" << key << ",player:" << record.player
           << ",clubid:" << record.club_id << ",fund:" << fund_type(record.fund)
           << ",gold_type:" << record.gold_type;
-      continue;
-    }
-    bool deleted = false;
-    if (redis_->del({key}, deleted) != 0 || !deleted) {
-      // The money is back; the record left behind would pay it a second time.
-      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "refunded but not deleted,key:" << key;
+      Restore(key, record);
       continue;
     }
     ++refunded;
@@ -49,10 +58,17 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
 }
 
 bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
-  AccountStore& store = AccountStore::Get();
-  fund_type parked = 0;
-  if (store.ReadTableFund(club_id, mid, kRoomCards, &parked) < 0) return false;
-  return store.WriteTableFund(club_id, mid, parked + fund_type(cards), kRoomCards) == 0;
+  return FundRecords::Add(club_id, mid, fund_type(cards), kRoomCards);
+}
+
+void ParkedFunds::Restore(const std::string& key, const Record& record) {
+  bool stored = false;
+  if (redis_->hmset(key, record.fields, stored) == 0 && stored) return;
+  // Nowhere left to find it but this line.
+  FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+      << "refund failed and record lost,key:" << key << ",player:" << record.player
+      << ",clubid:" << record.club_id << ",fund:" << fund_type(record.fund)
+      << ",gold_type:" << record.gold_type;
 }
 
 bool ParkedFunds::Read(const std::string& key, Record* record) {
@@ -65,6 +81,7 @@ bool ParkedFunds::Read(const std::string& key, Record* record) {
   for (size_t i = 0; i + 1 < fields.size(); i += 2) {
     const std::string& name = fields[i];
     const std::string& value = fields[i + 1];
+    record->fields.emplace_back(name, value);
     if (name == "player") record->player = STOI(value);
     if (name == "clubid") record->club_id = STOI(value);
     if (name == "gold_type") record->gold_type = STOI(value);

@@ -9,14 +9,17 @@
 // fee of a room that never opened) are parked the same way, under gold type 2, which no
 // table writes, so a table's record never hides or replaces them.
 //
-// Each record is deleted right after its own refund succeeded: a crash in the middle, or
-// a record that could not be refunded, never gets a player paid twice at the next start.
-// A failed refund is logged and its record kept for the next attempt.
+// Each record is deleted right before its own refund: a crash in the middle, or a record that
+// could not be deleted, never gets a player paid twice at the next start. A failed refund is
+// logged and its record written back for the next attempt. Records that fell behind while
+// Redis was away (FundRecords) are brought up to date first.
 //
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CRedisWrapper;
 
@@ -34,9 +37,9 @@ class ParkedFunds {
   // name. Returns how many records were refunded and deleted.
   int RefundAll(const std::string& pattern, int game_id);
 
-  // Adds `cards` room cards to what the player's record in `club_id` already holds for him,
-  // through the installed AccountStore; false (nothing changed) when Redis could not be read
-  // or written.
+  // Adds `cards` room cards to what the player's record in `club_id` already holds for him
+  // (FundRecords::Add); false when Redis did not take it now: the addition is then due, and
+  // made as soon as Redis answers again.
   static bool ParkRoomCards(int club_id, int mid, int cards);
 
  private:
@@ -46,12 +49,15 @@ class ParkedFunds {
     int club_id = 0;
     int gold_type = 0;
     double fund = 0;
+    std::vector<std::pair<std::string, std::string>> fields;  // as read, to write it back
   };
 
   // Reads the record under `key`; false when Redis gave no hash (logged) or it is gone.
   bool Read(const std::string& key, Record* record);
   // Gives the record's amount back; true when the money moved.
   static bool Refund(const Record& record, int game_id);
+  // Writes a record whose refund failed back under `key`; logs the amount when it cannot.
+  void Restore(const std::string& key, const Record& record);
 
   CRedisWrapper* redis_;
 };

@@ -248,12 +248,12 @@ class Player : public PlayerBase {
                               const std::string& param2);
   // Any player's gold count; 0 for an id above 999999 (no query) or on failure.
   static int GetCardCount(int mid);
-  // The Redis fund record of a table amount: 0, or -1 when it was not stored.
+  // The Redis fund record of a table amount (FundRecords::Store): 0, or -1 when it was not
+  // stored now (it is written as soon as Redis answers again).
   static int SetRedisPlayerFund(int clubid, int mid, fund_type fund, int gold_type);
-  // Deletes the record of that club, player and money kind, or of exactly the key given.
-  // 0, or -1 when Redis failed (logged).
+  // Deletes the record of that club, player and money kind, a claim that is void
+  // (FundRecords::Drop): 0, or -1 when Redis failed (the deletion is then due).
   static int DelRedisPlayerFundKey(int clubid, int mid, int gold_type);
-  static int DelRedisPlayerFundKey(const std::string& redis_key);
 
   // The agent's profit rate: "0" without an agent, "0.5" when the agent has no single rate.
   static std::string get_agent_profit_rate(int mid, int agent_id);

@@ -4,6 +4,7 @@
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "src/AccountRecords.h"
+#include "src/FundRecords.h"
 #include "src/Player.h"
 
 int Player::GetCardCount() {

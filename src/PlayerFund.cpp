@@ -3,6 +3,7 @@
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "src/AccountRecords.h"
+#include "src/FundRecords.h"
 #include "src/Player.h"
 
 namespace {
@@ -111,13 +112,9 @@ int Player::insert_gold_log_(int mid, fund_type change, int club_id, fund_type c
 }
 
 int Player::SetRedisPlayerFund(int clubid, int mid, fund_type fund, int gold_type) {
-  return AccountStore::Get().WriteTableFund(clubid, mid, fund, gold_type);
+  return FundRecords::Store(clubid, mid, fund, gold_type) ? 0 : -1;
 }
 
 int Player::DelRedisPlayerFundKey(int clubid, int mid, int gold_type) {
-  return DelRedisPlayerFundKey(AccountStore::TableFundKey(clubid, mid, gold_type));
-}
-
-int Player::DelRedisPlayerFundKey(const std::string& redis_key) {
-  return AccountStore::Get().DeleteTableFund(redis_key);
+  return FundRecords::Drop(clubid, mid, gold_type) ? 0 : -1;
 }

@@ -71,6 +71,11 @@ class MaJiangSeatData : public SeatData {
   std::string latitude_;
   int32_t apply_time_ = 0;
   bool hangup_game_ = false;
+
+  // What the table holds of the seat's player outside the pots of a running hand: his chips
+  // and the approved top-up waiting for the next hand (taken from his account already). His
+  // fund record claims this between hands, in every room.
+  score_value_type HeldAtTable() const { return final_score_ + add_score_; }
 };
 
 class PokerData {

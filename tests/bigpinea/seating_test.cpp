@@ -124,9 +124,9 @@ TEST_F(SeatingTest, AFailedRefundKeepsThePlayerSeatedAndHisFundRecord) {
   BpRoom* room = SeatedRoom(2);
   Player::SetRedisPlayerFund(kClub, 1001, 200, 0);
   ASSERT_TRUE(HasFundRecord(1001));
-  ledger_.SetFailing(true);
+  ledger_.SetFailingFor(1001, true);
   ASSERT_EQ(0, Send(At(1), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp()));
-  ledger_.SetFailing(false);
+  ledger_.SetFailingFor(1001, false);
   EXPECT_EQ(At(1)->Last<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp).err(), -100);
   EXPECT_TRUE(HasFundRecord(1001));
   EXPECT_EQ(room->GetSeatData(1)->player_, At(1));

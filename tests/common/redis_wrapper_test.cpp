@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Common/RedisWrapper.h"
 #include "support/private_redis_server.h"
@@ -336,6 +339,77 @@ TEST_F(RedisWrapperPrivateServerTest, StoppedAndRestartedServer) {
   EXPECT_TRUE(Eventually([&] { return redis.sadd("s", "back", flag) == 0; }));
   EXPECT_TRUE(flag);
   EXPECT_EQ(2, log.Count(google::GLOG_INFO, "(INFO) operator()|successful authentication"));
+}
+
+// What fell behind during an outage goes first once Redis is back: after a reconnection the
+// catch-up runs before the next command (and again before each one until it gets through), or
+// as soon as the task posted for it runs. A restarted server may be reached once more while it
+// dies, so the tests count nothing that such a blink could repeat.
+TEST_F(RedisWrapperPrivateServerTest, TheCatchUpRunsBeforeAnythingElseAfterAReconnection) {
+  testsupport::PrivateRedisServer server;
+  if (!StartServer(&server)) GTEST_SKIP() << "no redis-server";
+  CRedisWrapper redis;
+  redis_cfg cfg = Config(server, "");
+  redis.Init(cfg);
+  bool flag = false;
+  std::vector<std::string> order;
+  redis.SetCatchUp([&] {
+    // Its own commands do not start it again.
+    redis.sadd("order", "catch-up", flag);
+    order.push_back("catch-up");
+    return true;
+  });
+  ASSERT_EQ(0, redis.sadd("order", "first", flag));
+  order.push_back("first");
+  EXPECT_EQ((std::vector<std::string>{"first"}), order) << "nothing to catch up at the start";
+
+  server.Stop();
+  ASSERT_TRUE(StartServer(&server));
+  ASSERT_TRUE(Eventually([&] { return redis.sadd("order", "next", flag) == 0; }));
+  order.push_back("next");
+  ASSERT_EQ(0, redis.sadd("order", "after", flag));
+  order.push_back("after");
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"catch-up", "next", "after"}),
+            std::vector<std::string>(order.end() - 3, order.end()));
+
+  // A catch-up that does not get through (a server still loading its data) is tried again
+  // before each command until it does, and not after.
+  int tries = 0;
+  redis.SetCatchUp([&] { return ++tries >= 3; });
+  server.Stop();
+  ASSERT_TRUE(StartServer(&server));
+  ASSERT_TRUE(Eventually([&] { return redis.GetRedisClient()->IsConnected(); }));
+  ASSERT_TRUE(Eventually([&] { return redis.sadd("order", "one", flag) == 0 && tries >= 3; }));
+  const int settled = tries;
+  ASSERT_EQ(0, redis.sadd("order", "two", flag));
+  EXPECT_EQ(settled, tries);
+
+  // With a place to post it, the catch-up needs no command to run.
+  std::mutex mu;
+  std::vector<std::function<void()>> posted;
+  redis.SetCatchUp(
+      [&] {
+        order.push_back("posted catch-up");
+        return true;
+      },
+      [&](std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(mu);
+        posted.push_back(std::move(task));
+      });
+  server.Stop();
+  ASSERT_TRUE(StartServer(&server));
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return redis.GetRedisClient()->IsConnected() && !posted.empty();
+  }));
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    tasks.swap(posted);
+  }
+  for (auto& task : tasks) task();
+  EXPECT_EQ("posted catch-up", order.back());
 }
 
 TEST_F(RedisWrapperPrivateServerTest, ServerDownAtStartIsReachedLater) {

@@ -2,7 +2,8 @@
 // two members buy in with his approval and play two hands heads-up (a fold, then an all-in
 // run out to a showdown) and leave. The stacks, the club funds and the fees follow from the
 // cards shown, nobody sees another's hole cards, and every record runs on the real schema. A
-// server stopped in the middle of a hand gives every stack back when it starts again.
+// server stopped in the middle of a hand gives every stack back when it starts again, and a
+// Redis outage while a hand settles creates no money.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/RedisClient.h"
@@ -23,6 +25,8 @@
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
+#include "support/private_redis_server.h"
+#include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
 #include "tools/scripted_client.h"
 
@@ -88,6 +92,39 @@ class HoldemE2eTest : public SiteTest {
     redis::Reply reply = redis_.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
     for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
     return keys;
+  }
+  // `mid` in `seat` asks to stand up: the code of the room's answer to him (351), -1 when
+  // none came.
+  int StandUp(standin::ScriptedClient& client, int mid, int seat) {
+    const size_t before = gateway_.ForPlayer(mid).size();
+    client.Send(mid, proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+    int answer = -1;
+    gateway_.WaitFor([&] {
+      const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
+      for (size_t i = before; i < packets.size(); ++i) {
+        proto::CProtoNotifyPlayerSitUp up;
+        if (packets[i].cmd == proto::NotifyPlayerSitUp && packets[i].As(&up) &&
+            up.seatno() == seat) {
+          answer = up.err();
+          return true;
+        }
+      }
+      return false;
+    });
+    return answer;
+  }
+  // Asks again, while the answer is that Redis is not there, until he stands up; false when
+  // another answer came or five seconds passed.
+  bool StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int mid, int seat) {
+    const auto deadline = std::chrono::steady_clock::now() + seconds(5);
+    for (;;) {
+      const int answer = StandUp(client, mid, seat);
+      if (answer == 0) return true;
+      if (answer != proto::ERROR_SERVER_REDIS_ERROR || std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   int sid_ = 0;
   standin::HoldemPlayers players_;
@@ -274,6 +311,59 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
   again.Signal(SIGTERM);
   EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+// Redis away while a hand settles: the fund records cannot follow the hand, so nobody is paid
+// while his record still claims his stack of before it; once Redis is back the server puts the
+// records right first, the players stand up paid once, and the next start finds nothing to
+// refund. The club's money ends as the hand left it. The server runs on a Redis of the test's
+// own that keeps its data, taken away and brought back as a crashed Redis would be.
+TEST_F(HoldemE2eTest, ARedisOutageWhileAHandSettlesCreatesNoMoney) {
+  testsupport::PrivateRedisServer own_redis("", true);
+  std::string error;
+  ASSERT_TRUE(own_redis.Start(&error)) << error;
+  standin::GatewayDirectory directory;
+  ASSERT_TRUE(directory.Connect("127.0.0.1", own_redis.port(), "", &error) &&
+              directory.Add(gateway_.Entry(), &error))
+      << error;
+  testsupport::ServiceEndpoints ep = endpoints();
+  ep.redis_host = "127.0.0.1";
+  ep.redis_port = own_redis.port();
+  ep.redis_password = "";
+  redis::Client records;
+  ASSERT_TRUE(records.Connect("127.0.0.1", own_redis.port(), redis::ConnectOptions(), &error));
+
+  ServerProcess server(ep, sid_, GameServer());
+  Serve(server);
+  if (HasFatalFailure()) return;
+  std::ostringstream log;
+  standin::ScriptedClient client(gateway_, log);
+  standin::HoldemSession session(client, players_);
+  ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
+  own_redis.Stop();
+  ASSERT_TRUE(session.PlayFirstHand()) << session.game().failure << log.str();
+  EXPECT_EQ(proto::ERROR_SERVER_REDIS_ERROR, StandUp(client, players_.a, 1))
+      << "paid now, his record of 200 would be paid again";
+  EXPECT_EQ("800.0", Fund(players_.a));
+
+  ASSERT_TRUE(own_redis.Start(&error)) << error;
+  // The server is back on Redis within moments, long before the next hand would start.
+  EXPECT_TRUE(StandsUpOnceRedisIsBack(client, players_.a, 1)) << log.str();
+  EXPECT_TRUE(StandsUpOnceRedisIsBack(client, players_.b, 2)) << log.str();
+  EXPECT_EQ("1001.9", Fund(players_.a));
+  EXPECT_EQ("998.0", Fund(players_.b));
+  EXPECT_TRUE(records.Call({"KEYS", "PLAYINY_FUND:*"}).AsArray().empty());
+  server.Signal(SIGTERM);
+  ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+
+  ServerProcess again(ep, sid_, GameServer());
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("1001.9", Fund(players_.a));
+  EXPECT_EQ("998.0", Fund(players_.b));
+  EXPECT_EQ("1000.1", Fund(players_.creator));
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
 }
 
 int Ledger::WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) {
+  if (record_store_ != nullptr) {
+    const int rc = record_store_->WriteTableFund(club_id, mid, fund, gold_type);
+    calls_.push_back(Call{"write_record", mid, club_id, fund, gold_type, rc == 0});
+    return rc;
+  }
   calls_.push_back(Call{"write_record", mid, club_id, fund, gold_type, !failing_});
   if (failing_) return -1;
   records_[TableFundKey(club_id, mid, gold_type)] = fund;
@@ -60,6 +65,7 @@ int Ledger::WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) 
 }
 
 int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) {
+  if (record_store_ != nullptr) return record_store_->ReadTableFund(club_id, mid, gold_type, fund);
   if (failing_) return -1;
   auto it = records_.find(TableFundKey(club_id, mid, gold_type));
   if (it == records_.end()) return 0;
@@ -68,6 +74,11 @@ int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) 
 }
 
 int Ledger::DeleteTableFund(const std::string& key) {
+  if (record_store_ != nullptr) {
+    const int rc = record_store_->DeleteTableFund(key);
+    calls_.push_back(Call{"delete_record", 0, 0, 0, 0, rc == 0});
+    return rc;
+  }
   calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_});
   if (failing_) return -1;
   records_.erase(key);

@@ -37,6 +37,9 @@ class Ledger : public AccountStore {
 
   // While set, every change and record write is refused (nothing moves).
   void SetFailing(bool failing) { failing_ = failing; }
+  // Hands the fund records to `store` (not owned; the real store keeps them in Redis) from now
+  // on, so that a test sees what Redis does to them; null: the ledger keeps them in records().
+  void KeepRecordsIn(AccountStore* store) { record_store_ = store; }
   // While set, every fund and gold change of `mid` is refused, as for an account the database
   // cannot update; other players' changes go through.
   void SetFailingFor(int mid, bool failing) {
@@ -75,6 +78,7 @@ class Ledger : public AccountStore {
   std::vector<Call> calls_;
   bool failing_ = false;
   std::set<int> failing_mids_;
+  AccountStore* record_store_ = nullptr;
 };
 
 }  // namespace roomtest

@@ -1,5 +1,7 @@
 #include "harness/room_fixture.h"
 
+#include "src/FundRecords.h"
+
 namespace roomtest {
 
 RoomFixture::RoomFixture()
@@ -11,6 +13,7 @@ RoomFixture::RoomFixture()
 
 RoomFixture::~RoomFixture() {
   rooms_.clear();
+  FundRecords::ForgetDue();  // records a test left due are no business of the next
   AccountStore::Install(real_store_);
   timer_.reset();
   io_.poll();  // lets the closed timer queue free itself

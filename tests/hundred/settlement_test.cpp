@@ -5,7 +5,9 @@
 #include <memory>
 #include <random>
 
+#include "harness/redis_outage.h"
 #include "stakes_fixture.h"
+#include "support/service_test.h"
 
 namespace hundredtest {
 namespace {
@@ -282,6 +284,42 @@ class JackpotDeals : public RandomSource {
   std::mt19937_64 random_;
   std::unique_ptr<roomtest::StackedDeck> deck_;
 };
+
+// A round that settles while Redis is away: nobody is paid with his stake record still there
+// (it would be paid again at the next start); each record is brought to what the round owes
+// him once Redis is back, and the start-up refund pays exactly that.
+TEST_F(SettlementTest, ARoundSettledWhileRedisIsDownPaysEveryWinnerOnce) {
+  roomtest::RedisOutage redis(&ledger_, real_store_);
+  if (!redis.Started()) {
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
+    GTEST_SKIP() << redis.error();
+  }
+  StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
+  FakePlayer* banker = Player(1001, 1000);
+  RoomUnderTest* room = OpenWithPlayerBanker(banker);
+  room->SetCostRate(5);
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  ASSERT_EQ(fund_type(1000), redis.Claim(kClub, 1001)) << "the banker's cover, set aside";
+  const fund_type before = ledger_.Total() + 1000;
+  ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
+  ASSERT_EQ(0, Bet(p2, 80, {{3, "50"}, {4, "30"}}).err());
+  redis.GoDown();
+  AdvanceTo(RoundAt(2, kResults));
+
+  EXPECT_EQ(fund_type(900), Fund(p1)) << "his win waits for his record";
+  EXPECT_EQ(fund_type(920), Fund(p2));
+  EXPECT_EQ(fund_type(0), Fund(banker)) << "his cover less his loss waits too";
+  ASSERT_TRUE(redis.ComeBack()) << redis.error();
+  EXPECT_EQ(fund_type(195), redis.Claim(kClub, 1002)) << "200 back less a fee of 5";
+  EXPECT_EQ(std::nullopt, redis.Claim(kClub, 1003)) << "a lost stake leaves no claim";
+  EXPECT_EQ(fund_type(980), redis.Claim(kClub, 1001)) << "1000 less the 20 he lost";
+
+  EXPECT_EQ(2, redis.RefundAtStart());
+  EXPECT_EQ(fund_type(1095), Fund(p1));
+  EXPECT_EQ(fund_type(920), Fund(p2));
+  EXPECT_EQ(fund_type(980), Fund(banker));
+  EXPECT_TRUE(ledger_.Conserves(before, room->round_fees()));
+}
 
 // Random stakes over many rounds: every round's money adds up, the players' changes against
 // the pools, fees, agents' share and system gain. A player banker's fund is changed between

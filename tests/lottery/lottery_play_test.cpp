@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Common/Tracer.h"
+#include "harness/redis_outage.h"
 #include "lottery_room_fixture.h"
+#include "support/service_test.h"
 
 namespace lotterytest {
 namespace {
@@ -291,6 +293,34 @@ TEST_F(LotteryPlayTest, ARealBankersCoverPaysHisRoundWhateverHisAccountDoesMeanw
   EXPECT_EQ("2000.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
                            std::to_string(kB) + " AND type = " +
                            std::to_string(Tracer::emLotterySysPay)));
+}
+
+// A round that settles while Redis is away: nobody is paid while his record still claims his
+// stakes or cover (the next start would pay them again); once Redis is back each record claims
+// what the round owes him, and the start-up refund pays exactly that.
+TEST_F(LotteryPlayTest, ARoundSettledWhileRedisIsDownPaysEveryoneOnce) {
+  roomtest::RedisOutage redis(&ledger_, previous_store_);
+  if (!redis.Started()) {
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
+    GTEST_SKIP() << redis.error();
+  }
+  BankerB(2000);
+  if (HasFailure()) return;
+  ASSERT_EQ(kB, room_->dealers().front()->GetID());
+  ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0
+  ASSERT_EQ(fund_type(100), redis.Claim(kClub, kA));
+  redis.GoDown();
+  RunSeconds(57);
+  ASSERT_EQ(LotteryRoom::SettleAccounts, room_->GetGameState());
+  EXPECT_EQ(fund_type(900), Fund(kA)) << "his return waits for his record";
+  EXPECT_EQ(fund_type(0), Fund(kB)) << "his cover too";
+
+  ASSERT_TRUE(redis.ComeBack()) << redis.error();
+  EXPECT_EQ(fund_type(242.5), redis.Claim(kClub, kA)) << "250 less a fee of 7.5";
+  EXPECT_EQ(fund_type(1850), redis.Claim(kClub, kB)) << "his cover less the 150 he lost";
+  EXPECT_EQ(2, redis.RefundAtStart());
+  EXPECT_EQ(fund_type(900 + 242.5), Fund(kA));
+  EXPECT_EQ(fund_type(1850), Fund(kB));
 }
 
 TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {

@@ -221,7 +221,7 @@ TEST_F(PlayerMoneyTest, FundRecordsAreDeletedByExactKey) {
   EXPECT_EQ(FundRecord(Id(2), Id(0), 0), "");
   EXPECT_NE(FundRecord(Id(2), Id(0), 1), "");
   EXPECT_EQ(Player::DelRedisPlayerFundKey(Id(2), Id(0), 0), 0) << "absent already";
-  EXPECT_EQ(Player::DelRedisPlayerFundKey(AccountStore::TableFundKey(Id(2), Id(0), 1)), 0);
+  EXPECT_EQ(Player::DelRedisPlayerFundKey(Id(2), Id(0), 1), 0);
   EXPECT_EQ(FundRecord(Id(2), Id(0), 1), "");
 }
 

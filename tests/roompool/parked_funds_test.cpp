@@ -65,7 +65,9 @@ TEST_F(ParkedFundsTest, PatternsNeverMatchALongerClubId) {
   EXPECT_EQ("PLAYINY_FUND:" + sid + ":*", Pattern(0));
 }
 
-TEST_F(ParkedFundsTest, EachRecordIsRefundedThenDeletedBeforeTheNext) {
+// The claim goes before the money: a refund made with its record still there would be paid
+// again at the next start if the record then could not be deleted.
+TEST_F(ParkedFundsTest, EachRecordIsDeletedThenRefundedBeforeTheNext) {
   ledger_.SetFund(501, 12, 100);
   ledger_.SetGold(502, 7);
   Park(12, 501, "12.5", 0);
@@ -80,10 +82,10 @@ TEST_F(ParkedFundsTest, EachRecordIsRefundedThenDeletedBeforeTheNext) {
     EXPECT_EQ(12, call.club_id);
     EXPECT_TRUE(call.applied);
   }
-  // The second refund ran with the first record already gone.
+  // Each refund ran with its own record already gone.
   ASSERT_EQ(2u, ledger_.seen.size());
-  EXPECT_EQ(2u, ledger_.seen[0].size());
-  EXPECT_EQ(1u, ledger_.seen[1].size());
+  EXPECT_EQ(1u, ledger_.seen[0].size());
+  EXPECT_EQ(0u, ledger_.seen[1].size());
   EXPECT_TRUE(Keys(Pattern(0)).empty());
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,8 +35,8 @@ int FreePort() {
 
 }  // namespace
 
-PrivateRedisServer::PrivateRedisServer(std::string password)
-    : password_(std::move(password)), port_(FreePort()) {}
+PrivateRedisServer::PrivateRedisServer(std::string password, bool keeps_data)
+    : password_(std::move(password)), keeps_data_(keeps_data), port_(FreePort()) {}
 
 PrivateRedisServer::~PrivateRedisServer() { Stop(); }
 
@@ -43,8 +44,9 @@ bool PrivateRedisServer::Start(std::string* error) {
   Stop();
   std::vector<std::string> args = {
       "redis-server", "--port",    std::to_string(port_), "--bind", "127.0.0.1",
-      "--save",       "",          "--appendonly",        "no",     "--dir",
-      dir_.File(""),  "--logfile", dir_.File("redis.log")};
+      "--save",       "",          "--appendonly",        keeps_data_ ? "yes" : "no",
+      "--appendfsync", "always",   "--dir",               dir_.File(""),
+      "--logfile",    dir_.File("redis.log")};
   if (!password_.empty()) {
     args.push_back("--requirepass");
     args.push_back(password_);
@@ -98,8 +100,10 @@ bool PrivateRedisServer::Answers() const {
       redisConnectWithTimeout("127.0.0.1", port_, tv), redisFree);
   if (!ctx || ctx->err != 0) return false;
   auto* reply = static_cast<redisReply*>(redisCommand(ctx.get(), "PING"));
-  // A server with a password answers PING with NOAUTH: it is up all the same.
-  const bool up = reply != nullptr;
+  // A server with a password answers PING with NOAUTH: it is up all the same. One still
+  // loading its data answers LOADING and refuses every command yet.
+  const bool up = reply != nullptr && !(reply->type == REDIS_REPLY_ERROR &&
+                                        std::string(reply->str).rfind("LOADING", 0) == 0);
   freeReplyObject(reply);
   return up;
 }

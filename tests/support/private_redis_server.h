@@ -12,8 +12,10 @@ namespace testsupport {
 
 class PrivateRedisServer {
  public:
-  // `password` empty: the server asks for none.
-  explicit PrivateRedisServer(std::string password = "");
+  // `password` empty: the server asks for none. With `keeps_data` every write is on disk
+  // before it is answered, so what the server held is there again after Stop (a crash) and
+  // Start, as on a production server; without, every Start begins empty.
+  explicit PrivateRedisServer(std::string password = "", bool keeps_data = false);
   ~PrivateRedisServer();  // stops the server
   PrivateRedisServer(const PrivateRedisServer&) = delete;
   PrivateRedisServer& operator=(const PrivateRedisServer&) = delete;
@@ -33,6 +35,7 @@ class PrivateRedisServer {
   bool Answers() const;
 
   std::string password_;
+  bool keeps_data_;
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;

@@ -1,0 +1,61 @@
+#include "harness/redis_outage.h"
+
+#include "Common/RedisWrapper.h"
+#include "src/FundRecords.h"
+#include "src/ParkedFunds.h"
+#include "src/ServerGlobals.h"
+#include "support/eventually.h"
+
+namespace roomtest {
+
+namespace {
+
+CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
+
+}  // namespace
+
+RedisOutage::RedisOutage(Ledger* ledger, AccountStore* real_store)
+    : ledger_(ledger), real_store_(real_store) {
+  if (!server_.Start(&error_)) return;
+  redis_cfg cfg;
+  cfg.host_ = "127.0.0.1";
+  cfg.port_ = server_.port();
+  cfg.reply_timeout_ms_ = 300;
+  CRedisWrapper::Destroy();
+  Wrapper()->Init(cfg);
+  Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
+  if (!Wrapper()->GetRedisClient()->IsConnected()) error_ = "the wrapper did not connect";
+  ledger_->KeepRecordsIn(real_store_);
+}
+
+RedisOutage::~RedisOutage() {
+  ledger_->KeepRecordsIn(nullptr);
+  FundRecords::ForgetDue();
+  CRedisWrapper::Destroy();
+}
+
+void RedisOutage::GoDown() {
+  server_.Stop();
+  testsupport::Eventually([] { return !Wrapper()->GetRedisClient()->IsConnected(); });
+}
+
+bool RedisOutage::ComeBack() {
+  if (!server_.Start(&error_)) return false;
+  if (testsupport::Eventually([] { return Wrapper()->GetRedisClient()->IsConnected(); })) {
+    return true;
+  }
+  error_ = "the wrapper did not reconnect";
+  return false;
+}
+
+std::optional<fund_type> RedisOutage::Claim(int club_id, int mid, int gold_type) {
+  fund_type fund = 0;
+  if (real_store_->ReadTableFund(club_id, mid, gold_type, &fund) != 1) return std::nullopt;
+  return fund;
+}
+
+int RedisOutage::RefundAtStart(int game_id) {
+  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+}
+
+}  // namespace roomtest

@@ -1,0 +1,57 @@
+#pragma once
+// Fund records kept in a Redis server of the test's own, which the test takes away and brings
+// back as an outage does: the ledger keeps the players' money and hands the records to the real
+// account store, whose Redis wrapper (the server's one) is pointed at that server. The server
+// keeps its data on disk, so what it held before it went down is there again when it is back.
+// A room test thus sees what a real outage does to the records, and runs the start-up refund
+// on what they claim.
+//
+//   RedisOutage redis(&ledger_, real_store_);   // in a RoomFixture test
+//   ASSERT_TRUE(redis.Started()) << redis.error();
+//   redis.GoDown();  ... the room's records fail ...
+//   ASSERT_TRUE(redis.ComeBack());
+//   EXPECT_EQ(0, redis.RefundAtStart());
+
+#include <optional>
+#include <string>
+
+#include "harness/ledger.h"
+#include "support/private_redis_server.h"
+
+namespace roomtest {
+
+class RedisOutage {
+ public:
+  // Starts the server, points the wrapper at it (catching the records up first after every
+  // reconnection, as the server does) and hands the ledger's records to `real_store` (the real
+  // account store; neither is owned).
+  RedisOutage(Ledger* ledger, AccountStore* real_store);
+  // The ledger keeps its records itself again; the wrapper goes, and nothing stays due.
+  ~RedisOutage();
+  RedisOutage(const RedisOutage&) = delete;
+  RedisOutage& operator=(const RedisOutage&) = delete;
+
+  // Whether the constructor got the server running and reached; error() says why not.
+  bool Started() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // The server goes away (killed, as in a crash); the wrapper's connection is lost.
+  void GoDown();
+  // The server starts again and the wrapper has reconnected; false (error() set) when not.
+  bool ComeBack();
+
+  // What the record of `mid` in `club_id` claims, read straight from the server; none when
+  // there is no record.
+  std::optional<fund_type> Claim(int club_id, int mid, int gold_type = 0);
+  // The start-up refund of every record of this server, as the next start runs it (money in the
+  // ledger): how many records it paid.
+  int RefundAtStart(int game_id = 23);
+
+ private:
+  Ledger* ledger_;
+  AccountStore* real_store_;
+  testsupport::PrivateRedisServer server_{"", true};
+  std::string error_;
+};
+
+}  // namespace roomtest

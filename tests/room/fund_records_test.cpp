@@ -1,0 +1,125 @@
+// The fund records of table amounts through a Redis that goes away and comes back: writes that
+// fall due while it is away, caught up before anything else once it is back, and paying a
+// player back together with removing his claim.
+#include "src/FundRecords.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/redis_outage.h"
+#include "harness/room_fixture.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+namespace {
+
+constexpr int kClub = 8;
+constexpr int kMid = 3001;
+
+class FundRecordsTest : public RoomFixture {
+ protected:
+  void SetUp() override {
+    if (redis_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
+    GTEST_SKIP() << redis_.error();
+  }
+
+  RedisOutage redis_{&ledger_, real_store_};
+};
+
+TEST_F(FundRecordsTest, WritesRefusedWhileRedisIsAwayAreCaughtUpWithTheLatestFirstThing) {
+  ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+  ASSERT_TRUE(FundRecords::Store(kClub, kMid + 1, 40, 0));
+  redis_.GoDown();
+  EXPECT_FALSE(FundRecords::Store(kClub, kMid, 80, 0));
+  EXPECT_FALSE(FundRecords::Store(kClub, kMid, 60, 0));
+  EXPECT_FALSE(FundRecords::Drop(kClub, kMid + 1, 0));
+  EXPECT_EQ(2u, FundRecords::DueCount());
+
+  ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+  // The first read after the return finds them written, the latest amount of each.
+  EXPECT_EQ(fund_type(60), redis_.Claim(kClub, kMid));
+  EXPECT_EQ(std::nullopt, redis_.Claim(kClub, kMid + 1));
+  EXPECT_EQ(0u, FundRecords::DueCount());
+}
+
+TEST_F(FundRecordsTest, PayingBackNeverLeavesAClaimBesideThePaymentNorLosesOne) {
+  struct Case {
+    const char* what;
+    bool redis_down;
+    bool credit_works;
+    double amount;
+    FundRecords::Payout outcome;
+    int credits;       // how often the credit was tried
+    double claim;      // what the record claims once Redis answers; -1: no record
+  };
+  const Case cases[] = {
+      {"paid: the record is gone", false, true, 70, FundRecords::Payout::kPaid, 1, -1},
+      {"the record cannot go: nothing is paid", true, true, 70,
+       FundRecords::Payout::kClaimKept, 0, 70},
+      {"the credit fails: the claim comes back", false, false, 70,
+       FundRecords::Payout::kCreditRefused, 1, 70},
+      {"nothing owed: the claim goes unpaid", false, true, 0, FundRecords::Payout::kPaid, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+    if (c.redis_down) redis_.GoDown();
+    int credits = 0;
+    const FundRecords::Payout outcome =
+        FundRecords::PayBack(kClub, kMid, 0, fund_type(c.amount), [&] {
+          ++credits;
+          return c.credit_works;
+        });
+    EXPECT_EQ(c.outcome, outcome);
+    EXPECT_EQ(c.credits, credits);
+    if (c.redis_down) {
+      ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+    }
+    const std::optional<fund_type> claim = redis_.Claim(kClub, kMid);
+    if (c.claim < 0) {
+      EXPECT_EQ(std::nullopt, claim);
+    } else {
+      EXPECT_EQ(fund_type(c.claim), claim);
+    }
+    FundRecords::Drop(kClub, kMid, 0);
+  }
+}
+
+// A claim added to a record never replaces what it holds, whether Redis answers or not.
+TEST_F(FundRecordsTest, AnAddedClaimGoesOnTopOfWhatTheRecordHolds) {
+  ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+  ASSERT_TRUE(FundRecords::Add(kClub, kMid, 30, 0));
+  EXPECT_EQ(fund_type(130), redis_.Claim(kClub, kMid));
+  ASSERT_TRUE(FundRecords::Add(kClub, kMid + 1, 15, 0));
+  EXPECT_EQ(fund_type(15), redis_.Claim(kClub, kMid + 1)) << "no record: it starts at the amount";
+
+  redis_.GoDown();
+  EXPECT_FALSE(FundRecords::Add(kClub, kMid, 20, 0));  // what Redis holds is unknown now
+  EXPECT_FALSE(FundRecords::Add(kClub, kMid, 5, 0));
+  EXPECT_FALSE(FundRecords::Store(kClub, kMid + 1, 50, 0));
+  EXPECT_FALSE(FundRecords::Add(kClub, kMid + 1, 10, 0));  // on top of what is due
+  ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+  EXPECT_EQ(fund_type(155), redis_.Claim(kClub, kMid));
+  EXPECT_EQ(fund_type(60), redis_.Claim(kClub, kMid + 1));
+  EXPECT_EQ(0u, FundRecords::DueCount());
+}
+
+// A buy-in's booking puts back the record as it truly stands: the amount due, not the stale one
+// Redis still held.
+TEST_F(FundRecordsTest, ABookingUndoneRestoresTheAmountThatWasDue) {
+  ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+  redis_.GoDown();
+  EXPECT_FALSE(FundRecords::Store(kClub, kMid, 50, 0));
+  TableFundBooking refused(kClub, kMid, 0);
+  EXPECT_FALSE(refused.Write(80)) << "no buy-in while the records are behind";
+
+  ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+  TableFundBooking booking(kClub, kMid, 0);
+  ASSERT_TRUE(booking.Write(80));
+  EXPECT_EQ(fund_type(80), redis_.Claim(kClub, kMid));
+  booking.Undo();  // the money did not move
+  EXPECT_EQ(fund_type(50), redis_.Claim(kClub, kMid));
+}
+
+}  // namespace
+}  // namespace roomtest
