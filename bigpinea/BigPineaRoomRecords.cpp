@@ -64,14 +64,15 @@ void BigPineaRoom::LogTextAction(const proto_bigpinea::CProtoAccountGuideCalBP* 
 }
 
 void BigPineaRoom::StatData(bool /*fold*/) {
-  // The stacks' records, written together in one round trip.
+  // Each record claims the stack and a top-up granted during the hand, which the club fund has
+  // paid already and the next hand adds; all are written together in one round trip.
   std::vector<AccountStore::TableFund> funds;
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     if (!NewIsValidSeat(*it)) continue;
     MaJiangSeatData* data = it->data_.get();
     PlayerInterface* player = data->player_;
     const int mid = static_cast<int>(player->GetUID());
-    funds.push_back({GetClubID(), mid, data->final_score_, gold_type_});
+    funds.push_back(HoldingOf(*data));
     player->add_win_score(data->win_chips_);
     UpdatePlayerGameStat(player, false);
     club_mid[player->get_from_club_id()].insert(mid);

@@ -83,9 +83,10 @@ class Game {
     for (int mid : {players.a, players.b}) read_[mid] = gateway_.ForPlayer(mid).size();
   }
 
-  // Plays `planned` hands (and the fantasy hands they earn), then stands both players up and
-  // takes them out. False when the game stopped half way.
-  bool Play(int planned) {
+  // Plays the hands of `plan` (and the fantasy hands they earn), then stands both players up
+  // and takes them out when the plan says so. False when the game stopped half way.
+  bool Play(const BigPineaPlan& plan) {
+    bool topped_up = plan.top_up == 0;
     for (int finished = 0;;) {
       if (!gateway_.WaitFor([&] { return Unread(); }, kQuiet)) {
         client_.out() << "   (nothing happened for " << kQuiet.count() << " s)" << std::endl;
@@ -101,10 +102,17 @@ class Game {
             proto_bigpinea::CProtoRspShowCardBP deal;
             if (packet.As(&deal) && deal.m_holdcard_size() > 0) deal_[mid] = deal;
           } else if (packet.cmd == proto_bigpinea::RspUserOperationBP) {
+            if (!topped_up && mid == players_.a) {
+              if (!TopUp(plan.top_up)) return false;
+              topped_up = true;
+            }
             Place(mid);
           } else if (packet.cmd == proto_bigpinea::NotifyCalScoreBP && mid == players_.a) {
             ++finished;
-            if (!GoOn(finished, planned)) return StandUpAndLeave();
+            if (!GoOn(finished, plan.hands)) {
+              game_->played = true;
+              return !plan.leave || StandUpAndLeave();
+            }
           }
         }
       }
@@ -117,6 +125,29 @@ class Game {
       if (gateway_.ForPlayer(mid).size() > read_[mid]) return true;
     }
     return false;
+  }
+
+  // Player a applies for `amount` more while seated and the creator approves: the money is
+  // taken at once, the chips wait for the next hand. True once his club fund notice shows it.
+  bool TopUp(int amount) {
+    const int mid = players_.a;
+    proto::CProtoReqApplyScoreBoard apply;
+    apply.set_gold(amount);
+    const auto applied = client_.AskFor<proto::CProtoRspApplyScoreBoard>(
+        mid, proto::ReqApplyScoreBoard, apply, proto::RspApplyScoreBoard);
+    if (applied == nullptr || applied->err() != 0) {
+      client_.out() << "the top-up was not applied for" << std::endl;
+      return false;
+    }
+    const size_t before = gateway_.ForPlayer(mid).size();
+    proto::CProtoReqAckScoreBoard approve;
+    approve.set_agree(1);
+    approve.set_mid(mid);
+    client_.Send(players_.creator, proto::ReqAckScoreBoard, approve);
+    proto::CProtoNotifyClubFund fund;
+    return AwaitMatching(
+        client_, mid, proto::NotifyClubFund, before,
+        [](const proto::CProtoNotifyClubFund&) { return true; }, &fund);
   }
 
   // The fixed rule: the dealt cards in order, each into the first row with room from the
@@ -328,16 +359,25 @@ bool OpenBigPineaTable(ScriptedClient& client, const BigPineaPlayers& players, B
 
 BigPineaGame PlayBigPineaGame(StandInGateway& gateway, const BigPineaPlayers& players, int hands,
                               std::ostream& out) {
+  BigPineaPlan plan;
+  plan.hands = hands;
+  return PlayBigPineaGame(gateway, players, plan, out);
+}
+
+BigPineaGame PlayBigPineaGame(StandInGateway& gateway, const BigPineaPlayers& players,
+                              const BigPineaPlan& plan, std::ostream& out) {
   BigPineaGame game;
   if (!WaitForServer(gateway, out, nullptr)) return game;
   std::map<int, size_t> from;
   for (int mid : {players.creator, players.a, players.b}) from[mid] = gateway.ForPlayer(mid).size();
   ScriptedClient client(gateway, out);
   Game play(client, players, &game);
-  if (OpenBigPineaTable(client, players, &game)) game.left = play.Play(hands);
+  if (OpenBigPineaTable(client, players, &game)) game.left = play.Play(plan) && plan.leave;
   Collect(gateway, from, &game);
   out << "bigpinea: " << game.hands.size() << " hands, "
-      << (game.left ? "both players left" : "the game stopped half way") << std::endl;
+      << (game.left ? "both players left"
+                    : game.played ? "both players seated" : "the game stopped half way")
+      << std::endl;
   return game;
 }
 

@@ -45,6 +45,7 @@ struct BigPineaGame {
   std::map<int, int> seats;         // player id -> seat, as seated
   std::vector<BigPineaHand> hands;  // every hand started, in order
   bool left = false;                // both players stood up and left after the last hand
+  bool played = false;              // the hands planned were played to their results
   std::vector<int> unparsed;        // commands of the hands' notices that did not parse strictly
 };
 
@@ -53,11 +54,24 @@ struct BigPineaGame {
 // printed) when a step was refused or not answered in time. The server must be registered.
 bool OpenBigPineaTable(ScriptedClient& client, const BigPineaPlayers& players, BigPineaGame* game);
 
-// Waits for a game server to register at `gateway`, then plays the whole game: the table
-// opened, `hands` hands played (more while a fantasy hand is owed, or fewer when a player is
-// left with too few chips to go on), both players stood up and gone. Every request and every
-// packet to the three people is written to `out`. What happened comes back whether or not
-// the game got through; `left` tells that it did.
+// How the game is played.
+struct BigPineaPlan {
+  int hands = 1;     // hands to play (more while a fantasy hand is owed, fewer when a player is
+                     // left with too few chips to go on)
+  bool leave = true;  // both players stand up and leave after them; else the game stops at the
+                      // last hand's result with both seated
+  int top_up = 0;     // what player a tops his seat up by during the first hand (applied for on
+                      // his first turn, approved by the creator); 0: no top-up
+};
+
+// Waits for a game server to register at `gateway`, then plays the game as `plan` says: the
+// table opened, the hands played, both players stood up and gone (with plan.leave). Every
+// request and every packet to the three people is written to `out`. What happened comes back
+// whether or not the game got through; `played` tells that the hands were played as planned,
+// `left` that the players then left.
+BigPineaGame PlayBigPineaGame(StandInGateway& gateway, const BigPineaPlayers& players,
+                              const BigPineaPlan& plan, std::ostream& out);
+// The whole game of `hands` hands, leaving after them.
 BigPineaGame PlayBigPineaGame(StandInGateway& gateway, const BigPineaPlayers& players, int hands,
                               std::ostream& out);
 

@@ -211,6 +211,33 @@ TEST_F(SettlementTest, TheResultIsShownAndTheRoomWaitsFiveSeconds) {
   EXPECT_EQ("", logger_.Failures());
 }
 
+// A top-up granted during the hand is taken from the club fund at once and waits for the next
+// hand: the fund record written at the hand's end claims it with the stack, so a stop between
+// hands gives back everything the table holds.
+TEST_F(SettlementTest, TheFundRecordsAtTheHandsEndHoldTheStacksAndAPendingTopUp) {
+  BpRoom* room = HandToSettle(Priced("1", 0), {{1, HandX()}, {2, HandY()}, {3, HandZ()}},
+                              {{1, 100}, {2, 100}, {3, 100}});
+  proto::CProtoReqApplyScoreBoard top_up;
+  top_up.set_gold(50);
+  Send(core_.GetPlayer(2002), proto::ReqApplyScoreBoard, top_up);
+  ASSERT_EQ(fund_type(50), room->GetSeatData(2)->add_score_) << "granted, waiting for the hand";
+  const fund_type before = Everything(room);
+
+  room->OnGameOver(true);
+
+  fund_type parked = 0;
+  for (int seat = 1; seat <= 3; ++seat) {
+    const MaJiangSeatData* data = room->GetSeatData(seat);
+    const auto record = ledger_.records().find(AccountStore::TableFundKey(kClub, 2000 + seat, 0));
+    ASSERT_NE(record, ledger_.records().end()) << "seat " << seat;
+    EXPECT_EQ((data->final_score_ + data->add_score_).str(1), record->second.str(1))
+        << "seat " << seat;
+    parked += record->second;
+  }
+  EXPECT_EQ("88.0", room->GetSeatData(2)->final_score_.str(1)) << "the fouled hand lost 12";
+  EXPECT_TRUE(ledger_.Conserves(before, parked)) << "a stop now gives everything back";
+}
+
 // Random finished hands, some fouled, some in fantasy, on stacks that often cannot pay: every
 // hand ends with the chips where they were, plus the fees the creator got or that nobody got,
 // and every record runs.

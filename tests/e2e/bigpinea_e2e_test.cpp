@@ -1,8 +1,8 @@
 // A whole Big Pineapple game through the real server program: the scripted game of the local
 // run (tools/bigpinea_session) played by this test process's own club and players, then its
 // money checked against the hands' end views, the privacy of every deal, the parked stacks
-// and the records; and a server stopped by SIGTERM in the middle of a hand gives both stacks
-// back when it starts again.
+// and the records; and a server stopped by SIGTERM in the middle of a hand, or between hands
+// with a top-up waiting, gives everything the table held back when it starts again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -252,6 +252,50 @@ TEST_F(BigPineaE2eTest, AServerStoppedInTheMiddleOfAHandGivesBothStacksBackWhenI
   EXPECT_EQ(decimal_double(1000).str(1), Fund(players_.b).str(1));
   EXPECT_EQ(0u, site_.ParkedFunds(sid_));
   EXPECT_EQ(decimal_double(1000).str(1), Fund(players_.creator).str(1));
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+// A top-up granted during a hand is taken from the club fund at once and waits for the next
+// hand; a server stopped between the hands gives it back with the stack.
+TEST_F(BigPineaE2eTest, AServerStoppedBetweenHandsGivesBackTheStacksAndAPendingTopUp) {
+  std::ostringstream transcript;
+  standin::BigPineaGame game;
+  {
+    ServerProcess server(endpoints(), sid_, GameServer());
+    ASSERT_TRUE(server.Start());
+    standin::BigPineaPlan plan;
+    plan.hands = 1;
+    plan.leave = false;
+    plan.top_up = 50;
+    game = standin::PlayBigPineaGame(gateway_, players_, plan, transcript);
+    ASSERT_TRUE(game.played) << Tail(transcript.str()) << server.Log();
+    ASSERT_EQ(1u, game.hands.size());
+    EXPECT_EQ(decimal_double(850).str(1), Fund(players_.a).str(1)) << "buy-in and top-up taken";
+    server.Signal(SIGTERM);
+    ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+  }
+  std::map<int, decimal_double> stacks;  // seat -> stack after the hand
+  for (const auto& seat : game.hands[0].score.m_seatinfo()) {
+    stacks[seat.m_iseatno()] = decimal_double(std::stod(seat.m_finalscore()));
+  }
+  const decimal_double stack_a = stacks[game.seats.at(players_.a)];
+  const decimal_double stack_b = stacks[game.seats.at(players_.b)];
+
+  ServerProcess again(endpoints(), sid_, GameServer());
+  ASSERT_TRUE(again.Start());
+  // His stack and the 50 waiting for the next hand.
+  EXPECT_TRUE(gateway_.WaitFor(
+      [&] {
+        return Fund(players_.a) == decimal_double(900) + stack_a &&
+               Fund(players_.b) == decimal_double(900) + stack_b;
+      },
+      seconds(30)))
+      << Fund(players_.a) << " " << Fund(players_.b) << again.Log();
+  EXPECT_EQ(0u, site_.ParkedFunds(sid_));
+  EXPECT_EQ(decimal_double(3000).str(1),
+            (Fund(players_.a) + Fund(players_.b) + Fund(players_.creator)).str(1));
   again.Signal(SIGTERM);
   EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
