@@ -188,15 +188,10 @@ void LotteryRoom::FillCards(proto_lottery::CProtoRspOpenLottery& reply) const {
     for (size_t i = 0; i < 2 && i < cards_.size(); ++i) {
       AddCard(cards_[i], valid_cards_, reply.add_hold_cards());
     }
-    if (game_state_ >= Flop && game_state_ < SettleAccounts) {
-      size_t shown = game_state_ >= Turn ? 6 : 5;
-      for (size_t i = 2; i < shown && i < cards_.size(); ++i) {
-        AddCard(cards_[i], valid_cards_, reply.add_center_cards());
-      }
-    } else if (game_state_ >= SettleAccounts) {
-      for (const CardPtr& card : show_center_cards_) {
-        AddCard(card, valid_cards_, reply.add_center_cards());
-      }
+    // The board as the street notices revealed it (none before the flop): street by street, or
+    // all of it at once when a street left nothing to bet on.
+    for (const CardPtr& card : show_center_cards_) {
+      AddCard(card, valid_cards_, reply.add_center_cards());
     }
   } else if (!round_odds_.empty()) {
     // A waiting room still shows the last round's positive odds.

@@ -30,6 +30,26 @@ class LotteryRoundTest : public LotteryRoomTest {
     seen_.clear();
   }
   void OpenWithViewer(std::vector<std::string> deal) { OpenWithViewer(std::move(deal), Cfg()); }
+
+  // The board cards a look at the view (6204) shows the viewer now.
+  std::vector<std::string> ViewedBoard() {
+    OpenView(kViewer);
+    auto views = Of<proto_lottery::CProtoRspOpenLottery>(proto_lottery::RspOpenLottery, kViewer);
+    if (views.empty()) return {"no view"};
+    return Names(views.back().center_cards());
+  }
+  // The board cards of the last street notice (6226).
+  std::vector<std::string> LastShownBoard() const {
+    auto shows = All<proto_lottery::CProtoNotifyShowCard>(proto_lottery::NotifyShowCard);
+    if (shows.empty()) return {};
+    return Names(shows.back().center_cards());
+  }
+  static std::vector<std::string> Names(
+      const google::protobuf::RepeatedPtrField<proto_lottery::SubCard>& cards) {
+    std::vector<std::string> names;
+    for (const auto& card : cards) names.push_back(card.card());
+    return names;
+  }
 };
 
 // "type:odds" of every entry of a street notice's odds list.
@@ -92,6 +112,49 @@ TEST_F(LotteryRoundTest, FourOfAKindOnTheFlopShowsTheBoardAndSettles) {
   EXPECT_EQ((std::vector<int>{3}), Times(proto_lottery::NotifyUserBetting));
   RunSeconds(15);  // the next round 15 s later
   EXPECT_EQ((std::vector<int>{1, 37}), Times(proto_lottery::NotifyStartGame));
+}
+
+// Whoever opens the view sees the board as the street notices revealed it, whatever the state.
+TEST_F(LotteryRoundTest, TheViewShowsEveryBoardCardRevealedSoFar) {
+  OpenWithViewer(kOpenDeal);
+  if (HasFailure()) return;
+  const struct {
+    int second;  // since the room opened
+    LotteryRoom::BettingRound state;
+    std::vector<std::string> board;
+  } moments[] = {
+      {5, LotteryRoom::Betting1, {}},
+      {21, LotteryRoom::Flop, {"9h", "Js", "4d"}},
+      {30, LotteryRoom::Betting2, {"9h", "Js", "4d"}},
+      {40, LotteryRoom::Turn, {"9h", "Js", "4d", "Kc"}},
+      {50, LotteryRoom::Betting3, {"9h", "Js", "4d", "Kc"}},
+      {59, LotteryRoom::River, {"9h", "Js", "4d", "Kc", "3s"}},
+      {61, LotteryRoom::SettleAccounts, {"9h", "Js", "4d", "Kc", "3s"}},
+  };
+  int now = 0;
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.second);
+    RunSeconds(m.second - now);
+    now = m.second;
+    ASSERT_EQ(m.state, room_->GetGameState());
+    EXPECT_EQ(m.board, ViewedBoard());
+    EXPECT_EQ(LastShownBoard(), ViewedBoard());
+  }
+}
+
+// A flop that leaves nothing to bet on reveals the whole board at once: from then on, through
+// the flop's two seconds and the settlement, the view shows all five cards.
+TEST_F(LotteryRoundTest, AfterTheBoardIsRevealedAtOnceTheViewShowsAllOfIt) {
+  OpenWithViewer({"As", "Ad", "Ah", "Ac", "5d", "9c", "Kh"});
+  if (HasFailure()) return;
+  const std::vector<std::string> board = {"Ah", "Ac", "5d", "9c", "Kh"};
+  RunSeconds(21);
+  ASSERT_EQ(LotteryRoom::Flop, room_->GetGameState());
+  EXPECT_EQ(board, LastShownBoard());
+  EXPECT_EQ(board, ViewedBoard());
+  RunSeconds(2);
+  ASSERT_EQ(LotteryRoom::SettleAccounts, room_->GetGameState());
+  EXPECT_EQ(board, ViewedBoard());
 }
 
 TEST_F(LotteryRoundTest, ReloadInTheFirstWindowLengthensOnlyTheNextWindows) {
