@@ -110,10 +110,10 @@ int32_t GameMgr::Initialize() {
     FLOG(ERROR) << "no room kind registered, g_game_id:" << g_game_id;
     return -1;
   }
-  // What a previous run left parked at its tables (a stop by signal, a crash) goes back to
-  // its players before the gateways bring the first request and a table of this run parks
-  // anything.
-  roommgr_->DeleteAllClubPlayerInReadis(0);
+  // What a previous run left (a stop by signal, a crash): its parked table amounts go back to
+  // their players and its club room records go, before the gateways bring the first request,
+  // a table of this run parks anything or the official rooms open.
+  roommgr_->ClearPreviousRun();
 
   const roomlevelcfg_type& room_cfg = roommgr_->GetRoomCfg();
   proto::CProtoReqServerRegist regist;

@@ -201,7 +201,6 @@ class GameMgr : public ServerCore {
   std::map<uid_type, PlayerInterface*> players_;  // real players, owned
   int32_t isopen_antiaddiction_ = 0;
   int server_status_ = emSS_Normal;
-  bool club_records_cleared_ = false;  // once per process start
   ServerCore* previous_core_ = nullptr;
   std::shared_ptr<char> alive_;  // held weakly by delayed work
   LogRateLimit refusal_lines_{kRefusalLinesPerMinute, std::chrono::minutes(1)};

@@ -118,12 +118,6 @@ void GameMgr::OnRspServerRegist(vantor2::TcpHandler* link,
               g_game_db.c_str(), EscapeString(ip).c_str(),
               EscapeString(WorkingDirectory()).c_str(), g_server_id));
   AnnouncePlayers(link);
-  // The records of club rooms a previous run left behind; this run's rooms stay.
-  if (!club_records_cleared_) {
-    club_records_cleared_ = true;
-    roommgr_->DeleteAllClubRoomsInRedis(0);
-    roommgr_->DeleteAllClubRoomsInDB();
-  }
 }
 
 void GameMgr::AnnouncePlayers(vantor2::TcpHandler* link) {

@@ -3,8 +3,9 @@
 //
 // At start-up it reads this server's game_servers row, which fixes the play type the
 // process hosts and how many rooms to build, and builds that many rooms of the play type's
-// kind into an idle pool; the table amounts a previous run left parked in Redis are
-// refunded before the first request (DeleteAllClubPlayerInReadis).
+// kind into an idle pool; what a previous run left behind (the table amounts parked in
+// Redis, the records of its club rooms) is settled before the first request
+// (ClearPreviousRun).
 // Rooms are never built or destroyed afterwards (only with the manager). Creating a room
 // takes the first idle room of its pool and gives it a random six-digit number reserved in
 // Redis (RoomNumbers); releasing it drops the number and its reservation and puts the room
@@ -201,6 +202,12 @@ class RoomMgr : public RoomListener {
   void UpdateClubNewToDb(RoomInterface* room, bool insert);
   // Deletes this server's club_news rows of rooms that have not ended.
   void DeleteAllClubRoomsInDB();
+  // What a previous run of this server left behind (a stop by signal, a crash): the fund
+  // parked at its tables goes back to the players (DeleteAllClubPlayerInReadis(0)), and the
+  // records of its club rooms, in Redis and in club_news, are deleted, so that the hall lists
+  // no room of that run. Call once at start-up, after the Redis wrapper is connected and
+  // before any room of this run opens: a later call would pay out or unlist this run's tables.
+  void ClearPreviousRun();
   // Clears the league name of every room in use of `league_id` and rewrites its record.
   void ResetLeagueRoom(int league_id);
   // Whether the club belongs to a league; false, logged, when the club cannot be read.

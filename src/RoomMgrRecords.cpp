@@ -98,6 +98,12 @@ void RoomMgr::DeleteAllClubPlayerInReadis(int club_id) {
   ParkedFunds(redis_).RefundAll(ParkedFunds::Pattern(g_server_id, club_id), g_game_id);
 }
 
+void RoomMgr::ClearPreviousRun() {
+  DeleteAllClubPlayerInReadis(0);
+  DeleteAllClubRoomsInRedis(0);
+  DeleteAllClubRoomsInDB();
+}
+
 void RoomMgr::ResetLeagueRoom(int league_id) {
   for (const auto& [number, room] : rooms_) {
     if (room->GetLeagueID() != league_id) continue;

@@ -263,10 +263,10 @@ TEST_F(ServerE2eTest, APlayerInARoomIsRefusedAnotherAndAClosedConnectionReleases
 }
 
 
-// A stop by signal or a crash leaves the stacks of the server's tables parked in Redis: the
-// next start gives each back to its player before the server registers, and leaves the
-// records of other servers alone.
-TEST_F(ServerE2eTest, AStartGivesBackWhatTheLastRunLeftParkedAtItsTables) {
+// A stop by signal or a crash leaves the stacks of the server's tables parked in Redis and its
+// rooms listed in the hall: the next start gives each stack back to its player and unlists
+// the rooms before the server registers, and leaves the records of other servers alone.
+TEST_F(ServerE2eTest, AStartSettlesWhatTheLastRunLeftAtItsTables) {
   const std::string club = std::to_string(61000 + getpid() % 9000);
   const std::string mid = std::to_string(mid_);
   Sql(site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + club + "; INSERT INTO "
@@ -280,6 +280,11 @@ TEST_F(ServerE2eTest, AStartGivesBackWhatTheLastRunLeftParkedAtItsTables) {
   for (const std::string& key : {ours, theirs}) {
     redis.Call({"HSET", key, "player", mid, "clubid", club, "fund", "25.5", "gold_type", "0"});
   }
+  // The hall's records of a room of that run.
+  const std::string listed = "CLUB_ROOMS" + std::to_string(sid_) + "|" + club + "|0|123456|" + mid;
+  redis.Call({"SET", listed, "x"});
+  Sql(site_.Sql("INSERT INTO `club_news` (`club_id`, `server_id`, `room_id`, `room_end`) VALUES (" +
+                club + ", " + std::to_string(sid_) + ", 123456, 0);"));
 
   ServerProcess server(endpoints(), sid_);
   Serve(server);
@@ -288,6 +293,8 @@ TEST_F(ServerE2eTest, AStartGivesBackWhatTheLastRunLeftParkedAtItsTables) {
                                  club + " AND `mid` = " + mid + ";"));
   EXPECT_EQ(0, redis.Call({"EXISTS", ours}).AsInteger());
   EXPECT_EQ(1, redis.Call({"EXISTS", theirs}).AsInteger());
+  EXPECT_EQ(0, redis.Call({"EXISTS", listed}).AsInteger());
+  EXPECT_EQ("0", site_.Scalar("SELECT COUNT(*) FROM `club_news` WHERE `club_id` = " + club));
 
   redis.Call({"DEL", theirs});
   ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + club + ";");

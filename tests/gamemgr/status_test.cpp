@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "Common/RedisWrapper.h"
 #include "Common/game_client.pb.h"
 #include "gamemgr_fixture.h"
 #include "vantor2/tcp_handler.h"
@@ -51,16 +52,20 @@ TEST_F(StatusTest, ARegistrationRecordsTheAddressAndKeepsAStopInProgress) {
   EXPECT_EQ(Count(kStatus0), 1u);
 }
 
-TEST_F(StatusTest, ClubRoomRecordsOfAPreviousRunAreClearedOnceAProcess) {
+// The previous run's club room records went at start-up, before any room opened: whatever a
+// gateway answers, first or late or again, the hall keeps listing the rooms of this run.
+TEST_F(StatusTest, ARegistrationLeavesTheClubRoomRecordsAlone) {
+  const std::string key = CRedisWrapper::kKey_ClubRooms + "9|1|0|333333|0";
+  redis::Client* redis = CRedisWrapper::getInstance()->GetRedisClient();
+  ASSERT_FALSE(redis->Call({"SET", key, "x"}).IsError());
   Sql("DELETE FROM `club_news` WHERE `server_id` = 9;");
   Sql("INSERT INTO `club_news` (`club_id`, `server_id`, `room_id`, `room_end`) VALUES "
-      "(1, 9, 111111, 0), (1, 9, 222222, 1);");
-  Register(nullptr);
-  EXPECT_EQ(UnfinishedClubNews(), "0");
-  Sql("INSERT INTO `club_news` (`club_id`, `server_id`, `room_id`, `room_end`) VALUES "
       "(1, 9, 333333, 0);");
-  Register(nullptr);  // a gateway reconnects: this run's rooms stay
+  Register(nullptr);
+  Register(nullptr);  // a gateway reconnects
   EXPECT_EQ(UnfinishedClubNews(), "1");
+  EXPECT_EQ(1, redis->Call({"EXISTS", key}).AsInteger());
+  redis->Call({"DEL", key});
   Sql("DELETE FROM `club_news` WHERE `server_id` = 9;");
 }
 

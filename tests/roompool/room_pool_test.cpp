@@ -30,9 +30,10 @@ class RoomPoolTest : public PooledRoomsTest {
   }
 };
 
-// A stop by signal leaves the stacks of private club rooms parked as well: the start-up
-// refund takes every record of this server, whatever its club.
-TEST_F(RoomPoolTest, TheStartUpRefundTakesEveryParkedAmountOfThisServer) {
+// A stop by signal leaves the stacks of private club rooms parked as well, and the records of
+// every club room of the run: the start-up clearing refunds every parked amount of this
+// server, whatever its club, and unlists every room of the last run, of this server only.
+TEST_F(RoomPoolTest, TheStartUpClearingSettlesEverythingTheLastRunLeft) {
   ledger_.SetFund(601, 40, 1);
   ledger_.SetFund(602, 41, 0);
   const std::string sid = std::to_string(g_server_id);
@@ -40,12 +41,27 @@ TEST_F(RoomPoolTest, TheStartUpRefundTakesEveryParkedAmountOfThisServer) {
          "clubid", "40", "fund", "8.5", "gold_type", "0"});
   Given({"HSET", CRedisWrapper::kKey_PlayFund + ":" + sid + ":41:602:0", "player", "602",
          "clubid", "41", "fund", "3", "gold_type", "0"});
+  const std::string ours = CRedisWrapper::kKey_ClubRooms + sid + "|40|0|111111|601";
+  const std::string theirs = CRedisWrapper::kKey_ClubRooms + sid + "0|40|0|222222|601";
+  Given({"SET", ours, "x"});
+  Given({"SET", theirs, "x"});
+  Sql("INSERT INTO club_news (club_id, server_id, room_id, room_end) VALUES (40, " + sid +
+      ", 111111, 0), (40, " + sid + ", 333333, 1), (40, " + sid + "0, 222222, 0)");
   Start(1);
   EXPECT_TRUE(ledger_.calls().empty());  // building the pool moves no money
-  mgr_->DeleteAllClubPlayerInReadis(0);
+  mgr_->ClearPreviousRun();
   EXPECT_EQ(fund_type(9.5), ledger_.Fund(601, 40));
   EXPECT_EQ(fund_type(3), ledger_.Fund(602, 41));
   EXPECT_TRUE(Keys(CRedisWrapper::kKey_PlayFund + ":" + sid + ":*").empty());
+  EXPECT_TRUE(Keys(ours).empty());
+  EXPECT_EQ(std::vector<std::string>{theirs}, Keys(theirs));
+  Given({"DEL", theirs});
+  // The ended room's row stays as history; the other server's stays listed.
+  auto rows = layer_.Query("SELECT room_id FROM club_news ORDER BY room_id");
+  ASSERT_NE(nullptr, rows);
+  ASSERT_EQ(2, rows->RowCount());
+  EXPECT_EQ(222222, rows->GetItemLong(0, "room_id"));
+  EXPECT_EQ(333333, rows->GetItemLong(1, "room_id"));
 }
 
 TEST_F(RoomPoolTest, APlayTypeWithoutARoomKindFailsTheStart) {
