@@ -171,9 +171,10 @@ class GameRoom : public GameRoomBase {
   // and clears the room.
   void DismissSucc();
   // What every room forgets when its session ends, called by each concrete room's RoomClean:
-  // the dismissal votes and timer, the room state (back to waiting), the options, creator,
-  // hand limit and count, the departed players' records, the session's players, its kicks,
-  // the leavers' amounts and the stored hands it served.
+  // the dismissal votes and timer, the options, creator, hand limit and count, the departed
+  // players' records, the session's players, its kicks, the leavers' amounts and the stored
+  // hands it served. The room state is left alone: End while the room is idle, set afresh by
+  // the next CreateRoom.
   void ClearSessionData();
   void SendDismissStatus(PlayerInterface* player, int type);
 

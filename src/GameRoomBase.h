@@ -77,7 +77,9 @@ class GameRoomBase : public RoomBase {
   // The room's timer handler; the concrete room's Init binds it to its OnTimer.
   AlarmHandler_type event_alarm_handler_;
   GameState game_state_ = Waiting;
-  RoomState room_state_ = emRoomState_Wait;
+  // End while the room is idle in the pool (built, or cleared after a session); CreateRoom sets
+  // the state of the session it opens.
+  RoomState room_state_ = emRoomState_End;
   time_t game_start_time_ = 0;
   time_t game_over_time_ = 0;
   time_t create_room_time_ = 0;

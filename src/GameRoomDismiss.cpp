@@ -72,7 +72,6 @@ void GameRoom::ClearSessionData() {
     if (it->data_) it->data_->dismiss_status_ = 0;
   }
   CancelTimer(RoomTimerContext::DISMISS_VOTE_TIMER, nullptr);
-  room_state_ = emRoomState_Wait;
   options_.clear();
   creater_mid_ = 0;
   game_max_ = 0;
@@ -209,7 +208,8 @@ void GameRoom::ResetSession() {
   league_exist_ = false;
   league_fee_taken_ = 0;
   cost_rate_ = 0;
-  club_auto_sign_.clear();
+  // The template sign stays, as the options do, until the room is opened again: the GAME_OVER
+  // listeners read it to open a room of the template in this one's place.
   blacklisk_.clear();
   roomid_t = 0;
   game_count_t = 0;

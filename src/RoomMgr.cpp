@@ -1,6 +1,7 @@
 #include "src/RoomMgr.h"
 
 #include <cassert>
+#include <string>
 
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
@@ -134,6 +135,10 @@ int RoomMgr::AllocFor(const char* caller, int owner, int type, RoomInterface*& r
     return err;
   }
   room->SetID(number);
+  // The template the room served last stayed with it in the pool for the GAME_OVER listeners;
+  // the new session has none until its opener gives it one.
+  std::string no_template;
+  room->SetClubAuto(no_template);
   rooms_[number] = room;
   created_rooms_[owner].insert(number);
   return 0;

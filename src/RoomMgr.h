@@ -238,6 +238,10 @@ class RoomMgr : public RoomListener {
   // Tops the template of official room `model` up to one_type_room_limit waiting rooms,
   // numbering the new ones after the highest room of its small blind opened today.
   void LogicCreatNewRoom(RoomInterface* model);
+  // Tops the template of the closed hundred-player official room `model` up to
+  // one_type_room_limit rooms in use, each a copy of the model's options and name. Its rooms
+  // are counted whatever their state: their rounds run one after another and never wait.
+  void KeepHundredRooms(RoomInterface* model);
   // The official club's id; 0 when the database holds none (or cannot be read).
   int FindOfficialClub();
   // Arms the schedule reload `seconds` from now; the reload re-arms it for the next local

@@ -1,6 +1,7 @@
 // The official club's rooms: its templates, the rooms opened from them at start, the
-// waiting rooms kept per template as rooms start and close, a winner's move to another
-// room of the club, and the hundred-player rooms' configuration change.
+// waiting rooms kept per template as rooms start and close (the hundred-player rooms per
+// template as they close), a winner's move to another room of the club, and the
+// hundred-player rooms' configuration change.
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -134,6 +135,16 @@ void RoomMgr::LogicCreatNewRoom(RoomInterface* model) {
     options.mutable_m_dezhou()->set_m_room_name(head + std::to_string(++n));
     CreateAutoRoom(options.m_comm().m_club_id(), options, sign);
   }
+}
+
+void RoomMgr::KeepHundredRooms(RoomInterface* model) {
+  const std::string sign = model->GetClubAuto();
+  int open = 0;
+  for (const auto& [number, room] : rooms_) open += room->GetClubAuto() == sign ? 1 : 0;
+  // A copy: the pool may hand out the model itself.
+  const proto::CProtoPlayType options = model->GetPlayType();
+  const int wanted = ConfigMgr::getInstance()->GetOfficialClubRoomLimitOneType();
+  for (int i = open; i < wanted; ++i) CreateAutoRoom(options.m_comm().m_club_id(), options, sign);
 }
 
 bool RoomMgr::OfficialClubChangeRoom(uid_type mid, int club_id, int level, int room_id,

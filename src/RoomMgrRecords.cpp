@@ -148,10 +148,11 @@ void RoomMgr::OnEvent(int32_t event, Context* ctx) {
 void RoomMgr::OnRoomEvent_GameOver(Context* ctx) {
   RoomInterface* room = ctx->room_;
   if (!IsOfficialClubRoom(room)) return;
+  // The closed room is out of the rooms in use: one of its template opens in its place.
   if (room->getRoomCfg().type_id_ == kHundredPlayType) {
+    KeepHundredRooms(room);
     UpdateRoomInRedis(room);
   } else {
-    // The closed room is out of the rooms in use: one opens in its place.
     LogicCreatNewRoom(room);
     UpdateClubNewToDb(room, false);
   }

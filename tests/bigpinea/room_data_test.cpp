@@ -146,7 +146,7 @@ TEST_F(RoomDataTest, TheEndOfASessionForgetsItsKicksAndLeavers) {
   EXPECT_TRUE(room->GetLeavePlayers().empty());
   EXPECT_EQ(0, room->GetCreaterUID());
   EXPECT_EQ(0, room->GameCount());
-  EXPECT_EQ(RoomInterface::emRoomState_Wait, room->GetRoomState());
+  EXPECT_EQ(RoomInterface::emRoomState_End, room->GetRoomState());  // idle until reopened
 }
 
 }  // namespace

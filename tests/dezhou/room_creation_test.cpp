@@ -145,7 +145,7 @@ TEST_F(RoomCreationTest, RoomCleanForgetsTheSession) {
   room->GmDismiss();
   EXPECT_EQ(0, room->GetCreaterUID());
   EXPECT_EQ(0, room->GetGameMax());
-  EXPECT_EQ(RoomInterface::emRoomState_Wait, room->GetRoomState());
+  EXPECT_EQ(RoomInterface::emRoomState_End, room->GetRoomState());  // idle until reopened
   EXPECT_TRUE(room->cache_seat.empty());
   EXPECT_TRUE(room->GetLeavePlayers().empty());
   EXPECT_TRUE(room->GetLeaveWinPlayers().empty());

@@ -202,16 +202,31 @@ TEST_F(DismissClearTest, AHandCutOffGivesEveryStakeAndTopUpBack) {
   EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable()));
 }
 
+// The room manager hears GAME_OVER after the room went back to the pool and tops the closed
+// room's official template up: the room still names that template then, and is idle.
+TEST_F(DismissClearTest, ARoomHeardClosingIsIdleAndStillNamesItsTemplate) {
+  StandInGameRoom* room = OpenRoom(Options());
+  std::string sign = "template-1";
+  room->SetClubAuto(sign);
+  room->SetOfficialClubRoom(true);
+  room->ClearRoom(false, false);
+  ASSERT_EQ(1, events_.Count(RoomListener::GAME_OVER));
+  const EventLog::Event& over = events_.events.back();
+  EXPECT_EQ(RoomListener::GAME_OVER, over.event);
+  EXPECT_EQ(0, over.room_id);
+  EXPECT_EQ(sign, over.template_sign);
+  EXPECT_EQ(RoomInterface::emRoomState_End, over.room_state);
+  EXPECT_EQ(RoomInterface::emRoomState_End, room->GetRoomState());
+}
+
 TEST_F(DismissClearTest, TheNextSessionStartsWithoutTheLastClub) {
   StandInGameRoom* room = OpenRoom(Options());
   std::string name = "Aces";
-  std::string sign = "auto-1";
   room->SetClubName(name);
   room->SetLeagueID(3);
   room->SetLeagueName(name);
   room->SetLeagueExist(true);
   room->SetCostRate(5);
-  room->SetClubAuto(sign);
   room->SetClubImg("img");
   room->SetOfficialClubRoom(true);
   room->SetOffiClubRobotGame(true);
@@ -229,7 +244,6 @@ TEST_F(DismissClearTest, TheNextSessionStartsWithoutTheLastClub) {
   EXPECT_EQ("", room->GetLeagueName());
   EXPECT_FALSE(room->GetLeagueExist());
   EXPECT_EQ(0, room->GetCostRate());
-  EXPECT_EQ("", room->GetClubAuto());
   EXPECT_EQ("", room->GetClubImg());
   EXPECT_FALSE(room->GetOfficialClubRoom());
   EXPECT_EQ(0, room->GetCreaterUID());

@@ -25,11 +25,14 @@ struct EventLog : RoomListener {
     size_t released;        // players the core had taken out of their rooms then
     int param;
     int param2;
+    std::string template_sign;          // the room's official template then
+    RoomInterface::RoomState room_state;  // the room's state then
   };
   explicit EventLog(FakeServerCore* core) : core_(core) {}
   void OnEvent(int32_t event, Context* ctx) override {
     events.push_back(Event{event, ctx->room_->GetID(), core_->freed_rooms.size(),
-                           core_->left.size(), ctx->param_, ctx->param2_});
+                           core_->left.size(), ctx->param_, ctx->param2_,
+                           ctx->room_->GetClubAuto(), ctx->room_->GetRoomState()});
   }
   int Count(int event) const {
     int n = 0;

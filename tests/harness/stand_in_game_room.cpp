@@ -96,7 +96,6 @@ MaJiangSeatData* StandInGameRoom::GetSeatData(Seat* seat) {
 void StandInGameRoom::RoomClean() {
   steps.push_back("RoomClean");
   ClearSessionData();
-  room_state_ = emRoomState_End;
 }
 
 score_value_type StandInGameRoom::GetSeatHandStake(Seat* seat) {

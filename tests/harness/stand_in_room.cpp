@@ -1,22 +1,19 @@
 #include "harness/stand_in_room.h"
 
-#include <vector>
-
 #include "src/PlayerInterface.h"
-#include "src/ServerCore.h"
 
 namespace roomtest {
 
 StandInRoom::StandInRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
                          RoomTimer* room_timer)
-    : GameRoomBase(roomid, cfg, ios, room_timer) {}
+    : GameRoom(roomid, cfg, ios, room_timer) {}
 
 void StandInRoom::Init(KickCallBackFun& call, TaskSystem*) {
-  kickcallback_ = call;
   table_->CreateSeatRecords();
   event_alarm_handler_ = [this](std::shared_ptr<vantor2::timer2::TimerContext> ctx) {
     OnTimer(ctx);
   };
+  GameRoom::Init(call);
 }
 
 void StandInRoom::OnTimer(const std::shared_ptr<vantor2::timer2::TimerContext>& ctx) {
@@ -39,19 +36,22 @@ void StandInRoom::CreateRoom(int robot_count, int mid, bool limit_free) {
 
 void StandInRoom::ClearRoom(bool notify, bool stop_server) {
   steps.push_back("ClearRoom");
-  room_state_ = emRoomState_End;
-  std::vector<PlayerInterface*> everyone;
-  for (const auto& entry : all_players_) everyone.push_back(entry.second);
-  for (PlayerInterface* player : everyone) {
-    StandUp(player);
-    if (kickcallback_) kickcallback_(player, notify);
-  }
-  CancelAllTimers();
-  ServerCore::Get().FreeRoom(this);
-  RoomClean();
-  creater_mid_ = 0;
-  game_state_ = Waiting;
-  if (!stop_server) RaiseEvent(RoomListener::GAME_OVER, nullptr);
+  GameRoom::ClearRoom(notify, stop_server);
+}
+
+void StandInRoom::RoomClean() {
+  steps.push_back("RoomClean");
+  ClearSessionData();
+}
+
+int32_t StandInRoom::Leave(PlayerInterface* player) {
+  StandUp(player);
+  return GameRoom::Leave(player);
+}
+
+void StandInRoom::BroadDismissStatus(int type, int exp_seat) {
+  steps.push_back("BroadDismissStatus " + std::to_string(type));
+  GameRoom::BroadDismissStatus(type, exp_seat);
 }
 
 int StandInRoom::OnMessage(PlayerInterface* player, int cmd, google::protobuf::Message* msg) {
@@ -108,16 +108,6 @@ fund_type StandInRoom::ChipsOnTable() {
     if (it->data_ != nullptr && it->data_->player_ != nullptr) chips += it->data_->final_score_;
   }
   return chips;
-}
-
-void StandInRoom::SetCreaterPayer(int creater, int payer) {
-  creater_mid_ = static_cast<uid_type>(creater);
-  payer_mid_ = static_cast<uid_type>(payer);
-}
-
-void StandInRoom::SetCreaterName(const std::string& name, const std::string& img) {
-  creater_name_ = name;
-  creater_img_ = img;
 }
 
 int StandInRoom::GetJoinGamePlayers() {

@@ -149,7 +149,7 @@ TEST_F(GameRoomBaseTest, CollectingTakesTheAmountsOnce) {
   EXPECT_EQ(room_->CollectRobotGoldIncr(), 0);
   EXPECT_EQ(room_->GetCommPlayType(), room_->GetPlayType().mutable_m_comm());
   EXPECT_EQ(room_->GetGameState(), RoomInterface::Waiting);
-  EXPECT_EQ(room_->GetRoomState(), RoomInterface::emRoomState_Wait);
+  EXPECT_EQ(room_->GetRoomState(), RoomInterface::emRoomState_End);  // idle: never opened
   EXPECT_TRUE(room_->PeekWall().empty());
 }
 

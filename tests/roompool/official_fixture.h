@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -52,11 +53,13 @@ class OfficialTest : public PooledRoomsTest {
   // Sets the manual clock to local time `wall` (before StartOn; default 2026-12-13 10:00).
   void ClockAt(time_t wall) { clock_impl_.emplace(wall); }
 
-  // Starts a manager with `rooms` rooms on the manual clock.
-  void StartOn(int rooms, int play_type = kHoldem) {
+  // Starts a manager with `rooms` rooms on the manual clock (of the stand-in kind unless
+  // `register_kind` registers the game's own).
+  void StartOn(int rooms, int play_type = kHoldem,
+               const std::function<void()>& register_kind = nullptr) {
     if (!clock_impl_) clock_impl_.emplace();
     clock_ = &*clock_impl_;
-    Start(rooms, play_type, Ascending());
+    Start(rooms, play_type, Ascending(), register_kind);
   }
 
   // Moves the clock and fires the manager's timers that fell due.

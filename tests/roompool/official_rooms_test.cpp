@@ -224,7 +224,9 @@ TEST_F(OfficialRoomsTest, AWinnerMovesUpALevelToAnOccupiedRoomFirst) {
   }
 }
 
-TEST_F(OfficialRoomsTest, HundredPlayerRoomsOpenOnlyAtStartAndTakeConfigurationChanges) {
+// Hundred-player rooms play round after round: a round's start opens nothing, a closed room
+// is replaced by one of its template, named as it was.
+TEST_F(OfficialRoomsTest, HundredPlayerRoomsKeepTheirNumberAndTakeConfigurationChanges) {
   Configure("official_club_room_limit=\"50\" one_type_room_limit=\"1\"");
   StartOn(6, kHundred);
   Advance(3);
@@ -234,11 +236,19 @@ TEST_F(OfficialRoomsTest, HundredPlayerRoomsOpenOnlyAtStartAndTakeConfigurationC
   EXPECT_EQ("Hundred", NameOf(rooms[0]));
   rooms[0]->set_game_state(RoomInterface::Playing);
   rooms[0]->RaiseEvent(RoomListener::GAME_START, nullptr);
+  EXPECT_EQ(2u, OfficialRooms().size());
+  const std::string sign = rooms[1]->GetClubAuto();
   rooms[1]->ClearRoom(false, false);
-  EXPECT_EQ(1u, OfficialRooms().size());
+  const std::vector<RecordRoom*> now = OfficialRooms();
+  ASSERT_EQ(2u, now.size());
+  RecordRoom* replacement = now[0] == rooms[0] ? now[1] : now[0];
+  EXPECT_NE(rooms[1], replacement);
+  EXPECT_EQ(sign, replacement->GetClubAuto());
+  EXPECT_EQ("Hundred", NameOf(replacement));
 
   mgr_->ChangeHundredConfig();
   EXPECT_EQ(1, rooms[0]->config_changes);
+  EXPECT_EQ(1, replacement->config_changes);
   EXPECT_EQ(0, rooms[1]->config_changes);  // back in the pool
 }
 

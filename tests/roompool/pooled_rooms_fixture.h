@@ -2,6 +2,7 @@
 // A started room manager whose pool holds stand-in rooms, with the players' money on a
 // ledger and a server core that frees rooms through the manager, as the game manager does.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,10 +88,16 @@ class PooledRoomsTest : public RoomMgrTest {
     RoomMgrTest::TearDown();
   }
 
-  // Registers the stand-in kind for `play_type` and starts a manager with `rooms` rooms.
-  void Start(int rooms, int play_type = kHoldem, RoomNumbers::Draw draw = RoomNumbers::Draw()) {
+  // Registers the room kind of `play_type` (the stand-in's unless `register_kind` registers the
+  // game's own) and starts a manager with `rooms` rooms.
+  void Start(int rooms, int play_type = kHoldem, RoomNumbers::Draw draw = RoomNumbers::Draw(),
+             const std::function<void()>& register_kind = nullptr) {
     play_type_ = play_type;
-    RoomKinds::Register(play_type, MakeRoom, nullptr);
+    if (register_kind) {
+      register_kind();
+    } else {
+      RoomKinds::Register(play_type, MakeRoom, nullptr);
+    }
     ServerRow(play_type, rooms);
     mgr_ = MakeMgr(std::move(draw));
     core_.mgr = mgr_.get();
