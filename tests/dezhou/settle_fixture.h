@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dezhou/Showdown.h"
 #include "dezhou_fixture.h"
 #include "harness/sql_capture.h"
 #include "poker/CardFactory.h"
 #include "poker/EvaluatorFactory.h"
-#include "dezhou/Showdown.h"
+#include "support/service_test.h"
 
 namespace roomtest {
 
@@ -49,10 +50,16 @@ class SettleTest : public DeZhouRoomTest {
   enum Ending { kLive, kAllin, kFold };
 
  protected:
+  // The settlement's records run against the real schema: without MariaDB the tests skip (and
+  // fail under CI), as every test that needs the services does.
   void SetUp() override {
     DeZhouRoomTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(sql_.Connect(&error, "vantor_app_log")) << error;
+    if (!sql_.Connect(&error, "vantor_app_log")) {
+      if (testsupport::RunningInCi()) FAIL() << error;
+      GTEST_SKIP() << error;
+    }
   }
 
   // A club-fund room (or a gold one) with fee rate `rate`, opened by kCreator.
