@@ -405,7 +405,6 @@ class BigPineaRoom : public GameRoom {
   int liveplayers_ = 0;      // seats that take part in the running hand
   int activeplayer_ = 0;     // seat on turn; 0 none
   int fantasy_count = 0;     // seats in fantasy land for the next (or current) hand
-  int pause_time = 0;        // when the creator paused the room
   score_value_type baseScore = 0;
   bool has_cost = false;     // a fee was charged in an official club fund room this hand
   bool clear_room_time_out = false;  // a lifetime timer (16 or 17) fired

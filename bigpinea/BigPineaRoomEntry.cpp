@@ -11,7 +11,6 @@
 namespace {
 constexpr int kApplyWindow = 180;   // seconds an application or an empty desk waits
 constexpr int kIdleRoomSeconds = 1800;
-constexpr int kPauseSeconds = 600;
 
 int NotBelowZero(long v) { return static_cast<int>(std::max(0L, v)); }
 }  // namespace

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kPauseSeconds = 600;
 constexpr int kExtraSeconds = 15;
 constexpr int kDelayCardType = 8;  // extra thinking time, in the card records
 // A purchase never costs more than this many cards, however many came before.
@@ -44,8 +43,7 @@ void BigPineaRoom::OnPauseGame(PlayerInterface* player) {
   } else if (player->GetUID() != creater_mid_) {
     err = proto::ERROR_CLUB_NO_AUTHORITY;
   } else {
-    room_state_ = emRoomState_Pause;
-    pause_time = static_cast<int>(Now());
+    HoldPause();
     // The running turns keep what they have left (at least a second); the street delay and
     // the turn timers stand still until the resume.
     CancelTimer(RoomTimerContext::BP_START_TIME, nullptr);
@@ -56,17 +54,8 @@ void BigPineaRoom::OnPauseGame(PlayerInterface* player) {
       seconds = std::max(1, seconds - used);
       CancelTimer(RoomTimerContext::BP_PLAYING_TIME, seat);
     }
-    NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
   }
-  proto_dezhou::CProtoRspPauseGame rsp;
-  rsp.set_err(err);
-  rsp.set_op_time(kPauseSeconds);
-  rsp.set_creater_uid(static_cast<int>(creater_mid_));
-  if (err != 0) {
-    player->SendProto(proto_dezhou::RspPauseGame, &rsp);
-  } else {
-    BroadMessage(proto_dezhou::RspPauseGame, &rsp, nullptr);
-  }
+  AnswerPause(player, err);
 }
 
 void BigPineaRoom::OnContinueGame(PlayerInterface* player, bool time_out) {

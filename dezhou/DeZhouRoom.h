@@ -483,8 +483,6 @@ class DeZhouRoom : public GameRoom {
   static constexpr long kSettleDelayMs = 2000;
   static constexpr long kPreOpDelayMs = 1000;
   static constexpr long kFoldShowDelayMs = 3000;
-  // How long a pause lasts unless the creator continues earlier.
-  static constexpr int kPauseSeconds = 600;
   // Whether the seat may be dealt into a hand: seated to play and able to pay its posts.
   bool CanPlayHand(Seat* seat);
   // Loads the recorded hand of an official robot game for this hand (its dealer too), or
@@ -649,7 +647,6 @@ class DeZhouRoom : public GameRoom {
   int32_t start_op_time = 0;
   int32_t used_op_time = 0;
   int32_t cur_op_time = 0;
-  int32_t pause_time = 0;
   fund_type total_gold = 0;  // buy-ins taken in the room
   score_value_type max_pool = 0;
   bool clear_room_time_out_ = false;  // the room's lifetime or game time ran out

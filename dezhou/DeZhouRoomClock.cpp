@@ -158,23 +158,18 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
                    "RoomInterface::Playing";
     err = proto::ERROR_GAME_NOT_START;
   } else if (sys_pause) {
-    room_state_ = emRoomState_Pause;
-    pause_time = static_cast<int32_t>(Now());
-    NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
+    HoldPause();
   } else if (!creator) {
     err = proto::ERROR_CLUB_NO_AUTHORITY;
   } else if (game_state_ != Playing) {
     // Between hands; the timer makes sure a forgotten pause ends.
-    room_state_ = emRoomState_Pause;
-    pause_time = static_cast<int32_t>(Now());
-    NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
+    HoldPause();
   } else if (insurance_round_ != emInsuranceRound_None) {
     room_pause = true;  // taken when the hand ends
     err = proto::ERROR_INSURE_PAUSE;
   } else {
-    room_state_ = emRoomState_Pause;
-    const int32_t now = static_cast<int32_t>(Now());
-    pause_time = now;
+    HoldPause();
+    const int32_t now = pause_time;
     CancelTimer(RoomTimerContext::DZ_AUTO_FLOW, nullptr);
     CancelTimer(RoomTimerContext::DZ_AUTO_GIVEUP, nullptr);
     // The wait before a turn is held too, and resumed by the continue; only a turn that has
@@ -188,17 +183,8 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
       used_op_time = now - start_op_time;
       cur_op_time -= used_op_time;
     }
-    NewTimer(kPauseSeconds * 1000L, RoomTimerContext::PAUSE_GAME, nullptr);
   }
-  proto_dezhou::CProtoRspPauseGame rsp;
-  rsp.set_err(err);
-  rsp.set_op_time(kPauseSeconds);
-  rsp.set_creater_uid(GetCreaterUID());
-  if (player != nullptr && err != 0) {
-    player->SendProto(proto_dezhou::RspPauseGame, &rsp);
-  } else {
-    BroadMessage(proto_dezhou::RspPauseGame, &rsp, nullptr);
-  }
+  AnswerPause(player, err);
 }
 
 void DeZhouRoom::OnContinueGame(PlayerInterface* player, bool time_out) {

@@ -353,6 +353,17 @@ class GameRoom : public GameRoomBase {
   // ReqKickPlayer answered to the requester with its code (5238). Nothing for a null player.
   void OnReqKickPlayer(PlayerInterface* player, proto_dezhou::CProtoReqKickPlayer* req);
 
+  // ---- pause (GameRoomPause.cpp) ----
+
+  // How long a pause holds the room unless the creator continues earlier.
+  static constexpr int kPauseSeconds = 600;
+  // Pauses the room now: state Pause, pause_time now, and the timer that resumes a forgotten
+  // pause after kPauseSeconds (PAUSE_GAME). What the game holds besides is the room's own.
+  void HoldPause();
+  // The answer to a pause (5225) with `err`, the pause's length and the creator: a refusal to
+  // `requester` alone, a pause (or a refusal without a requester) to the whole room.
+  void AnswerPause(PlayerInterface* requester, int err);
+
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();
   // The end statistics (ClearRoom, when a game was played).
@@ -397,6 +408,7 @@ class GameRoom : public GameRoomBase {
   Offi_Robot_Game_Cfg offi_robot_game_cfg_;
   bool offi_club_robot_game_ = false;
   int league_fee_taken_ = 0;  // the league fee paid at opening; 0 = none
+  int32_t pause_time = 0;     // when the room was last paused (HoldPause)
   // The stored hands of this session whose text replay the room served: the only ones it lets
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
