@@ -1,6 +1,7 @@
 // The room's services that read and write the players' accounts on the real schema: hiding
-// one's records, remarks, profile cards, chat prices, and the text replay of a finished hand
-// with its collection.
+// one's records, profile cards with the asker's remark, chat prices, and the text replay of a
+// finished hand with its collection. Storing remarks is the game room's, tested once with the
+// hold'em room.
 
 #include <unistd.h>
 
@@ -119,59 +120,6 @@ TEST_F(ServicesTest, HidingIsPaidForADayThenSwitchedOffAndOnForFree) {
   EXPECT_EQ(2, price_shown());
   EXPECT_EQ(86400, hide(1).at(0).hide_time());
   EXPECT_EQ(6, ledger_.Gold(mid));
-}
-
-TEST_F(ServicesTest, Remarks) {
-  BpRoom* room = OpenRoom(Options());
-  FakePlayer* asker = Member(0);
-  FakePlayer* target = Member(1);
-  Enter(asker, room);
-  Enter(target, room);
-  const std::string target_mid = std::to_string(first_mid_ + 1);
-  struct Case {
-    const char* what;
-    int dst;
-    std::string remarks;
-    std::string playmark;
-    int err;
-    std::string stored;  // the remark stored afterwards; empty: no row
-  } cases[] = {
-      {"not in the room", first_mid_ + 5, "x", "", proto::ERROR_PLAYER_NOT_EXIST, ""},
-      {"his own nickname stores nothing", first_mid_ + 1, "p" + target_mid, "", 0, ""},
-      {"quotes and backslashes kept verbatim", first_mid_ + 1, "it's \\ him", "tight", 0,
-       "it's \\ him"},
-      {"longer than a stored mark", first_mid_ + 1, std::string(256, 'r'), "",
-       proto::ERROR_PHP_DB_ERROR, "it's \\ him"},
-      {"his nickname with a play mark is stored", first_mid_ + 1, "p" + target_mid, "loose", 0,
-       "p" + target_mid},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    proto_dezhou::CProtoReqSetRemark req;
-    req.set_dst_mid(c.dst);
-    req.set_remarks(c.remarks);
-    req.set_playmark(c.playmark);
-    Send(asker, proto_dezhou::ReqSetRemark, req);
-    const auto rsp = asker->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark);
-    EXPECT_EQ(c.err, rsp.err());
-    EXPECT_EQ(c.remarks, rsp.remarks());
-    const std::string stored = Scalar("SELECT `remark` FROM `user_mark` WHERE `src_mid` = " +
-                                      std::to_string(first_mid_) + " AND `dst_mid` = " +
-                                      target_mid);
-    EXPECT_EQ(c.stored, stored);
-  }
-  // At the limit of remarks (50 at this VIP level) a new one is refused.
-  for (int i = 0; i < 50; ++i) {
-    Sql("INSERT IGNORE INTO `user_mark` (`src_mid`, `dst_mid`, `remark`, `playmark`) VALUES (" +
-        std::to_string(first_mid_) + ", " + std::to_string(4000000 + i) + ", 'r', '')");
-  }
-  proto_dezhou::CProtoReqSetRemark req;
-  req.set_dst_mid(first_mid_ + 1);
-  req.set_remarks("another");
-  req.set_playmark("");
-  Send(asker, proto_dezhou::ReqSetRemark, req);
-  EXPECT_EQ(proto::ERROR_MARK_LIMIT,
-            asker->Last<proto_dezhou::CProtoRspSetRemark>(proto_dezhou::RspSetRemark).err());
 }
 
 TEST_F(ServicesTest, TheProfileCardShowsTheRemarkAndHidesTheStatisticsOfAHiddenPlayer) {

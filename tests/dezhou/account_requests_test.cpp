@@ -126,6 +126,7 @@ TEST_F(AccountRequestsTest, ShowingAndHidingAnswerOnlyWhenTheyChangeSomething) {
   EXPECT_EQ(10, ledger_.Gold(Mid(1)));
 }
 
+// Remarks are the game room's own, alike in every room that routes them there.
 TEST_F(AccountRequestsTest, RemarksAreStoredAsWrittenOnPlayersOfTheRoom) {
   TestDeZhouRoom* room = OpenRoom(Options());
   FakePlayer* writer = Member(room, 1, "", 0);
@@ -138,7 +139,7 @@ TEST_F(AccountRequestsTest, RemarksAreStoredAsWrittenOnPlayersOfTheRoom) {
     std::string remarks;
     std::string playmark;
     int err;
-    const char* stored;  // "remark|playmark" afterwards, "" for no row
+    std::string stored;  // "remark|playmark" afterwards, "" for no row
   };
   const std::string nickname = target->GetLoginData().nickname();
   const Case cases[] = {
@@ -149,6 +150,8 @@ TEST_F(AccountRequestsTest, RemarksAreStoredAsWrittenOnPlayersOfTheRoom) {
        "O'Neil \\ \"fish\"|calls; DROP"},
       {"characters of four bytes are stored as written", Mid(2), "shark \xf0\x9f\xa6\x88",
        "\xf0\x9f\x98\x80 calls", 0, "shark \xf0\x9f\xa6\x88|\xf0\x9f\x98\x80 calls"},
+      {"his own nickname with a play mark is stored", Mid(2), nickname, "loose", 0,
+       nickname + "|loose"},
       {"a player not in the room", gone, "who", "", proto::ERROR_PLAYER_NOT_EXIST, ""},
   };
   for (const Case& c : cases) {
