@@ -15,16 +15,7 @@ int32_t BigPineaRoom::SitDown(PlayerInterface* player, int seatno) {
   Seat* seat = GetSeat(seatno);
   MaJiangSeatData* data = GetSeatData(seat);
   if (data == nullptr || data->player_ != nullptr) return proto::ERROR_SEAT_DISABLE;
-  data->status_.set(SeatData::emStatus_Netstat);
-  data->player_ = player;
-  data->kickout_ = false;
-  data->sitdown_time_ = Now();
-  player->SitDown(seatno);
-  players_[player->GetUID()] = player;
-  player->SetSitDown(PlayerInterface::Applying);
-  data->seat_state_ = SeatData::emStatus_Applying;
-  seat->poker_data_->m_data_dz.bubi = player->get_bubi();
-  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
+  OccupySeat(seat, player);
   return 0;
 }
 

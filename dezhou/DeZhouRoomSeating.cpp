@@ -64,16 +64,7 @@ int32_t DeZhouRoom::SitDown(PlayerInterface* player, int seatno) {
     return proto::ERROR_SEAT_DISABLE;
   }
   departed_stake_owner_.erase(seatno);  // a stake of an earlier hand, settled since
-  data->status_.set(SeatData::emStatus_Netstat);
-  data->player_ = player;
-  data->kickout_ = false;
-  data->sitdown_time_ = Now();
-  player->SitDown(seatno);
-  players_[player->GetUID()] = player;
-  player->SetSitDown(PlayerInterface::Applying);
-  data->seat_state_ = SeatData::emStatus_Applying;
-  GetPokerData(seat)->m_data_dz.bubi = player->get_bubi();
-  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
+  OccupySeat(seat, player);
   return 0;
 }
 

@@ -304,6 +304,9 @@ class GameRoom : public GameRoomBase {
   // Empties an occupied seat: chips, ready bit, states and the poker hand data cleared, the
   // player unseated and off the room's seated list (no money moves).
   void ReleaseSeat(Seat* seat);
+  // Puts `player` in the free `seat` as an applicant: online, seated now, on the room's seated
+  // list, the seat's buy-in his; then PLAYER_SITDOWN is raised (no money moves).
+  void OccupySeat(Seat* seat, PlayerInterface* player);
   void OnChat(PlayerInterface* user, google::protobuf::Message* msg);
   void OnLocation(PlayerInterface* user, google::protobuf::Message* msg);
   void OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Message* msg);

@@ -247,6 +247,20 @@ void GameRoom::PlayerImmediateSitDown(PlayerInterface* user) {
   }
 }
 
+void GameRoom::OccupySeat(Seat* seat, PlayerInterface* player) {
+  MaJiangSeatData* data = seat->data_.get();
+  data->status_.set(SeatData::emStatus_Netstat);
+  data->player_ = player;
+  data->kickout_ = false;
+  data->sitdown_time_ = Now();
+  player->SitDown(seat->no_);
+  players_[player->GetUID()] = player;
+  player->SetSitDown(PlayerInterface::Applying);
+  data->seat_state_ = SeatData::emStatus_Applying;
+  seat->poker_data_->m_data_dz.bubi = player->get_bubi();
+  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
+}
+
 void GameRoom::ReleaseSeat(Seat* seat) {
   MaJiangSeatData* data = seat->data_.get();
   PlayerInterface* player = data->player_;
