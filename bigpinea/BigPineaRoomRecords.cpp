@@ -157,16 +157,9 @@ void BigPineaRoom::LogGame(int iDealer) {
   log_game_brief_.set_room_name(room_options_->m_room_name());
   log_game_brief_.set_base_score(baseScore.str(1));
 
-  HandLogRow row;
-  row.desk_guid = desk_guid_;
-  row.hand_no = game_count_;
+  HandLogRow row = HandLogRowOf(round_mids);
   row.text = &log_game_detail_text_bp_;
   row.replay = &log_game_detail_bp_;
   row.brief = &log_game_brief_;
-  row.mids = round_mids;
-  row.game_type = GetCommPlayType()->m_gameid();
-  row.room_id = GetID();
-  row.time_len = static_cast<int>(Now() - game_start_time_);
-  row.creater_mid = static_cast<uint32_t>(creater_mid_);
   Write(HandLogStatement(PlayLogDb(), row));
 }

@@ -114,17 +114,9 @@ void BigPineaRoom::LogRoomBrief() {
 
   proto::CProtoRspApplyScoreBoardList applications;
   if (room_options_->m_allow_enter()) ApplyScoreBoardList(&applications);
-  RoomLogRow row;
-  row.desk_guid = desk_guid_;
-  row.mids = mids_;
-  row.room_name = room_options_->m_room_name();
-  row.room_id = GetID();
+  RoomLogRow row =
+      RoomLogRowOf(room_options_->m_room_name(), static_cast<int>(roomcfg_.maxplayer));
   row.summary = &log_room_brief_;
-  row.creater_mid = static_cast<uint32_t>(creater_mid_);
-  row.club_id = GetClubID();
-  row.player_max = static_cast<int>(roomcfg_.maxplayer);
-  row.game_id = GetCommPlayType()->m_gameid();
-  row.status = game_count_ > 0 ? 1 : 0;
   row.applications = room_options_->m_allow_enter() ? &applications : nullptr;
   row.gold = &log_gold_bp_;
   Write(RoomLogStatement(PlayLogDb(), row));

@@ -109,17 +109,8 @@ void DeZhouRoom::LogRoomBrief() {
   log_room_brief_.set_xitong_pay(xitong_pay.str(1));
 
   proto::CProtoRspApplyScoreBoardList applications;
-  RoomLogRow row;
-  row.desk_guid = GetDeskID();
-  row.mids = mids_;
-  row.room_name = room_options_->m_room_name();
-  row.room_id = GetID();
+  RoomLogRow row = RoomLogRowOf(room_options_->m_room_name(), roomcfg_.seat);
   row.summary = &log_room_brief_;
-  row.creater_mid = static_cast<uint32_t>(creater_mid_);
-  row.club_id = GetClubID();
-  row.player_max = roomcfg_.seat;
-  row.game_id = GetCommPlayType()->m_gameid();
-  row.status = game_count_ > 0 ? 1 : 0;
   if (room_options_->m_allow_enter()) {
     ApplyScoreBoardList(&applications);
     row.applications = &applications;
@@ -185,17 +176,10 @@ void DeZhouRoom::LogGame(int iDealer) {
       score_value_type(std::strtod(room_options_->m_small_blind().c_str(), nullptr)).str(1));
   log_game_detail_text_dz_.set_m_pot(chips_pool.str(1));
 
-  HandLogRow row;
-  row.desk_guid = GetDeskID();
-  row.hand_no = game_count_;
+  HandLogRow row = HandLogRowOf(round_mids);
   row.text = &log_game_detail_text_dz_;
   row.replay = &log_game_detail_dz_;
   row.brief = &log_game_brief_;
-  row.mids = round_mids;
-  row.game_type = GetCommPlayType()->m_gameid();
-  row.room_id = GetID();
-  row.time_len = static_cast<int>(Now() - game_start_time_);
-  row.creater_mid = static_cast<uint32_t>(creater_mid_);
   row.robot_game = IsOffiRobotGame();
   Write(HandLogStatement(PlayLogDb(), row));
 }

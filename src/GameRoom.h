@@ -28,6 +28,9 @@
 #include "src/RobotGameRecord.h"
 #include "src/RoomLimits.h"
 
+struct HandLogRow;
+struct RoomLogRow;
+
 namespace proto_dezhou {
 class CProtoReqKickPlayer;
 class CProtoRspRoomPlayers;
@@ -366,6 +369,17 @@ class GameRoom : public GameRoomBase {
   // The answer to a pause (5225) with `err`, the pause's length and the creator: a refusal to
   // `requester` alone, a pause (or a refusal without a requester) to the whole room.
   void AnswerPause(PlayerInterface* requester, int err);
+
+  // ---- play-log rows (GameRoomPlayLog.cpp) ----
+
+  // The room's row with what every room writes alike: the desk, the session's players, `name`,
+  // the number, creator and club, `seats` as its size, the game and whether a hand started.
+  // The summary, applications and gold are the room's to add.
+  RoomLogRow RoomLogRowOf(const std::string& name, int seats);
+  // The row of the hand just played, dealt to `dealt_in`, with what every room writes alike:
+  // the desk, the hand's number, the game, the room number, the hand's length and the creator.
+  // The text, replay, brief and robot mark are the room's to add.
+  HandLogRow HandLogRowOf(const std::set<int>& dealt_in);
 
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();
