@@ -123,6 +123,9 @@ class RoomMgr : public RoomListener {
   // The manager's second-resolution timers, measured on the room clock (valid after
   // Initialize). The event loop fires them; a test that moves a manual clock calls FireDue.
   vantor2::timer_wapper::TimerQueue& timers() { return *timers_; }
+  // The timer service every room of the pool arms its timers on (valid after Initialize); a
+  // test that moves a manual clock fires it with FireDue.
+  RoomTimer& room_timer() { return *room_timer_; }
 
   // Room events: keeps the club room records of the raising room current.
   void OnEvent(int32_t event, Context* ctx) override;
