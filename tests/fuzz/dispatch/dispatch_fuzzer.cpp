@@ -22,9 +22,9 @@
 
 namespace {
 
-// Simulated time the stopped server is given to close every room (hands run out on their
-// turn timers).
-constexpr int kDrainSeconds = 1800;
+// Simulated time the stopped server is given to close every room: hands run out on their turn
+// timers, and a Big Pineapple table plays on until its game time (60 minutes) is over.
+constexpr int kDrainSeconds = 65 * 60;
 // The exit code a replay without services ends with, read by ctest as a skip.
 constexpr int kNoServices = 77;
 
