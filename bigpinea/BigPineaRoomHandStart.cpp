@@ -82,12 +82,7 @@ void BigPineaRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) 
 
 void BigPineaRoom::CheckCanStartGame() {
   if (game_state_ == Playing || game_state_ == Freezing) return;
-  if (dismiss_result_ == emDismiss_CreaterDismiss || dismiss_result_ == emDismiss_GMDissmiss ||
-      dismiss_result_ == emDismiss_DismissClub || dismiss_result_ == emDismiss_KickClub) {
-    BroadDismissStatus(dismiss_result_, 0);
-    DismissSucc();
-    return;
-  }
+  if (DismissIfPending()) return;
   if (GetActivityplayers() > 1 && room_state_ == emRoomState_Playing && DealFitsThePack()) {
     CancelTimer(RoomTimerContext::AUTO_READY, nullptr);
     StartNewGame();

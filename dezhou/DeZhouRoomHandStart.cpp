@@ -70,15 +70,7 @@ void DeZhouRoom::CheckCanStartGame() {
   // The callback may release the player: nothing of his is touched afterwards.
   for (PlayerInterface* player : leaving) kickcallback_(player, true);
 
-  const bool stopping = ServerCore::Get().GetServerStatus() > 0;
-  if (stopping) dismiss_result_ = emDismiss_ServerUpdate;
-  if (stopping || dismiss_result_ == emDismiss_CreaterDismiss ||
-      dismiss_result_ == emDismiss_GMDissmiss || dismiss_result_ == emDismiss_DismissClub ||
-      dismiss_result_ == emDismiss_KickClub) {
-    BroadDismissStatus(dismiss_result_, 0);
-    DismissSucc();
-    return;
-  }
+  if (DismissIfPending()) return;
   if (GetActivityplayers() > 1 && room_state_ == emRoomState_Playing) {
     CancelTimer(RoomTimerContext::AUTO_READY, nullptr);
     StartNewGame();

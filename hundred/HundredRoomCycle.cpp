@@ -21,18 +21,7 @@ void SortLargestFirst(Ranked* list) {
 }  // namespace
 
 void HundredRoom::CheckCanStartGame() {
-  const bool stopping = ServerCore::Get().GetServerStatus() > 0;
-  const bool dismissed = dismiss_result_ == emDismiss_CreaterDismiss ||
-                         dismiss_result_ == emDismiss_GMDissmiss ||
-                         dismiss_result_ == emDismiss_DismissClub ||
-                         dismiss_result_ == emDismiss_KickClub;
-  if (stopping || dismissed) {
-    if (stopping) dismiss_result_ = emDismiss_ServerUpdate;
-    FLOG(INFO) << "roomid:" << GetID() << " dismissed, type:" << dismiss_result_;
-    BroadDismissStatus(dismiss_result_, 0);
-    DismissSucc();
-    return;
-  }
+  if (DismissIfPending()) return;
   StartNewGame();
 }
 

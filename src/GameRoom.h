@@ -173,6 +173,11 @@ class GameRoom : public GameRoomBase {
   // Carries a dismissal out: ends a running hand, writes the summary, sends the final report
   // and clears the room.
   void DismissSucc();
+  // Called between hands or rounds: when a dismissal waits (the creator's, an administrator's,
+  // the club's) or the server is stopping (then counted as a server update), everyone is told
+  // and the dismissal is carried out; true when the room was dismissed, false (nothing done)
+  // when it plays on.
+  bool DismissIfPending();
   // What every room forgets when its session ends, called by each concrete room's RoomClean:
   // the dismissal votes and timer, the options, creator, hand limit and count, the departed
   // players' records, the session's players, its kicks, the leavers' amounts and the stored

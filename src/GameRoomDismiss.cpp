@@ -106,6 +106,22 @@ void GameRoom::DismissSucc() {
   ClearRoom(false, false);
 }
 
+bool GameRoom::DismissIfPending() {
+  // A stopping server waits for its rooms to close: a room that dealt on would hold it up for
+  // the rest of its session.
+  const bool stopping = ServerCore::Get().GetServerStatus() > 0;
+  if (stopping) dismiss_result_ = emDismiss_ServerUpdate;
+  if (!stopping && dismiss_result_ != emDismiss_CreaterDismiss &&
+      dismiss_result_ != emDismiss_GMDissmiss && dismiss_result_ != emDismiss_DismissClub &&
+      dismiss_result_ != emDismiss_KickClub) {
+    return false;
+  }
+  FLOG(INFO) << "roomid:" << GetID() << " dismissed, type:" << dismiss_result_;
+  BroadDismissStatus(dismiss_result_, 0);
+  DismissSucc();
+  return true;
+}
+
 void GameRoom::DismissSucc_Outer(int /*dismisser*/, int type) {
   FLOG(INFO) << "dismiss_type:" << type << ",roomid:" << GetID();
   if (game_state_ != Waiting) {

@@ -1,8 +1,9 @@
 // After the result: the next hand's fantasy levels, the end-of-hand step with its leavers, broke
-// seats and a lone fantasy player, and the room's lifetime.
+// seats and a lone fantasy player, and the room's lifetime, also on a stopping server.
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bp_room_fixture.h"
 #include "cards/bp_test_util.h"
@@ -131,6 +132,60 @@ TEST_F(HandEndTest, TheRoomEndsWithTheFinalReportWhenItsTimeIsUp) {
   EXPECT_FALSE(report.m_brightnow());
   ASSERT_EQ(1u, core_.freed_rooms.size());
   EXPECT_EQ(room, core_.freed_rooms[0]);
+}
+
+// A stopping server must not wait out a table's whole game time: the running hand is played
+// and paid, then the room closes instead of dealing the next one and every stack goes home.
+TEST_F(HandEndTest, AStoppingServerEndsTheTableAfterTheRunningHandAndPaysEveryStackBack) {
+  struct Case {
+    const char* what;
+    int server_status;
+  };
+  const Case cases[] = {{"a stop with dismissal", 12}, {"a graceful stop", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core_.set_server_status(0);
+    BpRoom* room = SeatedRoom(3);
+    const fund_type before = ledger_.Total() + room->ChipsOnTable();
+    std::vector<int> dismissals;
+    int starts = 0;
+    FakePlayer* watched = At(2);
+    watched->on_receive = [&, watched](int cmd) {
+      if (cmd == proto_bigpinea::NotifyStartGameBP) ++starts;
+      if (cmd == proto::NotifyDismissRoom) {
+        dismissals.push_back(
+            watched->Last<proto::CProtoNotifyDismissRoom>(proto::NotifyDismissRoom).m_type());
+      }
+    };
+    StartRoom(room);
+    AdvanceMs(3000);
+    core_.set_server_status(c.server_status);
+    for (int street = 1; street <= 5; ++street) {
+      for (int seat : {2, 3, 1}) ASSERT_EQ(0, PlaceDeal(At(seat), street));
+      if (street < 5) AdvanceMs(3000);
+    }
+    ASSERT_EQ(RoomInterface::Freezing, room->GetGameState()) << "the hand was played out";
+    std::map<uid_type, fund_type> owed;  // what each player's fund must hold at the end
+    for (int seat = 1; seat <= 3; ++seat) {
+      owed[At(seat)->GetUID()] = ledger_.Fund(static_cast<int>(At(seat)->GetUID()), kClub) +
+                                 room->GetSeatData(seat)->final_score_;
+    }
+    const size_t freed = core_.freed_rooms.size();
+
+    AdvanceStepwiseMs(5000 + 3000);  // the result shown, then the pause before the next hand
+
+    ASSERT_EQ(freed + 1, core_.freed_rooms.size());
+    EXPECT_EQ(room, core_.freed_rooms.back());
+    EXPECT_EQ(1, starts) << "no second hand was dealt";
+    EXPECT_EQ(std::vector<int>{GameRoom::emDismiss_ServerUpdate}, dismissals);
+    for (const auto& [mid, fund] : owed) {
+      EXPECT_FALSE(core_.Holds(mid)) << mid;
+      EXPECT_EQ(fund.str(1), ledger_.Fund(static_cast<int>(mid), kClub).str(1)) << mid;
+    }
+    EXPECT_EQ(before.str(1), ledger_.Total().str(1));
+    EXPECT_TRUE(ledger_.records().empty()) << "no stack left parked";
+  }
+  core_.set_server_status(0);
 }
 
 }  // namespace
