@@ -139,8 +139,9 @@ decimal_double DeZhouRoom::CommitPurchase(Seat* seat, const std::map<int, decima
   decimal_double total = 0;
   decimal_double gross = 0;
   for (const auto& [pot_index, amount] : bought) {
+    const int number = pot_index + 1;  // pots count from 1 (a lambda cannot capture a binding)
     auto pot = std::find_if(pots_.begin(), pots_.end(),
-                            [&](const Pot_type& p) { return p.index_ == pot_index + 1; });
+                            [number](const Pot_type& p) { return p.index_ == number; });
     auto* item = rsp.add_item();
     item->set_buy_amount(amount.str(1));
     item->set_pot_index(pot_index);
