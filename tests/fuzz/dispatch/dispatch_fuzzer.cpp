@@ -1,7 +1,8 @@
 // Fuzzes the game manager's dispatch behind the wire: an input is a room kind and a run of
 // client requests (sender, command, body, the time before it) delivered to a server that has a
 // table of that kind open and a hand or round under way. A run stops on a crash, a sanitizer
-// report, an exception that escapes a request, or money that does not add up (fuzz_checks.h).
+// report, an exception that a handler throws (caught by the dispatch guard or escaping a
+// timer), or money that does not add up (fuzz_checks.h).
 //
 // Needs the private MariaDB and Redis (scripts/services start). With -DFUZZ=ON and clang:
 //   VANTOR_FUZZ_PLAY_TYPE=23 build-fuzz/tests/fuzz/fuzz_dispatch -max_total_time=1800
@@ -22,9 +23,9 @@
 
 namespace {
 
-// Simulated time the stopped server is given to close every room: hands run out on their turn
-// timers, and a Big Pineapple table plays on until its game time (60 minutes) is over.
-constexpr int kDrainSeconds = 65 * 60;
+// Simulated time the stopped server is given to close every room: the running hand or round
+// runs out on its timers, through a creator's pause (10 minutes) and every seat's turn.
+constexpr int kDrainSeconds = 30 * 60;
 // The exit code a replay without services ends with, read by ctest as a skip.
 constexpr int kNoServices = 77;
 
@@ -35,6 +36,7 @@ FUZZ_MAX_LEN(dispatchfuzz::kMaxInputBytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dispatchfuzz;
   if (!FuzzSite::Ready()) std::exit(kNoServices);
+  WatchTheDispatchGuard();
   const FuzzInput input = DecodeInput(data, size, AcceptedCommands(), kPlayerCount);
   World world(KindOfInput(input.kind_choice));
   const MoneyWatch money(world);

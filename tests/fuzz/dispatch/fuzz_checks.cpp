@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz_world.h"
+#include "src/DispatchGuard.h"
 
 namespace dispatchfuzz {
 namespace {
@@ -25,6 +26,19 @@ fund_type ClubFunds(World& world) {
 
 }  // namespace
 
+void WatchTheDispatchGuard() {
+  static const bool installed = [] {
+    DispatchGuard::SetObserver([](const GuardedRequest& request, const std::string& what) {
+      std::fprintf(stderr,
+                   "dispatch fuzzer: request cmd %d of player %d (room %d) threw: %s\n",
+                   request.cmd, request.sender, request.room, what.c_str());
+      std::abort();
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
 MoneyWatch::MoneyWatch(World& world) : before_(ClubFunds(world)) {}
 
 void MoneyWatch::CheckRequest(World& world) const {
@@ -37,11 +51,16 @@ void MoneyWatch::CheckRequest(World& world) const {
 }
 
 void MoneyWatch::CheckDrained(World& world, bool drained) const {
+  // A room the stopped server never closes keeps its players' chips for good.
+  if (!drained) {
+    Fail(std::to_string(world.OpenRooms()) + " room(s) still open after the stop, holding " +
+         "their players' chips");
+  }
   for (const auto& [key, amount] : world.ledger().records()) {
-    if (drained) Fail("table amount " + amount.str(1) + " left parked at " + key);
+    Fail("table amount " + amount.str(1) + " left parked at " + key);
   }
   CheckRequest(world);
-  if (!drained || world.HouseSeen()) return;
+  if (world.HouseSeen()) return;
   const fund_type now = ClubFunds(world);
   if (now != before_) {
     Fail("every room closed with the funds at " + now.str(1) + ", " + before_.str(1) +

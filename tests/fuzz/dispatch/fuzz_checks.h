@@ -1,15 +1,19 @@
 #pragma once
-// What must hold of the fuzzed server after every request: its money. The players' club funds
-// (the ledger) are where every chip comes from and goes back to. While only players play
-// (no fee, no insurance, no banker or lottery pays), the funds never rise above what they
-// were; once the server is stopped and every room has closed, no table amount is left parked
-// and, where only players played, every chip is back.
+// What must hold of the fuzzed server: no handler throws, and its money adds up. The players'
+// club funds (the ledger) are where every chip comes from and goes back to. While only players
+// play (no fee, no insurance, no banker or lottery pays), the funds never rise above what they
+// were; once the server is stopped every room closes within the drain, no table amount is
+// left parked and, where only players played, every chip is back.
 
 #include "Common/decimal_double.h"
 
 namespace dispatchfuzz {
 
 class World;
+
+// From the first call on, an exception that a handler throws and the dispatch guard catches
+// ends the run as a find (the server would survive it, but it is a fault all the same).
+void WatchTheDispatchGuard();
 
 class MoneyWatch {
  public:
@@ -18,8 +22,8 @@ class MoneyWatch {
 
   // Stops the run, with the amounts, when chips were made.
   void CheckRequest(World& world) const;
-  // Stops the run when chips are parked or lost after the stop; `drained` tells whether
-  // every room closed (chips may still sit at a room that has not).
+  // Stops the run when a room outlived the stop (`drained` false) or chips are parked or lost
+  // once every room closed.
   void CheckDrained(World& world, bool drained) const;
 
  private:

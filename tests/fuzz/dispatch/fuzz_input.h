@@ -5,10 +5,12 @@
 // readable:
 //
 //   kind (1 byte)
-//   request* : sender (1) | command (1) | pause (1) | body length (2, little-endian) | body
+//   request* : sender (1) | command (2) | pause (1) | body length (2) | body
 //
-// Numbers are taken modulo their range (the sender among the players, the command among the
-// commands the server accepts); a body longer than what is left is cut to what is left.
+// Two-byte numbers are little-endian. The command is its own number, so that a kept input
+// means the same requests when commands are added; a number the server does not accept picks
+// one that it does (modulo their count), as the sender is taken modulo the players. A body
+// longer than what is left is cut to what is left.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +40,8 @@ constexpr size_t kMaxRequests = 64;
 FuzzInput DecodeInput(const uint8_t* data, size_t size, const std::vector<int>& commands,
                       int players);
 
-// The bytes of `input`, with each command given by its position in `commands` (the inverse of
-// DecodeInput, for writing seeds).
-std::string EncodeInput(const FuzzInput& input, const std::vector<int>& commands);
+// The bytes of `input` (the inverse of DecodeInput, for writing seeds).
+std::string EncodeInput(const FuzzInput& input);
 
 // The pause a pause byte stands for: 0 for half the values (requests in a burst), else up to
 // about 13 s, so that timers run out between requests.

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     input.requests.push_back(request);
     const std::string path =
         std::string(argv[1]) + "/seed-" + std::to_string(request.command);
-    std::ofstream(path, std::ios::binary) << dispatchfuzz::EncodeInput(input, commands);
+    std::ofstream(path, std::ios::binary) << dispatchfuzz::EncodeInput(input);
   }
   std::printf("wrote %zu seeds\n", commands.size());
   return 0;
