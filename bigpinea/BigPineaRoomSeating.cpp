@@ -39,7 +39,9 @@ int32_t BigPineaRoom::SitUp(PlayerInterface* player, int type) {
   }
   const bool ready = data->status_.test(SeatData::emStatus_Ready);
   int32_t deferred = 0;
-  if (fantasy_count >= 1 && data->final_score_ > fund_type(0) && ready) {
+  // A room that ends deals no fantasy hand: its stand-ups release the players and their stacks.
+  const bool session_goes_on = room_state_ != emRoomState_End;
+  if (session_goes_on && fantasy_count >= 1 && data->final_score_ > fund_type(0) && ready) {
     deferred = proto::ERROR_FANTASY_ERROR;  // a fantasy hand is owed to the table
   } else if (game_state_ == Playing && ready) {
     deferred = proto::ERROR_INSURE_WATTING;

@@ -188,5 +188,40 @@ TEST_F(HandEndTest, AStoppingServerEndsTheTableAfterTheRunningHandAndPaysEverySt
   core_.set_server_status(0);
 }
 
+// A fantasy hand is owed to the table only while its session goes on: when the room ends
+// between hands, the stand-ups that release its players must not be deferred for it, or the
+// stacks stay parked in a room that no longer exists.
+TEST_F(HandEndTest, ARoomThatEndsWithAFantasyHandOwedPaysEveryStackBack) {
+  struct Case {
+    const char* what;
+    int server_status;
+    bool time_up;
+    int dismissal;  // one the creator or an administrator asked for during the hand, or 0
+  };
+  const Case cases[] = {
+      {"a stop with dismissal", 12, false, 0},
+      {"the game time is up", 0, true, 0},
+      {"the creator dismissed the room", 0, false, GameRoom::emDismiss_CreaterDismiss},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BpRoom* room = ShownHand({{1, 200}, {2, 150}, {3, 120}}, {{1, 1}});
+    const fund_type before = ledger_.Total() + room->ChipsOnTable();
+    const size_t freed = core_.freed_rooms.size();
+    core_.set_server_status(c.server_status);
+    if (c.time_up) AdvanceMs(30 * 60 * 1000L);
+    if (c.dismissal != 0) room->DismissSucc_Outer(static_cast<int>(kCreator), c.dismissal);
+
+    room->OnPrereadyTimeout(nullptr);
+    AdvanceStepwiseMs(3000);  // the pause before the next hand
+
+    ASSERT_EQ(freed + 1, core_.freed_rooms.size());
+    for (int seat = 1; seat <= 3; ++seat) ASSERT_FALSE(core_.Holds(2000 + seat)) << seat;
+    EXPECT_EQ(before.str(1), ledger_.Total().str(1));
+    EXPECT_TRUE(ledger_.records().empty()) << "no stack left parked";
+    core_.set_server_status(0);
+  }
+}
+
 }  // namespace
 }  // namespace roomtest
