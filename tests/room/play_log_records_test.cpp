@@ -19,6 +19,7 @@ constexpr char kDb[] = "vantor_play_log";
 // A desk of this test process's own: the tests run as parallel processes on the same tables.
 const int64_t kDesk = (int64_t{1700000000} << 32) + getpid();
 constexpr int kMid = 771001;
+constexpr int kStatsMid = 771011;  // the statistics test's player alone
 
 class PlayLogRecordsTest : public testsupport::MySqlTest {
  protected:
@@ -193,8 +194,14 @@ TEST_F(PlayLogRecordsTest, GiftRow) {
 }
 
 TEST_F(PlayLogRecordsTest, StatisticsAddUpPerDayClubAndMoneyKind) {
+  // The other tests' set-up clears kMid's statistics while they run beside this one, which
+  // adds its rows up across several statements: a player of its own, cleared here.
+  for (const char* table : {"record_log", "record_gold_log"}) {
+    ASSERT_EQ("", ExecSql(std::string("DELETE FROM `vantor_app_log`.`") + table +
+                          "` WHERE `mid` = " + std::to_string(kStatsMid)));
+  }
   HandStatRow won;
-  won.mid = kMid;
+  won.mid = kStatsMid;
   won.first_hand = 1;
   won.profit = 12.5;
   won.put_in = 1;
@@ -204,25 +211,25 @@ TEST_F(PlayLogRecordsTest, StatisticsAddUpPerDayClubAndMoneyKind) {
   won.showdown = 1;
   won.won = 1;
   HandStatRow folded;
-  folded.mid = kMid;
+  folded.mid = kStatsMid;
   folded.profit = -2;
   folded.put_in = 1;
   folded.raised_early = 1;
   folded.raises = 1;
-  EXPECT_EQ("CALL `Log_Round`(771001, 1, 1, 12.5, 1, 0, 1, 1, 1, 1, 1, 0, 2, 0, 1, 1, 9);",
+  EXPECT_EQ("CALL `Log_Round`(771011, 1, 1, 12.5, 1, 0, 1, 1, 1, 1, 1, 0, 2, 0, 1, 1, 9);",
             LogRoundStatement(won, false, 9));
-  EXPECT_EQ("CALL `LogRecordGold`(771001, 100.0, 1.0, 1, -2.0);",
-            LogRecordStatement(kMid, true, 9, 100, 1, -2));
+  EXPECT_EQ("CALL `LogRecordGold`(771011, 100.0, 1.0, 1, -2.0);",
+            LogRecordStatement(kStatsMid, true, 9, 100, 1, -2));
 
   Log(LogRoundStatement(won, false, 9));
   Log(LogRoundStatement(folded, false, 9));
-  Log(LogRecordStatement(kMid, false, 9, 100, 0.5, 12.5));
-  Log(LogRecordStatement(kMid, false, 9, 0, 0, -2));
+  Log(LogRecordStatement(kStatsMid, false, 9, 100, 0.5, 12.5));
+  Log(LogRecordStatement(kStatsMid, false, 9, 0, 0, -2));
   Log(LogRoundStatement(folded, false, 10));  // another club
   Log(LogRoundStatement(won, true, 9));        // gold rooms know no club
-  Log(LogRecordStatement(kMid, true, 9, 50, 1, 12));
+  Log(LogRecordStatement(kStatsMid, true, 9, 50, 1, 12));
 
-  const std::string mid = " WHERE `mid` = " + std::to_string(kMid);
+  const std::string mid = " WHERE `mid` = " + std::to_string(kStatsMid);
   EXPECT_EQ("1,2,10.5,2,1,1,1,1,1,2,1,1,1,1,1,100.0,0.5",
             QueryScalar("SELECT CONCAT_WS(',', `room_count`, `game_count`, `score`, "
                         "`bet_count`, `preflop_count`, `allin_count`, `win_count`, "
