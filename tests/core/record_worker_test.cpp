@@ -13,6 +13,7 @@
 
 #include "src/RecordWorker.h"
 #include "support/log_capture.h"
+#include "support/db_config.h"
 #include "support/service_test.h"
 #include "vantor2/mysql_wrapper.h"
 
@@ -35,12 +36,7 @@ class RecordWorkerTest : public testsupport::MySqlTest {
   }
 
   std::unique_ptr<Database> Connection() const {
-    DBConfig_type config;
-    config.host = endpoints().mysql_host;
-    config.port = std::to_string(endpoints().mysql_port);
-    config.user = endpoints().mysql_user;
-    config.passwd = endpoints().mysql_password;
-    config.db = endpoints().mysql_database;
+    const DBConfig_type config = testsupport::GameDbConfig(endpoints());
     auto db = std::make_unique<Database>();
     EXPECT_TRUE(db->Connect(config)) << db->GetLastError();
     return db;

@@ -4,7 +4,7 @@
 
 #include "Common/Tracer.h"
 #include "Common/game_client.pb.h"
-#include "support/service_endpoints.h"
+#include "support/db_config.h"
 #include "tools/delivery.h"
 #include "vantor2/stream.h"
 
@@ -33,12 +33,8 @@ SqlCapture::~SqlCapture() { Tracer::getInstance()->SetSender(nullptr); }
 bool SqlCapture::Connect(std::string* error, const std::string& database) {
   testsupport::ServiceEndpoints endpoints;
   if (!testsupport::ServiceEndpoints::Load(&endpoints, error)) return false;
-  DBConfig_type config;
-  config.host = endpoints.mysql_host;
-  config.port = std::to_string(endpoints.mysql_port);
-  config.user = endpoints.mysql_user;
-  config.passwd = endpoints.mysql_password;
-  config.db = database.empty() ? endpoints.mysql_database : database;
+  DBConfig_type config = testsupport::GameDbConfig(endpoints);
+  if (!database.empty()) config.db = database;
   connected_ = runner_.Connect(config, error);
   return connected_;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/db_config.h"
 #include "support/service_test.h"
 
 namespace {
@@ -16,12 +17,7 @@ class MariaDbRunnerTest : public testsupport::MySqlTest {
   void SetUp() override {
     MySqlTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    DBConfig_type config;
-    config.host = endpoints().mysql_host;
-    config.port = std::to_string(endpoints().mysql_port);
-    config.user = endpoints().mysql_user;
-    config.passwd = endpoints().mysql_password;
-    config.db = endpoints().mysql_database;
+    const DBConfig_type config = testsupport::GameDbConfig(endpoints());
     std::string error;
     ASSERT_TRUE(runner_.Connect(config, &error)) << error;
     table_ = "runner" + std::to_string(getpid());

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/db_config.h"
 #include "support/service_test.h"
 #include "vantor2/blocking_calls.h"
 #include "vantor2/mysql_wrapper.h"
@@ -33,15 +34,7 @@ class LostLinkTest : public testsupport::MySqlTest {
     if (!table_.empty()) ExecSql("DROP TABLE IF EXISTS " + table_);
   }
 
-  DBConfig_type Config() const {
-    DBConfig_type config;
-    config.host = endpoints().mysql_host;
-    config.port = std::to_string(endpoints().mysql_port);
-    config.user = endpoints().mysql_user;
-    config.passwd = endpoints().mysql_password;
-    config.db = endpoints().mysql_database;
-    return config;
-  }
+  DBConfig_type Config() const { return testsupport::GameDbConfig(endpoints()); }
 
   std::string ConnectionId() {
     std::unique_ptr<IQueryResult> result(db_.PQuery("SELECT CONNECTION_ID() AS id"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/log_capture.h"
+#include "support/db_config.h"
 #include "support/service_test.h"
 
 namespace {
@@ -34,15 +35,7 @@ class DatabaseTest : public testsupport::MySqlTest {
     if (!table_.empty()) ExecSql("DROP TABLE IF EXISTS " + table_);
   }
 
-  DBConfig_type Config() const {
-    DBConfig_type config;
-    config.host = endpoints().mysql_host;
-    config.port = std::to_string(endpoints().mysql_port);
-    config.user = endpoints().mysql_user;
-    config.passwd = endpoints().mysql_password;
-    config.db = endpoints().mysql_database;
-    return config;
-  }
+  DBConfig_type Config() const { return testsupport::GameDbConfig(endpoints()); }
 
   // Rows with ids from..to, named "n<id>", scored id / 2.
   void AddRows(int from, int to) {
