@@ -1,7 +1,11 @@
 // Entering, seating, standing up and leaving: the views on the way in, the record of a stay,
 // deferred stand-ups, the refund of the stack and kicks.
 
+#include <string>
+#include <utility>
+
 #include "bp_room_fixture.h"
+#include "harness/departed_record.h"
 
 namespace roomtest {
 namespace {
@@ -132,6 +136,37 @@ TEST_F(SeatingTest, AFailedRefundKeepsThePlayerSeatedAndHisFundRecord) {
   EXPECT_EQ(room->GetSeatData(1)->player_, At(1));
   EXPECT_EQ(room->GetSeatData(1)->final_score_, 200);
   EXPECT_EQ(At(2)->Count(proto::NotifyPlayerSitUp), 0);
+}
+
+// What the room keeps of a player who leaves, to the field: every figure he leaves with but the
+// insurance figures of a game without insurance, and his carry amount only beside an
+// application on record.
+TEST_F(SeatingTest, TheDepartedRecordKeepsHisFiguresButInsuranceAndAnUnappliedCarry) {
+  BpRoom* room = OpenRoom(Options());
+  struct Case {
+    uid_type mid;
+    bool applied;
+    const char* carry;  // the record's carry amount line
+  };
+  for (const Case& c : {Case{2001, true, "carry_bet=250.0"}, Case{2002, false, "carry_bet=0.0"}}) {
+    SCOPED_TRACE(c.carry);
+    FakePlayer* leaver = Player(c.mid);
+    Enter(leaver, room);
+    GiveDistinctFigures(leaver, room->GetID(), c.applied);
+    ASSERT_EQ(room->Leave(leaver), 0);
+
+    std::string expected = RecordOfDistinctFigures(c.mid, room->GetID(), c.applied);
+    const std::pair<std::string, std::string> differences[] = {
+        {"carry_bet=250.0", c.carry},
+        {"insure_buy=6.0\ninsure_pay=8.5\ninsure_win=3.0",
+         "insure_buy=0.0\ninsure_pay=0.0\ninsure_win=0.0"}};
+    for (const auto& [kept, written] : differences) {
+      expected.replace(expected.find(kept), kept.size(), written);
+    }
+    ASSERT_EQ(room->cache_seat.count(c.mid), 1u);
+    EXPECT_EQ(Describe(room->cache_seat.at(c.mid)), expected);
+    EXPECT_EQ(leaver->getCarrInfo(room->GetID()), nullptr);
+  }
 }
 
 TEST_F(SeatingTest, AReturningPlayerGetsHisStayBackButNotHisCancelledApplications) {

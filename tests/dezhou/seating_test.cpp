@@ -1,7 +1,10 @@
 // Taking a seat, standing up and leaving: the refunds, the departure records, seats of the
 // running hand, returns to the room and lost connections.
 
+#include <string>
+
 #include "dezhou_fixture.h"
+#include "harness/departed_record.h"
 
 namespace roomtest {
 namespace {
@@ -177,6 +180,26 @@ TEST_F(SeatingTest, ASeatLeftDuringTheHandIsNotTakenBeforeTheHandEnds) {
   room->game_state_ = RoomInterface::Readying;  // settled
   ASSERT_EQ(0, room->SitUp(carol, 0));
   EXPECT_EQ(0, room->SitDown(carol, 1));
+}
+
+// What the room keeps of a player who leaves, to the field: every figure he leaves with, his
+// insurance figures and his carry amount included, applied or not; his carry records of every
+// room are kept, this room's one taken from him.
+TEST_F(SeatingTest, TheDepartedRecordKeepsEveryFigureHeLeavesWith) {
+  TestDeZhouRoom* room = OpenRoom(Options());
+  const int roomid = room->GetID();
+  for (const bool applied : {true, false}) {
+    SCOPED_TRACE(applied ? "with an application" : "without one");
+    const uid_type mid = applied ? 2001 : 2002;
+    FakePlayer* leaver = Player(mid);
+    Enter(leaver, room);
+    GiveDistinctFigures(leaver, roomid, applied);
+    ASSERT_EQ(0, room->Leave(leaver));
+    ASSERT_EQ(1u, room->cache_seat.count(mid));
+    EXPECT_EQ(RecordOfDistinctFigures(mid, roomid, applied), Describe(room->cache_seat.at(mid)));
+    EXPECT_EQ(nullptr, leaver->getCarrInfo(roomid));
+    EXPECT_NE(nullptr, leaver->getCarrInfo(roomid + 1));
+  }
 }
 
 TEST_F(SeatingTest, LeavingAndComingBackRestoresTheFigures) {
