@@ -210,37 +210,8 @@ int32_t BigPineaRoom::Leave(PlayerInterface* player) {
 }
 
 int32_t BigPineaRoom::Leave_(PlayerInterface* player) {
-  const int mid = static_cast<int>(player->GetUID());
-  const proto::CProtoLoginData& login = player->GetLoginData();
-  SeatDZ record;
-  record.final_score_ = player->get_final_score();
-  record.uid = mid;
-  record.gender = login.gender();
-  record.nickname = login.nickname();
-  record.img_url = login.img_url();
-  record.bet_rate_ = player->get_bet_rate();
-  record.bubi = player->get_bubi();
-  record.win_score = player->get_win_score();
-  record.is_normal_game = player->is_normal_game();
-  record.baoxian_score = player->get_insure_score();
-  record.delay_count = player->get_delay_count();
-  record.fuwu_cost = player->get_fuwu_cost();
-  record.base_score_heji_ = player->get_base_score();
-  record.small_blind_heji_ = player->get_small_blind();
-  record.big_blind_heji_ = player->get_big_blind();
-  for (const auto& [time, info] : player->getAllStatInfo()) {
-    record.apply_dz[time] = info;
-    record.carry_bet = player->get_carry_bet();
-  }
-  std::map<int, PlayerInterface::PlayerCarryInfo>& carries = player->getAllCarryInfo();
-  record.carry_dz = carries;
-  carries.erase(GetID());
-  cache_seat[mid] = record;
-
-  proto::CProtoNotifyRemovePlayer notice;
-  notice.set_type(clear_room_time_out ? 1 : 2);
-  notice.set_mid(mid);
-  BroadMessage(proto::NotifyRemovePlayer, &notice, player);
-  GameRoom::Leave(player);
-  return 0;
+  SeatDZ record = DepartedRecordOf(player);
+  // The carry amount is kept only beside an application on record.
+  if (!record.apply_dz.empty()) record.carry_bet = player->get_carry_bet();
+  return LeaveWithRecord(player, record, clear_room_time_out);
 }

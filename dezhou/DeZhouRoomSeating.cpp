@@ -200,37 +200,12 @@ int32_t DeZhouRoom::Leave(PlayerInterface* player) {
 }
 
 int32_t DeZhouRoom::Leave_(PlayerInterface* player) {
-  const int mid = static_cast<int>(player->GetUID());
-  SeatDZ record;
-  record.final_score_ = player->get_final_score();
-  record.uid = mid;
-  record.gender = player->GetLoginData().gender();
-  record.nickname = player->GetLoginData().nickname();
-  record.img_url = player->GetLoginData().img_url();
-  record.bet_rate_ = player->get_bet_rate();
-  record.bubi = player->get_bubi();
-  record.win_score = player->get_win_score();
-  record.is_normal_game = player->is_normal_game();
-  record.baoxian_score = player->get_insure_score();
+  SeatDZ record = DepartedRecordOf(player);
   record.insure_buy = player->get_inusre_buy();
   record.insure_pay = player->get_inusre_pay();
   record.insure_win = player->get_inusre_win();
-  record.delay_count = player->get_delay_count();
-  record.fuwu_cost = player->get_fuwu_cost();
-  record.base_score_heji_ = player->get_base_score();
-  record.small_blind_heji_ = player->get_small_blind();
-  record.big_blind_heji_ = player->get_big_blind();
-  record.apply_dz = player->getAllStatInfo();
   record.carry_bet = player->get_carry_bet();
-  record.carry_dz = player->getAllCarryInfo();
-  player->getAllCarryInfo().erase(GetID());
-  cache_seat[mid] = record;
-
-  proto::CProtoNotifyRemovePlayer notice;
-  notice.set_type(clear_room_time_out_ ? 1 : 2);
-  notice.set_mid(mid);
-  BroadMessage(proto::NotifyRemovePlayer, &notice, player);
-  return RoomBase::Leave(player);
+  return LeaveWithRecord(player, record, clear_room_time_out_);
 }
 
 int32_t DeZhouRoom::Kick(uid_type mid, bool /*add_to_blacklist*/) {

@@ -357,6 +357,14 @@ class GameRoom : public GameRoomBase {
   void OnRoomPlayers(PlayerInterface* player);
   // What the player list shows of the room's insurance; nothing in a room without it.
   virtual void AddInsuranceTotals(proto_dezhou::CProtoRspRoomPlayers* /*list*/) {}
+  // The record of `player`, who is leaving, with what every room keeps alike: his chips, result,
+  // buy-in, insurance result, extensions, fees, ante and blind totals, profile, normal-game
+  // mark, buy-in applications and carry records of every room. The rest is the room's to add.
+  SeatDZ DepartedRecordOf(PlayerInterface* player);
+  // `player` leaves the room and `record` stays in cache_seat until he comes back: his carry
+  // record of this room is dropped, the others are told (NotifyRemovePlayer, type 1 when the
+  // room's lifetime ran out, else 2) and he is out of the room (RoomBase::Leave). 0.
+  int32_t LeaveWithRecord(PlayerInterface* player, const SeatDZ& record, bool lifetime_over);
   // The creator's kick of `kick_mid`: -87 not the creator, -77 himself, -81 not in the room,
   // -79 dealt into the running hand (folded or not). Otherwise he is barred from the session
   // (kick_mids_), told (5239) and made to leave through the kick callback; 0.

@@ -1,5 +1,6 @@
 // The room's players as the table shows and governs them: the list of everybody who played in
-// the session with his buy-in and result, and the creator's kick.
+// the session with his buy-in and result, the record a leaving player leaves behind, and the
+// creator's kick.
 
 #include <string>
 
@@ -29,6 +30,41 @@ void GameRoom::OnRoomPlayers(PlayerInterface* player) {
   }
   AddInsuranceTotals(&rsp);
   player->SendProto(proto_dezhou::RspRoomPlayers, &rsp);
+}
+
+GameRoom::SeatDZ GameRoom::DepartedRecordOf(PlayerInterface* player) {
+  const proto::CProtoLoginData& login = player->GetLoginData();
+  SeatDZ record;
+  record.final_score_ = player->get_final_score();
+  record.uid = static_cast<int>(player->GetUID());
+  record.gender = login.gender();
+  record.nickname = login.nickname();
+  record.img_url = login.img_url();
+  record.bet_rate_ = player->get_bet_rate();
+  record.bubi = player->get_bubi();
+  record.win_score = player->get_win_score();
+  record.is_normal_game = player->is_normal_game();
+  record.baoxian_score = player->get_insure_score();
+  record.delay_count = player->get_delay_count();
+  record.fuwu_cost = player->get_fuwu_cost();
+  record.base_score_heji_ = player->get_base_score();
+  record.small_blind_heji_ = player->get_small_blind();
+  record.big_blind_heji_ = player->get_big_blind();
+  record.apply_dz = player->getAllStatInfo();
+  record.carry_dz = player->getAllCarryInfo();
+  return record;
+}
+
+int32_t GameRoom::LeaveWithRecord(PlayerInterface* player, const SeatDZ& record,
+                                  bool lifetime_over) {
+  const int mid = static_cast<int>(player->GetUID());
+  player->getAllCarryInfo().erase(GetID());
+  cache_seat[mid] = record;
+  proto::CProtoNotifyRemovePlayer notice;
+  notice.set_type(lifetime_over ? 1 : 2);
+  notice.set_mid(mid);
+  BroadMessage(proto::NotifyRemovePlayer, &notice, player);
+  return RoomBase::Leave(player);
 }
 
 int GameRoom::ReqKickPlayer(PlayerInterface* player, int kick_mid) {
