@@ -134,16 +134,4 @@ void BigPineaRoom::RoomClean() {
   fantasy_last_show.clear();
 }
 
-PokerData* BigPineaRoom::GetPokerData(int seat) { return GetPokerData(GetSeat(seat)); }
-
-PokerData* BigPineaRoom::GetPokerData(Seat* seat) {
-  return seat != nullptr ? seat->poker_data_.get() : nullptr;
-}
-
-MaJiangSeatData* BigPineaRoom::GetSeatData(int seat) { return GetSeatData(GetSeat(seat)); }
-
-MaJiangSeatData* BigPineaRoom::GetSeatData(Seat* seat) {
-  return seat != nullptr ? seat->data_.get() : nullptr;
-}
-
 score_value_type BigPineaRoom::GetSeatHandStake(Seat* /*seat*/) { return 0; }

@@ -80,11 +80,6 @@ class BigPineaRoom : public GameRoom {
 
   // The normalised seat count that every loop over the seats uses.
   int SeatCount() const { return static_cast<int>(roomcfg_.maxplayer); }
-  // A seat's card record or player record; null for a missing seat. Owned by the seat.
-  PokerData* GetPokerData(int seat);
-  PokerData* GetPokerData(Seat* seat);
-  MaJiangSeatData* GetSeatData(int seat) override;
-  MaJiangSeatData* GetSeatData(Seat* seat) override;
   // The seat's stake in the running hand: nothing, a Big Pineapple hand moves money only when
   // it is settled.
   score_value_type GetSeatHandStake(Seat* seat) override;

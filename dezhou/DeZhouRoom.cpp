@@ -45,18 +45,6 @@ const DeZhouRoom::PlayDiffCfg* DeZhouRoom::PlayCfg(int play_type) {
   return it == s_play_cfgs_.end() ? nullptr : &it->second;
 }
 
-MaJiangSeatData* DeZhouRoom::GetSeatData(int seat) { return GetSeatData(GetSeat(seat)); }
-
-MaJiangSeatData* DeZhouRoom::GetSeatData(Seat* seat) {
-  return seat != nullptr ? seat->data_.get() : nullptr;
-}
-
-PokerData* DeZhouRoom::GetPokerData(int seat) { return GetPokerData(GetSeat(seat)); }
-
-PokerData* DeZhouRoom::GetPokerData(Seat* seat) {
-  return seat != nullptr ? seat->poker_data_.get() : nullptr;
-}
-
 score_value_type DeZhouRoom::GetSeatHandStake(Seat* seat) {
   // Once the hand is settled its stakes are on the stacks or in fees.
   if (game_state_ != Playing && game_state_ != Freezing) return 0;

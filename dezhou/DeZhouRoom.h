@@ -111,11 +111,6 @@ class DeZhouRoom : public GameRoom {
 
   // ---- room state and seats ----
 
-  MaJiangSeatData* GetSeatData(int seat) override;
-  MaJiangSeatData* GetSeatData(Seat* seat) override;
-  // A seat's card and hold'em records (null for no seat).
-  PokerData* GetPokerData(int seat);
-  PokerData* GetPokerData(Seat* seat);
   // What the seat has put into the running hand; nothing once the hand is settled.
   score_value_type GetSeatHandStake(Seat* seat) override;
   int GetLivePlayerCount() const { return liveplayers_; }

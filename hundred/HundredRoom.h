@@ -190,10 +190,6 @@ class HundredRoom : public GameRoom {
   void ResetPlayerMax() override;
   void NotifyTablePlayerInfo(PlayerInterface* player);
   void TableSnapShot(PlayerInterface* player);
-  MaJiangSeatData* GetSeatData(int seat) override;
-  MaJiangSeatData* GetSeatData(Seat* seat) override;
-  PokerData* GetPokerData(int seat);
-  PokerData* GetPokerData(Seat* seat);
 
   // ---- balances and the per-step log (HundredRoomBalance.cpp) ----
 

@@ -286,20 +286,3 @@ void HundredRoom::ResetPlayerMax() {
   roomcfg_.maxplayer = seats;
 }
 
-MaJiangSeatData* HundredRoom::GetSeatData(int seat) {
-  Seat* found = GetSeat(seat);
-  return found == nullptr ? nullptr : found->data_.get();
-}
-
-MaJiangSeatData* HundredRoom::GetSeatData(Seat* seat) {
-  return seat == nullptr ? nullptr : seat->data_.get();
-}
-
-PokerData* HundredRoom::GetPokerData(int seat) {
-  Seat* found = GetSeat(seat);
-  return found == nullptr ? nullptr : found->poker_data_.get();
-}
-
-PokerData* HundredRoom::GetPokerData(Seat* seat) {
-  return seat == nullptr ? nullptr : seat->poker_data_.get();
-}

@@ -247,6 +247,16 @@ class GameRoom : public GameRoomBase {
   int GetRandomRobotGameCfg();
   int GetJoinGamePlayers() override;
   int GetSeatRobotCount();
+  // A seat's player record or card record, by number or seat; null for no seat. Owned by the
+  // seat.
+  MaJiangSeatData* GetSeatData(int seat) override { return GetSeatData(GetSeat(seat)); }
+  MaJiangSeatData* GetSeatData(Seat* seat) override {
+    return seat != nullptr ? seat->data_.get() : nullptr;
+  }
+  PokerData* GetPokerData(int seat) { return GetPokerData(GetSeat(seat)); }
+  PokerData* GetPokerData(Seat* seat) {
+    return seat != nullptr ? seat->poker_data_.get() : nullptr;
+  }
   // The seat has its records and a player (and, for NewIsValidSeat, takes part in the hand).
   static bool IsValidSeat(const Seat* seat);
   static bool NewIsValidSeat(const Seat* seat);

@@ -87,12 +87,6 @@ int32_t StandInGameRoom::Kick(uid_type mid, bool add_to_blacklist) {
   return kickcallback_(player, true);
 }
 
-MaJiangSeatData* StandInGameRoom::GetSeatData(int seat) { return GetSeatData(GetSeat(seat)); }
-
-MaJiangSeatData* StandInGameRoom::GetSeatData(Seat* seat) {
-  return seat != nullptr ? seat->data_.get() : nullptr;
-}
-
 void StandInGameRoom::RoomClean() {
   steps.push_back("RoomClean");
   ClearSessionData();

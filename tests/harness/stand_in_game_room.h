@@ -63,8 +63,6 @@ class StandInGameRoom : public GameRoom {
   int32_t Enter(PlayerInterface* player) override;
   int32_t Leave(PlayerInterface* player) override;
   int32_t Kick(uid_type mid, bool add_to_blacklist) override;
-  MaJiangSeatData* GetSeatData(int seat) override;
-  MaJiangSeatData* GetSeatData(Seat* seat) override;
   void RoomClean() override;
   void GameClean() override { steps.push_back("GameClean"); }
   void OnGameOver(bool) override { steps.push_back("OnGameOver"); }

@@ -69,12 +69,6 @@ int32_t StandInRoom::Kick(uid_type mid, bool) {
   return 0;
 }
 
-MaJiangSeatData* StandInRoom::GetSeatData(int seat) { return GetSeatData(GetSeat(seat)); }
-
-MaJiangSeatData* StandInRoom::GetSeatData(Seat* seat) {
-  return seat != nullptr ? seat->data_.get() : nullptr;
-}
-
 bool StandInRoom::SeatPlayer(PlayerInterface* player, int seat_no, fund_type chips) {
   MaJiangSeatData* data = GetSeatData(seat_no);
   if (data == nullptr || data->player_ != nullptr || player->GetSeat() != 0) return false;

@@ -69,8 +69,6 @@ class StandInRoom : public GameRoom {
   int32_t Leave(PlayerInterface* player) override;
   int OnMessage(PlayerInterface* player, int cmd, google::protobuf::Message* msg) override;
   int32_t Kick(uid_type mid, bool add_to_blacklist) override;
-  MaJiangSeatData* GetSeatData(int seat) override;
-  MaJiangSeatData* GetSeatData(Seat* seat) override;
   // Records the call; the notice itself is GameRoom's.
   void BroadDismissStatus(int type, int exp_seat) override;
   void GmDismiss() override { steps.push_back("GmDismiss"); }
