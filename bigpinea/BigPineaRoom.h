@@ -85,16 +85,7 @@ class BigPineaRoom : public GameRoom {
   score_value_type GetSeatHandStake(Seat* seat) override;
 
   // Small answers of the room interface.
-  const Cards_type& GetTableCards() override { return cards_; }
-  bool RequestCard(const Card&) override { return false; }
-  bool Check(const std::string&) override { return true; }
-  size_t GetHandHogSize() override { return 0; }
-  PlayerInterface* GetDealer() override { return nullptr; }
-  chips_type GetGold(PlayerInterface*) override { return 0; }
   Card GetZhuaPai() override { return Card(Card::UNKNOW_SUIT, Card::UNKNOW_FACE); }
-  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
-                     std::vector<int>&, std::vector<int>) override {}
-  void CheckEffectiveNow(int, PlayerInterface*, int) override {}
   int GetLivePlayerCount() const { return liveplayers_; }
   int GetActivePlayer() const { return activeplayer_; }
   BettingRound GetHandPhase() const { return betting_round_; }
@@ -393,7 +384,6 @@ class BigPineaRoom : public GameRoom {
 
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 
-  Cards_type cards_;         // table cards; never filled
   int m_iCurrentRound = 0;   // street 1 to 5 of the running hand; 0 between hands
   int dealer_ = 0;           // dealer seat; 0 before the room's first hand
   int start_seat = 0;        // the first seat to act on the current street

@@ -123,17 +123,7 @@ class DeZhouRoom : public GameRoom {
   bool clear_room_time_out() const { return clear_room_time_out_; }
   score_value_type top_win_bet() const { return topWinBet; }
 
-  // The tile-game operations answer trivially.
-  const Cards_type& GetTableCards() override { return cards_; }
-  bool RequestCard(const Card&) override { return false; }
-  bool Check(const std::string&) override { return true; }
-  size_t GetHandHogSize() override { return 0; }
-  PlayerInterface* GetDealer() override { return nullptr; }
-  chips_type GetGold(PlayerInterface*) override { return 0; }
   Card GetZhuaPai() override;
-  // Test decks of a creation request are never dealt: cards come only from the room's deck.
-  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
-                     std::vector<int>&, std::vector<int>) override {}
 
   // ---- creation and lifecycle (DeZhouRoomLifecycle.cpp) ----
 
@@ -611,7 +601,6 @@ class DeZhouRoom : public GameRoom {
   static void MaskTextHistory(PlayerInterface* viewer, proto_dezhou::CProtoRspTextGuide* history);
 
   // ---- variant and hand state (Part of the room state; see the member notes) ----
-  Cards_type cards_;              // tiles: never filled
   int32_t activeplayer_ = 0;      // the seat whose turn it is
   int32_t dealer_ = 0;            // the dealer button, kept across hands
   int32_t current_op = 0;         // the seat whose offered turn runs, 0 when none runs

@@ -310,19 +310,10 @@ class HundredRoom : public GameRoom {
 
   // ---- fixed answers of the framework ----
 
-  const Cards_type& GetTableCards() override { return cards_; }
-  bool RequestCard(const Card&) override { return false; }
-  bool Check(const std::string&) override { return true; }
-  size_t GetHandHogSize() override { return 0; }
-  PlayerInterface* GetDealer() override { return nullptr; }
-  chips_type GetGold(PlayerInterface*) override { return 0; }
   Card GetZhuaPai() override { return Card(-1); }
-  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
-                     std::vector<int>&, std::vector<int>) override {}
   int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList*) override { return 0; }
   void FinalReport(bool) override {}
   int OnReqPlayerSitUp(PlayerInterface*, proto::CProtoReqPlayerSitUp*) override { return 0; }
-  void CheckEffectiveNow(int, PlayerInterface*, int) override {}
   int CheckPopScoreBoard(PlayerInterface*, fund_type*) override { return 0; }
   // Stakes are taken from the players' money when they bet, never kept on a seat.
   score_value_type GetSeatHandStake(Seat*) override { return 0; }
@@ -438,7 +429,6 @@ class HundredRoom : public GameRoom {
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 
   BettingRound betting_round_ = kNoBettingRound;
-  Cards_type cards_;  // table cards; the game has none
   bool has_cost = false;
   bool change_dealer_flag = false;
   bool dealer_down_flag = false;

@@ -137,6 +137,16 @@ class GameRoom : public GameRoomBase {
   virtual score_value_type GetSeatHandStake(Seat* seat) = 0;
   // The stand-up request (command 350).
   virtual int OnReqPlayerSitUp(PlayerInterface* user, proto::CProtoReqPlayerSitUp* req) = 0;
+  // A tile game's operations, which no room of this server plays: fixed answers. Test decks of a
+  // creation request are never dealt: cards come only from the room's deck.
+  const Cards_type& GetTableCards() override { return no_tiles_; }
+  bool RequestCard(const Card&) override { return false; }
+  bool Check(const std::string&) override { return true; }
+  size_t GetHandHogSize() override { return 0; }
+  PlayerInterface* GetDealer() override { return nullptr; }
+  chips_type GetGold(PlayerInterface*) override { return 0; }
+  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
+                     std::vector<int>&, std::vector<int>) override {}
   // Applies a personal setting at once; nothing in the common layer.
   virtual void CheckEffectiveNow(int /*index*/, PlayerInterface* /*user*/, int /*op*/) {}
   // How `player` comes to the table: kPopApply (he must apply for a buy-in), kPopSeatNow
@@ -507,4 +517,5 @@ class GameRoom : public GameRoomBase {
   void ResetSession();
 
   bool clearing_ = false;  // ClearRoom is running
+  Cards_type no_tiles_;    // the table's tiles: always none
 };

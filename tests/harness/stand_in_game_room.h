@@ -72,26 +72,14 @@ class StandInGameRoom : public GameRoom {
   void CheckCanStartGame() override { steps.push_back("CheckCanStartGame"); }
   score_value_type GetSeatHandStake(Seat* seat) override;
   int OnReqPlayerSitUp(PlayerInterface* user, proto::CProtoReqPlayerSitUp*) override;
-  void CheckEffectiveNow(int, PlayerInterface*, int) override {}
   int CheckPopScoreBoard(PlayerInterface*, fund_type* gold) override;
   int32_t SitDown(PlayerInterface* player, int seat) override;
   int32_t SitUp(PlayerInterface* player, int type) override;
   int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList* list) override;
 
-  const Cards_type& GetTableCards() override { return no_tiles_; }
-  bool RequestCard(const Card&) override { return false; }
-  bool Check(const std::string&) override { return true; }
-  size_t GetHandHogSize() override { return 0; }
-  PlayerInterface* GetDealer() override { return nullptr; }
-  chips_type GetGold(PlayerInterface*) override { return 0; }
   void OnConnectClose(PlayerInterface*) override {}
   void GmDismiss() override { DismissSucc(); }
   Card GetZhuaPai() override { return Card(-1); }
-  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
-                     std::vector<int>&, std::vector<int>) override {}
-
- private:
-  Cards_type no_tiles_;
 };
 
 }  // namespace roomtest

@@ -83,16 +83,8 @@ class StandInRoom : public GameRoom {
     return SeatPlayer(player, seat, 0) ? 0 : -1;
   }
 
-  const Cards_type& GetTableCards() override { return no_tiles_; }
-  bool RequestCard(const Card&) override { return false; }
-  bool Check(const std::string&) override { return true; }
-  size_t GetHandHogSize() override { return 0; }
-  PlayerInterface* GetDealer() override { return nullptr; }
-  chips_type GetGold(PlayerInterface*) override { return 0; }
   void RobotTest(int) override {}
   Card GetZhuaPai() override { return Card(-1); }
-  void SetDebugCards(std::vector<int>&, std::vector<int>&, std::vector<int>&, std::vector<int>&,
-                     std::vector<int>&, std::vector<int>) override {}
   // Free rooms: the card-cost and buy-in tables are the game rooms' concern.
   int GetNeedCard() override { return 0; }
   score_value_type GetMinGold() override { return 0; }
@@ -109,7 +101,6 @@ class StandInRoom : public GameRoom {
  private:
   void OnTimer(const std::shared_ptr<vantor2::timer2::TimerContext>& ctx);
 
-  Cards_type no_tiles_;
   std::string room_cfg_key_;
 };
 
