@@ -1,7 +1,10 @@
 // Where requests and timers go: the checked message types, the ready request and the
 // one-second tick.
 
+#include <string>
+
 #include "bp_room_fixture.h"
+#include "support/log_capture.h"
 
 namespace roomtest {
 namespace {
@@ -47,6 +50,27 @@ TEST_F(DispatchTest, TheReadyBitChangesOnlyBetweenHands) {
     EXPECT_EQ(room->GetSeatData(1)->status_.test(SeatData::emStatus_Ready), c.ready_after);
     EXPECT_EQ(At(2)->Count(proto::RspReady), told + (c.told ? 1 : 0));
   }
+}
+
+// The room's own lines for a mark already as asked (the value asked shown as sent) and for a
+// request from no seat of the player's.
+TEST_F(DispatchTest, ARefusedReadyRequestIsLoggedInTheRoomsOwnWords) {
+  BpRoom* room = SeatedRoom(2);
+  FakePlayer* watcher = Player(2001);
+  Enter(watcher, room);
+  room->game_state_ = RoomInterface::Waiting;
+  room->GetSeatData(1)->status_.set(SeatData::emStatus_Ready, true);
+  proto::CProtoReqReady req;
+  req.set_m_pos(1);
+  req.set_m_ready(3);
+  testsupport::LogCapture log;
+  ASSERT_EQ(0, Send(At(1), proto::ReqReady, req));
+  ASSERT_EQ(0, Send(watcher, proto::ReqReady, req));
+  EXPECT_EQ(log.Count(google::GLOG_ERROR, "OnReady|"), 2) << log.Dump();
+  EXPECT_TRUE(log.Contains("OnReady|ready already set to mid:1001 stat:3")) << log.Dump();
+  EXPECT_TRUE(log.Contains("OnReady| OnReay roomid:" + std::to_string(room->GetID()) +
+                           " IsValidSeat:0"))
+      << log.Dump();
 }
 
 TEST_F(DispatchTest, TheOneSecondTickReportsPlayingTimeOnlyDuringAHand) {

@@ -2,6 +2,7 @@
 // the position marks, the hole cards each player sees and the wait before the first turn.
 
 #include "hand_fixture.h"
+#include "support/log_capture.h"
 
 namespace roomtest {
 namespace {
@@ -191,6 +192,21 @@ TEST_F(HandStartTest, ReadyRequestsAndTheStartRequest) {
   // A start request during the hand is refused.
   Start();
   EXPECT_EQ(1, At(1)->Count(proto::NotifyStartNewGame));
+}
+
+// The room's own line for a mark already as asked (the mark shown as set or not); a request
+// from no seat of the player's is refused without a line.
+TEST_F(HandStartTest, ARefusedReadyRequestIsLoggedInTheRoomsOwnWords) {
+  Table(Options(6), {{1, 200}, {2, 200}});
+  proto::CProtoReqReady ready;
+  ready.set_m_pos(1);
+  ready.set_m_ready(3);
+  Send(At(1), proto::ReqReady, ready);
+  testsupport::LogCapture log;
+  Send(At(1), proto::ReqReady, ready);
+  Send(creator_, proto::ReqReady, ready);
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "OnReady|")) << log.Dump();
+  EXPECT_TRUE(log.Contains("OnReady|ready already set to,mid:2001,stat:1")) << log.Dump();
 }
 
 TEST_F(HandStartTest, APendingDismissalEndsTheRoomInsteadOfAHand) {
