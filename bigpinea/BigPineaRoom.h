@@ -104,9 +104,9 @@ class BigPineaRoom : public GameRoom {
 
   // ---- hand start and dealing ----
 
-  // The ready request (36): sets or clears the player's Ready bit between hands, tells the
-  // room and checks for a start. Refusals are only logged.
-  void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
+  // The lines of a refused ready request (GameRoom::OnReady).
+  void LogReadyWithoutSeat() override;
+  void LogReadyUnchanged(PlayerInterface* player, int requested) override;
   // Between hands: completes a pending dismissal, or starts a hand when two seats can play,
   // the room plays and the whole deal fits one pack; else the room waits.
   void CheckCanStartGame() override;

@@ -1,5 +1,5 @@
-// Starting a hand: the ready and start requests, the start check, the seats' preparation, the
-// dealer, the start notice and the deal of every street.
+// Starting a hand: the lines of a refused ready request, the start check, the seats' preparation,
+// the dealer, the start notice and the deal of every street.
 
 #include <cmath>
 #include <vector>
@@ -55,28 +55,13 @@ long BigPineaRoom::StartDelayMs() const {
   return (1 + static_cast<long>(std::ceil(0.4 * liveplayers_))) * 1000;
 }
 
-void BigPineaRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
-  if (game_state_ != Waiting && game_state_ != Freezing) {
-    FLOG(ERROR) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()
-                << ", room:=" << GetID() << ", room_state_:=" << game_state_;
-    return;
-  }
-  Seat* seat = GetSeat(player->GetSeat());
-  if (!IsValidSeat(seat) || seat->data_->player_ != player) {
-    FLOG_AS(ERROR, "OnReady") << " OnReay roomid:" << GetID() << " IsValidSeat:" << 0;
-    return;
-  }
-  const bool ready = req->m_ready() != 0;
-  if (ready == seat->data_->status_.test(SeatData::emStatus_Ready)) {
-    FLOG(ERROR) << "ready already set to mid:" << player->GetUID() << " stat:" << req->m_ready();
-    return;
-  }
-  seat->data_->status_.set(SeatData::emStatus_Ready, ready);
-  proto::CProtoRspReady rsp;
-  rsp.set_m_pos(seat->no_);
-  rsp.set_m_ready(req->m_ready());
-  BroadMessage(proto::RspReady, &rsp, nullptr);
-  CheckCanStartGame();
+void BigPineaRoom::LogReadyWithoutSeat() {
+  FLOG_AS(ERROR, "OnReady") << " OnReay roomid:" << GetID() << " IsValidSeat:" << 0;
+}
+
+void BigPineaRoom::LogReadyUnchanged(PlayerInterface* player, int requested) {
+  FLOG_AS(ERROR, "OnReady") << "ready already set to mid:" << player->GetUID()
+                            << " stat:" << requested;
 }
 
 

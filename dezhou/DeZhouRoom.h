@@ -302,9 +302,9 @@ class DeZhouRoom : public GameRoom {
 
   // ---- hand start: readiness, dealer, positions, ante and blinds (DeZhouRoomHandStart.cpp) ----
 
-  // Command 36: sets or clears the sender's ready bit (between hands), tells the table and
-  // tries to start a hand.
-  void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
+  // The lines of a refused ready request (GameRoom::OnReady): a repeated mark is logged, a
+  // request from no seat of his is not.
+  void LogReadyUnchanged(PlayerInterface* player, int requested) override;
   // Starts a hand when the room runs and two or more seats can pay; removes the players who
   // asked to leave first, and ends the room instead when a dismissal is pending or the server
   // stops.

@@ -37,27 +37,10 @@ int DeZhouRoom::GetNextRealPlayer(int seat) {
 
 // ---- readiness and the start ----
 
-void DeZhouRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
-  if (game_state_ != Waiting && game_state_ != Freezing) {
-    FLOG(ERROR) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()
-                << ", room:=" << GetID() << ", room_state_:=" << game_state_;
-    return;
-  }
-  Seat* seat = GetSeat(player->GetSeat());
-  if (!IsValidSeat(seat) || seat->data_->player_ != player) return;
-  const bool ready = req->m_ready() != 0;
-  if (seat->data_->status_.test(SeatData::emStatus_Ready) == ready) {
-    FLOG(ERROR) << "ready already set to,mid:" << player->GetUID() << ",stat:" << ready;
-    return;
-  }
-  seat->data_->status_.set(SeatData::emStatus_Ready, ready);
-  proto::CProtoRspReady rsp;
-  rsp.set_m_pos(seat->no_);
-  rsp.set_m_ready(req->m_ready());
-  BroadMessage(proto::RspReady, &rsp, nullptr);
-  CheckCanStartGame();
+void DeZhouRoom::LogReadyUnchanged(PlayerInterface* player, int requested) {
+  FLOG_AS(ERROR, "OnReady") << "ready already set to,mid:" << player->GetUID()
+                            << ",stat:" << (requested != 0);
 }
-
 
 void DeZhouRoom::CheckCanStartGame() {
   if (game_state_ == Readying || game_state_ == Freezing) return;

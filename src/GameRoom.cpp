@@ -136,3 +136,27 @@ void GameRoom::OnReqStartGame(PlayerInterface* player) {
   BroadMessage(proto::NotifyStartNewGame, &notice, nullptr);
   CheckCanStartGame();
 }
+
+void GameRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
+  if (game_state_ != Waiting && game_state_ != Freezing) {
+    FLOG(ERROR) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()
+                << ", room:=" << GetID() << ", room_state_:=" << game_state_;
+    return;
+  }
+  Seat* seat = GetSeat(player->GetSeat());
+  if (!IsValidSeat(seat) || seat->data_->player_ != player) {
+    LogReadyWithoutSeat();
+    return;
+  }
+  const bool ready = req->m_ready() != 0;
+  if (seat->data_->status_.test(SeatData::emStatus_Ready) == ready) {
+    LogReadyUnchanged(player, req->m_ready());
+    return;
+  }
+  seat->data_->status_.set(SeatData::emStatus_Ready, ready);
+  proto::CProtoRspReady rsp;
+  rsp.set_m_pos(seat->no_);
+  rsp.set_m_ready(req->m_ready());
+  BroadMessage(proto::RspReady, &rsp, nullptr);
+  CheckCanStartGame();
+}
