@@ -7,12 +7,9 @@
 #include <cstdlib>
 
 #include "Common/func_log.h"
-#include "src/Player.h"
-#include "src/RoomListener.h"
 
 namespace {
-constexpr int kThinkTime = 15;                 // seconds of an ordinary turn before its 5 s grace
-constexpr long kIdleDismissMs = 1800 * 1000L;  // an unstarted room lives 30 minutes
+constexpr int kThinkTime = 15;  // seconds of an ordinary turn before its 5 s grace
 constexpr int kClubTypeWithFixedFee = 1;
 constexpr int kFixedFeeRate = 5;
 constexpr int kMaxGameMinutes = 1440;
@@ -91,20 +88,7 @@ void BigPineaRoom::CreateRoom(int /*robot_count*/, int mid, bool limit_free) {
              << ",club_type:" << comm->m_club_type() << " ,cost_rate:" << comm->m_cost_rate();
   create_room_time_ = Now();
   baseScore = score_value_type(std::strtod(comm->m_basescore().c_str(), nullptr));
-  if (GetClubName().empty()) {
-    std::string name = Player::get_club_name(comm->m_club_id());
-    SetClubName(name);
-  }
-  RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
-  LogRoomBrief();
-  if (GetOfficialClubRoom()) {
-    room_state_ = emRoomState_Playing;
-  } else {
-    NewTimer(kIdleDismissMs, RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
-  }
-  NewTimer(room_options_->m_game_time() * 60000L, RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2,
-           nullptr);
-  NewTimer(1000, RoomTimerContext::DZ_ONE_SECOND, nullptr);
+  FinishOpening();
 }
 
 void BigPineaRoom::ResetPlayerMax() {

@@ -12,8 +12,6 @@
 
 namespace {
 
-// A room is dismissed when its creator has not started it within 30 minutes.
-constexpr long kStartWindowMs = 1800 * 1000;
 // Every turn lasts this long, whatever the creator chose.
 constexpr int kThinkTime = 15;
 // The official club's rooms come in this club type and take their fee rate from the
@@ -52,21 +50,7 @@ void DeZhouRoom::CreateRoom(int /*robot_count*/, int mid, bool limit_free) {
 
   robot_count_ = 0;
   create_room_time_ = now;
-  if (GetClubName().empty()) {
-    std::string name = Player::get_club_name(comm.m_club_id());
-    SetClubName(name);
-  }
-  RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
-  LogRoomBrief();
-
-  if (GetOfficialClubRoom()) {
-    room_state_ = emRoomState_Playing;
-  } else {
-    ArmTimer(kStartWindowMs, RoomTimerContext::DISMISS_TIMEOUT_TIMER);
-  }
-  ArmTimer(static_cast<long>(room_options_->m_game_time()) * 60 * 1000,
-           RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2);
-  ArmTimer(1000, RoomTimerContext::DZ_ONE_SECOND);
+  FinishOpening();
 }
 
 void DeZhouRoom::ResetPlayerMax() {

@@ -3,6 +3,8 @@
 #include "Common/CfgReader/CardCfgReader.h"
 #include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
+#include "src/Player.h"
+#include "src/RoomListener.h"
 #include "src/RoomRequest.h"
 
 GameRoom::GameRoom(int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios,
@@ -135,6 +137,23 @@ void GameRoom::OnReqStartGame(PlayerInterface* player) {
   notice.set_m_room_state(1);
   BroadMessage(proto::NotifyStartNewGame, &notice, nullptr);
   CheckCanStartGame();
+}
+
+void GameRoom::FinishOpening() {
+  if (GetClubName().empty()) {
+    std::string name = Player::get_club_name(GetCommPlayType()->m_club_id());
+    SetClubName(name);
+  }
+  RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
+  LogRoomBrief();
+  if (GetOfficialClubRoom()) {
+    room_state_ = emRoomState_Playing;
+  } else {
+    NewTimer(kStartWindowMs, RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
+  }
+  NewTimer(m_pb_playtype_.m_dezhou().m_game_time() * 60000L,
+           RoomTimerContext::DISMISS_TIMEOUT_TIMER_V2, nullptr);
+  NewTimer(1000, RoomTimerContext::DZ_ONE_SECOND, nullptr);
 }
 
 void GameRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
