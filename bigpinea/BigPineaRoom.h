@@ -110,6 +110,8 @@ class BigPineaRoom : public GameRoom {
   // Between hands: completes a pending dismissal, or starts a hand when two seats can play,
   // the room plays and the whole deal fits one pack; else the room waits.
   void CheckCanStartGame() override;
+  // Two or more seats can play the next hand and its whole deal fits one pack.
+  bool CanStartHand() override;
   // Clears the last hand: counters, the deck refilled with one shuffled pack, the hands and
   // records, every seat's hand data (fantasy levels kept only while a fantasy seat is
   // pending) and the losers of the hand.
@@ -292,7 +294,7 @@ class BigPineaRoom : public GameRoom {
   // ---- hand start: steps ----
 
   // A hand: dealer, the start notice, the first street, and the first turn after timer 59.
-  void StartNewGame();
+  void StartNewGame() override;
   // Prepares every occupied seat: buy-in totals and start stacks; the seats that can play
   // take part (Ready bit), the others not.
   void NewGameReady();

@@ -64,17 +64,12 @@ void BigPineaRoom::LogReadyUnchanged(PlayerInterface* player, int requested) {
                             << " stat:" << requested;
 }
 
-
 void BigPineaRoom::CheckCanStartGame() {
   if (game_state_ == Playing || game_state_ == Freezing) return;
-  if (DismissIfPending()) return;
-  if (GetActivityplayers() > 1 && room_state_ == emRoomState_Playing && DealFitsThePack()) {
-    CancelTimer(RoomTimerContext::AUTO_READY, nullptr);
-    StartNewGame();
-    return;
-  }
-  game_state_ = Waiting;
+  DismissOrStartHand();
 }
+
+bool BigPineaRoom::CanStartHand() { return GetActivityplayers() > 1 && DealFitsThePack(); }
 
 bool BigPineaRoom::CanPlay(Seat* seat) {
   if (!IsValidSeat(seat)) return false;

@@ -309,11 +309,13 @@ class DeZhouRoom : public GameRoom {
   // asked to leave first, and ends the room instead when a dismissal is pending or the server
   // stops.
   void CheckCanStartGame() override;
+  // Two or more seats can play the next hand.
+  bool CanStartHand() override;
   // The seats that can pay the blinds and the ante (stack + pending buy-in >= 2 x small blind +
   // ante) and are seated to play.
   int GetActivityplayers();
-  // The start sequence of a hand, from the clean-up to the first turn's timer. 0.
-  int StartNewGame();
+  // The start sequence of a hand, from the clean-up to the first turn's timer.
+  void StartNewGame() override;
   // Hand preparation of every occupied seat: records, the ready bit of the seats dealt in, the
   // extension count back to 1, the table amounts in Redis.
   void NewGameReady();

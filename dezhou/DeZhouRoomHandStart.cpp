@@ -52,15 +52,10 @@ void DeZhouRoom::CheckCanStartGame() {
   }
   // The callback may release the player: nothing of his is touched afterwards.
   for (PlayerInterface* player : leaving) kickcallback_(player, true);
-
-  if (DismissIfPending()) return;
-  if (GetActivityplayers() > 1 && room_state_ == emRoomState_Playing) {
-    CancelTimer(RoomTimerContext::AUTO_READY, nullptr);
-    StartNewGame();
-    return;
-  }
-  game_state_ = Waiting;
+  DismissOrStartHand();
 }
+
+bool DeZhouRoom::CanStartHand() { return GetActivityplayers() > 1; }
 
 bool DeZhouRoom::CanPlayHand(Seat* seat) {
   if (!IsValidSeat(seat)) return false;
@@ -83,7 +78,7 @@ decimal_double DeZhouRoom::SmallBlind() { return AmountOption(room_options_->m_s
 
 decimal_double DeZhouRoom::Ante() { return AmountOption(GetCommPlayType()->m_basescore()); }
 
-int DeZhouRoom::StartNewGame() {
+void DeZhouRoom::StartNewGame() {
   CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
   GameClean();
   insurance_debts_.clear();  // a hand cut off before its settlement leaves its debts behind
@@ -117,7 +112,6 @@ int DeZhouRoom::StartNewGame() {
   room_state_ = emRoomState_Playing;
   ServerCore::Get().NotifyRoomPlayerCount(this);
   NewTimer(holdem::StartDelayMs(liveplayers_), RoomTimerContext::DZ_START_DELAY, nullptr);
-  return 0;
 }
 
 void DeZhouRoom::ChooseScriptedDeal() {

@@ -120,7 +120,7 @@ class HundredRoom : public GameRoom {
   // Timer 62: carries out a pending dismissal (a stopping server counts as one), else starts
   // a round.
   void CheckCanStartGame() override;
-  void StartNewGame();
+  void StartNewGame() override;
   void NotifyStartGame();
   // Fills the shown players of the start notice (three richest, three biggest net winners of
   // the last round not shown yet, the banker last) and sets the table's stake cap.

@@ -127,6 +127,11 @@ class GameRoom : public GameRoomBase {
   virtual void FinalReport(bool /*rightway*/) {}
   // Starts a hand when its conditions hold.
   virtual void CheckCanStartGame() {}
+  // Whether the seats allow the next hand (enough of them can play); false in the common
+  // layer.
+  virtual bool CanStartHand() { return false; }
+  // Starts the next hand; nothing in the common layer.
+  virtual void StartNewGame() {}
   // The ready request (36) of a seated player between hands (hand state Waiting or Freezing):
   // his ready mark set or cleared, the whole room told (RspReady) and a hand started when it
   // can. Refused, touching nothing, at any other time (an ERROR line), from a player not in
@@ -196,6 +201,10 @@ class GameRoom : public GameRoomBase {
   // and the dismissal is carried out; true when the room was dismissed, false (nothing done)
   // when it plays on.
   bool DismissIfPending();
+  // Between hands, after the room's own preparations: a pending dismissal (or a stopping
+  // server) ends the room as DismissIfPending does; otherwise a hand starts when the room plays
+  // and CanStartHand holds, the automatic ready cancelled; else the hand state is Waiting.
+  void DismissOrStartHand();
   // What every room forgets when its session ends, called by each concrete room's RoomClean:
   // the dismissal votes and timer, the options, creator, hand limit and count, the departed
   // players' records, the session's players, its kicks, the leavers' amounts and the stored

@@ -122,6 +122,16 @@ bool GameRoom::DismissIfPending() {
   return true;
 }
 
+void GameRoom::DismissOrStartHand() {
+  if (DismissIfPending()) return;
+  if (room_state_ == emRoomState_Playing && CanStartHand()) {
+    CancelTimer(RoomTimerContext::AUTO_READY, nullptr);
+    StartNewGame();
+    return;
+  }
+  game_state_ = Waiting;
+}
+
 void GameRoom::DismissSucc_Outer(int /*dismisser*/, int type) {
   FLOG(INFO) << "dismiss_type:" << type << ",roomid:" << GetID();
   if (game_state_ != Waiting) {
