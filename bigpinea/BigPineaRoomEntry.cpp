@@ -190,10 +190,7 @@ void BigPineaRoom::OnReConnect(PlayerInterface* player) {
       player->SendProto(proto_bigpinea::RspReconnectBP, &view);
     }
   }
-  proto::CProtoNotifyRoundState round;
-  round.set_m_curcircle(game_count_);
-  round.set_m_curmaxcircle(game_max_);
-  player->SendProto(proto::NotifyRoundState, &round);
+  SendRoundCount(player);
   if (in_hand) OnReqCardReader(player);
 }
 

@@ -116,10 +116,7 @@ void BigPineaRoom::StartNewGame() {
   ++m_iCurrentRound;
   activeplayer_ = dealer_;
   NotifyStartGame();
-  proto::CProtoNotifyRoundState round;
-  round.set_m_curcircle(game_count_);
-  round.set_m_curmaxcircle(game_max_);
-  BroadMessage(proto::NotifyRoundState, &round, nullptr);
+  SendRoundCount(nullptr);
   OnDealHole();
   if (liveplayers_ == fantasy_count) all_fantasy = true;
   start_seat = GetNextValidSeat(dealer_, true);

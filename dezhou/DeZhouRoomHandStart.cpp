@@ -104,10 +104,7 @@ void DeZhouRoom::StartNewGame() {
   OnBaseChip();
   SendChipPool(true);
   NotifyStartGame();
-  proto::CProtoNotifyRoundState round;
-  round.set_m_curcircle(game_count_);
-  round.set_m_curmaxcircle(game_max_);
-  BroadMessage(proto::NotifyRoundState, &round, nullptr);
+  SendRoundCount(nullptr);
   OnDealHole();
   room_state_ = emRoomState_Playing;
   ServerCore::Get().NotifyRoomPlayerCount(this);

@@ -103,8 +103,5 @@ void DeZhouRoom::OnReConnect(PlayerInterface* player) {
       }
     }
   }
-  proto::CProtoNotifyRoundState round;
-  round.set_m_curcircle(game_count_);
-  round.set_m_curmaxcircle(game_max_);
-  player->SendProto(proto::NotifyRoundState, &round);
+  SendRoundCount(player);
 }

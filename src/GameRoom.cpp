@@ -156,6 +156,17 @@ void GameRoom::FinishOpening() {
   NewTimer(1000, RoomTimerContext::DZ_ONE_SECOND, nullptr);
 }
 
+void GameRoom::SendRoundCount(PlayerInterface* player) {
+  proto::CProtoNotifyRoundState notice;
+  notice.set_m_curcircle(game_count_);
+  notice.set_m_curmaxcircle(game_max_);
+  if (player == nullptr) {
+    BroadMessage(proto::NotifyRoundState, &notice, nullptr);
+  } else {
+    player->SendProto(proto::NotifyRoundState, &notice);
+  }
+}
+
 void GameRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
   if (game_state_ != Waiting && game_state_ != Freezing) {
     FLOG(ERROR) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()

@@ -439,6 +439,10 @@ class GameRoom : public GameRoomBase {
   // A room not official is dismissed when its creator has not started it within this time.
   static constexpr long kStartWindowMs = 1800 * 1000L;
 
+  // The hand count (NotifyRoundState: the hands played in the session and their limit) to
+  // `player`, or to the whole room for null.
+  void SendRoundCount(PlayerInterface* player);
+
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();
   // The end statistics (ClearRoom, when a game was played).
