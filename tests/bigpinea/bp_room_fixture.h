@@ -50,6 +50,7 @@ class BpRoom : public BigPineaRoom {
   using BigPineaRoom::game_count_;
   using BigPineaRoom::has_cost;
   using BigPineaRoom::liveplayers_;
+  using BigPineaRoom::log_game_detail_bp_;
   using BigPineaRoom::OnPrereadyTimeout;
   using BigPineaRoom::round_mids;
   using BigPineaRoom::SettleRound;

@@ -24,6 +24,19 @@ TEST_F(HandStartTest, TheCreatorsStartDealsFiveCardsToEverySeatAndTheFirstTurnFo
   EXPECT_EQ(start.m_info_size(), 3);
   EXPECT_EQ(start.m_basescore(), "1.0");
   EXPECT_EQ(At(1)->Last<proto::CProtoNotifyRoundState>(proto::NotifyRoundState).m_curcircle(), 1);
+  // The replay opens with every seat dealt in, his chips and his five cards, and the hand.
+  const auto& replay = room->log_game_detail_bp_;
+  ASSERT_EQ(replay.m_userinfo_size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(replay.m_userinfo(i).seatno(), i + 1);
+    EXPECT_EQ(replay.m_userinfo(i).m_userid(), static_cast<int>(At(i + 1)->GetUID()));
+    EXPECT_EQ(replay.m_userinfo(i).m_score(), "200.0");
+    EXPECT_EQ(replay.m_userinfo(i).m_pokerlist_size(), 5);
+  }
+  EXPECT_EQ(replay.m_zhuang(), 1);
+  EXPECT_EQ(replay.m_curcircle(), 1);
+  EXPECT_EQ(replay.m_deskid(), room->GetID());
+  EXPECT_EQ(replay.creater_uid(), static_cast<int>(kCreator));
 
   // Three players: 3 s before the seat after the dealer gets the first 20 s turn.
   AdvanceMs(2999);

@@ -53,6 +53,7 @@ class TestDeZhouRoom : public DeZhouRoom {
   using DeZhouRoom::chips_pool;
   using DeZhouRoom::dealer_;
   using DeZhouRoom::liveplayers_;
+  using DeZhouRoom::log_game_detail_dz_;
   using DeZhouRoom::preflop_raise;
   using DeZhouRoom::room_pause;
   using DeZhouRoom::sb_;

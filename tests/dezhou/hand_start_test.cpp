@@ -29,6 +29,20 @@ TEST_F(HandStartTest, ThreePlayersDealerSmallAndBigBlindAndTheFirstTurnAfterTheB
   EXPECT_EQ("0.0", start.m_info(0).m_factor());
   EXPECT_EQ("1.0", start.m_info(1).m_factor());
   EXPECT_EQ("198.0", start.m_info(2).m_iscore());
+  // The replay opens with the seats dealt in, their stacks after the blinds and hole cards, and
+  // the hand: its dealer, number, room and creator.
+  const proto_dezhou::CProtoRspReplayDZ& replay = room->log_game_detail_dz_;
+  ASSERT_EQ(3, replay.m_userinfo_size());
+  const char* stacks[] = {"200.0", "199.0", "198.0"};
+  for (int no = 1; no <= 3; ++no) {
+    const proto::CProtoUserInfo& user = replay.m_userinfo(no - 1);
+    EXPECT_EQ(static_cast<int>(MidOf(no)), user.m_userid());
+    EXPECT_EQ(stacks[no - 1], user.m_score());
+    EXPECT_EQ(2, user.m_pokerlist_size());
+  }
+  EXPECT_EQ(1, replay.m_zhuang());
+  EXPECT_EQ(room->GetID(), replay.m_deskid());
+  EXPECT_EQ(static_cast<int>(kCreator), replay.creater_uid());
   EXPECT_EQ(1, room->GetCurrentSeat());
   EXPECT_EQ(1, At(1)->Count(proto_dezhou::RspUserOperationDZ));
   EXPECT_EQ(0, At(2)->Count(proto_dezhou::RspUserOperationDZ));
