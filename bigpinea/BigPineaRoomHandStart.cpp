@@ -229,30 +229,9 @@ void BigPineaRoom::NotifyStartGame() {
 
 void BigPineaRoom::OnDealHole() {
   GenCardsWithLuck(true);
-  for (auto it = table_->begin(); it != table_->end(); ++it) {
-    if (!NewIsValidSeat(*it)) continue;
-    PlayerInterface* player = it->data_->player_;
-    proto::CProtoUserInfo* user = log_game_detail_bp_.add_m_userinfo();
-    user->set_m_userid(static_cast<int>(player->GetUID()));
-    user->set_m_sex(player->GetLoginData().gender());
-    user->set_m_score(it->data_->final_score_.str(1));
-    user->set_m_nikename(player->GetLoginData().nickname());
-    user->set_m_imageurl("");
-    user->set_seatno(it->no_);
-    for (const CardPtr& card : it->poker_data_->m_data_bp.handler_cards) {
-      user->add_m_pokerlist(card->getName());
-    }
-  }
-  log_game_detail_bp_.set_err(0);
-  log_game_detail_bp_.set_m_zhuang(dealer_);
-  log_game_detail_bp_.set_m_state(PlayType());
-  log_game_detail_bp_.set_m_time(static_cast<int>(Now()));
-  log_game_detail_bp_.set_m_curcircle(game_count_);
-  log_game_detail_bp_.set_m_maxcircle(game_max_);
-  log_game_detail_bp_.set_m_deskid(GetID());
-  log_game_detail_bp_.set_creater_uid(GetCreaterUID());
-  log_game_detail_bp_.set_creater_name(GetCreaterName());
-  *log_game_detail_bp_.mutable_m_playtype() = m_pb_playtype_;
+  OpenReplay(&log_game_detail_bp_, dealer_, [](Seat* seat) -> const Cards& {
+    return seat->poker_data_->m_data_bp.handler_cards;
+  });
 }
 
 bool BigPineaRoom::FantasyDealDeferred() {

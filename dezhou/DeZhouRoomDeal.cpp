@@ -26,30 +26,9 @@ void DeZhouRoom::OnDealHole() {
   } else {
     GenCardsWithLuck();
   }
-  for (auto it = table_->begin(); it != table_->end(); ++it) {
-    if (!NewIsValidSeat(*it)) continue;
-    PlayerInterface* player = it->data_->player_;
-    proto::CProtoUserInfo* info = log_game_detail_dz_.add_m_userinfo();
-    info->set_m_userid(static_cast<int>(player->GetUID()));
-    info->set_m_sex(player->GetLoginData().gender());
-    info->set_m_score(it->data_->final_score_.str(1));
-    info->set_m_nikename(player->GetLoginData().nickname());
-    info->set_m_imageurl("");
-    info->set_seatno(it->no_);
-    for (const CardPtr& card : it->poker_data_->m_card.cards_) {
-      info->add_m_pokerlist(card->getName());
-    }
-  }
-  log_game_detail_dz_.set_err(0);
-  log_game_detail_dz_.set_m_zhuang(dealer_);
-  log_game_detail_dz_.set_m_state(PlayType());
-  log_game_detail_dz_.set_m_time(static_cast<int>(Now()));
-  log_game_detail_dz_.set_m_curcircle(game_count_);
-  log_game_detail_dz_.set_m_maxcircle(game_max_);
-  log_game_detail_dz_.set_m_deskid(GetID());
-  log_game_detail_dz_.set_creater_uid(GetCreaterUID());
-  log_game_detail_dz_.set_creater_name(GetCreaterName());
-  *log_game_detail_dz_.mutable_m_playtype() = m_pb_playtype_;
+  OpenReplay(&log_game_detail_dz_, dealer_, [](Seat* seat) -> const Cards& {
+    return seat->poker_data_->m_card.cards_;
+  });
 }
 
 void DeZhouRoom::GenCardsWithLuck() {

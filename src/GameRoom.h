@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -443,6 +444,13 @@ class GameRoom : public GameRoomBase {
   // `player`, or to the whole room for null.
   void SendRoundCount(PlayerInterface* player);
 
+  // What every room writes alike into the replay of a hand at its deal: each player dealt in
+  // (id, gender, chips, nickname, no picture, seat and the cards `dealt` names for his seat)
+  // and the hand's header (no error, `dealer`'s seat, the game, the time, the hand's number and
+  // limit, the room number, its creator and options). `Replay` is the room's replay message.
+  template <typename Replay>
+  void OpenReplay(Replay* replay, int dealer, const std::function<const Cards&(Seat*)>& dealt);
+
   // The league fee refund of a room that barely played (ClearRoom).
   void CheckReturnDiamond();
   // The end statistics (ClearRoom, when a game was played).
@@ -548,3 +556,30 @@ class GameRoom : public GameRoomBase {
   bool clearing_ = false;  // ClearRoom is running
   Cards_type no_tiles_;    // the table's tiles: always none
 };
+
+template <typename Replay>
+void GameRoom::OpenReplay(Replay* replay, int dealer,
+                          const std::function<const Cards&(Seat*)>& dealt) {
+  for (auto it = table_->begin(); it != table_->end(); ++it) {
+    if (!NewIsValidSeat(*it)) continue;
+    PlayerInterface* player = it->data_->player_;
+    proto::CProtoUserInfo* user = replay->add_m_userinfo();
+    user->set_m_userid(static_cast<int>(player->GetUID()));
+    user->set_m_sex(player->GetLoginData().gender());
+    user->set_m_score(it->data_->final_score_.str(1));
+    user->set_m_nikename(player->GetLoginData().nickname());
+    user->set_m_imageurl("");
+    user->set_seatno(it->no_);
+    for (const CardPtr& card : dealt(*it)) user->add_m_pokerlist(card->getName());
+  }
+  replay->set_err(0);
+  replay->set_m_zhuang(dealer);
+  replay->set_m_state(PlayType());
+  replay->set_m_time(static_cast<int>(Now()));
+  replay->set_m_curcircle(game_count_);
+  replay->set_m_maxcircle(game_max_);
+  replay->set_m_deskid(GetID());
+  replay->set_creater_uid(GetCreaterUID());
+  replay->set_creater_name(GetCreaterName());
+  *replay->mutable_m_playtype() = m_pb_playtype_;
+}
