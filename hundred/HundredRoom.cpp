@@ -2,8 +2,6 @@
 
 #include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
-#include "src/Player.h"
-#include "src/RoomListener.h"
 
 std::map<int, HundredRoom::PlayDiffCfg> HundredRoom::s_play_cfgs_;
 
@@ -50,11 +48,7 @@ void HundredRoom::CreateRoom(int robot_count, int creater_mid, bool limit_free) 
   game_state_ = Waiting;
   room_state_ = emRoomState_Wait;
   game_stpe_ = emGs_Wait;
-  if (GetClubName().empty()) {
-    std::string name = Player::get_club_name(GetCommPlayType()->m_club_id());
-    SetClubName(name);
-  }
-  RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
+  AnnounceOpening();
   InitGameConfig();
   LoadSysDealerInfo();
   NewTimer(kReadyMs, RoomTimerContext::BP_READY_TIME, nullptr);

@@ -139,12 +139,16 @@ void GameRoom::OnReqStartGame(PlayerInterface* player) {
   CheckCanStartGame();
 }
 
-void GameRoom::FinishOpening() {
+void GameRoom::AnnounceOpening() {
   if (GetClubName().empty()) {
     std::string name = Player::get_club_name(GetCommPlayType()->m_club_id());
     SetClubName(name);
   }
   RaiseEvent(RoomListener::CREATE_ROOM, nullptr);
+}
+
+void GameRoom::FinishOpening() {
+  AnnounceOpening();
   LogRoomBrief();
   if (GetOfficialClubRoom()) {
     room_state_ = emRoomState_Playing;

@@ -432,10 +432,13 @@ class GameRoom : public GameRoomBase {
   // The text, replay, brief and robot mark are the room's to add.
   HandLogRow HandLogRowOf(const std::set<int>& dealt_in);
 
-  // The end of a hold'em or Big Pineapple room's opening, after its own settings: the club's
-  // name looked up when the room has none, CREATE_ROOM raised and the summary row written
-  // (LogRoomBrief); an official room plays at once, another is dismissed unless started within
-  // kStartWindowMs; the options' game time and the one-second tick armed.
+  // Every room's opening, told: the club's name looked up when the room has none, then
+  // CREATE_ROOM raised.
+  void AnnounceOpening();
+  // The end of a hold'em or Big Pineapple room's opening, after its own settings: the opening
+  // announced (AnnounceOpening) and the summary row written (LogRoomBrief); an official room
+  // plays at once, another is dismissed unless started within kStartWindowMs; the options'
+  // game time and the one-second tick armed.
   void FinishOpening();
   // A room not official is dismissed when its creator has not started it within this time.
   static constexpr long kStartWindowMs = 1800 * 1000L;
