@@ -21,9 +21,11 @@ std::string ClubFundQuery(int mid, int club_id) {
                  club_id);
 }
 
-// The HMSET of a fund record.
+// The HMSET of a fund record, or the DEL of its removal.
 redis::Command TableFundCommand(const AccountStore::TableFund& f) {
-  return {"HMSET",     AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type),
+  const std::string key = AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type);
+  if (f.remove) return {"DEL", key};
+  return {"HMSET",     key,
           "player",    std::to_string(f.mid),
           "clubid",    std::to_string(f.club_id),
           "fund",      f.fund.str(1),
@@ -97,10 +99,19 @@ class RealAccountStore : public AccountStore {
     int failed = 0;
     for (size_t n = 0; n < funds.size(); ++n) {
       const redis::Reply& reply = pipeline.ReplyOf(n);
-      if (reply.IsStatus() && reply.AsString() == "OK") continue;
+      const bool removed = funds[n].remove && reply.IsInteger();
+      if (removed || (reply.IsStatus() && reply.AsString() == "OK")) continue;
       ++failed;
       const std::string key = TableFundKey(funds[n].club_id, funds[n].mid, funds[n].gold_type);
-      // The same lines as a record written alone.
+      // The same lines as a record written or removed alone.
+      if (funds[n].remove) {
+        if (reply.IsError()) {
+          FLOG_AS(ERROR, "del") << "keys:" << std::vector<std::string>{key}
+                                << ",exception:" << reply.AsString();
+        }
+        FLOG_AS(ERROR, "DelRedisPlayerFundKey") << "fund record not deleted,key:" << key;
+        continue;
+      }
       if (reply.IsError())
         FLOG_AS(ERROR, "hmset") << "key:" << key << ",exception:" << reply.AsString();
       FLOG_AS(ERROR, "SetRedisPlayerFund") << "fund record not stored,key:" << key;

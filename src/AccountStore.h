@@ -73,12 +73,13 @@ struct CardChange {
 
 class AccountStore {
  public:
-  // One Redis fund record of a table amount.
+  // One Redis fund record of a table amount; with `remove`, the record's removal instead.
   struct TableFund {
     int club_id = 0;
     int mid = 0;
     fund_type fund = 0;
     int gold_type = 0;
+    bool remove = false;
   };
 
   virtual ~AccountStore() = default;
@@ -108,12 +109,15 @@ class AccountStore {
   // Write: 0, or -1 when the record was not stored. Read: 1 with `*fund` set when the record
   // exists, 0 when it does not, -1 when Redis gave no answer.
   virtual int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) = 0;
-  // Writes several records as WriteTableFund does, each checked on its own; the real store
-  // sends them together, one round trip for all. The number of records not stored.
+  // Writes (or removes) several records as WriteTableFund (DeleteTableFund) does, each checked
+  // on its own; the real store sends them together, one round trip for all. The number of
+  // records not stored (or not removed).
   virtual int WriteTableFunds(const std::vector<TableFund>& funds) {
     int failed = 0;
     for (const TableFund& f : funds) {
-      failed += WriteTableFund(f.club_id, f.mid, f.fund, f.gold_type) == 0 ? 0 : 1;
+      const int rc = f.remove ? DeleteTableFund(TableFundKey(f.club_id, f.mid, f.gold_type))
+                              : WriteTableFund(f.club_id, f.mid, f.fund, f.gold_type);
+      failed += rc == 0 ? 0 : 1;
     }
     return failed;
   }

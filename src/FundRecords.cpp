@@ -61,6 +61,19 @@ bool Put(const RecordId& id, const Wanted& wanted) {
   return false;
 }
 
+// Writes `funds` in one round trip after what is due; with `remove_empty`, a record of an
+// amount not above zero is removed instead. When Redis did not do every one, all are due:
+// which of them it took is not known, and doing one again is harmless.
+bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
+  for (AccountStore::TableFund& f : funds) f.remove = remove_empty && !(f.fund > fund_type(0));
+  if (funds.empty()) return true;
+  if (FundRecords::CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return true;
+  for (const AccountStore::TableFund& f : funds) {
+    MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FundRecords::Store(int club_id, int mid, fund_type amount, int gold_type) {
@@ -78,13 +91,11 @@ bool FundRecords::Add(int club_id, int mid, fund_type amount, int gold_type) {
 }
 
 bool FundRecords::StoreAll(const std::vector<AccountStore::TableFund>& funds) {
-  if (funds.empty()) return true;
-  if (CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return true;
-  // Which of them Redis took is not known: writing one again is harmless.
-  for (const AccountStore::TableFund& f : funds) {
-    MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{true, f.fund});
-  }
-  return false;
+  return PutAll(funds, false);
+}
+
+bool FundRecords::SetAll(const std::vector<AccountStore::TableFund>& funds) {
+  return PutAll(funds, true);
 }
 
 bool FundRecords::Drop(int club_id, int mid, int gold_type) {

@@ -49,6 +49,9 @@ class FundRecords {
   // The record claims `amount` (written), or nothing when it is not above zero (removed).
   // True when Redis did it; false when not: it is then due.
   static bool Set(int club_id, int mid, int gold_type, fund_type amount);
+  // Set of several records at once (one round trip; each `fund` is the amount, `remove` is
+  // ignored). True when Redis did every one; false when not: all of them are then due.
+  static bool SetAll(const std::vector<AccountStore::TableFund>& funds);
 
   // Pays `amount` of what the record claims (`claim`) through `credit` (true when the money
   // moved), never one without the other: the record is first set to what is left (`claim` -

@@ -84,13 +84,19 @@ TEST_F(AccountRoundTripsTest, AHandsFundRecordsGoTogetherAndEachIsChecked) {
   std::string value;
   ASSERT_EQ(0, CRedisWrapper::getInstance()->get(blocked, value));
 
+  // A removal goes with them.
+  ASSERT_EQ(0, AccountStore::Get().WriteTableFund(Id(5), Id(3), 5, 0));
+
   testsupport::LogCapture log;
   int failed = -1;
-  const std::vector<AccountStore::TableFund> funds = {
-      {Id(5), Id(0), 12.5, 0}, {Id(5), Id(1), 30, 0}, {Id(5), Id(2), 7, 0}};
+  std::vector<AccountStore::TableFund> funds = {
+      {Id(5), Id(0), 12.5, 0}, {Id(5), Id(1), 30, 0}, {Id(5), Id(2), 7, 0}, {Id(5), Id(3), 0, 0}};
+  funds.back().remove = true;
   EXPECT_EQ(1u, WaitsOf(BlockingCalls::kRedis,
                         [&] { failed = AccountStore::Get().WriteTableFunds(funds); }));
   EXPECT_EQ(1, failed);
+  fund_type removed = 0;
+  EXPECT_EQ(0, AccountStore::Get().ReadTableFund(Id(5), Id(3), 0, &removed));
   EXPECT_EQ(FundRecord(Id(5), Id(0), 0),
             std::to_string(Id(0)) + "," + std::to_string(Id(5)) + ",12.5,0");
   EXPECT_EQ(FundRecord(Id(5), Id(2), 0),

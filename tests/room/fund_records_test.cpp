@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "harness/redis_outage.h"
 #include "harness/room_fixture.h"
 #include "support/service_test.h"
@@ -40,6 +42,22 @@ TEST_F(FundRecordsTest, WritesRefusedWhileRedisIsAwayAreCaughtUpWithTheLatestFir
   EXPECT_EQ(fund_type(60), redis_.Claim(kClub, kMid));
   EXPECT_EQ(std::nullopt, redis_.Claim(kClub, kMid + 1));
   EXPECT_EQ(0u, FundRecords::DueCount());
+}
+
+TEST_F(FundRecordsTest, ClaimsSetTogetherAreWrittenOrRemovedAndAllFallDueWhenRefused) {
+  ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+  // A claim of nothing removes the record; the other is written.
+  const std::vector<AccountStore::TableFund> claims = {{kClub, kMid, 0, 0},
+                                                       {kClub, kMid + 1, 30, 0}};
+  redis_.GoDown();
+  EXPECT_FALSE(FundRecords::SetAll(claims));
+  EXPECT_EQ(2u, FundRecords::DueCount());
+  ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+  EXPECT_EQ(std::nullopt, redis_.Claim(kClub, kMid));
+  EXPECT_EQ(fund_type(30), redis_.Claim(kClub, kMid + 1));
+
+  EXPECT_TRUE(FundRecords::SetAll({{kClub, kMid + 1, 0, 0}}));
+  EXPECT_EQ(std::nullopt, redis_.Claim(kClub, kMid + 1));
 }
 
 TEST_F(FundRecordsTest, PayingBackNeverLeavesAClaimBesideThePaymentNorLosesOne) {
