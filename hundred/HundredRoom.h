@@ -409,9 +409,10 @@ class HundredRoom : public GameRoom {
   // (FundRecords::PayOut): the amount credited, 0 when the credit failed or the record could
   // not be lowered (logged; the record claims it).
   fund_type CreditMember(int mid, fund_type claim, fund_type amount, int type, int action);
-  // The fund record of `mid` holds `amount` (deleted at 0); false (logged) when Redis refused
-  // (the record is then set as soon as Redis answers, FundRecords).
-  bool SetClaim(int mid, fund_type amount);
+  // The fund record of each member holds his amount (deleted at 0), all written in one round
+  // trip; false (logged for each) when Redis refused (the records are then set as soon as
+  // Redis answers, FundRecords).
+  bool SetClaims(const std::map<int, fund_type>& claims);
   void SettleSystemBanker();
   void SettlePlayerBanker();
   // Moves the reservoir by `change`, stored and recorded.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Common/func_log.h"
+#include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/RoomListener.h"
 #include "src/ServerCore.h"
@@ -107,7 +108,7 @@ void HundredRoom::GetLuckyStarTycoon(proto_hundred::CProtoNotifyStartGameHR* msg
   for (const auto& [mid, net] : winners) {
     if (rank == 3) break;
     if (all_players_.count(mid) == 0 || showUserInfo.count(mid) != 0 || mid == banker) continue;
-    show(mid, ShowPlayInfo::kLuckyStar, ++rank, GetPlayerGoleNum(mid));
+    show(mid, ShowPlayInfo::kLuckyStar, ++rank, ValueOr0(player_fund, mid));  // read above
   }
   showUserInfo[banker] = DealerInfo;
   proto_hundred::CsubPlayersInfo* entry = msg->add_m_tableplayerinfo();

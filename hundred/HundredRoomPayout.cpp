@@ -3,6 +3,8 @@
 // the credit, a credit that fails or a record Redis does not take (the money is then not paid)
 // leaves it there for the start-up refund, and the room tries it again at its next settlement.
 
+#include <vector>
+
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
@@ -40,7 +42,9 @@ void HundredRoom::PayMembers() {
 
   // Every record says what the table owes before anybody is paid, so that no loser's claim
   // outlives a winner's credit.
-  for (const auto& [mid, due] : dues) SetClaim(mid, due.Total());
+  std::map<int, fund_type> claims;
+  for (const auto& [mid, due] : dues) claims[mid] = due.Total();
+  SetClaims(claims);
   for (const auto& [mid, due] : dues) {
     fund_type left = due.Total();
     left -= CreditMember(mid, left, due.payout, Tracer::emGameWin, emGA_Settlement);
@@ -69,8 +73,14 @@ fund_type HundredRoom::CreditMember(int mid, fund_type claim, fund_type amount, 
   return amount;
 }
 
-bool HundredRoom::SetClaim(int mid, fund_type amount) {
-  if (FundRecords::Set(GetClubID(), mid, gold_type_, amount)) return true;
-  FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not set to:" << amount;
+bool HundredRoom::SetClaims(const std::map<int, fund_type>& claims) {
+  std::vector<AccountStore::TableFund> records;
+  for (const auto& [mid, amount] : claims) {
+    records.push_back(AccountStore::TableFund{GetClubID(), mid, amount, gold_type_});
+  }
+  if (FundRecords::SetAll(records)) return true;
+  for (const auto& [mid, amount] : claims) {
+    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not set to:" << amount;
+  }
   return false;
 }

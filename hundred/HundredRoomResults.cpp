@@ -1,6 +1,8 @@
 // The round's result notices: the cards (5806) with the win/lose history, the banker's result
 // (5807), each member's own result (5808) and the jackpot award (5826).
 
+#include <map>
+
 #include "Common/hundred.pb.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
@@ -104,10 +106,20 @@ void HundredRoom::GameOverPlayerInfo() {
   player_fund.clear();
   last_bet = player_bet;
   last_post_bet = player_bet_pos;
+  // Each fund shown is read once for all the notices: the members' own, then those of the
+  // shown players who are not members any more.
+  for (const auto& [uid, member] : all_players_) {
+    player_fund[static_cast<int>(uid)] = GetPlayerGoleNum(member);
+  }
+  std::map<int, decimal_double> shown_funds = player_fund;
+  auto shown_fund = [&](int mid) {
+    auto found = shown_funds.find(mid);
+    if (found == shown_funds.end()) found = shown_funds.emplace(mid, GetPlayerGoleNum(mid)).first;
+    return found->second;
+  };
   for (const auto& [uid, member] : all_players_) {
     const int mid = static_cast<int>(uid);
-    const decimal_double fund = GetPlayerGoleNum(member);
-    player_fund[mid] = fund;
+    const decimal_double fund = player_fund[mid];
     const bool staked = player_bet.count(mid) != 0;
     // Rounds sat out count towards the idle sweep; the banker is never idle.
     if (!staked && mid != DealerInfo.Playerid) member->add_offline_count(1);
@@ -129,7 +141,7 @@ void HundredRoom::GameOverPlayerInfo() {
           player_bet.count(shown_mid) == 0) {
         continue;
       }
-      FillRoundResult(shown_mid, false, GetPlayerGoleNum(shown_mid), msg.add_m_playerwininfo());
+      FillRoundResult(shown_mid, false, shown_fund(shown_mid), msg.add_m_playerwininfo());
     }
     if (staked) {
       const decimal_double win = ValueOr0(player_win, mid) + ValueOr0(player_prize_reward, mid);

@@ -11,7 +11,6 @@
 #include <glog/logging.h>
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
-#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
@@ -20,6 +19,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/Player.h"
+#include "src/PlayerCountries.h"
 
 namespace {
 
@@ -81,28 +81,26 @@ void HundredRoom::CalBetAmount() {
   }
 
   for (auto& [mid, win] : player_win) {
-    const decimal_double fund = GetPlayerGoleNum(mid);
     const decimal_double fee = HundredPlayerFee(win - ValueOr0(player_bet, mid), GetCostRate(), gold);
     if (fee > decimal_double(0)) {
       has_cost = true;
       win -= fee;
       player_max_cost[mid] = fee;
       if (gold) {
+        const decimal_double fund = GetPlayerGoleNum(mid);
         InsertPlayerGoldlog(mid, -fee, fund + win, fund + win, Tracer::emRecordCost);
       } else {
         sendAddTaskValue(mid, 5, 1);
         const HundredFeeSplit split = SplitHundredFee(fee);
         one_game_loser_total_fee_ += split.losers_pool;
-        LogServiceFeeByMid(mid, split.booked, 0, dealer_);
+        LogServiceFeeOf(mid, split.booked, 0, dealer_);
       }
     }
   }
 
   for (const auto& [mid, stake] : player_bet) {
     const decimal_double net = ValueOr0(player_win, mid) - stake;
-    if (dealer_ == emDlt_SysDealer) {
-      diff_country_wins_[CRedisWrapper::getInstance()->get_user_country(mid)] += net;
-    }
+    if (dealer_ == emDlt_SysDealer) diff_country_wins_[PlayerCountries::Of(mid)] += net;
     if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
   }
 }
@@ -228,7 +226,6 @@ void HundredRoom::SettleSystemBanker() {
 
 void HundredRoom::SettlePlayerBanker() {
   const int mid = DealerInfo.Playerid;
-  const decimal_double fund = GetPlayerGoleNum(mid);
   const decimal_double net = dealer_win_lose_money;
   const bool gold = gold_type_ == emGt_Gold;
   if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
@@ -238,13 +235,14 @@ void HundredRoom::SettlePlayerBanker() {
     dealer_win_lose_money -= fee;
     player_max_cost[mid] = fee;
     if (gold) {
+      const decimal_double fund = GetPlayerGoleNum(mid);
       InsertPlayerGoldlog(mid, -fee, fund + dealer_win_lose_money, fund + dealer_win_lose_money,
                           Tracer::emRecordCost);
     } else {
       sendAddTaskValue(mid, 5, 1);
       const HundredFeeSplit split = SplitHundredFee(fee);
       one_game_loser_total_fee_ += split.losers_pool;
-      LogServiceFeeByMid(mid, split.booked, 0, dealer_);
+      LogServiceFeeOf(mid, split.booked, 0, dealer_);
     }
   }
 }

@@ -300,6 +300,10 @@ class GameRoom : public GameRoomBase {
   // The same for a player known only by id (he left the room). 0.
   int LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_type game_fund,
                          int hundred_dealer_type);
+  // The row of player `mid`: from what his session in the room knows (LogPlayerServiceFee)
+  // while he is in it, else read by id (LogServiceFeeByMid). 0.
+  int LogServiceFeeOf(int mid, fund_type service_fee, fund_type game_fund,
+                      int hundred_dealer_type);
   // Splits the hand's losers' half of the fees among the losers and writes their rows (fund
   // rooms only). 0.
   int LogLoserServiceFee(int hundred_dealer_type);

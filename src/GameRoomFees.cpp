@@ -67,6 +67,14 @@ int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_typ
   return 0;
 }
 
+int GameRoom::LogServiceFeeOf(int mid, fund_type service_fee, fund_type game_fund,
+                              int hundred_dealer_type) {
+  if (PlayerInterface* player = GetPlayer(static_cast<uid_type>(mid))) {
+    return LogPlayerServiceFee(player, service_fee, game_fund, hundred_dealer_type);
+  }
+  return LogServiceFeeByMid(mid, service_fee, game_fund, hundred_dealer_type);
+}
+
 int GameRoom::LogLoserServiceFee(int hundred_dealer_type) {
   if (gold_type_ != emGt_Fund || one_game_loser_lost_.empty() ||
       !(one_game_loser_total_fee_ > fund_type(0))) {
@@ -75,12 +83,7 @@ int GameRoom::LogLoserServiceFee(int hundred_dealer_type) {
   const std::map<int, fund_type> shares =
       SplitLoserFee(one_game_loser_lost_, one_game_loser_total_fee_, GetCostRate());
   for (const auto& [mid, share] : shares) {
-    const fund_type chips = one_game_loser_lost_[mid].second;
-    if (PlayerInterface* player = GetPlayer(static_cast<uid_type>(mid))) {
-      LogPlayerServiceFee(player, share, chips, hundred_dealer_type);
-    } else {
-      LogServiceFeeByMid(mid, share, chips, hundred_dealer_type);
-    }
+    LogServiceFeeOf(mid, share, one_game_loser_lost_[mid].second, hundred_dealer_type);
   }
   return 0;
 }
