@@ -120,12 +120,6 @@ int CRedisWrapper::RunForMembers(const char* method, const std::string& key, red
   return 0;
 }
 
-std::string CRedisWrapper::get_user_country(int mid) {
-  std::string country;
-  hget(kKey_UserBasicInfo + std::to_string(mid), "parent_country", country);
-  return country;
-}
-
 int CRedisWrapper::del(const std::vector<std::string>& keys, bool& exec_result) {
   return RunForCount("del", KeysSubject(keys), WithArguments({"DEL"}, keys),
                      static_cast<int64_t>(keys.size()), exec_result);

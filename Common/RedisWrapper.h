@@ -56,10 +56,6 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // The wrapped client, for commands without a method here. Lives as long as the wrapper.
   redis::Client* GetRedisClient() { return &redis_client_; }
 
-  // Field "parent_country" of the hash "web_user_basic_info_<mid>"; "" when absent or on
-  // any failure.
-  std::string get_user_country(int mid);
-
   // DEL; exec_result: every key given was deleted.
   int del(const std::vector<std::string>& keys, bool& exec_result);
   // KEYS; appends the names found to `keys` (kept contents stay).

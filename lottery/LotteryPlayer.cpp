@@ -54,11 +54,11 @@ bool LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& place, int
     gold_ += change;
     return true;
   }
-  GetChip(true);
   bool applied = true;
   if (change != 0) {
-    fund_type after = gold_;
-    FundChange c = FundChange::Of(id_, change, place.club_id, gold_, change, place.game_id,
+    // The change answers the fund it left: no reading before it.
+    fund_type after = 0;
+    FundChange c = FundChange::Of(id_, change, place.club_id, 0, change, place.game_id,
                                   place.game_count, type, std::to_string(place.room_id),
                                   std::to_string(get_agent_id()), "");
     applied = AccountStore::Get().ChangeClubFund(c, &after) == 0;
@@ -68,8 +68,10 @@ bool LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& place, int
       FLOG_AS(ERROR, "update_club_fund") << "update club_fund failed!,mid:" << id_
                                          << ",club:" << place.club_id
                                          << ",change:" << change.str(1) << ",type:" << type;
+      GetChip(true);
     }
   } else {
+    GetChip(true);
     FLOG_AS(INFO, "update_club_fund") << "change club_fund is zero, nothing was done!";
   }
   proto::CProtoNotifyFundChange notice;

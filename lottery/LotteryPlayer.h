@@ -52,7 +52,8 @@ class LotteryPlayer {
   // type) at `place`. A persona's chips change in memory. A real player's fund changes only
   // when it covers a debit and the update succeeds; then the gold_log record goes out, and the
   // fund notice (1392) is sent either way. True when the chips changed (a change of 0 is true
-  // and touches nothing); GetChip(false) then holds the chips after it.
+  // and touches nothing). GetChip(false) then holds the chips after it: the fund the update
+  // left, without a reading of its own; read afresh after a change of 0 or a failed one.
   bool AddChip(fund_type change, const LotteryChipPlace& place, int type);
   // Sends to a real player through the gateway connector; a persona gets nothing (0).
   int SendToClient(int cmd, const google::protobuf::Message* msg) const;

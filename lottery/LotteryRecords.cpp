@@ -5,7 +5,6 @@
 
 #include <set>
 
-#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/helper.h"
 #include "Common/trans.h"
@@ -207,18 +206,17 @@ void LotteryRoom::LogServiceFee(const LotteryPlayerPtr& player, fund_type fee,
                 player->get_agent_profit_rate().c_str(), EscapeString(country).c_str()));
 }
 
-void LotteryRoom::LogDealerPay(int mid, fund_type pay) {
-  LogDealerGold(mid, pay, Tracer::emLotterySysPay);
+void LotteryRoom::LogDealerPay(int mid, fund_type pay, const std::string& country) {
+  LogDealerGold(mid, pay, Tracer::emLotterySysPay, country);
 }
 
-void LotteryRoom::LogDealerWin(int mid, fund_type win) {
-  LogDealerGold(mid, win, Tracer::emLotterySysGain);
+void LotteryRoom::LogDealerWin(int mid, fund_type win, const std::string& country) {
+  LogDealerGold(mid, win, Tracer::emLotterySysGain, country);
 }
 
-void LotteryRoom::LogDealerGold(int mid, fund_type amount, int type) {
+void LotteryRoom::LogDealerGold(int mid, fund_type amount, int type, const std::string& country) {
   if (amount == 0 || dealers_.empty()) return;
   const LotteryPlayerPtr& banker = dealers_.front();
-  const std::string country = CRedisWrapper::getInstance()->get_user_country(mid);
   Write(Sprintf("insert into %s(`club_id`, `mid`, `change`, `after_gold`, `type`, `game_count`, "
                 "`game_id`, `param`, `param2`, `country`) values(%d, %d, %.1lf, %.1lf, %d, %d, "
                 "%d, '%s', '%s', '%s');",

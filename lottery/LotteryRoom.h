@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -172,11 +173,16 @@ class LotteryRoom {
 
   // ---- Settlement ----
   void Settle();
-  void PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker);
+  // Writes the bettor's fee and banker records and pays him his return. True when a return
+  // was credited: his chips are then the fund the credit left.
+  bool PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker);
   // Gives a real banker his cover with the round's result (`due`), kept in his fund record
-  // until credited.
-  void PayBanker(const LotteryPlayerPtr& banker, fund_type due);
-  void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker);
+  // until credited. True when it was credited, as PayBettor.
+  bool PayBanker(const LotteryPlayerPtr& banker, fund_type due);
+  // The settlement notices; the chips of the players in `credited` are known from their
+  // credits, everybody else's are read.
+  void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,
+                        const std::set<int>& credited);
   // Pays `amount` to the player (a bettor, or a real banker) and removes the fund record of what
   // the round held of him, never one without the other (FundRecords::PayBack); a zero amount
   // only removes it. True when done; else the
@@ -191,9 +197,11 @@ class LotteryRoom {
   void LogGame();
   void LogCardTypePay(int mid, int card_type, fund_type bet, fund_type pay);
   void LogServiceFee(const LotteryPlayerPtr& player, fund_type fee, const std::string& country);
-  void LogDealerPay(int mid, fund_type pay);
-  void LogDealerWin(int mid, fund_type win);
-  void LogDealerGold(int mid, fund_type amount, int type);
+  // The banker's gold-log lines of what he paid bettor `mid` and won from him (`country` is
+  // the bettor's).
+  void LogDealerPay(int mid, fund_type pay, const std::string& country);
+  void LogDealerWin(int mid, fund_type win, const std::string& country);
+  void LogDealerGold(int mid, fund_type amount, int type, const std::string& country);
 
   LotteryMgr& mgr_;
   fund_type player_service_rate_ = 5;

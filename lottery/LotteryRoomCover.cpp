@@ -63,11 +63,13 @@ fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
   return covering ? banker_cover_ : player->GetChip(true);
 }
 
-void LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {
-  if (!PayStakeRecordBack(banker, due)) {
+bool LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {
+  const bool paid = PayStakeRecordBack(banker, due);
+  if (!paid) {
     // The record says what he is owed: the next start pays it.
     FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
                 << " not credited:" << due.str(1) << ", kept in his fund record";
   }
   banker_cover_ = 0;
+  return paid && due > 0;
 }

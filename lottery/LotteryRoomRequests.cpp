@@ -153,7 +153,7 @@ void LotteryRoom::OnUserBetting(int mid, const proto_lottery::CProtoReqUserBetti
   }
   reply.set_err(0);
   reply.set_mid(mid);
-  reply.set_rest_chip(player->GetChip(true).str(1));
+  reply.set_rest_chip(player->GetChip(false).str(1));  // what the booked debit left
   reply.mutable_cur_bet_info()->set_bet(bet.str(1));
   reply.mutable_cur_bet_info()->set_card_type(card_type);
   AddStakes(reply, pots_, mid);

@@ -5,14 +5,15 @@
 // the round never waits on money he could have moved away.
 
 #include <cassert>
+#include <set>
 
 #include "Common/GwConnector.h"
-#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
 #include "src/FundRecords.h"
+#include "src/PlayerCountries.h"
 
 namespace {
 
@@ -40,9 +41,12 @@ void LotteryRoom::Settle() {
                   << " fund record not set to:" << banker_due.str(1);
     }
   }
-  for (const BettorSettlement& b : s.bettors) PayBettor(b, banker);
+  std::set<int> credited;
+  for (const BettorSettlement& b : s.bettors) {
+    if (PayBettor(b, banker)) credited.insert(b.mid);
+  }
   if (banker->IsReal()) {
-    PayBanker(banker, banker_due);
+    if (PayBanker(banker, banker_due)) credited.insert(banker->GetID());
   } else {
     banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain);  // in memory
   }
@@ -53,14 +57,14 @@ void LotteryRoom::Settle() {
                 << s.Imbalance().str(1);
     assert(false);
   }
-  NotifySettlement(s, banker);
+  NotifySettlement(s, banker, credited);
 }
 
-void LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker) {
+bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker) {
   auto found = bet_players_.find(b.mid);
-  if (found == bet_players_.end()) return;
+  if (found == bet_players_.end()) return false;
   const LotteryPlayerPtr& player = found->second;
-  const std::string country = CRedisWrapper::getInstance()->get_user_country(b.mid);
+  const std::string country = PlayerCountries::Of(b.mid);
   if (b.net > 0) {
     LogServiceFee(player, b.fee_to_bettor, country);
     LogServiceFee(banker, b.fee_to_banker, country);
@@ -68,14 +72,16 @@ void LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
     LogServiceFee(banker, b.fee_to_banker, country);
     LogServiceFee(player, b.fee_to_bettor, country);
   }
-  LogDealerPay(b.mid, b.Pay());
-  LogDealerWin(b.mid, b.banker_result);
-  if (!PayStakeRecordBack(player, b.returned)) {
+  LogDealerPay(b.mid, b.Pay(), country);
+  LogDealerWin(b.mid, b.banker_result, country);
+  const bool paid = PayStakeRecordBack(player, b.returned);
+  if (!paid) {
     // The fund record claims the return instead, so the next start pays it.
     FLOG(ERROR) << "mid:" << b.mid << " return not credited:" << b.returned.str(1);
   }
   player->SetScore(b.returned);
   player->SetFee(b.fee);
+  return paid && b.returned > 0;
 }
 
 bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount) {
@@ -86,8 +92,12 @@ bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type a
          FundRecords::Payout::kPaid;
 }
 
-void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker) {
-  const std::string banker_chip = banker->GetChip(true).str(1);
+void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,
+                                   const std::set<int>& credited) {
+  auto chips = [&credited](const LotteryPlayerPtr& player) {
+    return player->GetChip(credited.count(player->GetID()) == 0);
+  };
+  const std::string banker_chip = chips(banker).str(1);
   proto_lottery::CProtoNotifySettleAccounts notice;
   notice.set_dealer_chip(banker_chip);
   notice.set_dealer_win_chip(s.banker_gross.str(1));
@@ -100,7 +110,7 @@ void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayer
     const LotteryPlayerPtr& player = found->second;
     proto_lottery::CProtoNotifySettleAccounts own = notice;
     own.set_mid(b.mid);
-    own.set_after_chip(player->GetChip(true).str(1));
+    own.set_after_chip(chips(player).str(1));
     own.set_win_chip((b.net - b.fee).str(1));
     AddWinInfo(own.mutable_win_info(), b.per_type);
     own.set_is_dealer(false);

@@ -135,16 +135,6 @@ TEST_F(RedisWrapperTest, HashesOnPresentAndMissingFields) {
   EXPECT_EQ("8", value);
 }
 
-TEST_F(RedisWrapperTest, UserCountry) {
-  const int mid = 900000 + getpid() % 99999;
-  const std::string key = CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid);
-  EXPECT_EQ("", redis_.get_user_country(mid));
-  Given({"HSET", key, "parent_country", "NZ"});
-  EXPECT_EQ("NZ", redis_.get_user_country(mid));
-  bool ignored;
-  redis_.del({key}, ignored);
-}
-
 TEST_F(RedisWrapperTest, KeysExistsDelAndGet) {
   Given({"SET", Key("a"), "1"});
   Given({"SET", Key("b"), "2"});
@@ -259,16 +249,12 @@ TEST_F(RedisWrapperTest, WrongPasswordIsLoggedAndNeverReadAsAValue) {
   Connect(&wrong, "not the password");
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "(ERROR) operator()|Authentication failed: WRONGPASS"))
       << log.Dump();
-  const int mid = 900000 + getpid() % 99999;
-  Given({"HSET", CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid), "parent_country", "NZ"});
-  EXPECT_EQ("", wrong.get_user_country(mid));  // not "NOAUTH Authentication required."
+  Given({"HSET", Key("any"), "f", "a value"});
   std::string value = "unchanged";
   EXPECT_EQ(-24, wrong.hget(Key("any"), "f", value));
-  EXPECT_EQ("unchanged", value);
+  EXPECT_EQ("unchanged", value);  // not "NOAUTH Authentication required."
   EXPECT_EQ(1,
             log.Count(google::GLOG_ERROR, "(ERROR) hget|key:" + Key("any") + ",exception:NOAUTH"));
-  bool ignored;
-  redis_.del({CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid)}, ignored);
 }
 
 class RedisWrapperPrivateServerTest : public ::testing::Test {
