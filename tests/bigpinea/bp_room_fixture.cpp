@@ -69,6 +69,24 @@ BpRoom* BpRoomTest::SeatedRoom(int players, int seats) {
   return room;
 }
 
+BpRoom* BpRoomTest::HandToSettle(const proto::CProtoPlayType& options,
+                                 const std::map<int, HandStrengthBp>& hands,
+                                 const std::map<int, fund_type>& stacks, uid_type creator,
+                                 uid_type first_mid) {
+  ledger_.SetFund(static_cast<int>(creator), kClub, 1000);
+  BpRoom* room = OpenRoom(options, creator);
+  for (const auto& [seat, hand] : hands) {
+    Seat(room, Player(first_mid + seat), seat, stacks.at(seat));
+    room->GetSeatData(seat)->status_.set(SeatData::emStatus_Ready);
+    room->seat_hs[seat] = hand;
+  }
+  room->liveplayers_ = static_cast<int>(hands.size());
+  room->room_state_ = RoomInterface::emRoomState_Playing;
+  room->game_state_ = RoomInterface::Playing;
+  room->game_count_ = 1;
+  return room;
+}
+
 void BpRoomTest::StartRoom(BpRoom* room) {
   ASSERT_EQ(0, Send(core_.GetPlayer(kCreator), proto::ReqStartNewGame,
                     proto::CProtoReqStartNewGame()));

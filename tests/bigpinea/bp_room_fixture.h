@@ -54,6 +54,9 @@ class BpRoom : public BigPineaRoom {
   using BigPineaRoom::OnPrereadyTimeout;
   using BigPineaRoom::round_mids;
   using BigPineaRoom::SettleRound;
+  // The start of a hand, and the session's cache of club names.
+  using BigPineaRoom::ClubNameOf;
+  using BigPineaRoom::NotifyStartGame;
 
   int GameCount() const { return game_count_; }
   fund_type LosersFee() const { return one_game_loser_total_fee_; }
@@ -86,6 +89,13 @@ class BpRoomTest : public RoomFixture {
   BpRoom* SeatedRoom(int players, int seats = 3);
   void StartRoom(BpRoom* room);
   FakePlayer* At(int seat) { return seated_[seat - 1]; }
+
+  // A room of `options` opened by `creator` (whose fund is 1000) with a running hand whose
+  // seats hold the finished `hands`; player `first_mid` + seat sits in each seat with its stack.
+  BpRoom* HandToSettle(const proto::CProtoPlayType& options,
+                       const std::map<int, HandStrengthBp>& hands,
+                       const std::map<int, fund_type>& stacks, uid_type creator = kCreator,
+                       uid_type first_mid = 2000);
 
   // A placement request of (row, card) items.
   static proto_bigpinea::CProtoReqUserPlaceCards Placement(

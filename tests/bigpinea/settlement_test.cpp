@@ -44,26 +44,6 @@ class SettlementTest : public BpRoomTest {
     return rows;
   }
 
-  // A room of `options` opened by `creator` (whose fund is 1000) with a running hand whose
-  // seats hold the finished `hands`; player `first_mid` + seat sits in each seat with its stack.
-  BpRoom* HandToSettle(const proto::CProtoPlayType& options,
-                       const std::map<int, HandStrengthBp>& hands,
-                       const std::map<int, fund_type>& stacks, uid_type creator = kCreator,
-                       uid_type first_mid = 2000) {
-    ledger_.SetFund(static_cast<int>(creator), kClub, 1000);
-    BpRoom* room = OpenRoom(options, creator);
-    for (const auto& [seat, hand] : hands) {
-      Seat(room, Player(first_mid + seat), seat, stacks.at(seat));
-      room->GetSeatData(seat)->status_.set(SeatData::emStatus_Ready);
-      room->seat_hs[seat] = hand;
-    }
-    room->liveplayers_ = static_cast<int>(hands.size());
-    room->room_state_ = RoomInterface::emRoomState_Playing;
-    room->game_state_ = RoomInterface::Playing;
-    room->game_count_ = 1;
-    return room;
-  }
-
   // One amount of every occupied seat as text: its stack or its result of the hand.
   static std::map<int, std::string> PerSeat(BpRoom* room, score_value_type MaJiangSeatData::*field) {
     std::map<int, std::string> out;

@@ -1,0 +1,128 @@
+// What a Big Pineapple hand makes the event loop wait for, against the real MySQL and Redis:
+// the seated players' fund records written together at the hand's start and end, the
+// creator's guarded fee credit, and nothing for the records that only report a fund (the
+// record worker reads it) or a country or club name the session knows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Common/RedisWrapper.h"
+#include "bp_room_fixture.h"
+#include "cards/bp_test_util.h"
+#include "db/DataLayer.h"
+#include "harness/data_layer_connection.h"
+#include "harness/sql_capture.h"
+#include "src/PlayerCountries.h"
+#include "src/RecordWorker.h"
+#include "src/ServerGlobals.h"
+#include "vantor2/blocking_calls.h"
+
+namespace roomtest {
+namespace {
+
+using vantor2::BlockingCalls;
+
+class BpRoundTripsTest : public BpRoomTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!logger_.Connect(&error, "vantor_app_log") || !ConnectDataLayer(&error)) {
+      if (testsupport::RunningInCi()) FAIL() << error;
+      GTEST_SKIP() << error;
+    }
+    testsupport::ServiceEndpoints ep;
+    ASSERT_TRUE(testsupport::ServiceEndpoints::Load(&ep, &error)) << error;
+    redis_cfg redis;
+    redis.host_ = ep.redis_host;
+    redis.port_ = ep.redis_port;
+    redis.password_ = ep.redis_password;
+    CRedisWrapper::getInstance()->Init(redis);
+    // A server id of this process keeps its fund records apart from parallel runs.
+    server_id_ = g_server_id;
+    g_server_id = 700000 + static_cast<int>(getpid() % 100000);
+    AccountStore::Install(real_store_);  // the fixture puts it back as well
+    BlockingCalls::MarkLoopThread();
+    ASSERT_TRUE(RecordWorker::Get().Start(io_, DataLayer::getInstance()->OpenConnection()));
+    started_ = true;
+  }
+  void TearDown() override {
+    if (!started_) return;
+    RecordWorker::Get().Stop();
+    for (uid_type mid : {kCreatorMid, kFirst + 1, kFirst + 2}) {
+      DataLayerExec(Account("DELETE FROM club_members WHERE club_id = %d AND mid = %d", mid));
+      PlayerCountries::Forget(static_cast<int>(mid));
+    }
+    g_server_id = server_id_;
+    CRedisWrapper::Destroy();
+  }
+
+  static std::string Account(const char* format, uid_type mid) {
+    char text[160];
+    snprintf(text, sizeof text, format, kClub, static_cast<int>(mid));
+    return text;
+  }
+  void OpenAccount(uid_type mid) {
+    DataLayerExec(Account("REPLACE INTO club_members (club_id, mid, club_fund) VALUES (%d, %d, 1000)",
+                          mid));
+  }
+  std::string FundOf(uid_type mid) {
+    return DataLayerScalar(Account("SELECT club_fund FROM club_members WHERE club_id = %d AND mid = %d",
+                                   mid));
+  }
+
+  // The loop's waits while `action` runs. The stand-in logger runs each record on this thread
+  // as well; those waits are its own, not the room's.
+  struct Waits {
+    uint64_t mysql;
+    uint64_t redis;
+  };
+  template <typename Action>
+  Waits WaitsOf(Action action) {
+    const BlockingCalls::Figures before = BlockingCalls::Read();
+    const size_t records = logger_.records().size();
+    action();
+    const BlockingCalls::Figures after = BlockingCalls::Read();
+    return Waits{after.mysql - before.mysql - (logger_.records().size() - records),
+                 after.redis - before.redis};
+  }
+
+  const uid_type kCreatorMid = 900000 + static_cast<uid_type>(getpid() % 50000);
+  const uid_type kFirst = kCreatorMid + 50000;
+  SqlCapture logger_;
+  int server_id_ = 0;
+  bool started_ = false;
+};
+
+TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
+  for (uid_type mid : {kCreatorMid, kFirst + 1, kFirst + 2}) OpenAccount(mid);
+  proto::CProtoPlayType options = Options(3, "10");
+  options.mutable_m_comm()->set_m_cost_rate(5);
+  // Seat 1 beats seat 2 on the middle and back rows and loses the front: 1 point, 10 chips.
+  BpRoom* room = HandToSettle(
+      options,
+      {{1, bptest::Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs")},
+       {2, bptest::Finished("4d 2d 6h", "8h 8d 3c 5s Ts", "Qh Qd 7c Jd 3s")}},
+      {{1, 100}, {2, 100}}, kCreatorMid, kFirst);
+  // What the sessions know after their first records: countries and the club's name.
+  for (uid_type mid : {kCreatorMid, kFirst + 1, kFirst + 2}) {
+    PlayerCountries::Of(static_cast<int>(mid));
+  }
+  room->ClubNameOf(kClub);
+
+  const Waits start = WaitsOf([&] { room->NotifyStartGame(); });
+  const Waits end = WaitsOf([&] { room->OnGameOver(true); });
+  RecordWorker::Get().Drain();
+  // The hand's start: every seat's record in one write.
+  EXPECT_EQ(0u, start.mysql);
+  EXPECT_EQ(1u, start.redis);
+  // Its end: the creator's guarded fee credit, and every seat's record in one write.
+  EXPECT_EQ(1u, end.mysql);
+  EXPECT_EQ(1u, end.redis);
+
+  EXPECT_EQ("1000.5", FundOf(kCreatorMid)) << "the fee of the winner's 10";
+  EXPECT_EQ("", logger_.Failures());
+}
+
+}  // namespace
+}  // namespace roomtest
