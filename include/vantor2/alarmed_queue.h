@@ -7,12 +7,17 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace vantor2 {
 
 class AlarmedQueue {
  public:
   using Clock = std::chrono::steady_clock;
+  // How long a pass the alarm runs may fire timers before it hands the event loop back: when
+  // many timers fall due together (many tables after one slow turn), the links are read and
+  // answered between slices of them instead of after all of them.
+  static constexpr Clock::duration kPassBudget = std::chrono::milliseconds(5);
 
   AlarmedQueue(const AlarmedQueue&) = delete;
   AlarmedQueue& operator=(const AlarmedQueue&) = delete;
@@ -27,7 +32,8 @@ class AlarmedQueue {
   int OnAlarm(const boost::system::error_code& error);
 
   // One firing pass now: fires every due timer in order and re-arms the alarm for the next.
-  // The alarm runs it; a test may drive it directly.
+  // A test may drive it directly. The alarm runs the same pass with a budget: once a timer's
+  // callback ends after kPassBudget, the timers still due fire in a later turn of the loop.
   void FireDue();
 
  protected:
@@ -35,6 +41,9 @@ class AlarmedQueue {
   virtual ~AlarmedQueue() = default;
 
   bool closed() const { return close_; }
+  // Whether the running pass has used up its budget and should leave the timers still due
+  // to the next alarm, which the pass then arms at once. Never in a pass driven by FireDue.
+  bool PassOverBudget() const { return pass_ends_ && Clock::now() >= *pass_ends_; }
   // Arms the alarm to ring after `delay`, aborting the wait still pending on it.
   void EnableAlarm(Clock::duration delay);
 
@@ -44,6 +53,7 @@ class AlarmedQueue {
   // Called when the alarm is disarmed, so the queue can forget when it was due.
   virtual void OnDisarmed() {}
 
+  void RunPass(std::optional<Clock::time_point> ends);
   void DisableAlam();
   void ReleaseIfIdle();
 
@@ -51,6 +61,7 @@ class AlarmedQueue {
   uint32_t alarm_count_ = 0;  // waits started whose completion has not run yet
   bool close_ = false;
   bool lock_ = false;  // a firing pass is running
+  std::optional<Clock::time_point> pass_ends_;  // the running pass's budget, if it has one
 };
 
 }  // namespace vantor2

@@ -5,7 +5,8 @@
 // to call when the timer is due and decides, through Equal, which other context names the same
 // timer. The queue holds at most one live timer per equal context, fires due timers in deadline
 // order (first queued first among equal deadlines) and lets a trigger arm and cancel timers,
-// its own context included, while a firing pass runs.
+// its own context included, while a firing pass runs. A pass the alarm runs hands the loop
+// back after AlarmedQueue::kPassBudget and fires the timers still due in the next turn.
 //
 // Arming and cancelling cost O(log n): an ordered schedule keeps the deadlines and an index
 // by context hash finds the live timer equal to a context without walking the schedule.

@@ -12,14 +12,18 @@ void AlarmedQueue::Destroy() {
 
 int AlarmedQueue::OnAlarm(const boost::system::error_code& error) {
   if (close_ || error) return 0;
-  FireDue();
+  RunPass(Clock::now() + kPassBudget);
   return 0;
 }
 
-void AlarmedQueue::FireDue() {
+void AlarmedQueue::FireDue() { RunPass(std::nullopt); }
+
+void AlarmedQueue::RunPass(std::optional<Clock::time_point> ends) {
   lock_ = true;
+  pass_ends_ = ends;
   OnDisarmed();
   FirePass();
+  pass_ends_.reset();
   lock_ = false;
   ReleaseIfIdle();
 }

@@ -41,6 +41,8 @@ void TimerQueue::FirePass() {
     } else {
       LOG(ERROR) << "TimerQueue::FirePass, FAILED. a due timer has no trigger";
     }
+    // The rest, due already, re-arm the alarm at once below and fire after the loop's turn.
+    if (PassOverBudget()) break;
   }
   if (!closed() && !schedule_.empty()) ArmFor(schedule_.begin()->first.deadline, now);
 }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_service.hpp>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/manual_clock.h"
@@ -267,6 +270,45 @@ TEST(MsTimerQueueAlarmTest, TheAlarmDrivesPassesUntilTheQueueIsEmpty) {
   EXPECT_EQ(fired, std::vector<int>({2, 3, 1}));
   queue->Destroy();
   EXPECT_EQ(io.poll(), 0u);
+}
+
+// Many tables' timers due at once: a pass the alarm runs hands the loop back once it has run
+// longer than its budget, so the links are read between the timers (the rest fire in a later
+// turn, still in order); a pass a test drives directly still fires everything due.
+TEST(MsTimerQueueAlarmTest, ALongPassLetsTheLoopRunOtherWorkBetweenTimers) {
+  struct Case {
+    bool by_alarm;
+    std::vector<std::string> order;
+  };
+  for (const Case& c : {Case{true, {"1", "posted", "2", "3"}},
+                        Case{false, {"1", "2", "3", "posted"}}}) {
+    boost::asio::io_service io;
+    testsupport::ManualClock clock;
+    auto* queue = new TimerQueue(io, [&clock] { return clock.Now(); });
+    std::vector<std::string> order;
+    auto context = [&](int key) {
+      return std::make_shared<KeyContext>(
+          [&, key](std::shared_ptr<TimerContext>) {
+            order.push_back(std::to_string(key));
+            if (key != 1) return;
+            std::this_thread::sleep_for(2 * TimerQueue::kPassBudget);
+            io.post([&order] { order.push_back("posted"); });
+          },
+          key, false);
+    };
+    for (int key : {1, 2, 3}) ASSERT_EQ(queue->NewTimer(context(key), 1), 0);
+    clock.AdvanceMs(1);
+    if (c.by_alarm) {
+      io.run();
+    } else {
+      queue->FireDue();
+      io.poll();
+    }
+    EXPECT_EQ(order, c.order) << (c.by_alarm ? "by the alarm" : "driven directly");
+    queue->Destroy();
+    io.restart();
+    io.poll();
+  }
 }
 
 }  // namespace
