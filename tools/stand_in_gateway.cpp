@@ -211,12 +211,19 @@ void StandInGateway::RunLogRecord(const Delivery& delivery, bool keep_statement)
   } else if (sql_runner_) {
     failure = sql_runner_(record.sql());
   }
-  std::lock_guard<std::mutex> lock(mu_);
-  if (keep_statement) statements_.push_back(record.sql());
+  if (keep_statement) {
+    std::lock_guard<std::mutex> lock(mu_);
+    statements_.push_back(record.sql());
+  }
+  KeepSqlFailure(failure, record.sql());
+}
+
+void StandInGateway::KeepSqlFailure(const std::string& failure, const std::string& sql) {
   if (failure.empty()) return;
   // Loud on purpose: every record the server writes must be valid SQL against the schema.
-  LOG(ERROR) << "(ERROR) StandInLogger|SQL FAILED: " << failure << " | " << record.sql();
-  sql_errors_.push_back(failure + " | " + record.sql());
+  LOG(ERROR) << "(ERROR) StandInLogger|SQL FAILED: " << failure << " | " << sql;
+  std::lock_guard<std::mutex> lock(mu_);
+  sql_errors_.push_back(failure + " | " + sql);
 }
 
 void StandInGateway::QueueLogRecord(const Delivery& delivery) {
@@ -224,16 +231,30 @@ void StandInGateway::QueueLogRecord(const Delivery& delivery) {
     logger_work_ = std::make_unique<boost::asio::io_service::work>(logger_ios_);
     logger_thread_ = std::thread([this] { logger_ios_.run(); });
   }
+  bool first = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     ++records_queued_;
+    first = logger_queue_.empty();
+    logger_queue_.push_back(delivery);
   }
-  logger_ios_.post([this, delivery] {
-    RunLogRecord(delivery, false);
+  // One run takes every record queued before it starts; later ones start the next.
+  if (first) logger_ios_.post([this] { RunQueuedRecords(); });
+}
+
+void StandInGateway::RunQueuedRecords() {
+  std::vector<Delivery> records;
+  {
     std::lock_guard<std::mutex> lock(mu_);
-    --records_queued_;
-    arrived_.notify_all();
-  });
+    records.swap(logger_queue_);
+  }
+  // The logger's own statements; without a runner there is nothing to commit.
+  if (sql_runner_) KeepSqlFailure(sql_runner_("START TRANSACTION"), "START TRANSACTION");
+  for (const Delivery& record : records) RunLogRecord(record, false);
+  if (sql_runner_) KeepSqlFailure(sql_runner_("COMMIT"), "COMMIT");
+  std::lock_guard<std::mutex> lock(mu_);
+  records_queued_ -= records.size();
+  arrived_.notify_all();
 }
 
 bool StandInGateway::WaitForRecords(std::chrono::milliseconds limit) const {

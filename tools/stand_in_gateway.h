@@ -101,7 +101,10 @@ class StandInGateway {
   // The lean path of load runs with scripted clients (call after Start): from now on every
   // packet addressed to clients (destination type 1) goes to `handler` and is not recorded;
   // the logger's records run on a thread of their own, in arrival order, as the platform's
-  // logger service does (so the gateway never waits for the database), and only the failing
+  // logger service does (so the gateway never waits for the database); the records that
+  // queued up while the logger was busy run together in one transaction, so that the logger
+  // does not flush the database's log once per record (the game server's own transactions
+  // share that log in load runs, as they would not share a logger's database); only the failing
   // ones are kept (SqlErrors); registrations are still recorded. A null handler records
   // everything again. The handler may call Post, never a method that waits for the
   // stand-in's thread.
@@ -138,6 +141,10 @@ class StandInGateway {
   void RunLogRecord(const Delivery& delivery, bool keep_statement);
   // Runs the record on the logger's thread (the lean path).
   void QueueLogRecord(const Delivery& delivery);
+  // On the logger's thread: runs every record queued so far, in one transaction.
+  void RunQueuedRecords();
+  // Logs and keeps a statement's failure (none when `failure` is empty).
+  void KeepSqlFailure(const std::string& failure, const std::string& sql);
   // Queues `wire_of(server id)` on every registered connection; the stand-in's thread only.
   // False when a packet does not fit.
   bool QueueToServers(const std::function<std::string(int32_t server_id)>& wire_of, int copies,
@@ -163,6 +170,7 @@ class StandInGateway {
   int connections_ = 0;
   int counted_cmd_ = -1;
   size_t records_queued_ = 0;  // on the logger's thread and not yet run
+  std::vector<Delivery> logger_queue_;  // records waiting for the logger's next transaction
   std::vector<std::chrono::steady_clock::time_point> arrivals_;
 
   // The logger's own thread of the lean path.

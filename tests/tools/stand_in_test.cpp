@@ -12,6 +12,7 @@
 #include <boost/asio/write.hpp>
 #include <chrono>
 #include <future>
+#include <mutex>
 
 #include "Common/GatewayList.h"
 #include "Common/RedisClient.h"
@@ -124,11 +125,13 @@ TEST_F(StandInTest, LoadRunsSendCopiesAndCountWhatComesBackWithoutRecordingIt) {
 TEST(StandInLeanTest, PlaysClientsOnItsThreadAndRunsRecordsOnTheLoggersOwn) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> ran{0};
+  std::mutex ran_mu;
+  std::vector<std::string> ran;  // every statement the logger ran, its own included
   StandInGateway gateway;
   gateway.set_sql_runner([&](const std::string& sql) {
     if (sql == "SLOW") released.wait();
-    ++ran;
+    std::lock_guard<std::mutex> lock(ran_mu);
+    ran.push_back(sql);
     return sql == "BAD" ? std::string("syntax error") : std::string();
   });
   std::string error;
@@ -163,7 +166,27 @@ TEST(StandInLeanTest, PlaysClientsOnItsThreadAndRunsRecordsOnTheLoggersOwn) {
   EXPECT_FALSE(gateway.WaitForRecords(std::chrono::milliseconds(50)));
   release.set_value();
   ASSERT_TRUE(gateway.WaitForRecords(std::chrono::seconds(5)));
-  EXPECT_EQ(ran, 3);
+  {
+    // Every record ran, in order, inside a transaction; the two that queued up behind the slow
+    // one share a commit, and a failing record does not keep the others from committing.
+    std::lock_guard<std::mutex> lock(ran_mu);
+    std::vector<std::string> records;
+    int commits = 0;
+    bool open = false;
+    for (const std::string& sql : ran) {
+      if (sql == "START TRANSACTION" || sql == "COMMIT") {
+        EXPECT_NE(open, sql == "START TRANSACTION") << "unbalanced " << sql;
+        open = sql == "START TRANSACTION";
+        commits += sql == "COMMIT" ? 1 : 0;
+      } else {
+        EXPECT_TRUE(open) << sql << " ran outside a transaction";
+        records.push_back(sql);
+      }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_EQ(records, std::vector<std::string>({"SLOW", "BAD", "GOOD"}));
+    EXPECT_LE(commits, 2);
+  }
   ASSERT_EQ(gateway.SqlErrors().size(), 1u);
   EXPECT_EQ(gateway.SqlErrors()[0], "syntax error | BAD");
   EXPECT_TRUE(gateway.Statements().empty());
