@@ -12,11 +12,11 @@
 #include "cards/bp_test_util.h"
 #include "db/DataLayer.h"
 #include "harness/data_layer_connection.h"
+#include "harness/loop_waits.h"
 #include "harness/sql_capture.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
-#include "vantor2/blocking_calls.h"
 
 namespace roomtest {
 namespace {
@@ -71,22 +71,6 @@ class BpRoundTripsTest : public BpRoomTest {
                                    mid));
   }
 
-  // The loop's waits while `action` runs. The stand-in logger runs each record on this thread
-  // as well; those waits are its own, not the room's.
-  struct Waits {
-    uint64_t mysql;
-    uint64_t redis;
-  };
-  template <typename Action>
-  Waits WaitsOf(Action action) {
-    const BlockingCalls::Figures before = BlockingCalls::Read();
-    const size_t records = logger_.records().size();
-    action();
-    const BlockingCalls::Figures after = BlockingCalls::Read();
-    return Waits{after.mysql - before.mysql - (logger_.records().size() - records),
-                 after.redis - before.redis};
-  }
-
   const uid_type kCreatorMid = 900000 + static_cast<uid_type>(getpid() % 50000);
   const uid_type kFirst = kCreatorMid + 50000;
   SqlCapture logger_;
@@ -110,8 +94,8 @@ TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
   }
   room->ClubNameOf(kClub);
 
-  const Waits start = WaitsOf([&] { room->NotifyStartGame(); });
-  const Waits end = WaitsOf([&] { room->OnGameOver(true); });
+  const LoopWaits start = LoopWaitsOf(logger_, [&] { room->NotifyStartGame(); });
+  const LoopWaits end = LoopWaitsOf(logger_, [&] { room->OnGameOver(true); });
   RecordWorker::Get().Drain();
   // The hand's start: every seat's record in one write.
   EXPECT_EQ(0u, start.mysql);

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "db/DataLayer.h"
+#include "harness/loop_waits.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
 #include "stakes_fixture.h"
-#include "vantor2/blocking_calls.h"
 
 namespace hundredtest {
 namespace {
 
+using roomtest::LoopWaits;
+using roomtest::LoopWaitsOf;
 using vantor2::BlockingCalls;
 
 class RoundTripsTest : public StakesTest {
@@ -47,22 +49,6 @@ class RoundTripsTest : public StakesTest {
     return SqlValue("SELECT club_fund FROM club_members WHERE mid = " + std::to_string(mid));
   }
 
-  // The loop's waits while `action` runs: MySQL and Redis. The stand-in logger runs each record
-  // on this thread as well; those waits are its own, not the room's.
-  struct Waits {
-    uint64_t mysql;
-    uint64_t redis;
-  };
-  template <typename Action>
-  Waits WaitsOf(Action action) {
-    const BlockingCalls::Figures before = BlockingCalls::Read();
-    const size_t records = logger_->records().size();
-    action();
-    const BlockingCalls::Figures after = BlockingCalls::Read();
-    return Waits{after.mysql - before.mysql - (logger_->records().size() - records),
-                 after.redis - before.redis};
-  }
-
   static constexpr uid_type kWinner = 1002;
   static constexpr uid_type kLoser = 1003;
 };
@@ -83,9 +69,9 @@ TEST_F(RoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirRecords) {
   stakes();
   AdvanceTo(RoundAt(1, kResults));
 
-  const Waits start = WaitsOf([&] { AdvanceTo(RoundAt(2, kBetting)); });
-  const Waits bets = WaitsOf(stakes);
-  const Waits settlement = WaitsOf([&] { AdvanceTo(RoundAt(2, kResults)); });
+  const LoopWaits start = LoopWaitsOf(*logger_, [&] { AdvanceTo(RoundAt(2, kBetting)); });
+  const LoopWaits bets = LoopWaitsOf(*logger_, stakes);
+  const LoopWaits settlement = LoopWaitsOf(*logger_, [&] { AdvanceTo(RoundAt(2, kResults)); });
   RecordWorker::Get().Drain();
 
   // The round's start ranks the members by their funds: one reading each.

@@ -9,14 +9,16 @@
 
 #include "Common/RedisWrapper.h"
 #include "harness/data_layer_connection.h"
+#include "harness/loop_waits.h"
 #include "lottery_room_fixture.h"
 #include "src/PlayerCountries.h"
 #include "src/ServerGlobals.h"
-#include "vantor2/blocking_calls.h"
 
 namespace lotterytest {
 namespace {
 
+using roomtest::LoopWaits;
+using roomtest::LoopWaitsOf;
 using vantor2::BlockingCalls;
 
 class LotteryRoundTripsTest : public LotteryRoomTest {
@@ -68,22 +70,6 @@ class LotteryRoundTripsTest : public LotteryRoomTest {
         Member("SELECT club_fund FROM club_members WHERE club_id = %d AND mid = %d", mid));
   }
 
-  // The loop's waits while `action` runs. The stand-in logger runs each record on this thread
-  // as well; those waits are its own, not the room's.
-  struct Waits {
-    uint64_t mysql;
-    uint64_t redis;
-  };
-  template <typename Action>
-  Waits WaitsOf(Action action) {
-    const BlockingCalls::Figures before = BlockingCalls::Read();
-    const size_t records = sql_.records().size();
-    action();
-    const BlockingCalls::Figures after = BlockingCalls::Read();
-    return Waits{after.mysql - before.mysql - (sql_.records().size() - records),
-                 after.redis - before.redis};
-  }
-
   const int kA = 800000 + static_cast<int>(getpid() % 100000);
   const int kB = kA + 100000;
   int server_id_ = 0;
@@ -97,11 +83,11 @@ TEST_F(LotteryRoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirReco
   Watcher(kB, 1000);
   RunSeconds(3);  // the first window
 
-  const Waits bets = WaitsOf([&] {
+  const LoopWaits bets = LoopWaitsOf(sql_, [&] {
     ASSERT_EQ(0, Bet(kA, "10", 2));
     ASSERT_EQ(0, Bet(kB, "10", 5));
   });
-  const Waits settlement = WaitsOf([&] { RunSeconds(57); });
+  const LoopWaits settlement = LoopWaitsOf(sql_, [&] { RunSeconds(57); });
   ASSERT_EQ(LotteryRoom::SettleAccounts, room_->GetGameState());
   // Each stake: the balance check and the guarded debit, which answers the fund it left; the
   // stake record read (to put it back when the debit fails) and written, and the country of
