@@ -104,7 +104,10 @@ void HundredRoom::GmDismiss() {
   if (game_state_ == Playing) {
     std::map<int, fund_type> held = player_bet;
     if (banker_cover_ > decimal_double(0)) held[DealerInfo.Playerid] += banker_cover_;
-    for (const auto& [mid, amount] : held) {
+    for (const auto& stake : held) {
+      // Named copies, not structured bindings: the credit below captures them.
+      const int mid = stake.first;
+      const fund_type amount = stake.second;
       const fund_type fund = GetPlayerGoleNum(mid);
       auto credit = [&] {
         return UpdataPlayerGoldNum(mid, amount, fund, Tracer::emCreateReturn) == 0;
