@@ -35,7 +35,12 @@ uint32_t StackedDeck::Uniform(uint32_t bound) {
   // A Fisher-Yates shuffle asks for bounds n, n-1, ..., 2 and settles position bound-1 with
   // each answer; the deck deals from the back, so position n-1-k must hold the k-th card.
   if (size_ == 0) {
-    EXPECT_EQ(bound % 52, 0u) << "a stacked deck stacks only the shuffle of a reset deck";
+    if (bound % 52 != 0) {
+      // A draw of the room's own, not a shuffle: answered at random, the stacking left as it is.
+      ADD_FAILURE() << "a stacked deck stacks only the shuffle of a reset deck, not a draw from "
+                    << bound;
+      return rest_.Uniform(bound);
+    }
     size_ = bound;
     deck_ = ResetOrder(bound);
   }
