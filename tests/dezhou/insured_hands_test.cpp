@@ -1,12 +1,14 @@
 // Many hands played all-in with insurance offered, bought and refused on the flop and the turn:
-// the turn and the river stay uniform over the unseen cards, and no chip is made or lost
-// whoever insures.
+// the turn and the river are the next cards of the hand's one shuffle and stay uniform over the
+// unseen cards, and no chip is made or lost whoever insures.
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hand_fixture.h"
@@ -260,6 +262,65 @@ TEST_F(InsuredHandsTest, TheTurnAndRiverStayUniformOverTheUnseenCardsWhenInsuran
       (out_turns - expected_outs) * (out_turns - expected_outs) / expected_outs +
       (out_turns - expected_outs) * (out_turns - expected_outs) / expected_others;
   EXPECT_LT(chi_outs, 25.0) << out_turns << " of " << kHands << " turns were insured outs";
+}
+
+// A stacked deck that counts what the room asks of it.
+class CountedDeck : public RandomSource {
+ public:
+  explicit CountedDeck(std::vector<std::string> deal) : stacked_(std::move(deal)) {}
+  uint32_t Uniform(uint32_t bound) override {
+    ++draws_;
+    return stacked_.Uniform(bound);
+  }
+  int draws() const { return draws_; }
+
+ private:
+  StackedDeck stacked_;
+  int draws_ = 0;
+};
+
+TEST_F(InsuredHandsTest, AnInsuredTurnAndRiverAreTheNextCardsOfTheHandsOneShuffle) {
+  // An official club room: seat 1 (As Ac) leads seat 2 (7h 8h) on 2h 9h Kc and insures against
+  // the nine hearts on the flop, and on the turn when it is blank. Hand after hand each heart
+  // lies on the deck as the turn, then as the river after a blank turn: it must come as it lies,
+  // and the hand must ask for nothing beyond the 51 draws of its one shuffle, so that no card is
+  // drawn again, skipped or swapped for one the insurance prefers.
+  struct Case {
+    std::string turn, river;
+  };
+  std::vector<Case> cases = {{"3c", "4d"}};  // no heart at all
+  for (const std::string heart : {"3h", "4h", "5h", "6h", "Th", "Jh", "Qh", "Kh", "Ah"}) {
+    cases.push_back({heart, "4d"});
+    cases.push_back({"3c", heart});
+  }
+  TestDeZhouRoom* room = Table(InsuredOptions(23, true), {{1, 1000}, {2, 100}});
+  room->SetOfficialClubRoom(true);
+  for (uid_type mid : {kCreator, MidOf(1), MidOf(2)}) {
+    ledger_.SetFund(static_cast<int>(mid), kClub, 100000000);
+  }
+  std::unique_ptr<CountedDeck> deck;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("turn " + c.turn + ", river " + c.river);
+    auto next = std::make_unique<CountedDeck>(
+        std::vector<std::string>{"As", "Ac", "7h", "8h", "2h", "9h", "Kc", c.turn, c.river});
+    room->SetRandomSource(*next);
+    deck = std::move(next);
+    if (i == 0) {
+      Start();
+      WaitForTheFirstTurn(room);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(NextHand(room));
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayOut(room, Answers::kBuyHalfTheCap, 100));
+    ASSERT_EQ(5u, room->Center_Cards_.size());
+    EXPECT_EQ(c.turn, room->Center_Cards_[3]->getName());
+    EXPECT_EQ(c.river, room->Center_Cards_[4]->getName());
+    std::map<int, double> bought = Bought();
+    EXPECT_GT(bought[1], 0) << "the flop was insured";
+    if (c.turn == "3c") EXPECT_GT(bought[2], 0) << "the turn was insured";
+    EXPECT_EQ(51, deck->draws());
+  }
 }
 
 // One room of the conservation test: who insures, in which game and money.
