@@ -183,11 +183,16 @@ class LotteryRoom {
   // credits, everybody else's are read.
   void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,
                         const std::set<int>& credited);
-  // Pays `amount` to the player (a bettor, or a real banker) and removes the fund record of what
-  // the round held of him, never one without the other (FundRecords::PayBack); a zero amount
-  // only removes it. True when done; else the
-  // record claims the amount, which the start-up refund pays.
+  // Pays `amount` to the player (a bettor, or a real banker), with what earlier rounds still owe
+  // him (unpaid_), and removes the fund record of what the room held of him, never one without
+  // the other (FundRecords::PayBack); nothing to pay only removes it. True when done; else the
+  // record claims the whole, which stays unpaid: his next round pays it, or the start-up refund.
   bool PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount);
+  // Tries again what is owed to players who had no part in the round just settled.
+  void PayUnpaidOfOthers(const std::set<int>& settled);
+  // What settled rounds still owe real player `mid`: his fund record claims it beside the
+  // stakes or cover of the running round, so every write of that record adds it.
+  fund_type Unpaid(int mid) const;
 
   // ---- Records ----
   std::string LogDB() const;
@@ -224,6 +229,7 @@ class LotteryRoom {
   std::map<int, int> leave_playerids_;
   std::list<LotteryPlayerPtr> dealers_;
   std::map<int, time_t> down_dealer_time_;
+  std::map<int, fund_type> unpaid_;  // mid -> owed by settled rounds, not credited yet
   bool fixed_deal_ = false;  // the round was dealt from the operator's fixed cards
   Cards cards_;
   Cards valid_cards_;

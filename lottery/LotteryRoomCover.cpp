@@ -37,7 +37,7 @@ bool LotteryRoom::ParkBankerCover(const LotteryPlayerPtr& banker) {
     return false;
   }
   TableFundBooking record(caff_id_, mid, gold_type_);
-  if (!record.Write(cover)) {
+  if (!record.Write(Unpaid(mid) + cover)) {
     FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover record not stored";
     return false;
   }

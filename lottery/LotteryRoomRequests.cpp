@@ -209,7 +209,7 @@ int LotteryRoom::CheckUserBetChip(int mid, fund_type bet, int card_type) {
 int LotteryRoom::BookBet(const LotteryPlayerPtr& player, fund_type bet, int card_type) {
   const int mid = player->GetID();
   TableFundBooking record(caff_id_, mid, gold_type_);
-  if (player->IsReal() && !record.Write(pots_.TotalStakes(mid) + bet)) {
+  if (player->IsReal() && !record.Write(Unpaid(mid) + pots_.TotalStakes(mid) + bet)) {
     FLOG(ERROR) << "mid:" << mid << " bet refused, the stake record was not stored. room:"
                 << room_id_;
     return proto::ERROR_LOAD_DATA_FAILED;

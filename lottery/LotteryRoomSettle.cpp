@@ -36,20 +36,24 @@ void LotteryRoom::Settle() {
   if (banker->IsReal()) {
     // His record says what he is owed before anybody is paid out of his cover (when Redis
     // does not take it now, every payment below waits for it: FundRecords).
-    if (!FundRecords::Set(caff_id_, banker->GetID(), gold_type_, banker_due)) {
+    if (!FundRecords::Set(caff_id_, banker->GetID(), gold_type_,
+                          Unpaid(banker->GetID()) + banker_due)) {
       FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
                   << " fund record not set to:" << banker_due.str(1);
     }
   }
   std::set<int> credited;
+  std::set<int> settled{banker->GetID()};
   for (const BettorSettlement& b : s.bettors) {
     if (PayBettor(b, banker)) credited.insert(b.mid);
+    settled.insert(b.mid);
   }
   if (banker->IsReal()) {
     if (PayBanker(banker, banker_due)) credited.insert(banker->GetID());
   } else {
     banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain);  // in memory
   }
+  PayUnpaidOfOthers(settled);
   banker->SetScore(s.banker_final);
   banker->SetFee(s.banker_fee_total);
   if (s.Imbalance() != 0) {
@@ -85,11 +89,36 @@ bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
 }
 
 bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount) {
-  auto credit = [&] { return player->AddChip(amount, ChipPlace(), Tracer::emLotteryPlayGain); };
+  auto credit_of = [&](fund_type owed) {
+    return [&player, owed, this] {
+      return player->AddChip(owed, ChipPlace(), Tracer::emLotteryPlayGain);
+    };
+  };
   // Only real players' stakes are parked in records.
-  if (!player->IsReal()) return !(amount > fund_type(0)) || credit();
-  return FundRecords::PayBack(caff_id_, player->GetID(), gold_type_, amount, credit) ==
-         FundRecords::Payout::kPaid;
+  if (!player->IsReal()) return !(amount > fund_type(0)) || credit_of(amount)();
+  const int mid = player->GetID();
+  const fund_type owed = Unpaid(mid) + amount;
+  if (FundRecords::PayBack(caff_id_, mid, gold_type_, owed, credit_of(owed)) ==
+      FundRecords::Payout::kPaid) {
+    unpaid_.erase(mid);
+    return true;
+  }
+  unpaid_[mid] = owed;
+  return false;
+}
+
+void LotteryRoom::PayUnpaidOfOthers(const std::set<int>& settled) {
+  const std::map<int, fund_type> unpaid = unpaid_;
+  for (const auto& [mid, owed] : unpaid) {
+    if (settled.count(mid) != 0) continue;
+    // One who is gone is paid by the start-up refund: his record claims it.
+    if (LotteryPlayerPtr player = FindPlayer(mid)) PayStakeRecordBack(player, 0);
+  }
+}
+
+fund_type LotteryRoom::Unpaid(int mid) const {
+  auto found = unpaid_.find(mid);
+  return found == unpaid_.end() ? fund_type(0) : found->second;
 }
 
 void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,

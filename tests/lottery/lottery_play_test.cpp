@@ -64,6 +64,7 @@ class LotteryPlayTest : public LotteryRoomTest {
     RunSeconds(74);
   }
   std::string Rows(const std::string& sql) { return QueryScalar(sql); }
+  void ReturnRefusedThenNextRound(bool banks_next);
 };
 
 TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
@@ -321,6 +322,60 @@ TEST_F(LotteryPlayTest, ARoundSettledWhileRedisIsDownPaysEveryoneOnce) {
   EXPECT_EQ(2, redis.RefundAtStart());
   EXPECT_EQ(fund_type(900 + 242.5), Fund(kA));
   EXPECT_EQ(fund_type(1850), Fund(kB));
+}
+
+// A return whose credit is refused stays claimed in the player's fund record; what he sets at
+// the table in the next round (a stake, or his whole fund as a banker's cover) is claimed beside
+// it, never instead of it, and that round's settlement pays both.
+void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next) {
+  SetConfig("dealer_max_game = 1");
+  Start();
+  if (HasFailure()) return;
+  const fund_type start = banks_next ? 2000 : 1000;
+  if (banks_next) {
+    ledger_.SetFund(kA, kClub, start);  // enough to bank
+    Send(kA, proto_lottery::ReqEnterDealerList);
+    const auto joined =
+        Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, kA);
+    ASSERT_EQ(1u, joined.size());
+    ASSERT_EQ(0, joined[0].error());
+  }
+  ASSERT_EQ(0, Bet(kA, "10", 2));  // the pair wins
+  ledger_.SetFailingFor(kA, true);
+  RunSeconds(57);  // settlement at 60
+  ledger_.SetFailingFor(kA, false);
+  const std::string record = AccountStore::TableFundKey(kClub, kA, 0);
+  ASSERT_EQ(1u, ledger_.records().count(record));
+  const fund_type owed = ledger_.records().at(record);
+  EXPECT_LT(fund_type(10), owed) << "his return";
+  EXPECT_EQ(start - fund_type(10), Fund(kA));
+
+  RunSeconds(17);  // the next round's first window; as the banker his fund is his cover
+  fund_type set_at_table = start - fund_type(10);
+  if (banks_next) {
+    ASSERT_EQ(kA, room_->dealers().front()->GetID());
+  } else {
+    ASSERT_EQ(0, Bet(kA, "10", 2));
+    set_at_table = 10;
+  }
+  ASSERT_EQ(1u, ledger_.records().count(record));
+  EXPECT_EQ(owed + set_at_table, ledger_.records().at(record));
+
+  RunSeconds(60);  // the second round settles
+  const auto settled =
+      Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kA);
+  ASSERT_EQ(2u, settled.size());
+  const fund_type second(std::stod(settled.back().return_chip()));
+  EXPECT_EQ(start - fund_type(banks_next ? 10 : 20) + owed + second, Fund(kA));
+  EXPECT_EQ(0u, ledger_.records().count(record));
+}
+
+TEST_F(LotteryPlayTest, AReturnNotCreditedIsClaimedBesideTheNextStake) {
+  ReturnRefusedThenNextRound(false);
+}
+
+TEST_F(LotteryPlayTest, AReturnNotCreditedIsClaimedBesideTheBankersCover) {
+  ReturnRefusedThenNextRound(true);
 }
 
 TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {
