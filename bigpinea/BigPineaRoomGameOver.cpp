@@ -48,6 +48,8 @@ void BigPineaRoom::OnGameOver(bool /*end*/) {
   betting_round_ = BettingRound::GameEnd;
   SettleRound();
   StatData(false);
+  // Money leaves the table only once its records no longer claim it as before the hand.
+  PaySettledMoney();
   CheckFantasy();
   GameOverPacker();
   LogGame(dealer_);
@@ -111,18 +113,8 @@ fund_type BigPineaRoom::ChargeServiceFee(Seat* seat) {
   const bool creator_wins = player->GetUID() == creater_mid_;
   const std::string room = std::to_string(GetID());
   const int club = GetClubID();
-  // The creator is credited first: a fee nobody received is not taken.
-  if (!creator_wins && creater_mid_ != 0) {
-    const int creator = static_cast<int>(creater_mid_);
-    // A fee is never 0, so the credit answers the fund it leaves: no reading of it first.
-    if (Player::update_club_fund_(creator, fee, club, 0, 0, GetCommPlayType()->m_gameid(),
-                                  game_count_, kServiceFeeType, room, "0", "0") != 0) {
-      FLOG(ERROR) << "creator not credited, fee not taken, roomid:" << GetID()
-                  << " creater_mid_:" << creater_mid_ << " mid:" << player->GetUID()
-                  << " fee:" << fee;
-      return 0;
-    }
-  }
+  // The creator is credited once the hand's records no longer claim the fee as chips.
+  if (!creator_wins) OweCreator(fee, kServiceFeeType);
   DataOfBigPinea& bp = seat->poker_data_->m_data_bp;
   data->win_chips_ = bp.actual_bet - fee;
   seat->poker_data_->m_data_dz.fuwu_cost = fee;

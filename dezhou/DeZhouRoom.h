@@ -552,14 +552,27 @@ class DeZhouRoom : public GameRoom {
   bool SeatHoldsHandStake(Seat* seat);
   // The records that make a winner bring his winnings back and that count his losses.
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
-  // Pays the chips of players who left the running hand back to them (a hand cut off).
+  // Departed players' money (DeZhouRoomDeparted.cpp).
+  // The stakes of seats `mid` left in the running hand and what settled hands owe him from
+  // such seats: his fund record claims them beside any seat he holds here.
+  fund_type ClaimedBesideSeat(int mid) override;
+  // All his fund record claims of this table: ClaimedBesideSeat and his seat's amount.
+  fund_type RecordClaimOf(int mid);
+  // Pays players who left the running hand (a hand cut off) their stakes, and what settled
+  // hands still owe them; what is not paid stays claimed in their records.
   void ReturnDepartedStakes();
-  // Pays what the pots gave back to seats whose player left during the hand (chips of his that
-  // nobody matched) to those players; answers the amount that left the table so.
+  // At settlement: what the pots gave back to seats whose player left during the hand (chips of
+  // his that nobody matched) is owed to those players from now on; answers that amount.
   score_value_type ReturnToDepartedSeats();
-  // Pays `amount` to player `mid`, who left the table during the hand (club fund or gold); a
-  // payment the account refuses is parked in his fund record for the start-up refund.
-  void PayDepartedPlayer(int mid, fund_type amount);
+  // Adds the fund records of the players who left the settled hand to the hand's records: each
+  // claims what is owed to him and any seat he holds here.
+  void DepartedRecords(std::vector<AccountStore::TableFund>* funds);
+  // Pays what is owed to departed players, once the hand's records are written; what is not
+  // paid stays owed, and claimed, until the next hand's end.
+  void PayDepartedOwed();
+  // Pays `amount` of what player `mid`'s fund record claims (`claim`) to him (club fund or
+  // gold), the record lowered with it (FundRecords::PayOut); whether he was paid.
+  bool PayDepartedPlayer(int mid, fund_type amount, fund_type claim);
   // The player description of 358, 349 and 31 for `viewer`.
   void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
                              proto::CProtoNotifyAddPlayer* info);
@@ -668,6 +681,8 @@ class DeZhouRoom : public GameRoom {
   // Seat -> id of the player who stood up from it during the running hand, his chips still
   // in the pot (the seat's factor_list_); the seat stays free until the hand is over.
   std::map<int, int> departed_stake_owner_;
+  // Player id -> what settled hands owe him from seats he left during them, not paid yet.
+  std::map<int, fund_type> departed_owed_;
 
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 };

@@ -38,6 +38,9 @@ void DeZhouRoom::OnGameOver(bool /*bEnd*/) {
   game_state_ = Readying;
 
   StatData(false);
+  // Money leaves the table only once its records no longer claim it as before the hand.
+  PayDepartedOwed();
+  PaySettledMoney();
   LogGame(dealer_);
   LogPlayerRoom();
   LogRoomBrief();

@@ -306,18 +306,9 @@ DeZhouRoom::InsuranceCollected DeZhouRoom::CollectInsuranceDebts() {
     total.from_stacks += from_stack;
     const decimal_double collected = from_win + from_stack;
     if (!(collected > 0)) continue;
-    bool system = debt.system;
-    if (!system && Player::update_club_fund_(static_cast<int>(creater_mid_), collected,
-                                             GetClubID(),
-                                             Player::get_create_fund(
-                                                 static_cast<int>(creater_mid_), GetClubID()),
-                                             0, GetCommPlayType()->m_gameid(), game_count_,
-                                             kInsuranceReason, std::to_string(GetID()), "0",
-                                             "0") != 0) {
-      FLOG(ERROR) << "the creator's fund could not take the premium, the system keeps it, roomid:"
-                  << GetID() << ",premium:" << collected;
-      system = true;
-    }
+    // The creator's premium is credited once the hand's records no longer claim it as chips.
+    const bool system = debt.system;
+    if (!system) OweCreator(collected, kInsuranceReason);
     (system ? xitong_ins : ins) += collected;
     (system ? xitong_pay : baoxian_pot) += collected;
     LogInsuranceMoney(data->player_, -collected, data->final_score_);

@@ -17,8 +17,6 @@ constexpr int kThinkTime = 15;
 // The official club's rooms come in this club type and take their fee rate from the
 // configuration's table by big blind.
 constexpr int kOfficialClubType = 1;
-// The occasion code of a refund in the money records.
-constexpr int kRefundLogType = 4;
 
 }  // namespace
 
@@ -74,6 +72,7 @@ void DeZhouRoom::RoomClean() {
   club_insure.clear();
   club_mid.clear();
   departed_stake_owner_.clear();
+  departed_owed_.clear();
   total_blind_score_ = 0;
   total_base_score_ = 0;
   total_gold = 0;
@@ -85,55 +84,6 @@ void DeZhouRoom::RoomClean() {
 void DeZhouRoom::ClearRoom(bool notify, bool stop_server) {
   ReturnDepartedStakes();
   GameRoom::ClearRoom(notify, stop_server);
-}
-
-void DeZhouRoom::ReturnDepartedStakes() {
-  std::map<int, int> owners;
-  owners.swap(departed_stake_owner_);
-  if (game_state_ != Playing && game_state_ != Freezing) return;  // settled: the pots paid them
-  for (const auto& [seat_no, mid] : owners) {
-    Seat* seat = GetSeat(seat_no);
-    MaJiangSeatData* data = GetSeatData(seat);
-    if (data == nullptr || data->player_ != nullptr || !SeatHoldsHandStake(seat)) continue;
-    PayDepartedPlayer(mid, GetSeatHandStake(seat));
-    GetPokerData(seat)->m_data_dz.factor_list_.clear();
-  }
-}
-
-score_value_type DeZhouRoom::ReturnToDepartedSeats() {
-  score_value_type returned = 0;
-  for (const auto& [seat_no, mid] : departed_stake_owner_) {
-    MaJiangSeatData* data = GetSeatData(seat_no);
-    if (data == nullptr || data->player_ != nullptr || !(data->win_chips_ > fund_type(0))) continue;
-    PayDepartedPlayer(mid, data->win_chips_);
-    returned += data->win_chips_;
-    data->win_chips_ = 0;
-  }
-  return returned;
-}
-
-void DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount) {
-  if (!(amount > fund_type(0))) return;
-  const proto::CProtoCommonOption& comm = *GetCommPlayType();
-  const std::string room = std::to_string(GetID());
-  bool paid = false;
-  if (IsFundRoom()) {
-    paid = Player::update_club_fund_(mid, amount, comm.m_club_id(),
-                                     Player::get_club_fund_v2(mid, comm.m_club_id()), 0,
-                                     comm.m_gameid(), game_count_, kRefundLogType, room, "",
-                                     "0") == 0;
-  } else {
-    int cards = 0;
-    paid = Player::UpdateCardGold_(mid, static_cast<int>(amount.GetValue()), GetClubID(), 0,
-                                   cards, game_count_, kRefundLogType, room, "");
-  }
-  if (!paid) {
-    // Parked for the start-up refund rather than lost, beside whatever else his record claims
-    // (a seat he took again meanwhile).
-    FLOG(ERROR) << "stake refund failed, kept in the fund record, roomid:" << GetID()
-                << ",mid:" << mid << ",stake:" << amount;
-    FundRecords::Add(GetClubID(), mid, amount, gold_type_);
-  }
 }
 
 void DeZhouRoom::GmDismiss() {
@@ -155,8 +105,10 @@ void DeZhouRoom::GmDismiss() {
       fund_type amount = data->HeldAtTable();
       if (in_hand) amount += GetSeatHandStake(seat);
       // A refund that is not made leaves the player's fund record claiming the amount, so that
-      // the start-up refund pays it back; nothing is lost with the seat.
-      if (PayHoldingBack(player, amount) != FundRecords::Payout::kPaid) {
+      // the start-up refund pays it back; nothing is lost with the seat. What the table holds
+      // of him from a seat he left stays claimed beside it, for ClearRoom to pay.
+      if (PayHoldingBack(player, amount, ClaimedBesideSeat(static_cast<int>(id))) !=
+          FundRecords::Payout::kPaid) {
         FLOG(ERROR) << "refund not made, kept in the fund record, roomid:" << GetID()
                     << ",mid:" << id << ",amount:" << amount;
       }

@@ -128,9 +128,13 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
     return proto::ERROR_INSURE_WATTING;
   }
   // The chips go back before the seat is let go, and never without their fund record going:
-  // a refund the account refuses, or a record Redis does not remove, keeps the player seated
-  // with his chips and his record, so nothing is lost or paid twice.
-  const FundRecords::Payout payout = PayHoldingBack(player, data->HeldAtTable());
+  // a refund the account refuses, or a record Redis does not lower, keeps the player seated
+  // with his chips and his record, so nothing is lost or paid twice. His chips in the pot stay
+  // claimed in the record until the hand settles, beside whatever else the table holds of him.
+  const int mid = static_cast<int>(player->GetUID());
+  const fund_type in_pot = SeatHoldsHandStake(seat) ? GetSeatHandStake(seat) : fund_type(0);
+  const FundRecords::Payout payout =
+      PayHoldingBack(player, data->HeldAtTable(), in_pot + ClaimedBesideSeat(mid));
   if (payout != FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "refund not made, player stays seated, roomid:" << GetID()
                 << ",mid:" << player->GetUID() << ",final_score_:" << data->final_score_
@@ -138,7 +142,7 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
     return payout == FundRecords::Payout::kClaimKept ? proto::ERROR_SERVER_REDIS_ERROR
                                                      : proto::ERROR_PHP_DB_ERROR;
   }
-  if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = static_cast<int>(player->GetUID());
+  if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = mid;
   RecordDeparture(player, *data);
   player->set_final_score(data->final_score_);
   ReleaseSeat(seat);

@@ -122,21 +122,12 @@ void DeZhouRoom::TakeServiceFee(Seat* seat, int cost_rate) {
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
   PlayerInterface* player = data->player_;
   const bool gold_room = !IsFundRoom();
-  score_value_type fee = ServiceFee(data->win_chips_ - dz.GetTotalFactor(), cost_rate, gold_room);
+  const score_value_type fee = ServiceFee(data->win_chips_ - dz.GetTotalFactor(), cost_rate, gold_room);
   const bool creator_wins = player->GetUID() == creater_mid_;
   const int club_id = GetClubID();
   const std::string room_text = std::to_string(GetID());
-  // The creator's credit comes first: a fee nobody could be credited with is not taken.
-  if (fee > score_value_type(0) && !creator_wins && creater_mid_ != 0) {
-    const int creator = static_cast<int>(creater_mid_);
-    // A fee is never 0, so the credit answers the fund it leaves: no reading of it first.
-    if (Player::update_club_fund_(creator, fee, club_id, 0, 0, GetCommPlayType()->m_gameid(),
-                                  game_count_, kServiceFeeReason, room_text, "0", "0") != 0) {
-      FLOG(ERROR) << "the creator's fee credit failed, the fee is not taken, roomid:" << GetID()
-                  << ",creater:" << creator << ",mid:" << player->GetUID() << ",fee:" << fee;
-      fee = 0;
-    }
-  }
+  // The creator is credited once the hand's records no longer claim the fee as a stake.
+  if (fee > score_value_type(0) && !creator_wins) OweCreator(fee, kServiceFeeReason);
   dz.fuwu_cost = fee;
   data->win_chips_ -= fee;
   data->final_score_ += data->win_chips_;

@@ -39,7 +39,8 @@ void DeZhouRoom::StatData(bool /*final_report*/) {
     }
     if (in_hand) funds.push_back(HoldingOf(data));
   }
-  FundRecords::StoreAll(funds);
+  DepartedRecords(&funds);
+  FundRecords::SetAll(funds);
 }
 
 void DeZhouRoom::UpdatePlayerGameStat(PlayerInterface* player, bool bFold) {

@@ -30,6 +30,12 @@ std::map<RecordId, Wanted>& Due() {
   return due;
 }
 
+// Payments waiting until nothing is due, oldest first.
+std::vector<std::function<void()>>& Waiting() {
+  static std::vector<std::function<void()>> waiting;
+  return waiting;
+}
+
 // One write or delete; true when Redis carried it out.
 bool Apply(const RecordId& id, const Wanted& wanted) {
   AccountStore& store = AccountStore::Get();
@@ -146,12 +152,29 @@ bool FundRecords::CatchUp() {
     if (caught_up) due.erase(id);
   }
   running = false;
-  return caught_up;
+  if (!caught_up) return false;
+  // Taken out first: a payment that writes a record comes back here.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting());
+  for (const std::function<void()>& pay : waiting) pay();
+  return Due().empty();
+}
+
+void FundRecords::PayWhenWritten(std::function<void()> pay) {
+  if (Due().empty() && Waiting().empty()) {
+    pay();
+    return;
+  }
+  Waiting().push_back(std::move(pay));
+  CatchUp();
 }
 
 size_t FundRecords::DueCount() { return Due().size(); }
 
-void FundRecords::ForgetDue() { Due().clear(); }
+void FundRecords::ForgetDue() {
+  Due().clear();
+  Waiting().clear();
+}
 
 bool TableFundBooking::Write(fund_type fund) {
   if (!FundRecords::CatchUp()) return false;

@@ -68,14 +68,25 @@ class FundRecords {
     return PayOut(club_id, mid, gold_type, amount, amount, credit);
   }
 
-  // Writes what is due, oldest first; true when nothing is due any more. Stops at the first
-  // write Redis refuses.
+  // Writes what is due, oldest first, then runs the payments that waited for it
+  // (PayWhenWritten); true when nothing is due any more. Stops at the first write Redis
+  // refuses.
   static bool CatchUp();
+
+  // Money a settled hand moves off its table (a fee, a premium, a departed player's share) may
+  // only move once the table's records stop claiming it: until then a stop would refund the
+  // stale records and the money would be paid twice. Call this after writing those records:
+  // `pay` runs now when no record is due, otherwise once CatchUp has written every due record.
+  // A process that stops before then never runs it, and its stale records give the money back
+  // as it stood before the hand. `pay` must own what it uses (it may run from another room's
+  // Redis command, after its own room is gone).
+  static void PayWhenWritten(std::function<void()> pay);
 
   // How many records are due.
   static size_t DueCount();
 
-  // Forgets what is due without writing it, as a process starting over would.
+  // Forgets what is due without writing it, and the payments waiting for it, as a process
+  // starting over would.
   static void ForgetDue();
 };
 

@@ -507,6 +507,7 @@ class GameRoom : public GameRoomBase {
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
   std::map<int, std::string> club_names_;  // ClubNameOf's, for the session
+  std::vector<std::function<void()>> settled_money_;  // PayAfterRecords', until PaySettledMoney
 
   // ---- what the table holds of its players ----
 
@@ -514,10 +515,28 @@ class GameRoom : public GameRoomBase {
   // (MaJiangSeatData::HeldAtTable).
   AccountStore::TableFund HoldingOf(const MaJiangSeatData& data);
   // Pays `amount` the table holds of `player` back to his account (club fund, or gold in a gold
-  // room) and removes his fund record, never one without the other (FundRecords::PayBack). Not
-  // kPaid: the claim stands in the record for the amount, so the caller keeps the money at the
-  // table or leaves it to the start-up refund.
-  FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount);
+  // room) and lowers his fund record to `kept` (removed at 0), never one without the other
+  // (FundRecords::PayOut). Not kPaid: the record claims `amount` + `kept`, so the caller keeps
+  // the money at the table or leaves it to the start-up refund.
+  FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount,
+                                     fund_type kept = 0);
+  // What the table holds of `mid` besides the seat he holds now, if any: his fund record claims
+  // it beside that seat's amount. The hold'em room's stakes of seats he left during the running
+  // hand; nothing by default.
+  virtual fund_type ClaimedBesideSeat(int /*mid*/) { return 0; }
+
+  // ---- money a settled hand moves off the table ----
+
+  // Credits `amount` to the creator's club fund (occasion `reason`) at PaySettledMoney. A credit
+  // the account refuses leaves it owed to him: parked for the next start
+  // (ParkedFunds::ParkClubFund) and logged with the room, the creator and the amount.
+  void OweCreator(fund_type amount, int reason);
+  // Keeps `pay` (which must own what it uses) for PaySettledMoney.
+  void PayAfterRecords(std::function<void()> pay);
+  // Hands what the hand owes outside its seats to FundRecords::PayWhenWritten: call right after
+  // writing the records of the settled hand, so that nothing leaves the table while a record
+  // still claims it as it stood before the hand.
+  void PaySettledMoney();
 
  private:
   // The occasion code of a buy-in in the money records.

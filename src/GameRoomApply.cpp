@@ -193,6 +193,8 @@ bool GameRoom::TopUpSeat(PlayerInterface* player, fund_type gold) {
 
 bool GameRoom::TakeBuyIn(PlayerInterface* player, fund_type amount, fund_type table_amount) {
   std::string room = std::to_string(GetID());
+  // The record the buy-in writes goes on claiming what the table holds of him beside the seat.
+  table_amount += ClaimedBesideSeat(static_cast<int>(player->GetUID()));
   const proto::CProtoCommonOption& comm = *GetCommPlayType();
   if (IsFundRoom()) {
     std::string agent = std::to_string(player->get_agent_id());

@@ -15,6 +15,7 @@ namespace {
 const int kClubFund = 0;
 const int kGold = 1;
 const int kRoomCards = 2;
+const int kOwedClubFund = 3;
 
 }  // namespace
 
@@ -61,6 +62,10 @@ bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
   return FundRecords::Add(club_id, mid, fund_type(cards), kRoomCards);
 }
 
+bool ParkedFunds::ParkClubFund(int club_id, int mid, fund_type amount) {
+  return FundRecords::Add(club_id, mid, amount, kOwedClubFund);
+}
+
 void ParkedFunds::Restore(const std::string& key, const Record& record) {
   bool stored = false;
   if (redis_->hmset(key, record.fields, stored) == 0 && stored) return;
@@ -92,7 +97,7 @@ bool ParkedFunds::Read(const std::string& key, Record* record) {
 
 bool ParkedFunds::Refund(const Record& record, int game_id) {
   AccountStore& store = AccountStore::Get();
-  if (record.gold_type == kClubFund) {
+  if (record.gold_type == kClubFund || record.gold_type == kOwedClubFund) {
     FundChange change;
     change.mid = record.player;
     change.change = record.fund;

@@ -7,7 +7,9 @@
 //
 // Room cards owed to a player that could not be given back when they were due (a creation
 // fee of a room that never opened) are parked the same way, under gold type 2, which no
-// table writes, so a table's record never hides or replaces them.
+// table writes, so a table's record never hides or replaces them; and so is club fund owed to
+// a player whose credit was refused outside any seat of his (a service fee or premium owed to
+// a room's creator), under gold type 3.
 //
 // Each record is deleted right before its own refund: a crash in the middle, or a record that
 // could not be deleted, never gets a player paid twice at the next start. A failed refund is
@@ -20,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Common/decimal_double.h"
 
 class CRedisWrapper;
 
@@ -41,6 +45,10 @@ class ParkedFunds {
   // (FundRecords::Add); false when Redis did not take it now: the addition is then due, and
   // made as soon as Redis answers again.
   static bool ParkRoomCards(int club_id, int mid, int cards);
+  // Adds `amount` of club fund owed to the player in `club_id` to his record of such debts
+  // (FundRecords::Add), which the next start pays into his club fund; false when Redis did not
+  // take it now: the addition is then due.
+  static bool ParkClubFund(int club_id, int mid, fund_type amount);
 
  private:
   // One record read back from Redis.

@@ -7,6 +7,7 @@
 #include "bp_room_fixture.h"
 #include "poker/RandomSource.h"
 #include "cards/bp_test_util.h"
+#include "harness/redis_outage.h"
 #include "harness/sql_capture.h"
 #include "support/service_test.h"
 
@@ -35,7 +36,11 @@ class SettlementTest : public BpRoomTest {
   std::map<int, std::string> FeeRows() const {
     std::map<int, std::string> rows;
     for (const SqlCapture::Record& r : logger_.records()) {
-      if (r.sql.find("INSERT INTO `gold_log`") == std::string::npos) continue;
+      // The fee rows (type 17), not the hand's result rows of the same table.
+      if (r.sql.find("INSERT INTO `gold_log`") == std::string::npos ||
+          r.sql.find(", 17, ") == std::string::npos) {
+        continue;
+      }
       int club = 0, mid = 0;
       char change[32] = {};
       sscanf(r.sql.c_str() + r.sql.find("VALUE("), "VALUE(%d, %d, %31[^,]", &club, &mid, change);
@@ -90,7 +95,7 @@ TEST_F(SettlementTest, CappedLossIsSharedAndTheFeesGoToTheCreatorAndTheLosers) {
                               {{1, 100}, {2, 20}, {3, 200}});
   const fund_type before = Everything(room);
 
-  room->SettleRound();
+  room->OnGameOver(true);  // settles, writes the records, then credits the creator
 
   EXPECT_EQ((std::map<int, std::string>{{1, "113.3"}, {2, "0.0"}, {3, "205.8"}}), Stacks(room));
   EXPECT_EQ("1000.9", ledger_.Fund(kCreator, kClub).str(1));
@@ -118,18 +123,20 @@ TEST_F(SettlementTest, ServiceFeeByRoomKind) {
     std::map<int, HandStrengthBp> hands;
     const char* won;
     const char* creator_fund;  // after the hand; unread when the creator wins
+    double parked;             // owed to the creator after a refused credit
   } cases[] = {
-      {"fund, 5% of 30", "5", 5, 0, false, false, {{1, HandX()}, {2, HandY()}}, "28.5", "1001.5"},
+      {"fund, 5% of 30", "5", 5, 0, false, false, {{1, HandX()}, {2, HandY()}}, "28.5", "1001.5",
+       0},
       {"gold, 5% of 30 floored", "5", 5, 1, false, false, {{1, HandX()}, {2, HandY()}}, "29.0",
-       "1001.0"},
+       "1001.0", 0},
       {"gold at 0% pays 1 on 3", "3", 0, 1, false, false, {{1, HandX()}, {3, HandZ()}}, "2.0",
-       "1001.0"},
+       "1001.0", 0},
       {"gold at 0% pays nothing on 1", "1", 0, 1, false, false, {{1, HandX()}, {3, HandZ()}},
-       "1.0", "1000.0"},
+       "1.0", "1000.0", 0},
       {"a winning creator pays, nobody is credited", "5", 5, 0, true, false,
-       {{1, HandX()}, {2, HandY()}}, "28.5", "0.0"},
-      {"no fee without the creator's credit", "5", 5, 0, false, true,
-       {{1, HandX()}, {2, HandY()}}, "30.0", "1000.0"},
+       {{1, HandX()}, {2, HandY()}}, "28.5", "0.0", 0},
+      {"a fee the creator's account refuses stays owed to him", "5", 5, 0, false, true,
+       {{1, HandX()}, {2, HandY()}}, "28.5", "1000.0", 1.5},
   };
   uid_type first_mid = 3000;
   for (const Case& c : cases) {
@@ -141,20 +148,45 @@ TEST_F(SettlementTest, ServiceFeeByRoomKind) {
     BpRoom* room =
         HandToSettle(Priced(c.base, c.rate, c.gold_type), c.hands, stacks, creator, first_mid);
     const fund_type before = Everything(room);
-    ledger_.SetFailing(c.credit_fails);
-    room->SettleRound();
-    ledger_.SetFailing(false);
+    ledger_.SetFailingFor(static_cast<int>(creator), c.credit_fails);
+    room->OnGameOver(true);  // the creator is credited once the hand's records are written
+    ledger_.SetFailingFor(static_cast<int>(creator), false);
     EXPECT_EQ(c.won, room->GetSeatData(1)->win_chips_.str(1));
     if (!c.creator_wins) {
       EXPECT_EQ(c.creator_fund, ledger_.Fund(static_cast<int>(creator), kClub).str(1));
     }
+    const std::string owed = AccountStore::TableFundKey(kClub, static_cast<int>(creator), 3);
+    const fund_type parked = ledger_.records().count(owed) != 0 ? ledger_.records().at(owed) : 0;
+    EXPECT_EQ(fund_type(c.parked), parked);
     // A winning creator's fee is taken and credited to nobody.
     const fund_type destroyed = c.creator_wins ? room->GetPokerData(1)->m_data_dz.fuwu_cost : 0;
-    EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable() + destroyed));
+    EXPECT_TRUE(ledger_.Conserves(before, room->ChipsOnTable() + destroyed + parked));
     // Only club-fund rooms keep a losers' share.
-    EXPECT_EQ(c.gold_type == 0 && !c.creator_wins && !c.credit_fails ? "0.7" : "0.0",
-              room->LosersFee().str(1));
+    EXPECT_EQ(c.gold_type == 0 && !c.creator_wins ? "0.7" : "0.0", room->LosersFee().str(1));
   }
+}
+
+// Redis refuses the records across a hand that settles with a fee, and the process dies before
+// it is back: the records still claim the stacks of before the hand, so the fee must not have
+// left the table. The next start gives every stack back as it was, and no unit is created.
+TEST_F(SettlementTest, AFeeWaitsForTheHandsRecordsAndACrashBeforeThemPaysItNowhere) {
+  RedisOutage redis(&ledger_, real_store_);
+  if (!redis.Started()) {
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
+    GTEST_SKIP() << redis.error();
+  }
+  BpRoom* room = HandToSettle(Priced("5", 5), {{1, HandX()}, {2, HandY()}}, {{1, 200}, {2, 200}});
+  const fund_type before = Everything(room);
+  redis.GoDown();
+  room->OnGameOver(true);
+  EXPECT_EQ("28.5", room->GetSeatData(1)->win_chips_.str(1)) << "30 less the fee";
+  EXPECT_EQ("1000.0", ledger_.Fund(static_cast<int>(kCreator), kClub).str(1))
+      << "the fee waits for the records";
+
+  redis.ProcessDies();
+  ASSERT_TRUE(redis.ComeBack()) << redis.error();
+  EXPECT_EQ(2, redis.RefundAtStart());
+  EXPECT_TRUE(ledger_.Conserves(before, 0));
 }
 
 TEST_F(SettlementTest, TheResultIsShownAndTheRoomWaitsFiveSeconds) {

@@ -130,20 +130,29 @@ TEST_F(SettlementTest, TheCreatorsOwnFeeIsTakenAndCreditedNowhere) {
   EXPECT_EQ("", sql_.Failures());
 }
 
-TEST_F(SettlementTest, AFeeTheCreatorCannotBeCreditedWithIsNotTaken) {
+// The fee is the creator's whatever his account does: a credit it refuses leaves the fee owed
+// to him, parked in his record of club fund owed (gold type 3) for the next start to pay.
+TEST_F(SettlementTest, AFeeTheCreatorCannotBeCreditedWithStaysOwedToHim) {
   testsupport::LogCapture log;
   SettleRoom* room = Open();
   Sit(room, 1, 100);
   Sit(room, 2, 100);
+  const fund_type before = Holdings(room);
   Bet(room, 1, 40, kLive);
   Bet(room, 2, 40, kFold);
   room->m_iWinner = {{1}};
-  ledger_.SetFailing(true);
+  ledger_.SetFailingFor(static_cast<int>(kCreator), true);
   room->SettleRound();
-  ledger_.SetFailing(false);
-  EXPECT_EQ(fund_type(140), Stack(room, 1));
+  ledger_.SetFailingFor(static_cast<int>(kCreator), false);
+  EXPECT_EQ(fund_type(138), Stack(room, 1)) << "the winner pays his fee";
   EXPECT_EQ(fund_type(0), CreatorFund());
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "the creator's fee credit failed")) << log.Dump();
+  const std::string owed = AccountStore::TableFundKey(kClub, static_cast<int>(kCreator), 3);
+  ASSERT_EQ(1u, ledger_.records().count(owed));
+  EXPECT_EQ(fund_type(2), ledger_.records().at(owed));
+  EXPECT_EQ(before, Holdings(room) + ledger_.records().at(owed));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
+                         "owed to the creator and parked, roomid:654321,mid:1001,amount:2"))
+      << log.Dump();
 }
 
 TEST_F(SettlementTest, APotWithoutAContenderHandGoesBackToItsContributors) {

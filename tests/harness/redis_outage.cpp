@@ -48,6 +48,8 @@ bool RedisOutage::ComeBack() {
   return false;
 }
 
+void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
+
 std::optional<fund_type> RedisOutage::Claim(int club_id, int mid, int gold_type) {
   fund_type fund = 0;
   if (real_store_->ReadTableFund(club_id, mid, gold_type, &fund) != 1) return std::nullopt;

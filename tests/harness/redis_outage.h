@@ -39,6 +39,10 @@ class RedisOutage {
   void GoDown();
   // The server starts again and the wrapper has reconnected; false (error() set) when not.
   bool ComeBack();
+  // The game server dies (kill -9): what it kept of the records in memory only (records due,
+  // payments waiting for them) is gone. Its rooms and their chips went with it: the test uses
+  // them no more, and RefundAtStart is the next start.
+  void ProcessDies();
 
   // What the record of `mid` in `club_id` claims, read straight from the server; none when
   // there is no record.
