@@ -45,6 +45,7 @@ void HundredRoom::PayMembers() {
   std::map<int, fund_type> claims;
   for (const auto& [mid, due] : dues) claims[mid] = due.Total();
   SetClaims(claims);
+  PaySettledMoney();  // the pools' gains, now that no record claims them as stakes
   for (const auto& [mid, due] : dues) {
     fund_type left = due.Total();
     left -= CreditMember(mid, left, due.payout, Tracer::emGameWin, emGA_Settlement);

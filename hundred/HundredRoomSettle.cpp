@@ -208,9 +208,16 @@ void HundredRoom::SettleSystemBanker() {
     InsertPlayerGoldlog(0, priPool_money, jackpot, jackpot + priPool_money,
                         Tracer::emHundredPriChnage);
     game_player_log(0, emGA_PrizePool, "", priPool_money, jackpot + priPool_money);
-    if (UpdatePrizePool(priPool_money, gold_type_) != 0) {
-      FLOG(ERROR) << "roomid:" << GetID() << " jackpot not credited:" << priPool_money;
-    }
+    // Losers' stakes: they reach the pool once the round's records stop claiming them.
+    const decimal_double into_jackpot = priPool_money;
+    const int gold_type = gold_type_;
+    const int room = GetID();
+    PayAfterRecords([into_jackpot, gold_type, room] {
+      if (UpdatePrizePool(into_jackpot, gold_type) != 0) {
+        FLOG_AS(ERROR, "SettleSystemBanker")
+            << "roomid:" << room << " jackpot not credited:" << into_jackpot;
+      }
+    });
     game_config.priPool += priPool_money;
   }
   if (!player_bet.empty()) AddToReservoir(stoPool_money);
@@ -251,10 +258,23 @@ void HundredRoom::AddToReservoir(decimal_double change) {
   const decimal_double reservoir = game_config.stoPool;
   InsertPlayerGoldlog(0, change, reservoir, reservoir + change, Tracer::emHundredStoChange);
   game_player_log(0, emGA_StoPool, "", change, reservoir + change);
-  if (change != decimal_double(0) && UpdateStorePool(change, gold_type_) != 0) {
-    FLOG(ERROR) << "roomid:" << GetID() << " reservoir not changed by:" << change;
-  }
   game_config.stoPool += change;
+  if (change == decimal_double(0)) return;
+  const int gold_type = gold_type_;
+  const int room = GetID();
+  auto update = [change, gold_type, room] {
+    if (UpdateStorePool(change, gold_type) != 0) {
+      FLOG_AS(ERROR, "AddToReservoir")
+          << "roomid:" << room << " reservoir not changed by:" << change;
+    }
+  };
+  // The reservoir pays a loss before the claims it pays are written; a gain reaches it once the
+  // round's records stop claiming it as stakes.
+  if (change < decimal_double(0)) {
+    update();
+  } else {
+    PayAfterRecords(update);
+  }
 }
 
 void HundredRoom::CountBetStreaks() {
@@ -342,10 +362,10 @@ int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
   // the row short and pays nothing.
   const std::string guard =
       change < decimal_double(0) ? Sprintf(" and `jackpot` >= %.1lf", (-change).GetValue()) : "";
-  return DataLayer::getInstance()->Exec(Sprintf(
-             "update `%s`.`texas_100_game_config` set `jackpot` = `jackpot` + %.1lf  where "
-             "`type` = %d%s;",
-             g_game_db.c_str(), change.GetValue(), gold_type, guard.c_str())) > 0
+  return DataLayer::getInstance()->Exec(
+             Sprintf("update `%s`.`texas_100_game_config` set `jackpot` = `jackpot` + %.1lf  where "
+                     "`type` = %d%s;",
+                     g_game_db.c_str(), change.GetValue(), gold_type, guard.c_str())) > 0
              ? 0
              : -1;
 }
@@ -363,8 +383,8 @@ void HundredRoom::InsterPrizeLog(int mid, decimal_double award, int ranking,
                                  const std::string& name) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
   const std::string quoted_name = EscapeString(name);
-  Tracer::getInstance()->WriteLog(Sprintf(
-      "INSERT INTO `%s`.`texas_hundred_prize_log`(`mid`, `prize_ranking`, `prize_reward`, "
-      "`prize_name`, `room_type`) VALUE(%d, %d, %.1lf, '%s', %d);",
-      db.c_str(), mid, ranking, award.GetValue(), quoted_name.c_str(), gold_type_));
+  Tracer::getInstance()->WriteLog(
+      Sprintf("INSERT INTO `%s`.`texas_hundred_prize_log`(`mid`, `prize_ranking`, `prize_reward`, "
+              "`prize_name`, `room_type`) VALUE(%d, %d, %.1lf, '%s', %d);",
+              db.c_str(), mid, ranking, award.GetValue(), quoted_name.c_str(), gold_type_));
 }

@@ -12,7 +12,23 @@
 namespace hundredtest {
 namespace {
 
-class SettlementTest : public StakesTest {};
+class SettlementTest : public StakesTest {
+ protected:
+  // A system banker's room at a 5 % fee whose profit goes half to the reservoir (1000), a tenth
+  // to the jackpot (100) and a tenth to the agents; the first round's deal makes area 2 lose
+  // and area 3 win.
+  RoomUnderTest* OpenSplittingRoom() {
+    StackDeal({kKings, kNineHigh1, kAces, kNineHigh2, kNineHigh3});
+    SetConfigRow(kFund, {{"into_reservoir", "50"},
+                         {"into_jackpot", "10"},
+                         {"into_return_agent", "10"},
+                         {"jackpot", "100"},
+                         {"reservoir", "1000"}});
+    RoomUnderTest* room = OpenRoom();
+    room->SetCostRate(5);
+    return room;
+  }
+};
 
 TEST_F(SettlementTest, APlayerBankerPaysWinnersLessTheirFeeAndTakesTheLosingStakes) {
   StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
@@ -37,14 +53,7 @@ TEST_F(SettlementTest, APlayerBankerPaysWinnersLessTheirFeeAndTakesTheLosingStak
 }
 
 TEST_F(SettlementTest, ASystemBankersProfitIsSplitIntoReservoirJackpotAgentsAndSystem) {
-  StackDeal({kKings, kNineHigh1, kAces, kNineHigh2, kNineHigh3});
-  SetConfigRow(kFund, {{"into_reservoir", "50"},
-                       {"into_jackpot", "10"},
-                       {"into_return_agent", "10"},
-                       {"jackpot", "100"},
-                       {"reservoir", "1000"}});
-  RoomUnderTest* room = OpenRoom();
-  room->SetCostRate(5);
+  RoomUnderTest* room = OpenSplittingRoom();
   const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
   AdvanceTo(RoundAt(1, kBetting));
   const fund_type shown = room->dealer_info().ClubFund;
@@ -319,6 +328,32 @@ TEST_F(SettlementTest, ARoundSettledWhileRedisIsDownPaysEveryWinnerOnce) {
   EXPECT_EQ(fund_type(920), Fund(p2));
   EXPECT_EQ(fund_type(980), Fund(banker));
   EXPECT_TRUE(ledger_.Conserves(before, room->round_fees()));
+}
+
+// A system banker wins a round that settles while Redis is away, and the process dies before it
+// is back. The records still claim the stakes, which the next start refunds: the losers' stakes
+// must not have reached the pools meanwhile, or they would be there and back in the accounts.
+TEST_F(SettlementTest, ThePoolsGainOnlyOnceTheRoundsRecordsAreWritten) {
+  roomtest::RedisOutage redis(&ledger_, real_store_);
+  if (!redis.Started()) {
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
+    GTEST_SKIP() << redis.error();
+  }
+  RoomUnderTest* room = OpenSplittingRoom();
+  const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(p1, 100, {{2, "100"}}).err());
+  ASSERT_EQ(0, Bet(p2, 40, {{3, "40"}}).err());
+  redis.GoDown();
+  AdvanceTo(RoundAt(1, kResults));
+  EXPECT_EQ(std::make_pair(fund_type(100), fund_type(1000)), Pools()) << "the gains wait";
+
+  redis.ProcessDies();
+  ASSERT_TRUE(redis.ComeBack()) << redis.error();
+  EXPECT_EQ(2, redis.RefundAtStart());
+  EXPECT_EQ(fund_type(1000), Fund(p1));
+  EXPECT_EQ(fund_type(1000), Fund(p2));
+  EXPECT_EQ(std::make_pair(fund_type(100), fund_type(1000)), Pools());
 }
 
 // Random stakes over many rounds: every round's money adds up, the players' changes against
