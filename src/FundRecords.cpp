@@ -18,7 +18,8 @@ struct RecordId {
 };
 
 // What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
-// it holds (a claim added while Redis could not tell what the record held).
+// it holds (a claim added while Redis could not tell what the record held; Apply makes it the sum
+// as soon as Redis tells).
 struct Wanted {
   bool present;
   fund_type amount;
@@ -36,16 +37,18 @@ std::vector<std::function<void()>>& Waiting() {
   return waiting;
 }
 
-// One write or delete; true when Redis carried it out.
-bool Apply(const RecordId& id, const Wanted& wanted) {
+// One write or delete; true when Redis carried it out. An addition becomes, once the record is
+// read, the amount the record is to hold (`wanted` is updated): a write whose answer comes late
+// may still be carried out, and writing that amount again is harmless where adding is not.
+bool Apply(const RecordId& id, Wanted* wanted) {
   AccountStore& store = AccountStore::Get();
-  if (wanted.add) {
+  if (wanted->add) {
     fund_type held = 0;
     if (store.ReadTableFund(id.club_id, id.mid, id.gold_type, &held) < 0) return false;
-    return store.WriteTableFund(id.club_id, id.mid, held + wanted.amount, id.gold_type) == 0;
+    *wanted = Wanted{true, held + wanted->amount};
   }
-  if (wanted.present) {
-    return store.WriteTableFund(id.club_id, id.mid, wanted.amount, id.gold_type) == 0;
+  if (wanted->present) {
+    return store.WriteTableFund(id.club_id, id.mid, wanted->amount, id.gold_type) == 0;
   }
   return store.DeleteTableFund(AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type)) == 0;
 }
@@ -61,8 +64,8 @@ void MarkDue(const RecordId& id, const Wanted& wanted) {
 }
 
 // Sets the record to `wanted` after what is due; due itself when that cannot be done now.
-bool Put(const RecordId& id, const Wanted& wanted) {
-  if (FundRecords::CatchUp() && Apply(id, wanted)) return true;
+bool Put(const RecordId& id, Wanted wanted) {
+  if (FundRecords::CatchUp() && Apply(id, &wanted)) return true;
   MarkDue(id, wanted);
   return false;
 }
@@ -121,7 +124,8 @@ FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fun
     Put(id, wanted(claim));
     return Payout::kPaid;
   }
-  if (!CatchUp() || !Apply(id, wanted(claim - amount))) {
+  Wanted left = wanted(claim - amount);
+  if (!CatchUp() || !Apply(id, &left)) {
     // The money stays where it is, so the record must go on claiming it, even if the write was
     // carried out without an answer.
     MarkDue(id, wanted(claim));
@@ -147,9 +151,9 @@ bool FundRecords::CatchUp() {
   std::map<RecordId, Wanted>& due = Due();
   bool caught_up = true;
   while (caught_up && !due.empty()) {
-    const auto [id, wanted] = *due.begin();
-    caught_up = Apply(id, wanted);
-    if (caught_up) due.erase(id);
+    const auto first = due.begin();
+    caught_up = Apply(first->first, &first->second);
+    if (caught_up) due.erase(first);
   }
   running = false;
   if (!caught_up) return false;

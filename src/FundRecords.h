@@ -5,10 +5,12 @@
 //
 // A record must never claim more than the table still owes the player, or the start-up refund
 // creates money. So every write and delete is checked:
-// - A write Redis refuses leaves its amount due (the latest one per record; a void claim's
-//   deletion likewise). What is due is written before any other record operation here, and as
-//   soon as Redis is back (CatchUp, which the server runs first thing after a reconnection):
-//   records that fell behind during an outage are brought up to date before anything else.
+// - A write Redis refuses, or does not answer in time (it may still carry it out), leaves its
+//   amount due (the latest one per record; a void claim's deletion likewise): always what the
+//   record is to hold, which is harmless to write twice, never an amount to add. What is due is
+//   written before any other record operation here, and as soon as Redis is back (CatchUp,
+//   which the server runs first thing after a reconnection): records that fell behind during an
+//   outage are brought up to date before anything else.
 // - Paying a player back and removing his claim never half-happen (PayBack): the claim goes
 //   first, and a credit that fails puts it back.
 //
@@ -35,7 +37,8 @@ class FundRecords {
   static bool Store(int club_id, int mid, fund_type amount, int gold_type);
   // Adds `amount` to what the record claims (a record there is none of starts at it), so that a
   // claim of another table or an earlier one of this table is never replaced by it. True when
-  // Redis did it; false when not: the addition is then due.
+  // Redis did it; false when not: the addition is then due, as the sum it makes once Redis has
+  // told what the record held.
   static bool Add(int club_id, int mid, fund_type amount, int gold_type);
   // Stores several records at once (one round trip, AccountStore::WriteTableFunds). True when
   // Redis stored every one; false when not: all of them are then due.

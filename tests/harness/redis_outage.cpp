@@ -1,5 +1,10 @@
 #include "harness/redis_outage.h"
 
+#include <hiredis/hiredis.h>
+
+#include <chrono>
+#include <memory>
+
 #include "Common/RedisWrapper.h"
 #include "src/FundRecords.h"
 #include "src/ParkedFunds.h"
@@ -49,6 +54,30 @@ bool RedisOutage::ComeBack() {
 }
 
 void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
+
+bool RedisOutage::HoldWrites(int ms) {
+  // From a connection of its own: the wrapper's commands are the ones to hold.
+  timeval tv{1, 0};
+  std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
+      redisConnectWithTimeout("127.0.0.1", server_.port(), tv), redisFree);
+  redisReply* reply = nullptr;
+  if (ctx && ctx->err == 0) {
+    reply = static_cast<redisReply*>(redisCommand(ctx.get(), "CLIENT PAUSE %d WRITE", ms));
+  }
+  const bool held = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
+  freeReplyObject(reply);
+  if (!held) error_ = "CLIENT PAUSE refused";
+  return held;
+}
+
+bool RedisOutage::AnswersAgain() {
+  // The wrapper's connection answers in order: the PING's reply comes after every earlier one.
+  if (!Wrapper()->GetRedisClient()->Call({"PING"}, std::chrono::seconds(10)).IsError()) {
+    return true;
+  }
+  error_ = "the server did not answer again";
+  return false;
+}
 
 std::optional<fund_type> RedisOutage::Claim(int club_id, int mid, int gold_type) {
   fund_type fund = 0;

@@ -44,6 +44,15 @@ class RedisOutage {
   // them no more, and RefundAtStart is the next start.
   void ProcessDies();
 
+  // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
+  // reads: a write sent meanwhile is carried out after the wrapper gave up waiting for it, as
+  // when an answer comes late. A read the wrapper sends after such a write waits behind it.
+  // False (error() set) when the server refused.
+  bool HoldWrites(int ms);
+  // Waits until the server has carried out and answered everything the wrapper sent before;
+  // false (error() set) when it did not within seconds.
+  bool AnswersAgain();
+
   // What the record of `mid` in `club_id` claims, read straight from the server; none when
   // there is no record.
   std::optional<fund_type> Claim(int club_id, int mid, int gold_type = 0);

@@ -122,6 +122,37 @@ TEST_F(FundRecordsTest, AnAddedClaimGoesOnTopOfWhatTheRecordHolds) {
   EXPECT_EQ(0u, FundRecords::DueCount());
 }
 
+// A write Redis carries out after the wrapper stopped waiting for its answer must not count
+// twice: once the record was read, what is due is what it is to hold, not an amount to add.
+TEST_F(FundRecordsTest, AnAddWhoseAnswerComesLateIsNotAddedAgain) {
+  struct Case {
+    const char* what;
+    bool due_before;  // the addition fell due while Redis was away, and is caught up late
+  };
+  const Case cases[] = {
+      {"added while Redis answers late", false},
+      {"an addition caught up while Redis answers late", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));
+    if (c.due_before) {
+      redis_.GoDown();
+      EXPECT_FALSE(FundRecords::Add(kClub, kMid, 30, 0));
+      ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+      ASSERT_TRUE(redis_.HoldWrites(700)) << redis_.error();
+      EXPECT_FALSE(FundRecords::CatchUp());
+    } else {
+      ASSERT_TRUE(redis_.HoldWrites(700)) << redis_.error();
+      EXPECT_FALSE(FundRecords::Add(kClub, kMid, 30, 0));
+    }
+    ASSERT_TRUE(redis_.AnswersAgain()) << redis_.error();
+    EXPECT_TRUE(FundRecords::CatchUp());
+    EXPECT_EQ(fund_type(130), redis_.Claim(kClub, kMid));
+    EXPECT_EQ(0u, FundRecords::DueCount());
+  }
+}
+
 // A buy-in's booking puts back the record as it truly stands: the amount due, not the stale one
 // Redis still held.
 TEST_F(FundRecordsTest, ABookingUndoneRestoresTheAmountThatWasDue) {
