@@ -39,8 +39,15 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
     if (!Read(key, &record)) continue;
     // The claim goes before the money: a record that outlived its refund would pay it again at
     // the next start. A refund that fails puts the claim back.
-    bool deleted = false;
-    if (redis_->del({key}, deleted) != 0 || !deleted) {
+    const Deletion deletion = Delete(key);
+    if (deletion == Deletion::kUnknown) {
+      // Whether Redis carried the delete out is not known: the record is to claim the amount.
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+          << "record delete unanswered, written back, not refunded,key:" << key;
+      Restore(key, record);
+      continue;
+    }
+    if (deletion == Deletion::kKept) {
       FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not deleted, not refunded,key:"
                                                     << key;
       continue;
@@ -66,14 +73,22 @@ bool ParkedFunds::ParkClubFund(int club_id, int mid, fund_type amount) {
   return FundRecords::Add(club_id, mid, amount, kOwedClubFund);
 }
 
+ParkedFunds::Deletion ParkedFunds::Delete(const std::string& key) {
+  bool deleted = false;
+  if (redis_->del({key}, deleted) == 0) return deleted ? Deletion::kDeleted : Deletion::kKept;
+  // The delete may have been carried out with its answer late. Redis answers in order, so a read
+  // answered now tells.
+  bool exists = false;
+  if (redis_->exists({key}, exists) != 0) return Deletion::kUnknown;
+  return exists ? Deletion::kKept : Deletion::kDeleted;
+}
+
 void ParkedFunds::Restore(const std::string& key, const Record& record) {
   bool stored = false;
   if (redis_->hmset(key, record.fields, stored) == 0 && stored) return;
-  // Nowhere left to find it but this line.
-  FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-      << "refund failed and record lost,key:" << key << ",player:" << record.player
-      << ",clubid:" << record.club_id << ",fund:" << fund_type(record.fund)
-      << ",gold_type:" << record.gold_type;
+  // The write may have been carried out unanswered, or not at all: the record is then due (the
+  // line logged names it), and written again as soon as Redis answers.
+  FundRecords::Store(record.club_id, record.player, fund_type(record.fund), record.gold_type);
 }
 
 bool ParkedFunds::Read(const std::string& key, Record* record) {

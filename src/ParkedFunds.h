@@ -12,9 +12,10 @@
 // a room's creator), under gold type 3.
 //
 // Each record is deleted right before its own refund: a crash in the middle, or a record that
-// could not be deleted, never gets a player paid twice at the next start. A failed refund is
-// logged and its record written back for the next attempt. Records that fell behind while
-// Redis was away (FundRecords) are brought up to date first.
+// could not be deleted, never gets a player paid twice at the next start. A delete whose outcome
+// is unknown (no answer in time) is found out before anything is paid, or its record written
+// back. A failed refund is logged and its record written back for the next attempt. Records that
+// fell behind while Redis was away (FundRecords) are brought up to date first.
 //
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
@@ -62,9 +63,16 @@ class ParkedFunds {
 
   // Reads the record under `key`; false when Redis gave no hash (logged) or it is gone.
   bool Read(const std::string& key, Record* record);
+  // What became of a record's deletion.
+  enum class Deletion { kDeleted, kKept, kUnknown };
+
+  // Deletes the record under `key`; when Redis does not answer in time, reads whether it is
+  // still there (kUnknown when that gets no answer either).
+  Deletion Delete(const std::string& key);
   // Gives the record's amount back; true when the money moved.
   static bool Refund(const Record& record, int game_id);
-  // Writes a record whose refund failed back under `key`; logs the amount when it cannot.
+  // Writes a record that was not refunded back under `key`; when Redis does not confirm it, the
+  // record is due (FundRecords) and written as soon as Redis answers again.
   void Restore(const std::string& key, const Record& record);
 
   CRedisWrapper* redis_;

@@ -28,6 +28,7 @@ fund_type Ledger::Total() const {
 }
 
 int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
+  if (before_change_) before_change_();
   Call call{"fund", c.mid, c.club_id, c.change, c.type, false};
   auto it = funds_.find({c.mid, c.club_id});
   if (!Refuses(c.mid) && it != funds_.end() && it->second + c.change >= 0) {
@@ -41,6 +42,7 @@ int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
 }
 
 bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
+  if (before_change_) before_change_();
   Call call{"gold", c.mid, c.club_id, c.change, c.type, false};
   int& gold = gold_[c.mid];
   if (!Refuses(c.mid) && gold + c.change >= 0) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -50,6 +51,10 @@ class Ledger : public AccountStore {
     }
   }
 
+  // Runs `hook` at the start of every fund and gold change from now on (null: none), so that a
+  // test makes something else happen at that very moment, such as Redis going away.
+  void BeforeEachChange(std::function<void()> hook) { before_change_ = std::move(hook); }
+
   const std::vector<Call>& calls() const { return calls_; }
   // The Redis fund records: key -> amount.
   const std::map<std::string, fund_type>& records() const { return records_; }
@@ -79,6 +84,7 @@ class Ledger : public AccountStore {
   bool failing_ = false;
   std::set<int> failing_mids_;
   AccountStore* record_store_ = nullptr;
+  std::function<void()> before_change_;
 };
 
 }  // namespace roomtest

@@ -153,6 +153,47 @@ TEST_F(FundRecordsTest, AnAddWhoseAnswerComesLateIsNotAddedAgain) {
   }
 }
 
+// The start-up refund pays each record exactly once, whatever Redis answers: a delete whose
+// answer comes late is found out (or its record put back) before anything is paid for it, and a
+// record whose refund failed claims its amount again even when Redis cannot take it back at once.
+TEST_F(FundRecordsTest, TheStartUpRefundNeverLeavesARecordNeitherPaidNorClaimed) {
+  struct Case {
+    const char* what;
+    bool delete_answered_late;
+    bool refund_fails_as_redis_goes;
+  };
+  const Case cases[] = {
+      {"the delete is answered late", true, false},
+      {"the refund fails and Redis goes away before the record is back", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ledger_.SetFund(kMid, kClub, 1000);
+    ASSERT_TRUE(FundRecords::Store(kClub, kMid, 200, 0));
+    if (c.delete_answered_late) {
+      ASSERT_TRUE(redis_.HoldWrites(1000)) << redis_.error();
+    }
+    if (c.refund_fails_as_redis_goes) {
+      ledger_.SetFailingFor(kMid, true);
+      ledger_.BeforeEachChange([this] { redis_.GoDown(); });
+    }
+    redis_.RefundAtStart();
+    ledger_.BeforeEachChange(nullptr);
+    ledger_.SetFailingFor(kMid, false);
+    if (c.refund_fails_as_redis_goes) {
+      ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+    }
+    ASSERT_TRUE(redis_.AnswersAgain()) << redis_.error();
+    FundRecords::CatchUp();
+    // Paid, or still claimed: never neither, never both.
+    EXPECT_EQ(fund_type(1200), ledger_.Fund(kMid, kClub) + redis_.Claim(kClub, kMid).value_or(0));
+
+    redis_.RefundAtStart();  // the next start pays what is still claimed
+    EXPECT_EQ(fund_type(1200), ledger_.Fund(kMid, kClub));
+    EXPECT_EQ(std::nullopt, redis_.Claim(kClub, kMid));
+  }
+}
+
 // A buy-in's booking puts back the record as it truly stands: the amount due, not the stale one
 // Redis still held.
 TEST_F(FundRecordsTest, ABookingUndoneRestoresTheAmountThatWasDue) {
