@@ -42,7 +42,7 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   options.connect_timeout = options.reply_timeout;
   options.reconnect_interval = std::chrono::milliseconds(cfg.reconnect_interval_ms_);
   options.on_state = [this](const std::string& host, int port, redis::ConnectState state) {
-    if (state == redis::ConnectState::kOk) OnConnected();
+    OnStateChanged(state);
     if (state == redis::ConnectState::kDropped) {
       FLOG_AS(ERROR, "operator()") << "redis_client_ disconnected from " << host << ":" << port;
     } else {
@@ -56,11 +56,11 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
       FLOG_AS(INFO, "operator()") << "successful authentication";
     }
   };
+  catch_up_due_ = false;  // nothing fell behind before the first connection
   std::string error;
   if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
     FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
-  catch_up_due_ = false;  // nothing fell behind before the first connection
 }
 
 void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
@@ -70,10 +70,22 @@ void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
   post_ = std::move(post);
 }
 
-void CRedisWrapper::OnConnected() {
-  catch_up_due_ = true;
-  std::lock_guard<std::mutex> lock(catch_up_mu_);
-  if (post_) post_([this] { CatchUpIfDue(); });
+void CRedisWrapper::OnStateChanged(redis::ConnectState state) {
+  switch (state) {
+    case redis::ConnectState::kDropped:
+    case redis::ConnectState::kFailed:
+    case redis::ConnectState::kLookupFailed:
+      // Due from the moment Redis is lost, before a new link can carry any command.
+      catch_up_due_ = true;
+      break;
+    case redis::ConnectState::kOk: {
+      std::lock_guard<std::mutex> lock(catch_up_mu_);
+      if (post_) post_([this] { CatchUpIfDue(); });
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void CRedisWrapper::CatchUpIfDue() {
@@ -86,8 +98,10 @@ void CRedisWrapper::CatchUpIfDue() {
   if (!catch_up) return;
   // Its own commands come back through Run: they must not start it again.
   catching_up_ = true;
-  if (!catch_up()) catch_up_due_ = true;
+  const bool caught_up = catch_up();
   catching_up_ = false;
+  // One that ran with Redis away had nothing to write it with: it is for the link to come.
+  if (!caught_up || !redis_client_.IsConnected()) catch_up_due_ = true;
 }
 
 bool CRedisWrapper::Run(const char* method, const std::string& subject, redis::Command command,

@@ -46,7 +46,8 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // What must be put right before anything else is sent once Redis is back after a loss (the
   // records that fell behind while it was away). After every reconnection `catch_up` runs on
   // the event-loop thread before the next command of any method here, again before each one
-  // until it answers true (a server still loading its data refuses it at first); when `post`
+  // until it answers true with Redis there (a server still loading its data refuses it at
+  // first): it falls due when Redis is lost, before a new link can be used. When `post`
   // is given the reconnection also hands it a task that runs `catch_up` (from the connection's
   // thread: `post` must queue the task on the event loop), so that it runs even when no
   // command comes. Nulls clear both; call on the event loop.
@@ -101,11 +102,11 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
            const std::vector<std::string>& args, redis::Reply& reply);
 
  private:
-  // Runs the catch-up when a reconnection made it due and it is not running already; it stays
-  // due when it does not succeed.
+  // Runs the catch-up when a loss of Redis made it due and it is not running already; it stays
+  // due when it does not succeed, or ran while Redis was away.
   void CatchUpIfDue();
-  // Called from the connection's thread when a connection comes up.
-  void OnConnected();
+  // Called from the connection's thread at every change of the connection's state.
+  void OnStateChanged(redis::ConnectState state);
 
   // Sends `command` and waits for its reply within the bound. False, after the ERROR line
   // "<method>|<subject>exception:<why>", when there is no reply or it is an error.

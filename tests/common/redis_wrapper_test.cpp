@@ -14,6 +14,7 @@
 #include "support/private_redis_server.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
+#include "support/log_gate.h"
 #include "support/service_test.h"
 
 namespace {
@@ -323,41 +324,57 @@ TEST_F(RedisWrapperPrivateServerTest, StoppedAndRestartedServer) {
 
   ASSERT_TRUE(StartServer(&server));
   EXPECT_TRUE(Eventually([&] { return redis.sadd("s", "back", flag) == 0; }));
+  // An attempt sent while the link was being made may have added it with its answer late.
+  EXPECT_EQ(0, redis.sismember("s", "back", flag));
   EXPECT_TRUE(flag);
   EXPECT_EQ(2, log.Count(google::GLOG_INFO, "(INFO) operator()|successful authentication"));
 }
 
 // What fell behind during an outage goes first once Redis is back: after a reconnection the
 // catch-up runs before the next command (and again before each one until it gets through), or
-// as soon as the task posted for it runs. A restarted server may be reached once more while it
-// dies, so the tests count nothing that such a blink could repeat.
+// as soon as the task posted for it runs. Redis itself keeps the order it carried the commands
+// out in, a list each one appends to.
 TEST_F(RedisWrapperPrivateServerTest, TheCatchUpRunsBeforeAnythingElseAfterAReconnection) {
   testsupport::PrivateRedisServer server;
   if (!StartServer(&server)) GTEST_SKIP() << "no redis-server";
   CRedisWrapper redis;
   redis_cfg cfg = Config(server, "");
   redis.Init(cfg);
-  bool flag = false;
-  std::vector<std::string> order;
-  redis.SetCatchUp([&] {
-    // Its own commands do not start it again.
-    redis.sadd("order", "catch-up", flag);
-    order.push_back("catch-up");
-    return true;
-  });
-  ASSERT_EQ(0, redis.sadd("order", "first", flag));
-  order.push_back("first");
-  EXPECT_EQ((std::vector<std::string>{"first"}), order) << "nothing to catch up at the start";
+  auto append = [&](const std::string& what) {
+    redis::Reply reply;
+    return redis.eval("return redis.call('RPUSH', KEYS[1], ARGV[1])", {"order"}, {what},
+                      reply) == 0;
+  };
+  auto order = [&] {
+    Strings values;
+    redis.GetRedisClient()->Call({"LRANGE", "order", "0", "-1"}).AppendStrings(&values);
+    return values;
+  };
+  // Its own commands do not start it again.
+  redis.SetCatchUp([&] { return append("catch-up"); });
+  ASSERT_TRUE(append("first"));
+  EXPECT_EQ(Strings{"first"}, order()) << "nothing to catch up at the start";
 
-  server.Stop();
-  ASSERT_TRUE(StartServer(&server));
-  ASSERT_TRUE(Eventually([&] { return redis.sadd("order", "next", flag) == 0; }));
-  order.push_back("next");
-  ASSERT_EQ(0, redis.sadd("order", "after", flag));
-  order.push_back("after");
-  ASSERT_GE(order.size(), 4u);
-  EXPECT_EQ((std::vector<std::string>{"catch-up", "next", "after"}),
-            std::vector<std::string>(order.end() - 3, order.end()));
+  {
+    // The connection's thread stops before it links up again, and a command comes meanwhile:
+    // it waits for the link (its caller gives up) and goes out as soon as the link is made.
+    testsupport::LogGate before_the_link("redis_client_.connect status:1");
+    server.Stop();
+    ASSERT_TRUE(before_the_link.WaitUntilHeld());
+    ASSERT_TRUE(StartServer(&server));  // empty again
+    EXPECT_FALSE(append("sent while linking"));
+  }
+  ASSERT_TRUE(Eventually([&] { return append("after"); }));
+  // The catch-up that the waiting command started got no answer in time either, so it ran again
+  // before the next command.
+  const Strings carried_out = order();
+  const std::string seen = ::testing::PrintToString(carried_out);
+  ASSERT_GE(carried_out.size(), 2u) << seen;
+  EXPECT_EQ((Strings{"catch-up", "sent while linking"}),
+            Strings(carried_out.begin(), carried_out.begin() + 2))
+      << seen;
+  EXPECT_EQ((Strings{"catch-up", "after"}), Strings(carried_out.end() - 2, carried_out.end()))
+      << seen;
 
   // A catch-up that does not get through (a server still loading its data) is tried again
   // before each command until it does, and not after.
@@ -366,23 +383,19 @@ TEST_F(RedisWrapperPrivateServerTest, TheCatchUpRunsBeforeAnythingElseAfterAReco
   server.Stop();
   ASSERT_TRUE(StartServer(&server));
   ASSERT_TRUE(Eventually([&] { return redis.GetRedisClient()->IsConnected(); }));
-  ASSERT_TRUE(Eventually([&] { return redis.sadd("order", "one", flag) == 0 && tries >= 3; }));
+  ASSERT_TRUE(Eventually([&] { return append("one") && tries >= 3; }));
   const int settled = tries;
-  ASSERT_EQ(0, redis.sadd("order", "two", flag));
+  ASSERT_TRUE(append("two"));
   EXPECT_EQ(settled, tries);
 
   // With a place to post it, the catch-up needs no command to run.
   std::mutex mu;
   std::vector<std::function<void()>> posted;
-  redis.SetCatchUp(
-      [&] {
-        order.push_back("posted catch-up");
-        return true;
-      },
-      [&](std::function<void()> task) {
-        std::lock_guard<std::mutex> lock(mu);
-        posted.push_back(std::move(task));
-      });
+  redis.SetCatchUp([&] { return append("posted catch-up"); },
+                   [&](std::function<void()> task) {
+                     std::lock_guard<std::mutex> lock(mu);
+                     posted.push_back(std::move(task));
+                   });
   server.Stop();
   ASSERT_TRUE(StartServer(&server));
   ASSERT_TRUE(Eventually([&] {
@@ -395,7 +408,7 @@ TEST_F(RedisWrapperPrivateServerTest, TheCatchUpRunsBeforeAnythingElseAfterAReco
     tasks.swap(posted);
   }
   for (auto& task : tasks) task();
-  EXPECT_EQ("posted catch-up", order.back());
+  EXPECT_EQ(Strings{"posted catch-up"}, order());
 }
 
 TEST_F(RedisWrapperPrivateServerTest, ServerDownAtStartIsReachedLater) {
