@@ -27,8 +27,7 @@ void BigPineaRoom::WritePlayerRoomRows(PlayerRoomRow row) {
   for (const auto& [club, mids] : club_mid) {
     if (mids.count(row.mid) == 0) continue;
     row.club_id = club;
-    row.club_name = ClubNameOf(club);
-    Write(PlayerRoomStatement(PlayLogDb(), row));
+    WritePlayerRoomRow(PlayLogDb(), row);
   }
 }
 

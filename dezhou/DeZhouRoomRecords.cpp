@@ -245,9 +245,8 @@ void DeZhouRoom::LogPlayerRoomRows(PlayerRoomRow row) {
     const auto insured = club_insure.find(club_id);
     if (mids.count(row.mid) == 0 || insured == club_insure.end()) continue;
     row.club_id = club_id;
-    row.club_name = ClubNameOf(club_id);
     row.club_safe = insured->second.GetValue();
-    Write(PlayerRoomStatement(PlayLogDb(), row));
+    WritePlayerRoomRow(PlayLogDb(), row);
   }
 }
 

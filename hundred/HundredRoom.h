@@ -227,10 +227,9 @@ class HundredRoom : public GameRoom {
   // The banker's result: a system banker's profit split or loss paid by the reservoir, a
   // player banker's fee.
   void CalDealAmount();
-  // The system's gain of the round divided among the players' countries, one record each.
+  // The system's gain of the round divided among the players' countries as they stand now
+  // (read aside: the records follow later), one record each.
   void DivideSysProfitByCountry();
-  // One record of the system's gain in `country`; nothing for 0.
-  void LogSysProfitByCountry(const std::string& country, decimal_double profit);
   // Adds `change` to the stored jackpot (a debit only when the pool covers it) or reservoir
   // of `gold_type`: 0 when the row changed, -1 otherwise.
   static int UpdatePrizePool(decimal_double change, int gold_type);
@@ -476,7 +475,7 @@ class HundredRoom : public GameRoom {
   std::map<int, std::map<int, decimal_double>> last_post_bet;
   std::map<int, decimal_double> last_bet;
   PlayDiffCfg* play_cfg_ = nullptr;
-  std::map<std::string, decimal_double> diff_country_wins_;
+  std::map<int, decimal_double> sys_round_nets_;  // a system banker's round: mid -> his net
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
   // booked later is added to it there) and paid at the next settlement or the next start.
   std::map<int, fund_type> unpaid_;

@@ -244,7 +244,7 @@ void HundredRoom::GameClean() {
   player_prize_pos.clear();
   player_bet_pos.clear();
   player_max_cost.clear();
-  diff_country_wins_.clear();
+  sys_round_nets_.clear();
   for (auto it = table_->begin(); it != table_->end(); ++it) {
     PokerData* cards = it->poker_data_.get();
     if (cards == nullptr) continue;

@@ -25,6 +25,40 @@ namespace {
 
 constexpr int kFirstPrizeRanking = 18;  // four of a kind
 
+// Where a round's system gain is recorded, as the room stood at its settlement.
+struct SysGainPlace {
+  int club_id;
+  int game_count;
+  int game_id;
+  int room_id;
+  int gold_type;
+  std::string app_db;
+};
+
+// One record of the system's gain in `country`; nothing for 0.
+void LogSysProfitByCountry(const SysGainPlace& place, const std::string& country,
+                           decimal_double profit) {
+  if (profit == decimal_double(0)) return;
+  const std::string room = std::to_string(place.room_id);
+  if (place.gold_type == GameRoom::emGt_Fund) {
+    if (place.app_db.empty()) {
+      FLOG(ERROR) << "no application log database, system gain not recorded:" << profit;
+      return;
+    }
+    const std::string quoted_country = EscapeString(country);
+    Tracer::getInstance()->WriteLog(Sprintf(
+        "insert into `%s`.`gold_log`(`club_id`,`mid`,`change`,`after_gold`,`type`,`game_count`,"
+        "`game_id`,`param`,`country`) values(%d, %d, %.1lf, %.1lf, %d, %d, %d, '%s', '%s');",
+        place.app_db.c_str(), place.club_id, 0, profit.GetValue(), 0.0,
+        Tracer::emHundredSysGain, place.game_count, place.game_id, room.c_str(),
+        quoted_country.c_str()));
+  } else if (place.gold_type == GameRoom::emGt_Gold) {
+    const int whole = static_cast<int>(profit.GetValue());
+    Player::insert_card_log_(place.club_id, 0, whole, 0, whole, place.game_count,
+                             Tracer::emHundredSysGain, room, std::to_string(place.club_id));
+  }
+}
+
 }  // namespace
 
 void HundredRoom::SettleRound() {
@@ -100,7 +134,7 @@ void HundredRoom::CalBetAmount() {
 
   for (const auto& [mid, stake] : player_bet) {
     const decimal_double net = ValueOr0(player_win, mid) - stake;
-    if (dealer_ == emDlt_SysDealer) diff_country_wins_[PlayerCountries::Of(mid)] += net;
+    if (dealer_ == emDlt_SysDealer) sys_round_nets_[mid] += net;
     if (net < decimal_double(0)) one_game_loser_lost_[mid] = {net, 0};
   }
 }
@@ -316,32 +350,24 @@ void HundredRoom::CheckRoundConserved(const PoolLevels& before) {
 }
 
 void HundredRoom::DivideSysProfitByCountry() {
-  if (diff_country_wins_.empty() || !(sys_gain > decimal_double(0))) return;
-  for (const auto& [country, share] : SplitHundredGainByCountry(diff_country_wins_, sys_gain)) {
-    LogSysProfitByCountry(country, share);
-  }
-}
-
-void HundredRoom::LogSysProfitByCountry(const std::string& country, decimal_double profit) {
-  if (profit == decimal_double(0)) return;
-  const std::string room = std::to_string(GetID());
-  if (gold_type_ == emGt_Fund) {
-    const std::string& app_db = PlayTypeCfgReader::getInstance()->GetAppLogDbByType();
-    if (app_db.empty()) {
-      FLOG(ERROR) << "no application log database, system gain not recorded:" << profit;
-      return;
-    }
-    const std::string quoted_country = EscapeString(country);
-    Tracer::getInstance()->WriteLog(Sprintf(
-        "insert into `%s`.`gold_log`(`club_id`,`mid`,`change`,`after_gold`,`type`,`game_count`,"
-        "`game_id`,`param`,`country`) values(%d, %d, %.1lf, %.1lf, %d, %d, %d, '%s', '%s');",
-        app_db.c_str(), GetClubID(), 0, profit.GetValue(), 0.0, Tracer::emHundredSysGain,
-        game_count_, GetCommPlayType()->m_gameid(), room.c_str(), quoted_country.c_str()));
-  } else if (gold_type_ == emGt_Gold) {
-    const int whole = static_cast<int>(profit.GetValue());
-    Player::insert_card_log_(GetClubID(), 0, whole, 0, whole, game_count_,
-                             Tracer::emHundredSysGain, room, std::to_string(GetClubID()));
-  }
+  if (sys_round_nets_.empty() || !(sys_gain > decimal_double(0))) return;
+  const SysGainPlace place{GetClubID(),
+                           game_count_,
+                           GetCommPlayType()->m_gameid(),
+                           GetID(),
+                           gold_type_,
+                           PlayTypeCfgReader::getInstance()->GetAppLogDbByType()};
+  std::vector<int> mids;
+  for (const auto& [mid, net] : sys_round_nets_) mids.push_back(mid);
+  PlayerCountries::ReadAside(
+      std::move(mids), [place, nets = sys_round_nets_,
+                        gain = sys_gain](const PlayerCountries::Countries& countries) {
+        std::map<std::string, fund_type> by_country;
+        for (const auto& [mid, net] : nets) by_country[countries.at(mid)] += net;
+        for (const auto& [country, share] : SplitHundredGainByCountry(by_country, gain)) {
+          LogSysProfitByCountry(place, country, share);
+        }
+      });
 }
 
 bool HundredRoom::ReadJackpot(decimal_double* pool) {

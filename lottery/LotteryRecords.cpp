@@ -10,6 +10,8 @@
 #include "Common/trans.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
+#include "src/KnownFunds.h"
+#include "src/PlayerCountries.h"
 
 namespace {
 
@@ -193,35 +195,67 @@ void LotteryRoom::LogCardTypePay(int mid, int card_type, fund_type bet, fund_typ
                 pay.GetValue()));
 }
 
-void LotteryRoom::LogServiceFee(const LotteryPlayerPtr& player, fund_type fee,
-                                const std::string& country) {
+void LotteryRoom::LogServiceFee(const LotteryPlayerPtr& player, fund_type fee, int bettor) {
   if (fee == 0) return;
-  Write(Sprintf("insert into %s(`club_id`, `mid`, `change`, `after_gold`, `type`, `game_count`, "
-                "`game_id`, `param`, `param2`, `rate`, `country`) values(%d, %d, %.1lf, %.1lf, "
-                "%d, %d, %d, '%s', '%s', '%s', '%s');",
-                Table(AppDB(), "gold_log").c_str(), caff_id_, player->IsReal() ? player->GetID() : 0,
-                (fee > 0 ? -fee : fee).GetValue(), player->GetChip(false).GetValue(),
-                Tracer::emRecordCost, game_count_, playtype_.m_comm().m_gameid(),
-                std::to_string(room_id_).c_str(), std::to_string(player->get_agent_id()).c_str(),
-                player->get_agent_profit_rate().c_str(), EscapeString(country).c_str()));
+  const std::string table = Table(AppDB(), "gold_log");
+  const int mid = player->IsReal() ? player->GetID() : 0;
+  const fund_type change = fee > 0 ? -fee : fee;
+  const int count = game_count_;
+  const int game_id = playtype_.m_comm().m_gameid();
+  const int club = caff_id_;
+  const std::string room = std::to_string(room_id_);
+  const std::string agent = std::to_string(player->get_agent_id());
+  const std::string rate = player->get_agent_profit_rate();
+  WriteGoldLine(player, bettor, [=](fund_type held, const std::string& country) {
+    return Sprintf("insert into %s(`club_id`, `mid`, `change`, `after_gold`, `type`, "
+                   "`game_count`, `game_id`, `param`, `param2`, `rate`, `country`) values(%d, "
+                   "%d, %.1lf, %.1lf, %d, %d, %d, '%s', '%s', '%s', '%s');",
+                   table.c_str(), club, mid, change.GetValue(), held.GetValue(),
+                   Tracer::emRecordCost, count, game_id, room.c_str(), agent.c_str(),
+                   rate.c_str(), EscapeString(country).c_str());
+  });
 }
 
-void LotteryRoom::LogDealerPay(int mid, fund_type pay, const std::string& country) {
-  LogDealerGold(mid, pay, Tracer::emLotterySysPay, country);
+void LotteryRoom::LogDealerPay(int mid, fund_type pay) {
+  LogDealerGold(mid, pay, Tracer::emLotterySysPay);
 }
 
-void LotteryRoom::LogDealerWin(int mid, fund_type win, const std::string& country) {
-  LogDealerGold(mid, win, Tracer::emLotterySysGain, country);
+void LotteryRoom::LogDealerWin(int mid, fund_type win) {
+  LogDealerGold(mid, win, Tracer::emLotterySysGain);
 }
 
-void LotteryRoom::LogDealerGold(int mid, fund_type amount, int type, const std::string& country) {
+void LotteryRoom::LogDealerGold(int mid, fund_type amount, int type) {
   if (amount == 0 || dealers_.empty()) return;
   const LotteryPlayerPtr& banker = dealers_.front();
-  Write(Sprintf("insert into %s(`club_id`, `mid`, `change`, `after_gold`, `type`, `game_count`, "
-                "`game_id`, `param`, `param2`, `country`) values(%d, %d, %.1lf, %.1lf, %d, %d, "
-                "%d, '%s', '%s', '%s');",
-                Table(AppDB(), "gold_log").c_str(), caff_id_, banker->IsReal() ? banker->GetID() : 0,
-                amount.GetValue(), ShownChips(banker).GetValue(), type, game_count_,
-                playtype_.m_comm().m_gameid(), std::to_string(room_id_).c_str(),
-                std::to_string(mid).c_str(), EscapeString(country).c_str()));
+  const std::string table = Table(AppDB(), "gold_log");
+  const int banker_mid = banker->IsReal() ? banker->GetID() : 0;
+  const int count = game_count_;
+  const int game_id = playtype_.m_comm().m_gameid();
+  const int club = caff_id_;
+  const std::string room = std::to_string(room_id_);
+  WriteGoldLine(banker, mid, [=](fund_type held, const std::string& country) {
+    return Sprintf("insert into %s(`club_id`, `mid`, `change`, `after_gold`, `type`, "
+                   "`game_count`, `game_id`, `param`, `param2`, `country`) values(%d, %d, "
+                   "%.1lf, %.1lf, %d, %d, %d, '%s', '%s', '%s');",
+                   table.c_str(), club, banker_mid, amount.GetValue(), held.GetValue(), type,
+                   count, game_id, room.c_str(), std::to_string(mid).c_str(),
+                   EscapeString(country).c_str());
+  });
+}
+
+void LotteryRoom::WriteGoldLine(
+    const LotteryPlayerPtr& player, int bettor,
+    std::function<std::string(fund_type held, const std::string& country)> statement) {
+  // A real banker's chips are the cover parked for his round besides what his fund holds.
+  const fund_type parked = ParkedCover(player);
+  auto send = [bettor, statement, parked](fund_type fund) {
+    PlayerCountries::Send(bettor, [held = parked + fund, statement](const std::string& country) {
+      return statement(held, country);
+    });
+  };
+  if (player->IsReal()) {
+    KnownFunds::Record(player->GetID(), caff_id_, send);
+  } else {
+    send(player->GetChip(false));
+  }
 }

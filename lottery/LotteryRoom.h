@@ -10,6 +10,7 @@
 // A bracket is skipped when the street before it leaves nothing to bet on.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -146,6 +147,9 @@ class LotteryRoom {
   fund_type BankerStake();
   // The chips shown for `player`: the cover while he banks a round, else his chips.
   fund_type ShownChips(const LotteryPlayerPtr& player);
+  // The cover `player` has parked as the real banker of the round under way; 0 for anybody
+  // else.
+  fund_type ParkedCover(const LotteryPlayerPtr& player) const;
 
   // ---- Player requests, bets and pots ----
   int RemainingTime();
@@ -201,12 +205,21 @@ class LotteryRoom {
   void LogRecord();
   void LogGame();
   void LogCardTypePay(int mid, int card_type, fund_type bet, fund_type pay);
-  void LogServiceFee(const LotteryPlayerPtr& player, fund_type fee, const std::string& country);
-  // The banker's gold-log lines of what he paid bettor `mid` and won from him (`country` is
-  // the bettor's).
-  void LogDealerPay(int mid, fund_type pay, const std::string& country);
-  void LogDealerWin(int mid, fund_type win, const std::string& country);
-  void LogDealerGold(int mid, fund_type amount, int type, const std::string& country);
+  // The gold-log line of a fee share `player` paid on bettor `bettor`'s result (the line
+  // carries the bettor's country).
+  void LogServiceFee(const LotteryPlayerPtr& player, fund_type fee, int bettor);
+  // The banker's gold-log lines of what he paid bettor `mid` and won from him (with the
+  // bettor's country).
+  void LogDealerPay(int mid, fund_type pay);
+  void LogDealerWin(int mid, fund_type win);
+  void LogDealerGold(int mid, fund_type amount, int type);
+  // Sends the gold-log line `statement` makes of what `player` holds after the booking and of
+  // bettor `bettor`'s country: a real player's fund as his last move left it (a booking
+  // moves no fund) with the cover he has parked as the round's banker, a persona's chips held
+  // in memory; the country as it stands in Redis.
+  void WriteGoldLine(const LotteryPlayerPtr& player, int bettor,
+                     std::function<std::string(fund_type held, const std::string& country)>
+                         statement);
 
   LotteryMgr& mgr_;
   fund_type player_service_rate_ = 5;

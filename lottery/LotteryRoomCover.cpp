@@ -57,10 +57,15 @@ fund_type LotteryRoom::BankerStake() {
   return banker->IsReal() ? banker_cover_ : banker->GetChip(true);
 }
 
-fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
+fund_type LotteryRoom::ParkedCover(const LotteryPlayerPtr& player) const {
   const bool covering = !dealers_.empty() && dealers_.front()->GetID() == player->GetID() &&
                         player->IsReal() && banker_cover_ > 0;
-  return covering ? banker_cover_ : player->GetChip(true);
+  return covering ? banker_cover_ : fund_type(0);
+}
+
+fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
+  const fund_type parked = ParkedCover(player);
+  return parked > 0 ? parked : player->GetChip(true);
 }
 
 bool LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {

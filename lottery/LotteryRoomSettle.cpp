@@ -13,7 +13,6 @@
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
 #include "src/FundRecords.h"
-#include "src/PlayerCountries.h"
 
 namespace {
 
@@ -68,16 +67,15 @@ bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
   auto found = bet_players_.find(b.mid);
   if (found == bet_players_.end()) return false;
   const LotteryPlayerPtr& player = found->second;
-  const std::string country = PlayerCountries::Of(b.mid);
   if (b.net > 0) {
-    LogServiceFee(player, b.fee_to_bettor, country);
-    LogServiceFee(banker, b.fee_to_banker, country);
+    LogServiceFee(player, b.fee_to_bettor, b.mid);
+    LogServiceFee(banker, b.fee_to_banker, b.mid);
   } else if (b.net < 0) {
-    LogServiceFee(banker, b.fee_to_banker, country);
-    LogServiceFee(player, b.fee_to_bettor, country);
+    LogServiceFee(banker, b.fee_to_banker, b.mid);
+    LogServiceFee(player, b.fee_to_bettor, b.mid);
   }
-  LogDealerPay(b.mid, b.Pay(), country);
-  LogDealerWin(b.mid, b.banker_result, country);
+  LogDealerPay(b.mid, b.Pay());
+  LogDealerWin(b.mid, b.banker_result);
   const bool paid = PayStakeRecordBack(player, b.returned);
   if (!paid) {
     // The fund record claims the return instead, so the next start pays it.

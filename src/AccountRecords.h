@@ -6,7 +6,7 @@
 #include "src/AccountStore.h"
 
 // A gold_log record of the club-fund change `c`, with `after_gold` as the fund after it and
-// the player's country from Redis.
+// the player's country as Redis holds it when the record goes out (PlayerCountries::Send).
 void WriteGoldLog(const FundChange& c, fund_type after_gold);
 
 // A card_log record of the gold change `c` (the full form when c.full_record), with

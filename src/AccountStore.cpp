@@ -10,11 +10,16 @@
 #include "Common/trans.h"
 #include "db/DataLayer.h"
 #include "src/AccountRecords.h"
+#include "src/KnownFunds.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"
 
 namespace {
+
+std::string ClubNameQuery(int club_id) {
+  return Sprintf("select `club_name` from `club` where `club_id`=%d;", club_id);
+}
 
 std::string ClubFundQuery(int mid, int club_id) {
   return Sprintf("select `club_fund` from `club_members` where `mid`=%d and `club_id` = %d;", mid,
@@ -38,20 +43,20 @@ class RealAccountStore : public AccountStore {
   fund_type GetClubFund(int mid, int club_id) override {
     auto rows = DataLayer::getInstance()->Query(ClubFundQuery(mid, club_id));
     if (rows == nullptr || rows->RowCount() != 1) return 0;
-    return rows->GetItemDouble(0, "club_fund");
+    const fund_type fund = rows->GetItemDouble(0, "club_fund");
+    KnownFunds::Read(mid, club_id, fund);
+    return fund;
   }
 
-  void ReadClubFundAside(int mid, int club_id, std::function<void(fund_type)> then) override {
+  void ReadClubFundAside(int mid, int club_id,
+                         std::function<void(bool read, fund_type fund)> then) override {
     RecordWorker::Get().Post("club_fund", [mid, club_id, then](Database& db) {
       RecordWorker::Result result;
       std::unique_ptr<IQueryResult> rows(db.PQuery(ClubFundQuery(mid, club_id)));
-      fund_type fund = 0;
-      if (rows == nullptr) {
-        result.error = db.GetLastError();
-      } else if (rows->RowCount() == 1) {
-        fund = rows->GetItemDouble(0, "club_fund");
-      }
-      result.then = [then, fund] { then(fund); };
+      const bool read = rows != nullptr && rows->RowCount() == 1;
+      const fund_type fund = read ? fund_type(rows->GetItemDouble(0, "club_fund")) : fund_type(0);
+      if (rows == nullptr) result.error = db.GetLastError();
+      result.then = [then, read, fund] { then(read, fund); };
       return result;
     });
   }
@@ -70,10 +75,14 @@ class RealAccountStore : public AccountStore {
         "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; select "
         "ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
         c.change.GetValue(), c.club_id, c.mid, c.change.GetValue()));
-    if (rows == nullptr || rows->RowCount() != 1 || rows->GetItemLong(0, "changed") <= 0) {
+    if (rows == nullptr) {
+      // The change may have been made: what the fund holds is found out by the next reading.
+      KnownFunds::Forget(c.mid, c.club_id);
       return -1;
     }
+    if (rows->RowCount() != 1 || rows->GetItemLong(0, "changed") <= 0) return -1;
     *after = fund_type(rows->GetItemDouble(0, "club_fund"));
+    KnownFunds::Changed(c.mid, c.club_id, c.change, *after);
     WriteGoldLog(c, *after);
     return 0;
   }
@@ -143,10 +152,24 @@ class RealAccountStore : public AccountStore {
   }
 
   std::string GetClubName(int club_id) override {
-    auto rows = DataLayer::getInstance()->Query(
-        Sprintf("select `club_name` from `club` where `club_id`=%d;", club_id));
+    auto rows = DataLayer::getInstance()->Query(ClubNameQuery(club_id));
     if (rows == nullptr || rows->RowCount() != 1) return "";
     return rows->GetItemString(0, "club_name");
+  }
+
+  void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) override {
+    RecordWorker::Get().Post("club_name", [club_id, then](Database& db) {
+      RecordWorker::Result result;
+      std::unique_ptr<IQueryResult> rows(db.PQuery(ClubNameQuery(club_id)));
+      std::string name;
+      if (rows == nullptr) {
+        result.error = db.GetLastError();
+      } else if (rows->RowCount() == 1) {
+        name = rows->GetItemString(0, "club_name");
+      }
+      result.then = [then, name] { then(name); };
+      return result;
+    });
   }
 };
 

@@ -10,7 +10,7 @@
 // Tracer) is installed by default; a test installs its own to record the calls or make them
 // fail, and puts the previous one back when done.
 //
-// Every operation runs on the event-loop thread; only ReadClubFundAside answers later.
+// Every operation runs on the event-loop thread; only the ...Aside reads answer later.
 // The rooms write fund records through FundRecords, which checks every write and keeps what
 // Redis refused.
 
@@ -86,15 +86,19 @@ class AccountStore {
 
   // The member's fund in the club; 0 when the member is unknown or the read fails.
   virtual fund_type GetClubFund(int mid, int club_id) = 0;
-  // Calls `then` with GetClubFund's answer. The real store reads it on the record worker, so
-  // that `then` runs later, on the event loop, and no table waits for it: for records that
-  // report the fund and decide nothing. This one calls `then` at once.
-  virtual void ReadClubFundAside(int mid, int club_id, std::function<void(fund_type)> then) {
-    then(GetClubFund(mid, club_id));
+  // Calls `then` with the member's fund in the club, or with `read` false when it was not read
+  // (no such member, or no answer): for records, which must not state a value nobody read.
+  // The real store reads it on the record worker, so that `then` runs later, on the event
+  // loop, and no table waits for it. This one calls `then` at once.
+  virtual void ReadClubFundAside(int mid, int club_id,
+                                 std::function<void(bool read, fund_type fund)> then) {
+    then(true, GetClubFund(mid, club_id));
   }
 
   // Adds `c.change` to the member's fund, never taking it below zero, and sends the gold_log
-  // record. A change of 0 touches nothing and answers 0 with `*after` = c.club_fund.
+  // record; an applied change tells KnownFunds the fund it left before its record goes, and
+  // one whose outcome is unknown makes KnownFunds forget the fund. A change of 0 touches
+  // nothing and answers 0 with `*after` = c.club_fund.
   // 0 with `*after` = the fund after the change, or -1 when nothing changed (no such member,
   // a fund too short for the debit, a failed statement; a link lost while the commit was on
   // its way is logged with the statement, as its outcome is unknown). One round trip.
@@ -127,6 +131,12 @@ class AccountStore {
 
   // The club's name; empty when there is not exactly one such club.
   virtual std::string GetClubName(int club_id) = 0;
+  // Calls `then` with GetClubName's answer as it stands. The real store reads it on the record
+  // worker, so that `then` runs later, on the event loop, and no table waits for it: for
+  // records that show the name and decide nothing. This one calls `then` at once.
+  virtual void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) {
+    then(GetClubName(club_id));
+  }
 
   // The key of a fund record: "PLAYINY_FUND:<server id>:<club>:<player>:<gold type>".
   static std::string TableFundKey(int club_id, int mid, int gold_type);

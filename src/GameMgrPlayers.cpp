@@ -9,6 +9,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/KnownFunds.h"
 #include "src/PlayerCountries.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
@@ -53,8 +54,6 @@ PlayerInterface* GameMgr::NewPlayerByMid(int mid, int& err) {
       return nullptr;
     }
   }
-  // A new session may bring a changed profile: the country is read afresh when a record needs it.
-  PlayerCountries::Forget(mid);
   err = player->Serialize(true);
   if (err != 0) {
     // A player that was known may still sit in a room: only a new one is dropped.
@@ -216,7 +215,9 @@ void GameMgr::RemovePlayer(PlayerInterface* player) {
   const uid_type mid = player->GetUID();
   NotifyGateway_ClientBridgeGameServer(proto::NotifyLeaveGameServer, mid);
   player->Serialize(false);
+  // What his session knew for his records goes with it.
   PlayerCountries::Forget(static_cast<int>(mid));
+  KnownFunds::ForgetPlayer(static_cast<int>(mid));
   if (!IsRobot(player)) players_.erase(mid);
   player->Destroy();
 }

@@ -30,6 +30,7 @@
 #include "src/RoomLimits.h"
 
 struct HandLogRow;
+struct PlayerRoomRow;
 struct RoomLogRow;
 
 namespace proto_dezhou {
@@ -326,10 +327,6 @@ class GameRoom : public GameRoomBase {
   std::string GetLeagueName() override { return league_name_; }
   void SetClubName(std::string& name) override { club_name_ = name; }
   std::string GetClubName() override { return club_name_; }
-  // The name of a club whose players play here, for the session's records: read once per
-  // session (a club renamed meanwhile keeps its old name in this session's rows); "" when
-  // there is not exactly one such club, which is read again next time.
-  std::string ClubNameOf(int club_id);
   std::set<int> GetMids() override { return mids_; }
   void SetClubAuto(std::string& sign) override { club_auto_sign_ = sign; }
   std::string GetClubAuto() override { return club_auto_sign_; }
@@ -435,6 +432,10 @@ class GameRoom : public GameRoomBase {
   // the desk, the hand's number, the game, the room number, the hand's length and the creator.
   // The text, replay, brief and robot mark are the room's to add.
   HandLogRow HandLogRowOf(const std::set<int>& dealt_in);
+  // Sends a player's row of the session for row.club_id with the club's name as it stands
+  // when the row is written (read aside: no table waits for it; "" for no club, or when there
+  // is not exactly one such club), into the play-log database `play_log_db`.
+  void WritePlayerRoomRow(const std::string& play_log_db, PlayerRoomRow row);
 
   // Every room's opening, told: the club's name looked up when the room has none, then
   // CREATE_ROOM raised.
@@ -506,7 +507,6 @@ class GameRoom : public GameRoomBase {
   // The stored hands of this session whose text replay the room served: the only ones it lets
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
-  std::map<int, std::string> club_names_;  // ClubNameOf's, for the session
   std::vector<std::function<void()>> settled_money_;  // PayAfterRecords', until PaySettledMoney
 
   // ---- what the table holds of its players ----

@@ -82,16 +82,6 @@ void GameRoom::ClearSessionData() {
   leave_fond_mids_.clear();
   leave_win_fond_mids.clear();
   served_videos_.clear();
-  club_names_.clear();
-}
-
-std::string GameRoom::ClubNameOf(int club_id) {
-  if (club_id <= 0) return "";  // a player who plays for no club: there is nothing to read
-  const auto known = club_names_.find(club_id);
-  if (known != club_names_.end()) return known->second;
-  std::string name = Player::get_club_name(club_id);
-  if (!name.empty()) club_names_.emplace(club_id, name);
-  return name;
 }
 
 void GameRoom::DismissSucc() {

@@ -1,9 +1,8 @@
 // Service-fee rows of the club's accounting: the winners' part and the losers' split.
 
-#include "Common/Tracer.h"
 #include "Common/func_log.h"
-#include "src/AccountStore.h"
 #include "src/GameRoom.h"
+#include "src/KnownFunds.h"
 #include "src/Player.h"
 #include "src/PlayerCountries.h"
 #include "src/RoomRecords.h"
@@ -12,12 +11,16 @@ namespace {
 
 constexpr int kHundredGame = 26;
 
-// The row reports the player's fund as it stands, read aside: no table waits for a record.
-void WriteFeeRowWithFund(ServiceFeeRow row) {
-  AccountStore::Get().ReadClubFundAside(row.mid, row.club_id, [row](fund_type fund) mutable {
-    row.after_gold = fund;
-    const std::string sql = ServiceFeeStatement(row);
-    if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+// A fee is taken from the chips: the row states the player's fund as his last move left it,
+// and his country as it stands when the row goes out. No table waits for either.
+void WriteFeeRowWithFund(const ServiceFeeRow& row) {
+  KnownFunds::Record(row.mid, row.club_id, [row](fund_type fund) {
+    PlayerCountries::Send(row.mid, [row, fund](const std::string& country) {
+      ServiceFeeRow stated = row;
+      stated.after_gold = fund;
+      stated.country = country;
+      return ServiceFeeStatement(stated);
+    });
   });
 }
 
@@ -42,7 +45,6 @@ int GameRoom::LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee
   row.agent_id = player->get_agent_id();
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             player->get_agent_profit_rate());
-  row.country = PlayerCountries::Of(row.mid);
   WriteFeeRowWithFund(row);
   return 0;
 }
@@ -62,7 +64,6 @@ int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_typ
   row.agent_id = Player::get_agent_id_v2(leaver_mid);
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             Player::get_agent_profit_rate(leaver_mid, row.agent_id));
-  row.country = PlayerCountries::Of(leaver_mid);
   WriteFeeRowWithFund(row);
   return 0;
 }

@@ -1,5 +1,7 @@
 // The rows of the play log every room fills alike; what a game shows of a hand is its own.
 
+#include "Common/Tracer.h"
+#include "src/AccountStore.h"
 #include "src/GameRoom.h"
 #include "src/PlayLogRecords.h"
 
@@ -27,4 +29,18 @@ HandLogRow GameRoom::HandLogRowOf(const std::set<int>& dealt_in) {
   row.time_len = static_cast<int>(Now() - game_start_time_);
   row.creater_mid = static_cast<uint32_t>(creater_mid_);
   return row;
+}
+
+void GameRoom::WritePlayerRoomRow(const std::string& play_log_db, PlayerRoomRow row) {
+  auto write = [play_log_db, row](const std::string& club_name) mutable {
+    row.club_name = club_name;
+    const std::string sql = PlayerRoomStatement(play_log_db, row);
+    if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+  };
+  if (row.club_id <= 0) {
+    write("");  // a player who plays for no club: there is no name to read
+    return;
+  }
+  // A club may be renamed during the session: each row shows the name it has when written.
+  AccountStore::Get().ReadClubNameAside(row.club_id, write);
 }

@@ -1,31 +1,72 @@
 #include "src/PlayerCountries.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "Common/RedisPipeline.h"
 #include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
 #include "Common/func_log.h"
+#include "src/RecordWorker.h"
 
-std::unordered_map<int, PlayerCountries::Entry>& PlayerCountries::Entries() {
-  static std::unordered_map<int, Entry> entries;
-  return entries;
+std::unordered_map<int, std::string>& PlayerCountries::LastRead() {
+  static std::unordered_map<int, std::string> last_read;
+  return last_read;
 }
 
-std::string PlayerCountries::Of(int mid) {
-  const auto now = std::chrono::steady_clock::now();
-  auto& entries = Entries();
-  const auto found = entries.find(mid);
-  if (found != entries.end() && now - found->second.read_at < kMaxAge) {
-    return found->second.country;
-  }
-  const std::string key = CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid);
-  const redis::Reply reply =
-      CRedisWrapper::getInstance()->GetRedisClient()->Call({"HGET", key, "parent_country"});
-  // A null reply is a player without a country, which is worth keeping as well.
-  if (!reply.IsString() && !reply.IsNull()) {
-    FLOG_AS(ERROR, "hget") << "key:" << key << ",exception:" << reply.AsString();
-    return "";
-  }
-  const std::string country = reply.IsString() ? reply.AsString() : "";
-  entries[mid] = Entry{country, now};
-  return country;
+void PlayerCountries::ReadAside(std::vector<int> mids, std::function<void(const Countries&)> then) {
+  RecordWorker::Get().PostWithoutDatabase("country", [mids = std::move(mids), then] {
+    // All of them in one round trip, on the worker's thread (the client takes commands from
+    // any thread).
+    RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());
+    for (int mid : mids) {
+      pipeline.Add({"HGET", CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid),
+                    "parent_country"});
+    }
+    pipeline.Run();
+    // A null reply is a player without a country; anything else but a text is no answer.
+    auto read = std::make_shared<std::map<int, std::optional<std::string>>>();
+    std::string error;
+    for (size_t n = 0; n < mids.size(); ++n) {
+      const redis::Reply& reply = pipeline.ReplyOf(n);
+      if (reply.IsString() || reply.IsNull()) {
+        (*read)[mids[n]] = reply.IsString() ? reply.AsString() : "";
+      } else {
+        (*read)[mids[n]] = std::nullopt;
+        error = reply.AsString();
+      }
+    }
+    RecordWorker::Result result;
+    result.then = [read, error, then] {
+      Countries countries;
+      for (const auto& [mid, country] : *read) {
+        if (country.has_value()) {
+          LastRead()[mid] = *country;
+          countries[mid] = *country;
+          continue;
+        }
+        const auto last = LastRead().find(mid);
+        if (last != LastRead().end()) {
+          countries[mid] = last->second;
+        } else {
+          FLOG_AS(ERROR, "hget") << "key:" << CRedisWrapper::kKey_UserBasicInfo << mid
+                                 << ",exception:" << error << ", record without a country";
+          countries[mid] = "";
+        }
+      }
+      then(countries);
+    };
+    return result;
+  });
 }
 
-void PlayerCountries::Forget(int mid) { Entries().erase(mid); }
+void PlayerCountries::Send(int mid,
+                           std::function<std::string(const std::string& country)> statement) {
+  ReadAside({mid}, [mid, statement](const Countries& countries) {
+    const std::string sql = statement(countries.at(mid));
+    if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+  });
+}
+
+void PlayerCountries::Forget(int mid) { LastRead().erase(mid); }

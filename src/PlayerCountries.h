@@ -1,31 +1,34 @@
 #pragma once
 // The players' countries as the money records carry them (field "parent_country" of the
-// Redis hash "web_user_basic_info_<mid>"), read once per session of the player instead of
-// once per record. The web site may change the field at any time; a record made meanwhile
-// shows the country the session started with. An entry is renewed when the player's session
-// starts again or ends, and in any case once it is kMaxAge old (a player who left the server
-// has no session to end it).
+// Redis hash "web_user_basic_info_<mid>"). The web site may change the field at any time, so
+// a record reads it as it is made: on the record worker, which hands the countries back to the
+// event loop in the order the records were made, so that no table waits for them and a
+// player's records keep the order of his moves. When Redis gives no answer the country last
+// read for the player in his session stands in (and an ERROR line says so when there is none).
+//
+//   PlayerCountries::Send(mid, [=](const std::string& country) { return Statement(..., country); });
 //
 // For the event-loop thread.
 
-#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class PlayerCountries {
  public:
-  static constexpr std::chrono::minutes kMaxAge{30};
+  using Countries = std::map<int, std::string>;  // mid -> country ("" when he has none)
 
-  // The player's country: the cached one, else read from Redis; "" when the player has none,
-  // or when Redis gave no answer (then nothing is cached, and the next call reads again).
-  static std::string Of(int mid);
-  // Drops the player's entry: his session starts or ends.
+  // Calls `then` on the event loop with the countries of `mids` as they stand in Redis now
+  // (at once when the record worker does not run).
+  static void ReadAside(std::vector<int> mids, std::function<void(const Countries&)> then);
+  // Hands the record `statement` makes of `mid`'s country to the logger service, in turn with
+  // the other records read aside; an empty statement is not sent.
+  static void Send(int mid, std::function<std::string(const std::string& country)> statement);
+  // Drops what was last read of the player: his session starts or ends.
   static void Forget(int mid);
 
  private:
-  struct Entry {
-    std::string country;
-    std::chrono::steady_clock::time_point read_at;
-  };
-  static std::unordered_map<int, Entry>& Entries();
+  static std::unordered_map<int, std::string>& LastRead();
 };

@@ -4,6 +4,7 @@
 #include "db/DataLayer.h"
 #include "src/AccountRecords.h"
 #include "src/FundRecords.h"
+#include "src/KnownFunds.h"
 #include "src/Player.h"
 
 namespace {
@@ -62,12 +63,12 @@ int Player::update_club_fund(fund_type change, int club_id, fund_type game_fund,
 int Player::insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
                             int game_count, int type, std::string& param, std::string&) {
   if (GetType() == ROBOT_TYPE) return 0;
-  // The record reports the fund as it stands, which nothing at the table waits for: it is read
-  // aside and the record sent when it comes (the player may be gone by then).
+  // The change was made at the table: the fund stands where his last move left it (the
+  // record may wait for it, and the player may be gone by then).
   const int mid = static_cast<int>(uid_);
   const std::string agent_id = std::to_string(agent_id_);
   const std::string rate = agent_profit_rate_;
-  AccountStore::Get().ReadClubFundAside(mid, club_id, [=](fund_type club_fund) {
+  KnownFunds::Record(mid, club_id, [=](fund_type club_fund) {
     insert_gold_log_(mid, change, club_id, club_fund, game_fund, game_id, game_count, type, param,
                      agent_id, rate);
   });

@@ -41,6 +41,14 @@ void RecordWorker::Post(const std::string& name, Job job) {
   wake_.notify_one();
 }
 
+void RecordWorker::PostWithoutDatabase(const std::string& name, std::function<Result()> job) {
+  if (!thread_.joinable()) {
+    Report(Done{name, job()});
+    return;
+  }
+  Post(name, [job](Database&) { return job(); });
+}
+
 void RecordWorker::Run() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
@@ -79,11 +87,16 @@ void RecordWorker::Report(const Done& done) {
 }
 
 void RecordWorker::Drain() {
-  if (thread_.joinable()) {
-    std::unique_lock<std::mutex> lock(mu_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !running_job_; });
+  for (;;) {
+    if (thread_.joinable()) {
+      std::unique_lock<std::mutex> lock(mu_);
+      idle_.wait(lock, [this] { return jobs_.empty() && !running_job_; });
+    }
+    Deliver();
+    // What a job handed back may have posted the next step of the same record.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (jobs_.empty() && done_.empty()) return;
   }
-  Deliver();
 }
 
 void RecordWorker::Stop() {

@@ -53,8 +53,11 @@ class RecordWorker {
   bool Start(boost::asio::io_service& loop, std::unique_ptr<Database> db);
   // Queues `job`, called `name` in a failure report.
   void Post(const std::string& name, Job job);
+  // Queues a job that needs no database connection (it reads Redis, say): in turn with the
+  // others, and at once, even without a data-layer connection, while the worker is synchronous.
+  void PostWithoutDatabase(const std::string& name, std::function<Result()> job);
   // Waits until every job posted so far has run, then runs what they handed back that has
-  // not run yet, in order.
+  // not run yet, in order; again while that posted more jobs.
   void Drain();
   // Drains, then ends the thread; the worker is synchronous again.
   void Stop();

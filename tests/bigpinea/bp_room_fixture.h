@@ -54,8 +54,7 @@ class BpRoom : public BigPineaRoom {
   using BigPineaRoom::OnPrereadyTimeout;
   using BigPineaRoom::round_mids;
   using BigPineaRoom::SettleRound;
-  // The start of a hand, and the session's cache of club names.
-  using BigPineaRoom::ClubNameOf;
+  // The start of a hand.
   using BigPineaRoom::NotifyStartGame;
 
   int GameCount() const { return game_count_; }

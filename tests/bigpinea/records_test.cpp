@@ -106,5 +106,24 @@ TEST_F(RecordsTest, APlayerWhoPlayedForTwoClubsGetsARowForEach) {
   EXPECT_EQ("", logger_.Failures());
 }
 
+TEST_F(RecordsTest, AClubRenamedDuringTheSessionShowsItsNewNameInTheNextRows) {
+  BpRoom* room = OwnRoom(4, "renamed");
+  ledger_.SetClubName(kClub, "before");
+  FakePlayer* player = Player(2001);
+  Enter(player, room);
+  player->set_normal_game(true);
+  room->club_mid[kClub].insert(2001);
+  const std::string name_shown =
+      "SELECT `club_name` FROM `vantor_play_log`.`player_room_log` WHERE `desk_guid` = " +
+      std::to_string(room->GetDeskID());
+
+  room->LogPlayerRoom();  // after a hand
+  EXPECT_EQ("before", db_.QueryScalar(name_shown));
+  ledger_.SetClubName(kClub, "after");
+  room->LogPlayerRoom();  // after the next one
+  EXPECT_EQ("after", db_.QueryScalar(name_shown));
+  EXPECT_EQ("", logger_.Failures());
+}
+
 }  // namespace
 }  // namespace roomtest

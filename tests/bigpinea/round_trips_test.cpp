@@ -1,22 +1,21 @@
 // What a Big Pineapple hand makes the event loop wait for, against the real MySQL and Redis:
 // the seated players' fund records written together at the hand's start and end, the
-// creator's guarded fee credit, and nothing for the records that only report a fund (the
-// record worker reads it) or a country or club name the session knows.
+// creator's guarded fee credit, and nothing for what the records only report: a fund (known
+// from the moves, or read by the record worker), a country or a club name (read by the
+// record worker).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "Common/RedisWrapper.h"
 #include "bp_room_fixture.h"
 #include "cards/bp_test_util.h"
-#include "db/DataLayer.h"
 #include "harness/data_layer_connection.h"
 #include "harness/loop_waits.h"
+#include "harness/real_accounts.h"
 #include "harness/sql_capture.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
-#include "src/ServerGlobals.h"
 
 namespace roomtest {
 namespace {
@@ -27,34 +26,19 @@ class BpRoundTripsTest : public BpRoomTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!logger_.Connect(&error, "vantor_app_log") || !ConnectDataLayer(&error)) {
+    if (!accounts_.Start(io_, real_store_, &error)) {
       if (testsupport::RunningInCi()) FAIL() << error;
       GTEST_SKIP() << error;
     }
-    testsupport::ServiceEndpoints ep;
-    ASSERT_TRUE(testsupport::ServiceEndpoints::Load(&ep, &error)) << error;
-    redis_cfg redis;
-    redis.host_ = ep.redis_host;
-    redis.port_ = ep.redis_port;
-    redis.password_ = ep.redis_password;
-    CRedisWrapper::getInstance()->Init(redis);
-    // A server id of this process keeps its fund records apart from parallel runs.
-    server_id_ = g_server_id;
-    g_server_id = 700000 + static_cast<int>(getpid() % 100000);
-    AccountStore::Install(real_store_);  // the fixture puts it back as well
     BlockingCalls::MarkLoopThread();
-    ASSERT_TRUE(RecordWorker::Get().Start(io_, DataLayer::getInstance()->OpenConnection()));
     started_ = true;
   }
   void TearDown() override {
     if (!started_) return;
-    RecordWorker::Get().Stop();
     for (uid_type mid : {kCreatorMid, kFirst + 1, kFirst + 2}) {
       DataLayerExec(Account("DELETE FROM club_members WHERE club_id = %d AND mid = %d", mid));
       PlayerCountries::Forget(static_cast<int>(mid));
     }
-    g_server_id = server_id_;
-    CRedisWrapper::Destroy();
   }
 
   static std::string Account(const char* format, uid_type mid) {
@@ -73,8 +57,8 @@ class BpRoundTripsTest : public BpRoomTest {
 
   const uid_type kCreatorMid = 900000 + static_cast<uid_type>(getpid() % 50000);
   const uid_type kFirst = kCreatorMid + 50000;
-  SqlCapture logger_;
-  int server_id_ = 0;
+  RealAccounts accounts_;
+  SqlCapture& logger_ = accounts_.logger();
   bool started_ = false;
 };
 
@@ -88,12 +72,6 @@ TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
       {{1, bptest::Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs")},
        {2, bptest::Finished("4d 2d 6h", "8h 8d 3c 5s Ts", "Qh Qd 7c Jd 3s")}},
       {{1, 100}, {2, 100}}, kCreatorMid, kFirst);
-  // What the sessions know after their first records: countries and the club's name.
-  for (uid_type mid : {kCreatorMid, kFirst + 1, kFirst + 2}) {
-    PlayerCountries::Of(static_cast<int>(mid));
-  }
-  room->ClubNameOf(kClub);
-
   const LoopWaits start = LoopWaitsOf(logger_, [&] { room->NotifyStartGame(); });
   const LoopWaits end = LoopWaitsOf(logger_, [&] { room->OnGameOver(true); });
   RecordWorker::Get().Drain();

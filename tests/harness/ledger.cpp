@@ -1,6 +1,13 @@
 #include "harness/ledger.h"
 
+#include "src/KnownFunds.h"
+
 namespace roomtest {
+
+Ledger::~Ledger() {
+  for (const auto& fund : funds_) KnownFunds::ForgetPlayer(fund.first.first);
+  for (const Call& call : calls_) KnownFunds::ForgetPlayer(call.mid);
+}
 
 fund_type Ledger::Fund(int mid, int club_id) const {
   auto it = funds_.find({mid, club_id});
@@ -38,6 +45,7 @@ int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
   calls_.push_back(call);
   if (!call.applied) return -1;
   if (after != nullptr) *after = it->second;
+  KnownFunds::Changed(c.mid, c.club_id, c.change, it->second);
   return 0;
 }
 

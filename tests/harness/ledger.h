@@ -19,6 +19,12 @@ namespace roomtest {
 
 class Ledger : public AccountStore {
  public:
+  Ledger() = default;
+  // What the process knows of its players' funds for their records goes with it.
+  ~Ledger() override;
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+
   // One money call as the ledger received it.
   struct Call {
     std::string op;  // "fund", "gold", "write_record", "delete_record"

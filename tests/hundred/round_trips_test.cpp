@@ -1,6 +1,6 @@
 // What a settled round makes the event loop wait for, against the real MySQL and Redis: the
-// members' money in club_members, their fund records in Redis, the records that only report a
-// fund read by the record worker. Only the round trips whose answer decides what the room does
+// members' money in club_members, their fund records in Redis; the records state the funds the
+// moves left and the record worker reads their countries. Only the round trips whose answer decides what the room does
 // next, or that a restart needs before the room goes on, are left on the loop.
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_F(RoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirRecords) {
     ASSERT_EQ(0, Bet(winner, 40, {{3, "40"}}).err());
     ASSERT_EQ(0, Bet(loser, 100, {{2, "100"}}).err());
   };
-  // A first round: what the players' sessions read once (their countries) is known after it.
+  // A first round, which the counted one follows.
   AdvanceTo(RoundAt(1, kBetting));
   stakes();
   AdvanceTo(RoundAt(1, kResults));

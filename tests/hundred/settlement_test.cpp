@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "Common/RedisWrapper.h"
 #include "harness/redis_outage.h"
 #include "stakes_fixture.h"
 #include "support/service_test.h"
@@ -70,6 +71,35 @@ TEST_F(SettlementTest, ASystemBankersProfitIsSplitIntoReservoirJackpotAgentsAndS
   EXPECT_EQ(fund_type(2), room->round_fees());
   EXPECT_EQ(shown + fund_type(48), room->dealer_info().ClubFund);
   EXPECT_EQ(1u, StatementsWith({"`vantor_app_log`.`gold_log`", "18.0", ", 61,"}).size());
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
+TEST_F(SettlementTest, TheSystemsGainGoesToTheCountriesThePlayersHaveAtTheSettlement) {
+  StackDeal({kKings, kNineHigh1, kAces, kNineHigh2, kNineHigh3});
+  SetConfigRow(kFund, {{"into_reservoir", "50"}, {"reservoir", "1000"}});
+  RoomUnderTest* room = OpenRoom();
+  const auto [loser, winner] = Pair(Members(room, {1052, 1053}, 1000));
+  const std::string profile = CRedisWrapper::kKey_UserBasicInfo + "1052";
+  auto round = [&, loser = loser, winner = winner](int n) {
+    AdvanceTo(RoundAt(n, kBetting));
+    ASSERT_EQ(0, Bet(loser, 100, {{2, "100"}}).err());
+    ASSERT_EQ(0, Bet(winner, 40, {{3, "40"}}).err());
+    AdvanceTo(RoundAt(n, kResults));
+  };
+  auto gain_rows_of = [&](const std::string& country) {
+    return StatementsWith({"`gold_log`", ", 61,", "'" + country + "');"}).size();
+  };
+
+  ASSERT_EQ(0, CRedisWrapper::getInstance()->hset(profile, "parent_country", "NZ"));
+  round(1);
+  EXPECT_EQ(1u, gain_rows_of("NZ")) << "the loser's country takes the gain";
+  // The web site moves him to another country during his session.
+  ASSERT_EQ(0, CRedisWrapper::getInstance()->hset(profile, "parent_country", "AU"));
+  round(2);
+  EXPECT_EQ(1u, gain_rows_of("NZ"));
+  EXPECT_EQ(1u, gain_rows_of("AU"));
+  bool ignored = false;
+  CRedisWrapper::getInstance()->del({profile}, ignored);
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 

@@ -10,6 +10,7 @@
 #include "Common/Tracer.h"
 #include "harness/redis_outage.h"
 #include "lottery_room_fixture.h"
+#include "src/Player.h"
 #include "support/service_test.h"
 
 namespace lotterytest {
@@ -294,6 +295,25 @@ TEST_F(LotteryPlayTest, ARealBankersCoverPaysHisRoundWhateverHisAccountDoesMeanw
   EXPECT_EQ("2000.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
                            std::to_string(kB) + " AND type = " +
                            std::to_string(Tracer::emLotterySysPay)));
+}
+
+TEST_F(LotteryPlayTest, ARealBankersLinesStateHisCoverAndHisFundAsTheyStand) {
+  BankerB(2000);
+  if (HasFailure()) return;
+  ASSERT_EQ(kB, room_->dealers().front()->GetID());
+  ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0: the banker pays a share of A's fee
+  // Another table of the server pays him 250 while he banks this round.
+  ASSERT_EQ(0, Player::update_club_fund_(kB, 250, kClub, 0, 0, 23, 1, 4, "7", "0", ""));
+  RunSeconds(57);
+  // His fee line and his payment line both show the cover he banks with and the 250 now in
+  // his fund: nothing he holds is left out, nothing read before the credit.
+  for (int type : {static_cast<int>(Tracer::emRecordCost),
+                   static_cast<int>(Tracer::emLotterySysPay)}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ("2250.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
+                             std::to_string(kB) + " AND type = " + std::to_string(type)));
+  }
+  EXPECT_EQ(fund_type(1850 + 250), Fund(kB));
 }
 
 // A round that settles while Redis is away: nobody is paid while his record still claims his

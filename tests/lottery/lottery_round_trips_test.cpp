@@ -1,17 +1,20 @@
 // What a lottery round makes the event loop wait for, against the real MySQL and Redis: the
 // bettors' money in club_members and their stake records in Redis. A change of a fund answers
-// the fund it left and a country is read once per session, so only the round trips whose
-// answer decides the next step, or that a restart needs before the room goes on, are left.
+// the fund it left and the records' countries are read by the record worker, so only the round
+// trips whose answer decides the next step, or that a restart needs before the room goes on,
+// are left.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "Common/RedisWrapper.h"
+#include "db/DataLayer.h"
 #include "harness/data_layer_connection.h"
 #include "harness/loop_waits.h"
 #include "lottery_room_fixture.h"
 #include "src/PlayerCountries.h"
+#include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
 
 namespace lotterytest {
@@ -38,8 +41,10 @@ class LotteryRoundTripsTest : public LotteryRoomTest {
     g_server_id = 700000 + static_cast<int>(getpid() % 100000);
     AccountStore::Install(previous_store_);  // the real one
     BlockingCalls::MarkLoopThread();
+    ASSERT_TRUE(RecordWorker::Get().Start(io_, DataLayer::getInstance()->OpenConnection()));
   }
   void TearDown() override {
+    RecordWorker::Get().Stop();
     if (!IsSkipped()) {
       for (int mid : {kA, kB}) {
         roomtest::DataLayerExec(Member("DELETE FROM club_members WHERE club_id = %d AND mid = %d",
@@ -89,13 +94,14 @@ TEST_F(LotteryRoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirReco
   });
   const LoopWaits settlement = LoopWaitsOf(sql_, [&] { RunSeconds(57); });
   ASSERT_EQ(LotteryRoom::SettleAccounts, room_->GetGameState());
+  RecordWorker::Get().Drain();
   // Each stake: the balance check and the guarded debit, which answers the fund it left; the
-  // stake record read (to put it back when the debit fails) and written, and the country of
-  // the debit's record, read once in the player's session.
+  // stake record read (to put it back when the debit fails) and written.
   EXPECT_EQ(4u, bets.mysql);
-  EXPECT_EQ(6u, bets.redis);
+  EXPECT_EQ(4u, bets.redis);
   // The settlement: A's credit, and B's fund for his notice (nothing was credited to him);
-  // each bettor's record lowered before his pay-out. The countries are known.
+  // each bettor's record lowered before his pay-out. The fee lines state the funds the stakes
+  // left.
   EXPECT_EQ(2u, settlement.mysql);
   EXPECT_EQ(2u, settlement.redis);
 

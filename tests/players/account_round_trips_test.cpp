@@ -1,22 +1,16 @@
-// What the event loop no longer waits for, against the real services: the country of a
-// player read once per session, the fund records of a hand written together and each checked,
-// the fund a guarded change leaves known from the change itself, and a record that reports
-// the fund sent only once the worker has read it.
+// What the event loop no longer waits for, against the real services: the fund records of a
+// hand written together and each checked, and the fund a guarded change leaves known from the
+// change itself.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_service.hpp>
 #include <string>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
-#include "db/DataLayer.h"
 #include "player_fixture.h"
 #include "src/AccountStore.h"
-#include "src/PlayerCountries.h"
-#include "src/RecordWorker.h"
 #include "support/log_capture.h"
 #include "vantor2/blocking_calls.h"
-#include "vantor2/mysql_wrapper.h"
 
 namespace playertest {
 namespace {
@@ -29,20 +23,6 @@ class AccountRoundTripsTest : public PlayerTest {
     PlayerTest::SetUp();
     BlockingCalls::MarkLoopThread();
   }
-  void TearDown() override {
-    RecordWorker::Get().Stop();
-    for (int n = 0; n < 3; ++n) PlayerCountries::Forget(Id(n));
-    bool ignored = false;
-    CRedisWrapper::getInstance()->del({ProfileKey(Id(0)), ProfileKey(Id(1))}, ignored);
-    PlayerTest::TearDown();
-  }
-
-  static std::string ProfileKey(int mid) {
-    return CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid);
-  }
-  void SetCountry(int mid, const std::string& country) {
-    ASSERT_EQ(0, CRedisWrapper::getInstance()->hset(ProfileKey(mid), "parent_country", country));
-  }
   // The loop's waits on `service` while `action` runs.
   template <typename Action>
   uint64_t WaitsOf(BlockingCalls::Service service, Action action) {
@@ -53,29 +33,6 @@ class AccountRoundTripsTest : public PlayerTest {
                                             : after.redis - before.redis;
   }
 };
-
-TEST_F(AccountRoundTripsTest, ACountryIsReadOncePerSessionOfThePlayer) {
-  SetCountry(Id(0), "NZ");
-  EXPECT_EQ(1u,
-            WaitsOf(BlockingCalls::kRedis, [&] { EXPECT_EQ("NZ", PlayerCountries::Of(Id(0))); }));
-  SetCountry(Id(0), "AU");
-  EXPECT_EQ(0u,
-            WaitsOf(BlockingCalls::kRedis, [&] { EXPECT_EQ("NZ", PlayerCountries::Of(Id(0))); }))
-      << "the session keeps the country it started with";
-  PlayerCountries::Forget(Id(0));  // a new session
-  EXPECT_EQ("AU", PlayerCountries::Of(Id(0)));
-
-  // A player without a country is known as such; no answer from Redis is not.
-  EXPECT_EQ("", PlayerCountries::Of(Id(1)));
-  EXPECT_EQ(0u, WaitsOf(BlockingCalls::kRedis, [&] { EXPECT_EQ("", PlayerCountries::Of(Id(1))); }));
-  SetCountry(Id(2), "FR");
-  ConnectRedis(1, 200);  // nothing listens there
-  EXPECT_EQ("", PlayerCountries::Of(Id(2)));
-  ConnectRedis(0);
-  EXPECT_EQ("FR", PlayerCountries::Of(Id(2)));
-  bool ignored = false;
-  CRedisWrapper::getInstance()->del({ProfileKey(Id(2))}, ignored);
-}
 
 TEST_F(AccountRoundTripsTest, AHandsFundRecordsGoTogetherAndEachIsChecked) {
   // A key that holds something else than a record cannot take one.
@@ -138,26 +95,6 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
   // The text left no transaction open: a later change by another connection is not held up.
   EXPECT_EQ("", ExecSql("UPDATE `club_members` SET `club_fund` = 1 WHERE `mid` = " +
                         std::to_string(Id(0))));
-}
-
-TEST_F(AccountRoundTripsTest, AResultRecordWaitsForTheWorkersReadingNotTheLoop) {
-  Account(Id(0));
-  Member(Id(0), Id(2), "64.0");
-  auto player = Loaded(Id(0));
-  boost::asio::io_service loop;
-  ASSERT_TRUE(RecordWorker::Get().Start(loop, DataLayer::getInstance()->OpenConnection()));
-  std::string room = "9", ignored;
-  EXPECT_EQ(0u, WaitsOf(BlockingCalls::kMySql, [&] {
-              EXPECT_EQ(0, player->insert_gold_log(4, Id(2), 60, 23, 3, 15, room, ignored));
-            }));
-  player.reset();  // the record does not need the player any more
-  // Nothing is sent before the loop takes the worker's answer.
-  EXPECT_TRUE(Records().empty());
-  RecordWorker::Get().Drain();
-  ASSERT_EQ(1u, Records().size());
-  EXPECT_NE(std::string::npos, Records()[0].find("VALUE(" + std::to_string(Id(2)) + "," +
-                                                 std::to_string(Id(0)) + ",4.0,64.0,60.0,15,"))
-      << Records()[0];
 }
 
 }  // namespace

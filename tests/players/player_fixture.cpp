@@ -7,6 +7,7 @@
 #include "db/DataLayer.h"
 #include "src/AccountStore.h"
 #include "src/ConfigMgr.h"
+#include "src/KnownFunds.h"
 #include "src/ServerGlobals.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,7 @@ void PlayerTest::CleanUp() {
       "; DELETE FROM `vantor_app_log`.`record_gold_log` WHERE `mid`" + range + ";");
   CRedisWrapper* redis = CRedisWrapper::getInstance();
   for (int n = 0; n < 10; ++n) {
+    KnownFunds::ForgetPlayer(Id(n));
     std::vector<std::string> keys;
     redis->keys(CRedisWrapper::kKey_PlayFund + ":" + std::to_string(kServerId) + ":*:" +
                     std::to_string(Id(n)) + ":*",
