@@ -53,9 +53,12 @@ class RealAccountStore : public AccountStore {
     RecordWorker::Get().Post("club_fund", [mid, club_id, then](Database& db) {
       RecordWorker::Result result;
       std::unique_ptr<IQueryResult> rows(db.PQuery(ClubFundQuery(mid, club_id)));
-      const bool read = rows != nullptr && rows->RowCount() == 1;
-      const fund_type fund = read ? fund_type(rows->GetItemDouble(0, "club_fund")) : fund_type(0);
-      if (rows == nullptr) result.error = db.GetLastError();
+      // A member without a fund row (the system, id 0) has none: that is a reading too.
+      const bool read = rows != nullptr;
+      const fund_type fund = read && rows->RowCount() == 1
+                                 ? fund_type(rows->GetItemDouble(0, "club_fund"))
+                                 : fund_type(0);
+      if (!read) result.error = db.GetLastError();
       result.then = [then, read, fund] { then(read, fund); };
       return result;
     });

@@ -86,8 +86,9 @@ class AccountStore {
 
   // The member's fund in the club; 0 when the member is unknown or the read fails.
   virtual fund_type GetClubFund(int mid, int club_id) = 0;
-  // Calls `then` with the member's fund in the club, or with `read` false when it was not read
-  // (no such member, or no answer): for records, which must not state a value nobody read.
+  // Calls `then` with the member's fund in the club (0 when he has no fund row, as GetClubFund
+  // answers), or with `read` false when the database gave no answer: for records, which must
+  // not state a value nobody read.
   // The real store reads it on the record worker, so that `then` runs later, on the event
   // loop, and no table waits for it. This one calls `then` at once.
   virtual void ReadClubFundAside(int mid, int club_id,
