@@ -105,7 +105,7 @@ class BigPineaRoom : public GameRoom {
   // ---- hand start and dealing ----
 
   // The lines of a refused ready request (GameRoom::OnReady).
-  void LogReadyWithoutSeat() override;
+  void LogReadyWithoutSeat(PlayerInterface* player) override;
   void LogReadyUnchanged(PlayerInterface* player, int requested) override;
   // Between hands: completes a pending dismissal, or starts a hand when two seats can play,
   // the room plays and the whole deal fits one pack; else the room waits.

@@ -11,6 +11,7 @@
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RoomListener.h"
 #include "src/ServerCore.h"
 
@@ -55,13 +56,13 @@ long BigPineaRoom::StartDelayMs() const {
   return (1 + static_cast<long>(std::ceil(0.4 * liveplayers_))) * 1000;
 }
 
-void BigPineaRoom::LogReadyWithoutSeat() {
-  FLOG_AS(ERROR, "OnReady") << " OnReay roomid:" << GetID() << " IsValidSeat:" << 0;
+void BigPineaRoom::LogReadyWithoutSeat(PlayerInterface* player) {
+  REFUSAL_LOG_AS(player, "OnReady") << " OnReay roomid:" << GetID() << " IsValidSeat:" << 0;
 }
 
 void BigPineaRoom::LogReadyUnchanged(PlayerInterface* player, int requested) {
-  FLOG_AS(ERROR, "OnReady") << "ready already set to mid:" << player->GetUID()
-                            << " stat:" << requested;
+  REFUSAL_LOG_AS(player, "OnReady")
+      << "ready already set to mid:" << player->GetUID() << " stat:" << requested;
 }
 
 void BigPineaRoom::CheckCanStartGame() {

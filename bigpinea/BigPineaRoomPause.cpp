@@ -6,6 +6,7 @@
 
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaRoom.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ void BigPineaRoom::OnPauseGame(PlayerInterface* player) {
   if (player == nullptr) return;
   int err = 0;
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
+                           "RoomInterface::Playing";
     err = proto::ERROR_GAME_NOT_START;
   } else if (game_state_ == Freezing) {
     err = proto::ERROR_ROOM_FREEZING_ERROR;
@@ -60,8 +61,8 @@ void BigPineaRoom::OnPauseGame(PlayerInterface* player) {
 
 void BigPineaRoom::OnContinueGame(PlayerInterface* player, bool time_out) {
   if (room_state_ != emRoomState_Pause) {
-    FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
+                           "RoomInterface::Playing";
     return;
   }
   int err = 0;
@@ -105,7 +106,7 @@ void BigPineaRoom::OnPauseTimeout(Seat*) { OnContinueGame(nullptr, true); }
 
 void BigPineaRoom::OnReqAddDelayTime(PlayerInterface* player) {
   if (player == nullptr || player->GetSeat() == Table::INVALID_SEAT) {
-    FLOG(ERROR) << "player == nullptr || player->GetSeat() == Table::INVALID_SEAT";
+    REFUSAL_LOG(player) << "player == nullptr || player->GetSeat() == Table::INVALID_SEAT";
     return;
   }
   const int seatno = player->GetSeat();
@@ -113,8 +114,8 @@ void BigPineaRoom::OnReqAddDelayTime(PlayerInterface* player) {
   Seat* seat = GetSeat(seatno);
   if (turn == seatOptionTime.end() || seat == nullptr || !NewIsValidSeat(seat) ||
       room_state_ != emRoomState_Playing || game_state_ != Playing) {
-    FLOG(ERROR) << "seatOptionTime.find(player->GetSeat()) == seatOptionTime.end() roomid:"
-                << GetID() << " mid:" << player->GetUID() << " room_state_:" << room_state_;
+    REFUSAL_LOG(player) << "seatOptionTime.find(player->GetSeat()) == seatOptionTime.end() roomid:"
+                        << GetID() << " mid:" << player->GetUID() << " room_state_:" << room_state_;
     return;
   }
   proto_bigpinea::CProtoRspAddDelayTimeBP rsp;

@@ -4,6 +4,7 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RoomListener.h"
 
 namespace {
@@ -34,7 +35,7 @@ int32_t BigPineaRoom::SitUp(PlayerInterface* player, int type) {
   Seat* seat = GetSeat(player->GetSeat());
   MaJiangSeatData* data = GetSeatData(seat);
   if (data == nullptr || data->player_ != player) {
-    FLOG(ERROR) << "seat is not table!";
+    REFUSAL_LOG(player) << "seat is not table!";
     return proto::ERROR_SEAT_DISABLE;
   }
   const bool ready = data->status_.test(SeatData::emStatus_Ready);
@@ -48,7 +49,7 @@ int32_t BigPineaRoom::SitUp(PlayerInterface* player, int type) {
   }
   if (deferred != 0) {
     seat->poker_data_->m_data_bp.is_auto_situp = true;
-    FLOG(ERROR) << " roomid" << GetID() << " fantasy_count:" << fantasy_count;
+    REFUSAL_LOG(player) << " roomid" << GetID() << " fantasy_count:" << fantasy_count;
     return deferred;
   }
   if (data->seat_state_ == SeatData::emStatus_LeaveDesk) {

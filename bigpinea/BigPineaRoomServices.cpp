@@ -7,6 +7,7 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 
 void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProtoReqPlayerInfo* req) {
   if (player == nullptr) {
@@ -21,8 +22,8 @@ void BigPineaRoom::OnReqPlayerInfo(PlayerInterface* player, proto_dezhou::CProto
 void BigPineaRoom::OnReqTextGuide(PlayerInterface* player,
                                   proto_bigpinea::CProtoReqTextGuideBP* req) {
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                           "RoomInterface::Playing";
     return;
   }
   if (player == nullptr) {
@@ -31,7 +32,8 @@ void BigPineaRoom::OnReqTextGuide(PlayerInterface* player,
   }
   const int count = req->game_count();
   if (count > game_count_ || (count == game_count_ && game_state_ == Playing)) {
-    FLOG(ERROR) << "count >= game_count_! count:" << count << " game_count_:" << game_count_;
+    REFUSAL_LOG(player) << "count >= game_count_! count:" << count
+                        << " game_count_:" << game_count_;
     return;
   }
   int videoid = 0, log_time = 0;

@@ -7,6 +7,7 @@
 #include "bigpinea/BigPineaRoom.h"
 #include "poker/CardFactory.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 
 namespace {
 constexpr long kAutoDelayMs = 500;  // a placed or hosted seat's turn
@@ -27,7 +28,7 @@ Seat* BigPineaRoom::PlayingSeat(PlayerInterface* player, const char* function) {
   }
   Seat* seat = GetSeat(player->GetSeat());
   if (!NewIsValidSeat(seat)) {
-    FLOG_AS(ERROR, function) << " Roomid:" << GetID() << " seat is null";
+    REFUSAL_LOG_AS(player, function) << " Roomid:" << GetID() << " seat is null";
     return nullptr;
   }
   return seat;
@@ -141,71 +142,74 @@ void BigPineaRoom::handlerPlayingPlaceCards(PlayerInterface* player,
   const bool fantasy_deferred = fantasy_count == 1 && m_iCurrentRound >= 1 &&
                                 m_iCurrentRound <= 3 && ordinary == 2;
   if (bp.fantasy > 0 && (items != kFantasyCards || fantasy_deferred)) {
-    FLOG(ERROR) << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << " m_iCurrentRound:" << m_iCurrentRound << " m_roadcards_size:" << items
-                << " fantasy_count:" << fantasy_count << " fantasy:" << bp.fantasy
-                << " NotFantasyCount:" << ordinary;
+    REFUSAL_LOG(player) << " uid:" << player->GetUID() << " seatid:" << seat->no_
+                        << " m_iCurrentRound:" << m_iCurrentRound << " m_roadcards_size:" << items
+                        << " fantasy_count:" << fantasy_count << " fantasy:" << bp.fantasy
+                        << " NotFantasyCount:" << ordinary;
     return;
   }
   if (bp.fantasy <= 0 && ((m_iCurrentRound == 1 && items != 5) ||
                           (m_iCurrentRound >= 2 && items != 2))) {
-    FLOG(ERROR) << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << " m_iCurrentRound:" << m_iCurrentRound << " m_roadcards_size:" << items
-                << " fantasy:" << bp.fantasy;
+    REFUSAL_LOG(player) << " uid:" << player->GetUID() << " seatid:" << seat->no_
+                        << " m_iCurrentRound:" << m_iCurrentRound << " m_roadcards_size:" << items
+                        << " fantasy:" << bp.fantasy;
     return;
   }
   if (betting_round_ != BettingRound::Playing || game_state_ != Playing ||
       room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " betting_round_:" << static_cast<int>(betting_round_)
-                << " game_state:" << game_state_ << " room_state:" << room_state_;
+    REFUSAL_LOG(player) << " Roomid:" << GetID()
+                        << " betting_round_:" << static_cast<int>(betting_round_)
+                        << " game_state:" << game_state_ << " room_state:" << room_state_;
     return;
   }
   if (bp.handler_round_flag || bp.handler_show_card) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << " handler_round_flag:" << bp.handler_round_flag
-                << " handler_show_card:" << bp.handler_show_card;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << player->GetUID()
+                        << " seatid:" << seat->no_
+                        << " handler_round_flag:" << bp.handler_round_flag
+                        << " handler_show_card:" << bp.handler_show_card;
     return;
   }
   RoadCardsMap rows;
   for (const proto_bigpinea::CProtoRoadCards& item : msg->m_roadcards()) {
     if (item.m_roadid() < 1 || item.m_roadid() > 3) {
-      FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << player->GetUID()
-                  << " roadid:" << item.m_roadid();
+      REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << player->GetUID()
+                          << " roadid:" << item.m_roadid();
     }
     CardPtr card = CardFactory::MakePokerCard(item.m_card());
     if (!card) {
       // A text that names no card can never match a dealt one.
-      FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << player->GetUID()
-                  << " no card named:" << item.m_card();
+      REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << player->GetUID()
+                          << " no card named:" << item.m_card();
       return;
     }
     rows[item.m_roadid()].push_back(card);
   }
   auto hs = seat_hs.find(seat->no_);
   if (hs == seat_hs.end()) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << "seat_hs.find(player->GetSeat()) == seat_hs.end()";
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << player->GetUID()
+                        << " seatid:" << seat->no_
+                        << "seat_hs.find(player->GetSeat()) == seat_hs.end()";
     return;
   }
   HandStrengthBp& hand = hs->second;
   const int checked = hand.CheckSelectCards(rows);
   if (checked < 0) {
-    FLOG(ERROR) << " Roomid:" << GetID() << "check cards ret:" << checked;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << "check cards ret:" << checked;
     return;
   }
   Cards discards;
   const int left = hand.FindDiscards(rows, discards);
   if (bp.fantasy <= 0 && ((m_iCurrentRound == 1 && left != 0) || left > 1)) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << " m_iCurrentRound:" << m_iCurrentRound << " dis_cards_len:" << left
-                << " fantasy:" << bp.fantasy;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << player->GetUID()
+                        << " seatid:" << seat->no_ << " m_iCurrentRound:" << m_iCurrentRound
+                        << " dis_cards_len:" << left << " fantasy:" << bp.fantasy;
     return;
   }
   if (bp.fantasy > 0 && (fantasy_deferred || bp.handler_count != kFantasyCards + left)) {
-    FLOG(ERROR) << " uid:" << player->GetUID() << " seatid:" << seat->no_
-                << " m_iCurrentRound:" << m_iCurrentRound << " fantasy_count:" << fantasy_count
-                << " dis_cards_len:" << left << " handler_count:" << bp.handler_count
-                << " fantasy:" << bp.fantasy;
+    REFUSAL_LOG(player) << " uid:" << player->GetUID() << " seatid:" << seat->no_
+                        << " m_iCurrentRound:" << m_iCurrentRound
+                        << " fantasy_count:" << fantasy_count << " dis_cards_len:" << left
+                        << " handler_count:" << bp.handler_count << " fantasy:" << bp.fantasy;
     return;
   }
   hand.AddSelectCards(rows);
@@ -395,13 +399,13 @@ void BigPineaRoom::OnReqTuoGuan(PlayerInterface* player, google::protobuf::Messa
   if (player == nullptr) return;
   Seat* seat = GetSeat(player->GetSeat());
   if (!NewIsValidSeat(seat)) {
-    FLOG(ERROR) << "seat is empty!";
+    REFUSAL_LOG(player) << "seat is empty!";
     return;
   }
   int err = 0;
   if (seat->data_->seat_state_ != SeatData::emStatus_TuoGuan) {
-    FLOG(ERROR) << "seat_state:" << seat->data_->seat_state_
-                << " emStatus_TuoGuan:" << SeatData::emStatus_TuoGuan;
+    REFUSAL_LOG(player) << "seat_state:" << seat->data_->seat_state_
+                        << " emStatus_TuoGuan:" << SeatData::emStatus_TuoGuan;
     err = proto::ERROR_OPTION_INVALID;
   } else {
     seat->data_->seat_state_ = SeatData::emStatus_SitDown;

@@ -530,9 +530,10 @@ class DeZhouRoom : public GameRoom {
   };
   // The offer to one leader, into insure_info_ when anything can be bought.
   void OfferInsurance(int seatno);
-  // Checks every item of a purchase; the accepted amounts by pot number, or false (logged) when
-  // one item refuses the whole request.
-  bool CheckPurchase(int seatno, const proto_dezhou::CProtoReqBuyInsurance& req,
+  // Checks every item of a purchase of `player` in `seatno`; the accepted amounts by pot number,
+  // or false (logged) when one item refuses the whole request.
+  bool CheckPurchase(PlayerInterface* player, int seatno,
+                     const proto_dezhou::CProtoReqBuyInsurance& req,
                      std::map<int, decimal_double>* bought);
   // Records the purchase on its pots and tells the table; the gross the insurer may pay.
   decimal_double CommitPurchase(Seat* seat, const std::map<int, decimal_double>& bought);

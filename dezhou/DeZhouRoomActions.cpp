@@ -7,6 +7,7 @@
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/HoldemBets.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/ServerCore.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
@@ -18,27 +19,27 @@ Seat* DeZhouRoom::ActingSeat(PlayerInterface* player, bool fold) {
   }
   Seat* seat = GetSeat(player->GetSeat());
   if (!NewIsValidSeat(seat) || seat->data_->player_ != player) {
-    FLOG(ERROR) << "seat == NULL";
+    REFUSAL_LOG(player) << "seat == NULL, room:" << GetID() << ", mid:" << player->GetUID();
     return nullptr;
   }
   const char* who = fold ? ", room:" : "";
   if (room_state_ != emRoomState_Playing || game_state_ != Playing) {
     if (fold) {
-      FLOG(ERROR) << who << GetID() << ", mid:" << player->GetUID()
-                  << " room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                     "RoomInterface::Playing";
+      REFUSAL_LOG(player) << who << GetID() << ", mid:" << player->GetUID()
+                          << " room_state_ != RoomInterface::emRoomState_Playing || game_state_ "
+                             "!= RoomInterface::Playing";
     } else {
-      FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                     "RoomInterface::Playing";
+      REFUSAL_LOG(player) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
+                             "RoomInterface::Playing";
     }
     return nullptr;
   }
   if (insurance_round_ != emInsuranceRound_None) {
     if (fold) {
-      FLOG(ERROR) << who << GetID() << ", mid:" << player->GetUID()
-                  << ", insurance_round_ != GameRoom::emInsuranceRound_None";
+      REFUSAL_LOG(player) << who << GetID() << ", mid:" << player->GetUID()
+                          << ", insurance_round_ != GameRoom::emInsuranceRound_None";
     } else {
-      FLOG(ERROR) << "insurance_round_ != GameRoom::emInsuranceRound_None";
+      REFUSAL_LOG(player) << "insurance_round_ != GameRoom::emInsuranceRound_None";
     }
     return nullptr;
   }
@@ -69,16 +70,16 @@ void DeZhouRoom::OnRaise(PlayerInterface* player, proto_dezhou::CProtoReqDoubleD
   if (seat == nullptr) return;
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
   if (dz.m_iGiveUp > 0) {
-    FLOG(ERROR) << " CurrentSeat:" << seat->no_ << " m_iGiveUp: " << dz.m_iGiveUp;
+    REFUSAL_LOG(player) << " CurrentSeat:" << seat->no_ << " m_iGiveUp: " << dz.m_iGiveUp;
     return;
   }
   if (!TurnOffered(seat->no_)) {
-    FLOG(ERROR) << "OnRaise errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
+    REFUSAL_LOG(player) << "OnRaise errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
   }
   if (dz.pre_opration > holdem::kPreNone) {
-    FLOG(ERROR) << "OnRaise errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_
-                << ", pre_opration:" << dz.pre_opration;
+    REFUSAL_LOG(player) << "OnRaise errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_
+                        << ", pre_opration:" << dz.pre_opration;
     return;
   }
   const decimal_double stack = seat->data_->final_score_;
@@ -87,7 +88,7 @@ void DeZhouRoom::OnRaise(PlayerInterface* player, proto_dezhou::CProtoReqDoubleD
   const bool allin = amount && *amount == stack;
   if (!amount || (!allin && !holdem::IsRightFactor(*amount, stack, FindCurMaxScore() != 0,
                                                    Seats().ToCall(seat->no_)))) {
-    FLOG(ERROR) << "OnRaise seat:=" << seat->no_ << ", factor:=" << req->m_ifactor();
+    REFUSAL_LOG(player) << "OnRaise seat:=" << seat->no_ << ", factor:=" << req->m_ifactor();
     ServerCore::Get().SendErrorToClient(static_cast<int>(player->GetUID()),
                                         proto::ERROR_DOUBLE_FAIL, "");
     return;
@@ -125,16 +126,16 @@ void DeZhouRoom::OnCall(PlayerInterface* player, bool bAuto) {
   if (seat == nullptr) return;
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
   if (dz.m_iGiveUp > 0) {
-    FLOG(ERROR) << "OnCall Seat:" << seat->no_ << " GiveUp:" << dz.m_iGiveUp;
+    REFUSAL_LOG(player) << "OnCall Seat:" << seat->no_ << " GiveUp:" << dz.m_iGiveUp;
     return;
   }
   if (!TurnOffered(seat->no_)) {
-    FLOG(ERROR) << "OnCall errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
+    REFUSAL_LOG(player) << "OnCall errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
   }
   if (dz.pre_opration > holdem::kPreNone && !bAuto) {
-    FLOG(ERROR) << "OnCall errorSeatOp:" << seat->no_ << ", pre_opration:" << dz.pre_opration
-                << ", bAuto:" << bAuto;
+    REFUSAL_LOG(player) << "OnCall errorSeatOp:" << seat->no_
+                        << ", pre_opration:" << dz.pre_opration << ", bAuto:" << bAuto;
     return;
   }
   current_op = 0;  // the turn is played
@@ -193,13 +194,13 @@ void DeZhouRoom::OnFold(PlayerInterface* player, int iActive, bool bAuto) {
   if (seat == nullptr) return;
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
   if (!TurnOffered(seat->no_)) {
-    FLOG(ERROR) << ", room:" << GetID() << ", mid:" << player->GetUID()
-                << ", errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
+    REFUSAL_LOG(player) << ", room:" << GetID() << ", mid:" << player->GetUID()
+                        << ", errorSeatOp:" << seat->no_ << ", CurrentSeat:" << activeplayer_;
     return;
   }
   if (dz.m_iGiveUp > 0) {
-    FLOG(ERROR) << ", room:" << GetID() << ", mid:" << player->GetUID()
-                << ",m_iGiveUp:=" << dz.m_iGiveUp;
+    REFUSAL_LOG(player) << ", room:" << GetID() << ", mid:" << player->GetUID()
+                        << ",m_iGiveUp:=" << dz.m_iGiveUp;
     return;
   }
   current_op = 0;  // the turn is played

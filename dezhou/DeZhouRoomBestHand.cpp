@@ -11,6 +11,7 @@
 #include "dezhou/Showdown.h"
 #include "poker/EvaluatorFactory.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -146,16 +147,17 @@ void DeZhouRoom::PackWinRate(int seatno, proto_dezhou::CProtoRspShowCardDZ* msg)
 void DeZhouRoom::OnReqShowFoldCard(PlayerInterface* player,
                                    proto_dezhou::CProtoReqShowFoldCard* req) {
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != Playing";
+    REFUSAL_LOG(player)
+        << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != Playing";
     return;
   }
   if (player->GetSeat() == Table::INVALID_SEAT) {
-    FLOG(ERROR) << "pUser->GetSeat() == Table::INVALID_SEAT";
+    REFUSAL_LOG(player) << "pUser->GetSeat() == Table::INVALID_SEAT";
     return;
   }
   Seat* seat = GetSeat(player->GetSeat());
   if (!IsValidSeat(seat) || seat->data_->player_ != player) {
-    FLOG(ERROR) << "seat == nullptr";
+    REFUSAL_LOG(player) << "seat == nullptr";
     return;
   }
   proto_dezhou::CProtoRspShowFoldCard rsp;

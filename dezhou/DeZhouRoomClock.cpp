@@ -8,6 +8,7 @@
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/HoldemBets.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -30,19 +31,20 @@ void SendPreOperation(PlayerInterface* player, int seatno, int pre_op, decimal_d
 
 void DeZhouRoom::OnPreOperation(PlayerInterface* player, proto_dezhou::CProtoReqPreOprationDZ* req) {
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "OnPreOperation mid:=" << player->GetUID() << ", room:=" << GetID();
+    REFUSAL_LOG(player) << "OnPreOperation mid:=" << player->GetUID() << ", room:=" << GetID();
     return;
   }
   Seat* seat = GetSeat(player->GetSeat());
   if (!NewIsValidSeat(seat) || seat->data_->player_ != player) return;
   if (seat->no_ == current_op || seat->no_ == activeplayer_) {
-    FLOG(ERROR) << "OnPreFlow errorSeatOp:" << seat->no_ << ", CurrentSeat:" << current_op
-                << " GetCurrentSeat:" << activeplayer_;
+    REFUSAL_LOG(player) << "OnPreFlow errorSeatOp:" << seat->no_ << ", CurrentSeat:" << current_op
+                        << " GetCurrentSeat:" << activeplayer_;
     return;
   }
   const int pre_op = req->m_ipreoptype();
   if (pre_op < holdem::kPreNone || pre_op > holdem::kPreCallAny) {
-    FLOG(ERROR) << "OnPreOperation mid:=" << player->GetUID() << ", pre_opration:=" << pre_op;
+    REFUSAL_LOG(player) << "OnPreOperation mid:=" << player->GetUID()
+                        << ", pre_opration:=" << pre_op;
     return;
   }
   DataOfDeZhou& dz = seat->poker_data_->m_data_dz;
@@ -115,8 +117,8 @@ void DeZhouRoom::OnReqAddDelayTime(PlayerInterface* player) {
   Seat* seat = GetSeat(player->GetSeat());
   if (player->GetSeat() == Table::INVALID_SEAT || seat == nullptr || !TurnOffered(seat->no_) ||
       room_state_ != emRoomState_Playing || !TurnUnderWay()) {
-    FLOG(ERROR) << "player == nullptr || player->GetSeat() == Table::INVALID_SEAT || "
-                   "activeplayer_ != seat->no_";
+    REFUSAL_LOG(player) << "player == nullptr || player->GetSeat() == Table::INVALID_SEAT || "
+                           "activeplayer_ != seat->no_";
     return;
   }
   const int count = player->get_delay_count();
@@ -154,8 +156,8 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
   int err = 0;
   const bool creator = player != nullptr && static_cast<int>(player->GetUID()) == GetCreaterUID();
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
+                           "RoomInterface::Playing";
     err = proto::ERROR_GAME_NOT_START;
   } else if (sys_pause) {
     HoldPause();
@@ -189,8 +191,8 @@ void DeZhouRoom::OnPauseGame(PlayerInterface* player, bool sys_pause) {
 
 void DeZhouRoom::OnContinueGame(PlayerInterface* player, bool time_out) {
   if (room_state_ != emRoomState_Pause) {
-    FLOG(ERROR) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ != RoomInterface::emRoomState_Playing || game_state_ != "
+                           "RoomInterface::Playing";
     return;
   }
   proto_dezhou::CProtoRspContinueGame rsp;

@@ -14,6 +14,7 @@
 #include "src/AccountStore.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 #include "src/ServerCore.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
@@ -38,8 +39,8 @@ int DeZhouRoom::GetNextRealPlayer(int seat) {
 // ---- readiness and the start ----
 
 void DeZhouRoom::LogReadyUnchanged(PlayerInterface* player, int requested) {
-  FLOG_AS(ERROR, "OnReady") << "ready already set to,mid:" << player->GetUID()
-                            << ",stat:" << (requested != 0);
+  REFUSAL_LOG_AS(player, "OnReady")
+      << "ready already set to,mid:" << player->GetUID() << ",stat:" << (requested != 0);
 }
 
 void DeZhouRoom::CheckCanStartGame() {

@@ -1,10 +1,11 @@
 // A finished hand's text history (never showing another player's hidden cards), the price of
 // hiding one's records, and the gift row; collecting hands, hiding and gifts are GameRoom's.
 
-#include "Common/func_log.h"
 #include "Common/Tracer.h"
+#include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "src/PlayLogRecords.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ void DeZhouRoom::MaskTextHistory(PlayerInterface* viewer,
 
 void DeZhouRoom::OnReqTextGuide(PlayerInterface* player, proto_dezhou::CProtoReqTextGuide* msg) {
   if (room_state_ != emRoomState_Playing) {
-    FLOG(ERROR) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
-                   "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                           "RoomInterface::Playing";
     return;
   }
   if (player == nullptr || msg == nullptr) {
@@ -51,7 +52,8 @@ void DeZhouRoom::OnReqTextGuide(PlayerInterface* player, proto_dezhou::CProtoReq
   }
   const int count = msg->game_count();
   if (count > game_count_ || (count == game_count_ && game_state_ == Playing)) {
-    FLOG(ERROR) << "count >= game_count_! count:" << count << ",game_count_:" << game_count_;
+    REFUSAL_LOG(player) << "count >= game_count_! count:" << count
+                        << ",game_count_:" << game_count_;
     return;
   }
   int video_id = 0;

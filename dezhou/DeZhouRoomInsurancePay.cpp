@@ -11,6 +11,7 @@
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/InsuranceMath.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -32,41 +33,42 @@ std::string SeatList(const std::set<int>& seats) {
 void DeZhouRoom::OnReqBuyInsurance(PlayerInterface* player,
                                    proto_dezhou::CProtoReqBuyInsurance* req) {
   if (room_state_ != emRoomState_Playing || game_state_ != Playing) {
-    FLOG(ERROR) << ", roomid:" << GetID() << " room_state_:" << room_state_
-                << " game_state_:" << game_state_;
+    REFUSAL_LOG(player) << ", roomid:" << GetID() << " room_state_:" << room_state_
+                        << " game_state_:" << game_state_;
     return;
   }
   const int seatno = player->GetSeat();
   if (NotAllinCount() > 1 || seatno < 1 || !room_options_->m_insurance() ||
       (betting_round_ != Flop && betting_round_ != Turn)) {
-    FLOG(ERROR) << ", roomid:" << GetID() << " NotAllinCount():" << NotAllinCount()
-                << " seatid:" << seatno << " betting_round_:" << betting_round_;
+    REFUSAL_LOG(player) << ", roomid:" << GetID() << " NotAllinCount():" << NotAllinCount()
+                        << " seatid:" << seatno << " betting_round_:" << betting_round_;
     return;
   }
   // Answers are taken while the offers are open: one sent while the hands are still shown
   // would end the wait for the offers, and a second leader would never see his.
   if (insurance_round_ != emInsuranceRound_Buying) {
-    FLOG(WARNING) << ", roomid:" << GetID() << " seatid:" << seatno
-                  << " insurance_round_:" << insurance_round_;
+    REFUSAL_LOG(player) << ", roomid:" << GetID() << " seatid:" << seatno
+                        << " insurance_round_:" << insurance_round_;
     return;
   }
   if (pot_pay_seatnos_.count(seatno) != 0) {
-    FLOG(ERROR) << ", roomid:" << GetID() << " player already op!!!!!";
+    REFUSAL_LOG(player) << ", roomid:" << GetID() << " player already op!!!!!";
     return;
   }
   if (pot_max_seatnos_.count(seatno) == 0) {
-    FLOG(ERROR) << ", roomid:" << GetID() << " player not exist buy insurance seaton:" << seatno;
+    REFUSAL_LOG(player) << ", roomid:" << GetID()
+                        << " player not exist buy insurance seaton:" << seatno;
     return;
   }
   Seat* seat = GetSeat(seatno);
   if (!NewIsValidSeat(seat) || seat->data_->player_ != player) {
-    FLOG(ERROR) << ", roomid:" << GetID() << " player_seat == NULL";
+    REFUSAL_LOG(player) << ", roomid:" << GetID() << " player_seat == NULL";
     return;
   }
   decimal_double gross = 0;
   if (req->type() != 0) {
     std::map<int, decimal_double> bought;
-    if (!CheckPurchase(seatno, *req, &bought)) return;
+    if (!CheckPurchase(player, seatno, *req, &bought)) return;
     gross = CommitPurchase(seat, bought);
   } else {
     proto_dezhou::CProtoRspBuyInsurance rsp;
@@ -90,14 +92,15 @@ void DeZhouRoom::OnReqBuyInsurance(PlayerInterface* player,
   }
 }
 
-bool DeZhouRoom::CheckPurchase(int seatno, const proto_dezhou::CProtoReqBuyInsurance& req,
+bool DeZhouRoom::CheckPurchase(PlayerInterface* player, int seatno,
+                               const proto_dezhou::CProtoReqBuyInsurance& req,
                                std::map<int, decimal_double>* bought) {
   const decimal_double budget = req.has_total_amount() ? req.total_amount() : 0;
   decimal_double spent = 0;
   for (const auto& item : req.item()) {
     if (item.buy_amount() <= 0) {
-      FLOG(ERROR) << "insure is error! insure:" << item.buy_amount()
-                  << " index:" << item.pot_index();
+      REFUSAL_LOG(player) << "insure is error! insure:" << item.buy_amount()
+                          << " index:" << item.pot_index();
       continue;
     }
     auto pot = std::find_if(pots_.begin(), pots_.end(), [&](const Pot_type& p) {
@@ -105,24 +108,27 @@ bool DeZhouRoom::CheckPurchase(int seatno, const proto_dezhou::CProtoReqBuyInsur
     });
     if (pot == pots_.end()) continue;
     if (!(pot->amount_ > 0)) {
-      FLOG(ERROR) << "insure is error! index_:" << pot->index_ << " amount_:" << pot->amount_;
+      REFUSAL_LOG(player) << "insure is error! index_:" << pot->index_
+                          << " amount_:" << pot->amount_;
       continue;
     }
     // One item that does not fit refuses the whole request.
     if (pot->vseats_.size() < 2 || pot->vseats_.size() > 3) {
-      FLOG(ERROR) << "insure is error! pot_index:" << item.pot_index()
-                  << " vseats_.size():" << pot->vseats_.size();
+      REFUSAL_LOG(player) << "insure is error! pot_index:" << item.pot_index()
+                          << " vseats_.size():" << pot->vseats_.size();
       return false;
     }
     const int outs = static_cast<int>(pot->bupoker_.size());
     decimal_double amount = item.buy_amount();
     if (amount > pot->max_buy_insure || outs < 1 || outs > kMaxOuts) {
-      FLOG(ERROR) << "insure is error! insure:" << amount
-                  << " pot_max_buy_insure:" << pot->max_buy_insure << " bupoker_count:" << outs;
+      REFUSAL_LOG(player) << "insure is error! insure:" << amount
+                          << " pot_max_buy_insure:" << pot->max_buy_insure
+                          << " bupoker_count:" << outs;
       return false;
     }
     if (pot->max_no_ != seatno) {
-      FLOG(ERROR) << "insure is error ! max_no_ " << pot->max_no_ << " player seatid:" << seatno;
+      REFUSAL_LOG(player) << "insure is error ! max_no_ " << pot->max_no_
+                          << " player seatid:" << seatno;
       return false;
     }
     if (spent + amount > budget) amount = budget - spent > 0 ? budget - spent : decimal_double(0);

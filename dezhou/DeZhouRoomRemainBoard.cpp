@@ -8,6 +8,7 @@
 #include "dezhou/HoldemBets.h"
 #include "poker/EvaluatorFactory.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void DeZhouRoom::OnReqShowRemainCard(PlayerInterface* player) {
   // Sold only to the players of the hand, and only while the window is open.
   if (!NewIsValidSeat(seat) || seat->data_->player_ != player || board > 4 ||
       since > kViewSeconds || end_time == 0) {
-    FLOG(ERROR) << "Center_Cards_ size:" << board << ", remaind_time:" << since
-                << ", end_time:" << end_time;
+    REFUSAL_LOG(player) << "Center_Cards_ size:" << board << ", remaind_time:" << since
+                        << ", end_time:" << end_time;
     return;
   }
   const int missing = 5 - board;

@@ -7,6 +7,7 @@
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 
 int32_t DeZhouRoom::Enter(PlayerInterface* player) {
   player->SetConnectStatus(true);
@@ -59,8 +60,8 @@ int32_t DeZhouRoom::SitDown(PlayerInterface* player, int seatno) {
   Seat* seat = GetSeat(seatno);
   MaJiangSeatData* data = GetSeatData(seat);
   if (data == nullptr || data->player_ != nullptr || SeatHoldsHandStake(seat)) {
-    FLOG(ERROR) << "seat not free, roomid:" << GetID() << ",seatno:" << seatno
-                << ",mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "seat not free, roomid:" << GetID() << ",seatno:" << seatno
+                        << ",mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
   departed_stake_owner_.erase(seatno);  // a stake of an earlier hand, settled since
@@ -80,13 +81,13 @@ int32_t DeZhouRoom::SitUp(PlayerInterface* player, int type) {
   Seat* seat = GetSeat(player->GetSeat());
   MaJiangSeatData* data = GetSeatData(seat);
   if (data == nullptr || data->player_ != player) {
-    FLOG(ERROR) << "seat is not table! roomid:" << GetID() << ",mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "seat is not table! roomid:" << GetID() << ",mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
   DataOfDeZhou& dz = GetPokerData(seat)->m_data_dz;
   const bool in_hand = data->status_.test(SeatData::emStatus_Ready);
   if (game_state_ == Freezing && in_hand) {
-    FLOG(ERROR) << "game is freezzing! roomid:" << GetID() << ",mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "game is freezzing! roomid:" << GetID() << ",mid:" << player->GetUID();
     dz.is_auto_situp = true;
     return proto::ERROR_INSURE_WATTING;
   }

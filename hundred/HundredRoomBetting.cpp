@@ -6,6 +6,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/FundRecords.h"
+#include "src/RefusalLine.h"
 
 HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fund) {
   const int mid = static_cast<int>(player->GetUID());
@@ -41,8 +42,8 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
   const HundredBetContext ctx = BetContext(player, fund);
   const HundredBetCheck check = CheckHundredBet(*msg, ctx);
   if (check.err != 0) {
-    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " err:" << check.err << " "
-                << check.why;
+    REFUSAL_LOG(player) << "roomid:" << GetID() << " mid:" << mid << " err:" << check.err << " "
+                        << check.why;
     rsp.set_err(check.err);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;

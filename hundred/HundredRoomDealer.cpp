@@ -10,6 +10,7 @@
 #include "poker/RandomSource.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 
 void HundredRoom::PackUpList(
     google::protobuf::RepeatedPtrField<proto_hundred::CsubPlayersInfo>* list,
@@ -56,14 +57,15 @@ void HundredRoom::OnReqApplyUpDeal(PlayerInterface* player) {
   reply.set_mid(mid);
   const decimal_double balance = GetPlayerGoleNum(player);
   if (dealer_ == emDlt_PlyDealer && DealerInfo.Playerid == mid) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " dealer uid:" << DealerInfo.Playerid;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid
+                        << " dealer uid:" << DealerInfo.Playerid;
     reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);
   } else if (balance < decimal_double(game_config.banUp)) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << balance
-                << " banup:" << game_config.banUp;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << balance
+                        << " banup:" << game_config.banUp;
     reply.set_err(proto::ERROR_LESS_MIN_UP_GOLD);
   } else if (std::find(UpDealerList.begin(), UpDealerList.end(), mid) != UpDealerList.end()) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " uid:" << mid << " already in UpDealerList";
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " already in UpDealerList";
     reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);
   } else {
     UpDealerList.push_back(mid);
@@ -78,7 +80,8 @@ void HundredRoom::OnReqApplyDownDeal(PlayerInterface* player) {
   proto_hundred::CProtoRspApplyDownDeal reply;
   reply.set_mid(mid);
   if (mid == DealerInfo.Playerid) {
-    FLOG(ERROR) << " Roomid:" << GetID() << " mid:" << mid << " Dealer.mid:" << DealerInfo.Playerid;
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " mid:" << mid
+                        << " Dealer.mid:" << DealerInfo.Playerid;
     reply.set_err(proto::ERROR_BETTING_STATE);
   } else {
     auto queued = std::find(UpDealerList.begin(), UpDealerList.end(), mid);

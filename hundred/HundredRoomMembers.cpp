@@ -6,6 +6,7 @@
 
 #include "Common/func_log.h"
 #include "hundred/HundredRoom.h"
+#include "src/RefusalLine.h"
 
 int32_t HundredRoom::Enter(PlayerInterface* player) {
   player->SetConnectStatus(true);
@@ -133,7 +134,8 @@ int32_t HundredRoom::Leave(PlayerInterface* player) {
   }
   const int mid = static_cast<int>(player->GetUID());
   if (player_bet.count(mid) != 0) {
-    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " already bet not permit leave";
+    REFUSAL_LOG(player) << "roomid:" << GetID() << " mid:" << mid
+                        << " already bet not permit leave";
     return proto::ERROR_BETTING_NOT_PERMIT;
   }
   player->SetSitDown(PlayerInterface::Sit_Up);
@@ -189,7 +191,7 @@ int32_t HundredRoom::SitDown(PlayerInterface* player, int seatno) {
 int32_t HundredRoom::SitUp(PlayerInterface* player, int /*type*/) {
   MaJiangSeatData* seat = GetSeatData(player->GetSeat());
   if (seat == nullptr || seat->player_ != player) {
-    FLOG(ERROR) << "seat is not table! roomid:" << GetID() << " mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "seat is not table! roomid:" << GetID() << " mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
   const decimal_double fund = MemberBalance(player);
@@ -197,14 +199,14 @@ int32_t HundredRoom::SitUp(PlayerInterface* player, int /*type*/) {
   const int rounds = cards->m_data_hr.DealerCount;
   if (rounds < game_config.banMaxCount && fund > decimal_double(game_config.banDown) &&
       player->GetConnectStatus()) {
-    FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID() << " DealerCount:" << rounds
-                << " banMinCount:" << game_config.banMinCount
-                << " banDown:" << game_config.banDown << " fund:" << fund;
+    REFUSAL_LOG(player) << "roomid:" << GetID() << " mid:" << player->GetUID()
+                        << " DealerCount:" << rounds << " banMinCount:" << game_config.banMinCount
+                        << " banDown:" << game_config.banDown << " fund:" << fund;
     return proto::ERROR_IN_DEALER_NOT_PERMIT;
   }
   if (!((game_state_ == Readying || game_state_ == Waiting) && game_stpe_ == emGs_Wait)) {
-    FLOG(ERROR) << "roomid:" << GetID() << " game_state_:" << game_state_
-                << " game_stpe_:" << game_stpe_;
+    REFUSAL_LOG(player) << "roomid:" << GetID() << " game_state_:" << game_state_
+                        << " game_stpe_:" << game_stpe_;
     return proto::ERROR_BETTING_STATE;
   }
   return StandBankerUp(player);

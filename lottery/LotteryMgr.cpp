@@ -15,6 +15,7 @@
 #include "db/DataLayer.h"
 #include "lottery/LotteryRoom.h"
 #include "src/ConfigMgr.h"
+#include "src/RefusalLine.h"
 #include "vantor2/configure.h"
 
 namespace {
@@ -153,10 +154,12 @@ void LotteryMgr::OnLotteryChip(int mid) {
       "select `club_fund` from `club_members` where `club_id`=%d and `mid`=%d;", club_id, mid);
   fund_type chip = 0;
   std::shared_ptr<IQueryResult> rows = db_.Query(sql);
-  if (rows != nullptr && rows->RowCount() == 1) {
+  if (rows == nullptr) {
+    FLOG(ERROR) << "sql:" << sql;
+  } else if (rows->RowCount() == 1) {
     chip = rows->GetItemDouble(0, "club_fund");
   } else {
-    FLOG(ERROR) << "sql:" << sql;
+    REFUSAL_LOG(mid) << "sql:" << sql;  // not a member: he holds no chips here
   }
   proto_lottery::CProtoRspLotteryChip reply;
   reply.set_chip(Sprintf("%.1f", chip.GetValue()));

@@ -10,6 +10,7 @@
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "lottery/LotteryMgr.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -26,8 +27,12 @@ void LotteryMgr::OnPlayerInfo(int mid, int dst_mid) {
       "`user_mark`.`src_mid`=%d where `Id` =%d;",
       dst_mid, mid, dst_mid);
   std::shared_ptr<IQueryResult> rows = db_.Query(sql);
-  if (rows == nullptr || rows->RowCount() != 1) {
+  if (rows == nullptr) {
     FLOG(ERROR) << "LoadPlayerInfo ERROR! sql:" << sql;
+    return;
+  }
+  if (rows->RowCount() != 1) {
+    REFUSAL_LOG(mid) << "LoadPlayerInfo ERROR! sql:" << sql;  // a profile of nobody
     return;
   }
   proto_dezhou::CProtoRspPlayerInfo reply;

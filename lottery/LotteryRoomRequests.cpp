@@ -11,6 +11,7 @@
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
 #include "src/FundRecords.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -163,13 +164,13 @@ void LotteryRoom::OnUserBetting(int mid, const proto_lottery::CProtoReqUserBetti
 
 int LotteryRoom::CheckUserBetting(int mid, fund_type bet, int card_type) {
   if (dealers_.empty()) {
-    FLOG(ERROR) << "mid:" << mid << "betting error. room:" << room_id_
-                << " gamestate:" << game_state_ << " dealers is 0";
+    REFUSAL_LOG(mid) << "mid:" << mid << "betting error. room:" << room_id_
+                     << " gamestate:" << game_state_ << " dealers is 0";
     return proto::ERROR_REQ_PARAM_ERROR;
   }
   if (!process_time_[game_state_].enable_betting || bet < 1) {
-    FLOG(ERROR) << "mid:" << mid << "betting error. room:" << room_id_
-                << " gamestate:" << game_state_;
+    REFUSAL_LOG(mid) << "mid:" << mid << "betting error. room:" << room_id_
+                     << " gamestate:" << game_state_;
     return proto::ERROR_NOT_BETTING_TIME;
   }
   if (dealers_.front()->GetID() == mid) return proto::ERROR_DEALER_NO_BETTING;
@@ -179,13 +180,13 @@ int LotteryRoom::CheckUserBetting(int mid, fund_type bet, int card_type) {
   }
   LotteryPlayerPtr player = FindPlayer(mid);
   if (player == nullptr) {
-    FLOG(ERROR) << "mid:" << mid << "not exist. room:" << room_id_;
+    REFUSAL_LOG(mid) << "mid:" << mid << "not exist. room:" << room_id_;
     return proto::ERROR_REQ_PARAM_ERROR;
   }
   // Real money never rides on a deal somebody knew in advance.
   if (fixed_deal_ && player->IsReal()) {
-    FLOG(ERROR) << "mid:" << mid << " bet refused, the round was dealt from fixed cards. room:"
-                << room_id_;
+    REFUSAL_LOG(mid) << "mid:" << mid
+                     << " bet refused, the round was dealt from fixed cards. room:" << room_id_;
     return proto::ERROR_NOT_BETTING_TIME;
   }
   if (player->GetChip(true) < bet) return proto::ERROR_CHIP_NOT_ENOUGH;

@@ -24,7 +24,6 @@
 #include "Common/club.pb.h"
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
-#include "src/LogRateLimit.h"
 #include "src/PluginFactories.h"
 #include "src/RoomMgr.h"
 #include "src/ServerCore.h"
@@ -54,9 +53,6 @@ class GameMgr : public ServerCore {
   };
 
   using Options = GameMgrOptions;
-
-  // How many refused requests of one sender are logged a minute; the rest are counted.
-  static constexpr int kRefusalLinesPerMinute = 5;
 
   // Builds the manager on `ios` (which must outlive it) with its room manager, arms the
   // status alarm and installs itself as the server core.
@@ -169,8 +165,8 @@ class GameMgr : public ServerCore {
   // The number of the room the player `mid` is in; 0 when he is in none or unknown here.
   int RoomNumberOf(int mid);
   // One line of ours for a request the dispatch refused ("<why>, cmd:<cmd> mid:<sender>"), at
-  // WARNING for a client and at ERROR for another server, at most kRefusalLinesPerMinute a
-  // sender; the next line written says how many were not.
+  // WARNING for a client and at ERROR for another server, under the sender's count of refusal
+  // lines (RefusalLine).
   void LogRefusal(int cmd, int src_type, int src_id, const char* why);
   // The commands the dispatch answers itself; false when `cmd` is not one of them.
   bool DispatchOwnCommand(vantor2::TcpHandler* link, int cmd, int src_type, int src_id,
@@ -203,5 +199,4 @@ class GameMgr : public ServerCore {
   int server_status_ = emSS_Normal;
   ServerCore* previous_core_ = nullptr;
   std::shared_ptr<char> alive_;  // held weakly by delayed work
-  LogRateLimit refusal_lines_{kRefusalLinesPerMinute, std::chrono::minutes(1)};
 };

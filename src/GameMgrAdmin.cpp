@@ -19,6 +19,7 @@
 #include "src/LotteryService.h"
 #include "src/PlayerInterface.h"
 #include "src/RecordWorker.h"
+#include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/tcp_handler.h"
@@ -46,7 +47,7 @@ void GameMgr::OnGmCmd(int mid, const proto::CProtoReqGmCmd& msg, int src_type) {
   // A gateway speaks for the platform's tools and has no account to look up.
   if (src_type != common::emEpType_GateWay &&
       !(src_type == common::emEpType_Client && GetUserType(mid) == UserRight::emUser_ServerMgr)) {
-    FLOG(WARNING) << "no emUser_ServerMgr";
+    REFUSAL_LOG(src_type, mid) << "no emUser_ServerMgr";
     return;
   }
   int err = 0;
@@ -56,7 +57,7 @@ void GameMgr::OnGmCmd(int mid, const proto::CProtoReqGmCmd& msg, int src_type) {
   } else if (sscanf(msg.cmd().c_str(), "dismiss_stop %d", &server_id) == 1) {
     if (server_id == ConfigMgr::getInstance()->GetSID()) OnSigal_StopServer(emSS_DISMISS_STOPING);
   } else {
-    FLOG(WARNING) << "mid:" << mid << ",cmd:" << msg.cmd();
+    REFUSAL_LOG(src_type, mid) << "mid:" << mid << ",cmd:" << msg.cmd();
     err = -1;
   }
   proto::CProtoRspGmCmd rsp;

@@ -13,6 +13,7 @@
 #include "src/GameRoom.h"
 #include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "src/RoomKinds.h"
 
@@ -68,7 +69,7 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   }
   const int version = VersionCompare(msg.m_clientversion());
   if (version != 0) {
-    FLOG(WARNING) << "need update err:" << version;
+    REFUSAL_LOG(mid) << "need update err:" << version;
     return Reply(mid, version);
   }
   int err = 0;

@@ -15,6 +15,7 @@
 #include "src/GameMgr.h"
 #include "src/LotteryService.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "vantor2/time_tracer.h"
 
@@ -89,18 +90,7 @@ int32_t GameMgr::Dispatch(vantor2::TcpHandler* link, vantor2::Stream* stream, in
 }
 
 void GameMgr::LogRefusal(int cmd, int src_type, int src_id, const char* why) {
-  const int64_t sender = (static_cast<int64_t>(src_type) << 32) | static_cast<uint32_t>(src_id);
-  int held_back = 0;
-  if (!refusal_lines_.Allow(sender, &held_back)) return;
-  std::string line =
-      std::string(why) + ", cmd:" + std::to_string(cmd) + " mid:" + std::to_string(src_id);
-  if (held_back > 0) line += ", not logged since the last line:" + std::to_string(held_back);
-  // A client's bad request is his fault; another server's is one of ours.
-  if (src_type == common::emEpType_Client) {
-    FLOG_AS(WARNING, "OnMessage") << line;
-  } else {
-    FLOG_AS(ERROR, "OnMessage") << line;
-  }
+  REFUSAL_LOG_AS(src_type, src_id, "OnMessage") << why << ", cmd:" << cmd << " mid:" << src_id;
 }
 
 int GameMgr::RoomNumberOf(int mid) {

@@ -12,6 +12,7 @@
 #include "src/KnownFunds.h"
 #include "src/PlayerCountries.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RobotMgr.h"
 #include "src/RoomInterface.h"
 #include "src/ServerGlobals.h"
@@ -185,13 +186,20 @@ void GameMgr::LeaveRoom(PlayerInterface* player, bool /*notify*/, int type) {
     if (type == 1) rsp.set_m_win_top_flag(1);
     rsp.set_m_leaveflag(leave_flag);
     player->SendProto(proto::RspQuitRoom, &rsp);
-    FLOG_AS(INFO, "LeaveRoom") << "GameMgr::OnLeaveRoom err:=" << err
-                               << ", mid:=" << player->GetUID()
-                               << " RspQuitRoom:" << rsp.ShortDebugString();
-    if (err == 0) NotifyRoomPlayerCount(room);
+    if (err == 0) {
+      FLOG_AS(INFO, "LeaveRoom") << "GameMgr::OnLeaveRoom err:=" << err
+                                 << ", mid:=" << player->GetUID()
+                                 << " RspQuitRoom:" << rsp.ShortDebugString();
+      NotifyRoomPlayerCount(room);
+    } else {
+      REFUSAL_LOG_AS(player, "LeaveRoom")
+          << "GameMgr::OnLeaveRoom err:=" << err << ", mid:=" << player->GetUID()
+          << " RspQuitRoom:" << rsp.ShortDebugString();
+    }
   } else {
-    LOG(INFO) << "GameMgr::OnLeaveRoom. ASSERT(player->GetRoomObject() != NULL). mid:="
-              << player->GetUID();
+    REFUSAL_LOG_AS(player, "LeaveRoom")
+        << "GameMgr::OnLeaveRoom. ASSERT(player->GetRoomObject() != NULL). mid:="
+        << player->GetUID();
   }
   // A move between official rooms keeps the player for the room he goes to next.
   if (player->GetRoomObject() != nullptr || type == 1) return;

@@ -4,6 +4,7 @@
 #include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 #include "src/RoomListener.h"
 #include "src/RoomRequest.h"
 
@@ -123,12 +124,12 @@ void GameRoom::SetCreaterName(const std::string& name, const std::string& img) {
 
 void GameRoom::OnReqStartGame(PlayerInterface* player) {
   if (room_state_ == emRoomState_Playing || game_state_ == Playing) {
-    FLOG(WARNING) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
-                     "RoomInterface::Playing";
+    REFUSAL_LOG(player) << "room_state_ = RoomInterface::emRoomState_Playing || game_state_ = "
+                           "RoomInterface::Playing";
     return;
   }
   if (static_cast<int>(player->GetUID()) != GetCreaterUID()) {
-    FLOG(WARNING) << "player->GetUID() != GetCreaterUID()";
+    REFUSAL_LOG(player) << "player->GetUID() != GetCreaterUID()";
     return;
   }
   CancelTimer(RoomTimerContext::DISMISS_TIMEOUT_TIMER, nullptr);
@@ -173,13 +174,13 @@ void GameRoom::SendRoundCount(PlayerInterface* player) {
 
 void GameRoom::OnReady(PlayerInterface* player, proto::CProtoReqReady* req) {
   if (game_state_ != Waiting && game_state_ != Freezing) {
-    FLOG(ERROR) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()
-                << ", room:=" << GetID() << ", room_state_:=" << game_state_;
+    REFUSAL_LOG(player) << "ASSERT (room_state_ != Waiting ). mid:=" << player->GetUID()
+                        << ", room:=" << GetID() << ", room_state_:=" << game_state_;
     return;
   }
   Seat* seat = GetSeat(player->GetSeat());
   if (!IsValidSeat(seat) || seat->data_->player_ != player) {
-    LogReadyWithoutSeat();
+    LogReadyWithoutSeat(player);
     return;
   }
   const bool ready = req->m_ready() != 0;

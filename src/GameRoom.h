@@ -136,15 +136,16 @@ class GameRoom : public GameRoomBase {
   virtual void StartNewGame() {}
   // The ready request (36) of a seated player between hands (hand state Waiting or Freezing):
   // his ready mark set or cleared, the whole room told (RspReady) and a hand started when it
-  // can. Refused, touching nothing, at any other time (an ERROR line), from a player not in
-  // his seat (LogReadyWithoutSeat) and when his mark already is as asked (LogReadyUnchanged).
+  // can. Refused, touching nothing, at any other time, from a player not in his seat
+  // (LogReadyWithoutSeat) and when his mark already is as asked (LogReadyUnchanged); each
+  // refusal is a line of RefusalLine.
   void OnReady(PlayerInterface* player, proto::CProtoReqReady* req);
   // The room's own lines of a refused ready request; nothing in the common layer.
-  virtual void LogReadyWithoutSeat() {}
+  virtual void LogReadyWithoutSeat(PlayerInterface* /*player*/) {}
   virtual void LogReadyUnchanged(PlayerInterface* /*player*/, int /*requested*/) {}
   // The creator opens play (command 356): the room turns Playing, the idle dismissal is
-  // cancelled, everyone is told and a hand starts when it can. Refused with an ERROR line while
-  // the room plays and for anyone but the creator.
+  // cancelled, everyone is told and a hand starts when it can. Refused (a line of RefusalLine)
+  // while the room plays and for anyone but the creator.
   void OnReqStartGame(PlayerInterface* player);
   // What `seat` has put into the running hand and not yet won or lost: when ClearRoom cuts a
   // hand off, this goes back onto the seat's chips before the players are released, so that

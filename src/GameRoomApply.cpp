@@ -5,6 +5,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "src/GameRoom.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
 namespace {
@@ -22,21 +23,21 @@ int GameRoom::CheckApplication(PlayerInterface* player, fund_type gold, bool sea
   };
   const fund_type usable = UsableMoney(player);
   if (gold > usable) {
-    FLOG_AS(WARNING, "OnApplyScoreBoard") << " gold:" << gold << " total: " << usable;
+    REFUSAL_LOG_AS(player, "OnApplyScoreBoard") << " gold:" << gold << " total: " << usable;
     if (fail(proto::ERROR_CLUB_FUND_LACK)) return err;
   }
   const RoomLimits limits = Limits();
   const fund_type min = limits.MinGold();
   const fund_type max = limits.MaxGold();
   if (!limits.BuyInPossible()) {
-    FLOG_AS(WARNING, "OnApplyScoreBoard")
+    REFUSAL_LOG_AS(player, "OnApplyScoreBoard")
         << "no buy-in possible, roomid:" << GetID() << " ,min:" << min << " ,max: " << max;
     if (fail(proto::EROOR_GOLD_INVALID)) return err;
   }
   MaJiangSeatData* seat = GetSeatData(player->GetSeat());
   if (seat == nullptr) {
     if (!(gold > fund_type(0)) || gold > max || gold < min) {
-      FLOG_AS(WARNING, "OnApplyScoreBoard")
+      REFUSAL_LOG_AS(player, "OnApplyScoreBoard")
           << "gold:" << gold << " ,min:" << min << " ,max: " << max;
       if (fail(proto::EROOR_GOLD_INVALID)) return err;
     }
@@ -46,21 +47,22 @@ int GameRoom::CheckApplication(PlayerInterface* player, fund_type gold, bool sea
     const fund_type allowed = GetMinFundType(room_left, usable);
     const fund_type least = seat->seat_state_ == SeatData::emStatus_SitDown ? fund_type(0) : min;
     if (gold > allowed || gold < least || !(gold > fund_type(0))) {
-      FLOG_AS(WARNING, "OnApplyScoreBoard")
+      REFUSAL_LOG_AS(player, "OnApplyScoreBoard")
           << "gold:" << gold << " ,min:" << least << " ,max: " << allowed;
       if (fail(proto::EROOR_GOLD_INVALID)) return err;
     }
   }
   const PlayerInterface::PlayerStatInfo* last = player->getStatInfo(player->get_apply_time());
   if (last != nullptr && last->state == PlayerInterface::Player_Apply) {
-    FLOG_AS(WARNING, "OnApplyScoreBoard")
+    REFUSAL_LOG_AS(player, "OnApplyScoreBoard")
         << "get_apply_time:" << player->get_apply_time() << "apply_time" << last->apply_time;
     if (fail(proto::ERROR_APPLY_EXIST)) return err;
   }
   if (err == 0 && GetPlayType().m_dezhou().m_checkip()) {
     err = CheckGpsAndIp(GetPlayType().m_dezhou().m_checkgps() ? kCheckBoth : kCheckIp,
                         static_cast<int>(player->GetUID()), player->GetLoginData().ip(), "", "");
-    if (err != 0 && stop_at_first) FLOG_AS(WARNING, "OnApplyScoreBoard") << "CheckGpsAndIp:" << err;
+    if (err != 0 && stop_at_first)
+      REFUSAL_LOG_AS(player, "OnApplyScoreBoard") << "CheckGpsAndIp:" << err;
   }
   return err;
 }
@@ -174,8 +176,8 @@ bool GameRoom::TopUpSeat(PlayerInterface* player, fund_type gold) {
   }
   // The money first; the chips follow only what was taken.
   if (!TakeBuyIn(player, gold, total)) {
-    FLOG(WARNING) << "top-up not taken, mid:" << player->GetUID() << ",roomid:" << GetID()
-                  << ",gold:" << gold;
+    REFUSAL_LOG(player) << "top-up not taken, mid:" << player->GetUID() << ",roomid:" << GetID()
+                        << ",gold:" << gold;
     return false;
   }
   data->add_score_ += gold;
@@ -213,6 +215,8 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
   auto cached = cache_seat.find(mid);
   const bool departed = cached != cache_seat.end() && player == nullptr;
   const bool present = cached == cache_seat.end() && player != nullptr;
+  // A decision that cannot be carried out is the creator's request refused.
+  PlayerInterface* creator = GetPlayer(static_cast<uid_type>(GetCreaterUID()));
 
   proto::CProtoNotifyAckScoreBoard ack;
   ack.set_agree(req->agree());
@@ -226,7 +230,7 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
       }
     }
     if (open == nullptr) {
-      FLOG(WARNING) << "cache_seat: this apply already ack! mid:" << mid;
+      REFUSAL_LOG(creator) << "cache_seat: this apply already ack! mid:" << mid;
       return;
     }
     open->state = PlayerInterface::Player_Cancel;
@@ -234,12 +238,12 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
   } else if (present) {
     PlayerInterface::PlayerStatInfo* info = player->getStatInfo(player->get_apply_time());
     if (info == nullptr) {
-      FLOG(WARNING) << "all_player: this apply not exist! info = nullptr! mid:" << mid;
+      REFUSAL_LOG(creator) << "all_player: this apply not exist! info = nullptr! mid:" << mid;
       return;
     }
     if (info->state != PlayerInterface::Player_Apply) {
-      FLOG(WARNING) << "all_players_: this apply already ack! state =" << info->state
-                    << " mid : " << mid;
+      REFUSAL_LOG(creator) << "all_players_: this apply already ack! state =" << info->state
+                           << " mid : " << mid;
       return;
     }
     if (req->agree() == 0) {
@@ -251,8 +255,8 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
       const fund_type gold = info->gold;
       const int result = CarryOutBuyIn(player, gold);
       if (result != 0) {
-        FLOG(WARNING) << "approval not carried out, mid:" << mid << ",gold:" << gold
-                      << ",result:" << result;
+        REFUSAL_LOG(creator) << "approval not carried out, mid:" << mid << ",gold:" << gold
+                             << ",result:" << result;
         return;
       }
       // Seating may have replaced the record: look it up again.
@@ -263,7 +267,7 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
     if (Seat* seat = GetSeat(player->GetSeat())) CancelTimer(RoomTimerContext::HANGE_UP_GAME, seat);
     player->SendProto(proto::NotifyAckScoreBoard, &ack);
   } else {
-    FLOG(WARNING) << "Player is not enter room!";
+    REFUSAL_LOG(creator) << "Player is not enter room!";
   }
   RaiseEvent(RoomListener::Modify_APPLY, nullptr);
 }
@@ -274,7 +278,7 @@ void GameRoom::OnAckScoreBoard(PlayerInterface* player, google::protobuf::Messag
   auto* req = RequestAs<proto::CProtoReqAckScoreBoard>(msg, __FUNCTION__);
   if (player == nullptr || req == nullptr) return;
   if (player->GetUID() != static_cast<uid_type>(GetCreaterUID())) {
-    FLOG(WARNING) << "player:" << player->GetUID() << " create: " << GetCreaterUID();
+    REFUSAL_LOG(player) << "player:" << player->GetUID() << " create: " << GetCreaterUID();
     return;
   }
   AckScoreBoard(req, time_out);
@@ -282,7 +286,7 @@ void GameRoom::OnAckScoreBoard(PlayerInterface* player, google::protobuf::Messag
 
 void GameRoom::OnReqApplyScoreBoardList(PlayerInterface* player, google::protobuf::Message*) {
   if (player == nullptr || player->GetUID() != static_cast<uid_type>(GetCreaterUID())) {
-    FLOG(WARNING) << "this player is not creater!!!!";
+    REFUSAL_LOG(player) << "this player is not creater!!!!";
     return;
   }
   proto::CProtoRspApplyScoreBoardList list;

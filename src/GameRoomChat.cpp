@@ -7,6 +7,7 @@
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
 namespace {
@@ -38,7 +39,7 @@ void GameRoom::OnChat(PlayerInterface* user, google::protobuf::Message* msg) {
   int err = 0;
   const size_t text = req->m_msg().size() + req->m_musicurl().size() + req->m_localpath().size();
   if (text > kMaxChatText) {
-    FLOG(WARNING) << "chat too long, mid:" << user->GetUID() << ",bytes:" << text;
+    REFUSAL_LOG(user) << "chat too long, mid:" << user->GetUID() << ",bytes:" << text;
     err = proto::ERROR_MSG_PARSE_FAILED;
     rsp.set_m_msg("");  // the answer must fit a packet too
     rsp.clear_m_musicurl();
@@ -83,7 +84,7 @@ void GameRoom::OnLocation(PlayerInterface* user, google::protobuf::Message* msg)
   auto* req = RequestAs<proto::CProtoReqLocations>(msg, __FUNCTION__);
   if (user == nullptr || req == nullptr) return;
   if (req->longitude().size() > kMaxCoordinate || req->latitude().size() > kMaxCoordinate) {
-    FLOG(WARNING) << "location too long, mid:" << user->GetUID();
+    REFUSAL_LOG(user) << "location too long, mid:" << user->GetUID();
     return;
   }
   // A watcher has no seat record to keep his position in; he only gets the list.

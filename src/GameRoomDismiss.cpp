@@ -9,14 +9,13 @@
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRecords.h"
-#include "src/RoomRequest.h"
 #include "src/ServerCore.h"
 
-void GameRoom::OnReqDismiss(PlayerInterface* user, google::protobuf::Message* msg) {
-  if (user == nullptr || RequestAs<proto::CProtoReqDismissRoom>(msg, __FUNCTION__) == nullptr) {
-    return;
-  }
+void GameRoom::OnReqDismiss(PlayerInterface* user, google::protobuf::Message* /*msg*/) {
+  // The request has no body: the dispatch hands it on unread.
+  if (user == nullptr) return;
   const bool creator = user->GetUID() == creater_mid_;
   // Every check runs; the reply carries the last failing one.
   int err = 0;
@@ -27,8 +26,8 @@ void GameRoom::OnReqDismiss(PlayerInterface* user, google::protobuf::Message* ms
   }
   if (!creator) err = proto::EROOR_NO_PERMISSION;
   if (dismiss_starter_ > 0) {
-    FLOG(WARNING) << "dismiss already started,roomid:" << GetID()
-                  << ",dismiss_starter_:" << dismiss_starter_ << ",mid:" << user->GetUID();
+    REFUSAL_LOG(user) << "dismiss already started,roomid:" << GetID()
+                      << ",dismiss_starter_:" << dismiss_starter_ << ",mid:" << user->GetUID();
     err = proto::ERROR_ROOM_NOT_EXIST;
   }
   // Only an accepted request counts as the session's dismissal: a refused one must not block

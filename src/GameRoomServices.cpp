@@ -11,6 +11,7 @@
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
 namespace {
@@ -62,7 +63,7 @@ void GameRoom::OnReqHideRecord(PlayerInterface* player, google::protobuf::Messag
   proto_dezhou::CProtoRspHideRecord rsp;
   if (req->type() == 0) {
     if (!player->get_hide()) {
-      FLOG(WARNING) << "player->get_hide() == false";
+      REFUSAL_LOG(player) << "player->get_hide() == false";
       return;
     }
     player->set_hide(false);
@@ -72,7 +73,7 @@ void GameRoom::OnReqHideRecord(PlayerInterface* player, google::protobuf::Messag
     return;
   }
   if (player->get_hide()) {
-    FLOG(WARNING) << "player->get_hide() == true";
+    REFUSAL_LOG(player) << "player->get_hide() == true";
     return;
   }
   const int since = player->get_hide_time();
@@ -106,7 +107,7 @@ void GameRoom::OnReqGiftGiving(PlayerInterface* player, google::protobuf::Messag
   auto* req = RequestAs<proto_dezhou::CProtoReqGiftGiving>(msg, __FUNCTION__);
   if (player == nullptr || req == nullptr) return;
   if (player->GetSeat() == Table::INVALID_SEAT) {
-    FLOG(WARNING) << "pUser->GetSeat() == Table::INVALID_SEAT, mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "pUser->GetSeat() == Table::INVALID_SEAT, mid:" << player->GetUID();
     return;
   }
   if (GetSeat(player->GetSeat()) == nullptr) {
@@ -147,7 +148,8 @@ void GameRoom::OnReqCollection(PlayerInterface* player, google::protobuf::Messag
   const int video_id = req->m_videoid();
   // Only a hand of this room that the player could read here can be collected from here.
   if (served_videos_.count(video_id) == 0) {
-    FLOG(WARNING) << "not a hand of this desk, videoid:" << video_id << ",mid:" << player->GetUID();
+    REFUSAL_LOG(player) << "not a hand of this desk, videoid:" << video_id
+                        << ",mid:" << player->GetUID();
     return;
   }
   const std::string db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(PlayType());
@@ -159,14 +161,14 @@ void GameRoom::OnReqCollection(PlayerInterface* player, google::protobuf::Messag
   rsp.set_collection(false);
   if (req->m_type() == 1) {
     if (collected) {
-      FLOG(WARNING) << "this game is collection !";
+      REFUSAL_LOG(player) << "this game is collection !";
       return;
     }
     rsp.set_err(player->insert_collection(video_id, db));
     rsp.set_collection(true);
   } else if (req->m_type() == 2) {
     if (!collected) {
-      FLOG(WARNING) << "this game not collection !";
+      REFUSAL_LOG(player) << "this game not collection !";
       return;
     }
     rsp.set_err(player->delete_collection(video_id, db));

@@ -6,6 +6,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "src/GameRoom.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
 namespace {
@@ -71,7 +72,7 @@ void GameRoom::OnReqPersonalSetting(PlayerInterface* user, google::protobuf::Mes
     user->set_is_insure(req->is_insure());
     user->update_oper_options(text);
   } else {
-    FLOG(WARNING) << "bet presets refused, mid:" << user->GetUID() << ",count:" << items.size();
+    REFUSAL_LOG(user) << "bet presets refused, mid:" << user->GetUID() << ",count:" << items.size();
   }
   proto::CProtoRspPersonalSetting rsp;
   rsp.set_err(err);
@@ -98,14 +99,16 @@ void GameRoom::OnReqCreaterSetting(PlayerInterface* user, google::protobuf::Mess
   const proto::CProtoCreaterSettingItem& item = req->item();
   int err = 0;
   if (user->GetUID() != static_cast<uid_type>(GetCreaterUID())) {
-    FLOG(WARNING) << "not the creator, mid:" << user->GetUID() << ",creater:" << GetCreaterUID();
+    REFUSAL_LOG(user) << "not the creator, mid:" << user->GetUID()
+                      << ",creater:" << GetCreaterUID();
     err = proto::EROOR_NO_PERMISSION;
   } else if (item.m_think_time() < kMinThinkTime || item.m_think_time() > kMaxThinkTime) {
-    FLOG(WARNING) << "think_time:" << item.m_think_time();
+    REFUSAL_LOG(user) << "think_time:" << item.m_think_time();
     err = proto::ERROR_SETTING_INFO;
   } else if (!PositiveFinite(item.m_min_multiple()) || !PositiveFinite(item.m_max_multiple()) ||
              item.m_min_multiple() > item.m_max_multiple()) {
-    FLOG(WARNING) << "multiple, min:" << item.m_min_multiple() << ",max:" << item.m_max_multiple();
+    REFUSAL_LOG(user) << "multiple, min:" << item.m_min_multiple()
+                      << ",max:" << item.m_max_multiple();
     err = proto::ERROR_SETTING_INFO;
   }
   if (err == 0) {

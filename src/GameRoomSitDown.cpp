@@ -6,6 +6,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/GeoDistance.h"
+#include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
 namespace {
@@ -63,8 +64,8 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
       longitude = req->longitude();
       latitude = req->latitude();
       if (!ReadPosition(longitude, latitude)) {
-        FLOG(WARNING) << "longitude:" << longitude.substr(0, kMaxCoordinateLogged)
-                      << ",latitude: " << latitude.substr(0, kMaxCoordinateLogged);
+        REFUSAL_LOG(user) << "longitude:" << longitude.substr(0, kMaxCoordinateLogged)
+                          << ",latitude: " << latitude.substr(0, kMaxCoordinateLogged);
         err = proto::ERROR_GPS_FAILED;
       }
     }
@@ -78,12 +79,12 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
     }
   }
   if (GetSeatPlayerCount() >= comm.m_playercount()) {
-    FLOG(WARNING) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
+    REFUSAL_LOG(user) << "tatal:" << comm.m_playercount() << ", players:" << GetSeatPlayerCount();
     err = proto::ERROR_ROOM_FULL;
   }
   if (IsOffiRobotGame() && !IsRobot(user)) {
-    FLOG(WARNING) << "Robot Room, Real Player Cannot Sit Down! roomid:" << GetID()
-                  << ", mid:" << user->GetUID() << ", players:" << GetSeatPlayerCount();
+    REFUSAL_LOG(user) << "Robot Room, Real Player Cannot Sit Down! roomid:" << GetID()
+                      << ", mid:" << user->GetUID() << ", players:" << GetSeatPlayerCount();
     err = proto::ERROR_ROOM_FULL;
   }
   if (user->GetSeat() > 0) err = proto::ERROR_ALREADY_SITDOWN;
@@ -124,7 +125,7 @@ int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool c
   carry = BookableAmount(carry);
   int result = 0;
   if (!(carry > fund_type(0))) {
-    FLOG(WARNING) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;
+    REFUSAL_LOG(user) << "carry refused, mid:" << user->GetUID() << ",carry:" << carry;
     result = proto::EROOR_GOLD_INVALID;
   }
   Seat* seat = nullptr;
@@ -165,15 +166,15 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   }
   const fund_type usable = UsableMoney(user);
   if (usable < carry) {
-    FLOG(WARNING) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
+    REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
     return proto::ERROR_CLUB_FUND_LACK;
   }
   const int seated = SitDown(user, seat->no_);
   if (seated != 0) return seated;
 
   if (!TakeBuyIn(user, carry, carry)) {
-    FLOG(WARNING) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
-                  << ",carry:" << carry;
+    REFUSAL_LOG(user) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
+                      << ",carry:" << carry;
     SitUp(user, 0);
     return proto::ERROR_CLUB_FUND_LACK;
   }

@@ -9,6 +9,7 @@
 #include "src/AccountStore.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 #include "src/ServerGlobals.h"
 
 namespace {
@@ -83,7 +84,9 @@ int Player::update_oper_options(const std::string& text) {
   const std::string sql = Sprintf("UPDATE `user` SET `personal_set`='%s' where `Id`=%d;",
                                   db->Escape(text).c_str(), uid_);
   if (db->Exec(sql) > 0) return 0;
-  FLOG(ERROR) << "opdate data failed,sql:" << sql;
+  // No row changed: mostly a client sending the settings he already has, which is no fault (a
+  // failed statement the data layer has logged as one).
+  REFUSAL_LOG(static_cast<int64_t>(uid_)) << "opdate data failed,sql:" << sql;
   return kDbError;
 }
 

@@ -9,6 +9,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
+#include "src/RefusalLine.h"
 
 namespace {
 
@@ -52,8 +53,13 @@ bool Player::LoadProfile(const char* view, int dst_mid, proto_dezhou::CProtoRspP
       "`user_mark`.`src_mid`=%d where `Id` =%d;",
       dst_mid, uid_, dst_mid);
   auto rows = DataLayer::getInstance()->Query(sql);
-  if (rows == nullptr || rows->RowCount() != 1) {
+  if (rows == nullptr) {
     FLOG_AS(ERROR, view) << "LoadPlayerInfo ERROR! sql:" << sql;
+    return false;
+  }
+  if (rows->RowCount() != 1) {
+    // A profile of nobody: the client's request, not our fault.
+    REFUSAL_LOG_AS(this, view) << "LoadPlayerInfo ERROR! sql:" << sql;
     return false;
   }
   rsp->set_gender(static_cast<int32_t>(rows->GetItemLong(0, "Sex")));

@@ -66,7 +66,7 @@ TEST_F(DispatchTest, ARefusedReadyRequestIsLoggedInTheRoomsOwnWords) {
   testsupport::LogCapture log;
   ASSERT_EQ(0, Send(At(1), proto::ReqReady, req));
   ASSERT_EQ(0, Send(watcher, proto::ReqReady, req));
-  EXPECT_EQ(log.Count(google::GLOG_ERROR, "OnReady|"), 2) << log.Dump();
+  EXPECT_EQ(log.Count(google::GLOG_WARNING, "OnReady|"), 2) << log.Dump();
   EXPECT_TRUE(log.Contains("OnReady|ready already set to mid:1001 stat:3")) << log.Dump();
   EXPECT_TRUE(log.Contains("OnReady| OnReay roomid:" + std::to_string(room->GetID()) +
                            " IsValidSeat:0"))

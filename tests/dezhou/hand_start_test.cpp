@@ -219,7 +219,7 @@ TEST_F(HandStartTest, ARefusedReadyRequestIsLoggedInTheRoomsOwnWords) {
   testsupport::LogCapture log;
   Send(At(1), proto::ReqReady, ready);
   Send(creator_, proto::ReqReady, ready);
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "OnReady|")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "OnReady|")) << log.Dump();
   EXPECT_TRUE(log.Contains("OnReady|ready already set to,mid:2001,stat:1")) << log.Dump();
 }
 

@@ -12,8 +12,11 @@
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
 #include "gamemgr_fixture.h"
+#include "harness/request_flood.h"
 #include "src/CommandTable.h"
+#include "src/RefusalLine.h"
 #include "support/log_capture.h"
+#include "tools/scripted_client.h"
 
 namespace gamemgrtest {
 namespace {
@@ -133,7 +136,7 @@ TEST_F(GameMgrTest, RefusedRequestsLogOneLineOfOursAFewTimesAMinuteASender) {
   no_desk.SerializePartialToString(&unparsable);
   ProtobufLog protobuf;
   testsupport::LogCapture log;
-  const int burst = GameMgr::kRefusalLinesPerMinute;
+  const int burst = RefusalLine::kLinesPerMinute;
   for (int i = 0; i < burst + 4; ++i) DeliverBytes(kClient, Id(1), 22, unparsable);
   DeliverBytes(kClient, Id(2), 22, unparsable);
   for (int i = 0; i < burst + 1; ++i) Deliver(kClient, Id(1), 1301, nullptr);  // server-only
@@ -152,6 +155,41 @@ TEST_F(GameMgrTest, RefusedRequestsLogOneLineOfOursAFewTimesAMinuteASender) {
   // Every refused client request is still answered.
   EXPECT_EQ(static_cast<size_t>(burst + 4),
             To<proto::CProtoNotifyErrorCode>(Id(1), proto::NotifyErrorCode).size());
+}
+
+// A client repeating a request the game manager refuses costs the log a handful of WARNING
+// lines, whatever the request.
+TEST_F(GameMgrTest, AFloodOfRefusedRequestsWritesAFewLinesAndNoError) {
+  Account(Id(3), 0);  // a plain player: no administrator
+  proto::CProtoReqGmCmd load;
+  load.set_cmd("load cfg");
+  proto::CProtoReqGmCmd unknown;
+  unknown.set_cmd("reboot");
+  proto::CProtoReqJoinRoom join;
+  join.set_desk_id(999999);  // no such room
+  standin::FillClientVersion(join.mutable_m_clientversion());
+  proto::CProtoReqQueryRoom query;
+  query.set_roomid(999999);
+  const struct Case {
+    const char* what;
+    int cmd;
+    const google::protobuf::Message* msg;
+  } cases[] = {
+      {"an administrator's command", proto::ReqGmCmd, &load},
+      {"a command nobody knows", proto::ReqGmCmd, &unknown},
+      {"a join to no room", proto::ReqJoinRoom, &join},
+      {"a room query without the right", 1138, &query},
+      {"a room request from no room", proto::ReqReady, nullptr},
+      {"a leave from no room", proto::ReqQuitRoom, nullptr},
+      {"a server's notice", 1301, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const roomtest::FloodLines lines =
+        roomtest::Flood([&] { Deliver(kClient, Id(3), c.cmd, c.msg); }, 100);
+    EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
+    EXPECT_EQ(0, lines.errors) << lines.dump;
+  }
 }
 
 TEST_F(GameMgrTest, APacketWithoutAReadableHeadIsDropped) {

@@ -27,7 +27,7 @@ bool FakePlayer::SendProto(int cmd, google::protobuf::Message* msg) {
     got.bytes = msg->SerializePartialAsString();
     // The client parses strictly: what does not parse into its own type never arrives.
     std::unique_ptr<google::protobuf::Message> parsed(msg->New());
-    EXPECT_TRUE(partial_cmds_.count(cmd) > 0 || parsed->ParseFromString(got.bytes))
+    EXPECT_TRUE(any_partial_ || partial_cmds_.count(cmd) > 0 || parsed->ParseFromString(got.bytes))
         << "message " << cmd << " (" << got.type << ") to player " << uid_
         << " misses required fields: " << msg->InitializationErrorString();
   }

@@ -40,7 +40,7 @@ class FakePlayer : public Player {
   template <typename T>
   std::vector<T> Received(int cmd) const {
     std::vector<T> out;
-    const bool partial = partial_cmds_.count(cmd) > 0;
+    const bool partial = any_partial_ || partial_cmds_.count(cmd) > 0;
     for (const Message& m : received_) {
       if (m.cmd != cmd) continue;
       out.emplace_back();
@@ -53,6 +53,9 @@ class FakePlayer : public Player {
   // From now on messages of `cmd` may leave required fields unset: for a message the room sends
   // partly filled on purpose, whose client reads only the fields set. Other commands stay strict.
   void AcceptPartial(int cmd) { partial_cmds_.insert(cmd); }
+  // The same for every command: for a test about something else than what he is told (a flood
+  // of requests that mean nothing, say).
+  void AcceptAnyPartial() { any_partial_ = true; }
   // The last message of `cmd` parsed into T; fails the test when there is none.
   template <typename T>
   T Last(int cmd) const {
@@ -85,6 +88,7 @@ class FakePlayer : public Player {
   Release release_;
   std::vector<Message> received_;
   std::set<int> partial_cmds_;
+  bool any_partial_ = false;
   std::map<int, club_info_t> clubs_;
   int bet_rate_ = 0;
   int muted_ = 0;
