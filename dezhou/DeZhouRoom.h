@@ -113,6 +113,8 @@ class DeZhouRoom : public GameRoom {
 
   // What the seat has put into the running hand; nothing once the hand is settled.
   score_value_type GetSeatHandStake(Seat* seat) override;
+  // Whether the seat took part in the running hand (its player may have left since).
+  bool SeatHoldsHandStake(Seat* seat) override;
   int GetLivePlayerCount() const { return liveplayers_; }
   int GetActivePlayer() const { return activeplayer_; }
   int GetBettingRound() override { return betting_round_; }
@@ -549,8 +551,6 @@ class DeZhouRoom : public GameRoom {
   int32_t Leave_(PlayerInterface* player);
   // A returning player gets his figures, applications and carry records back.
   void RestoreDeparted(PlayerInterface* player);
-  // Whether the seat still holds chips of the running hand (its player may have left).
-  bool SeatHoldsHandStake(Seat* seat);
   // The records that make a winner bring his winnings back and that count his losses.
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);
   // Departed players' money (DeZhouRoomDeparted.cpp).

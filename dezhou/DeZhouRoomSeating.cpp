@@ -59,9 +59,14 @@ int32_t DeZhouRoom::SitDown(PlayerInterface* player, int seatno) {
   if (player->GetSeat() > 0) return proto::ERROR_ALREADY_SITDOWN;
   Seat* seat = GetSeat(seatno);
   MaJiangSeatData* data = GetSeatData(seat);
-  if (data == nullptr || data->player_ != nullptr || SeatHoldsHandStake(seat)) {
+  if (data == nullptr || data->player_ != nullptr) {
     REFUSAL_LOG(player) << "seat not free, roomid:" << GetID() << ",seatno:" << seatno
                         << ",mid:" << player->GetUID();
+    return proto::ERROR_SEAT_DISABLE;
+  }
+  if (SeatHoldsHandStake(seat)) {
+    REFUSAL_LOG(player) << "seat holds a departed player's stake until the hand is settled, roomid:"
+                        << GetID() << ",seatno:" << seatno << ",mid:" << player->GetUID();
     return proto::ERROR_SEAT_DISABLE;
   }
   departed_stake_owner_.erase(seatno);  // a stake of an earlier hand, settled since

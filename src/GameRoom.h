@@ -151,6 +151,9 @@ class GameRoom : public GameRoomBase {
   // hand off, this goes back onto the seat's chips before the players are released, so that
   // standing up pays it back with the rest.
   virtual score_value_type GetSeatHandStake(Seat* seat) = 0;
+  // Whether the empty `seat` still carries a departed player's part in the running hand, which
+  // keeps it from anyone else until the hand is settled. No room but hold'em keeps one.
+  virtual bool SeatHoldsHandStake(Seat* /*seat*/) { return false; }
   // The stand-up request (command 350).
   virtual int OnReqPlayerSitUp(PlayerInterface* user, proto::CProtoReqPlayerSitUp* req) = 0;
   // A tile game's operations, which no room of this server plays: fixed answers. Test decks of a
@@ -228,9 +231,10 @@ class GameRoom : public GameRoomBase {
   // ---- sitting down and buy-ins ----
 
   // Seats `user` in the first free shown seat with `carry` chips, booking them against his
-  // club fund (gold in a gold room) first: no seat without the money. A carry not above 0, a
-  // full table, an IP conflict, too little money or a failed booking refuse the seat (the
-  // player is stood up again when the booking failed); the refusal goes to him alone.
+  // club fund (gold in a gold room) first: no seat without the money. A seat that still holds
+  // a departed player's stake is not free. A carry not above 0, no free seat, an IP conflict,
+  // too little money or a failed booking refuse the seat (the player is stood up again when the
+  // booking failed); the refusal goes to him alone.
   // `cost` is kept with the player. 0 or the error.
   int NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost);
   // 0, or ERROR_IP_CONFLICT / ERROR_GPS_CONFLICT for the first seated player other than `uid`

@@ -130,7 +130,7 @@ int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool c
   }
   Seat* seat = nullptr;
   for (auto it = table_->begin(); it != table_->end() && seat == nullptr; ++it) {
-    if (it->data_ && it->data_->player_ == nullptr) seat = *it;
+    if (it->data_ && it->data_->player_ == nullptr && !SeatHoldsHandStake(*it)) seat = *it;
   }
   if (result == 0 && seat == nullptr) result = proto::ERROR_ROOM_FULL;
   if (result == 0 && GetPlayType().m_dezhou().m_checkip()) {

@@ -1,7 +1,9 @@
 // Taking a seat, standing up and leaving: the refunds, the departure records, seats of the
 // running hand, returns to the room and lost connections.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "dezhou_fixture.h"
 #include "harness/departed_record.h"
@@ -180,6 +182,69 @@ TEST_F(SeatingTest, ASeatLeftDuringTheHandIsNotTakenBeforeTheHandEnds) {
   room->game_state_ = RoomInterface::Readying;  // settled
   ASSERT_EQ(0, room->SitUp(carol, 0));
   EXPECT_EQ(0, room->SitDown(carol, 1));
+}
+
+// Seats whose players folded and left the running hand keep their stakes until it is settled.
+// A buy-in that names no seat takes the first seat that holds nothing; a named seat that holds
+// a stake is refused as disabled; with no seat holding nothing, the buy-in finds the room full.
+// A refused buy-in charges nothing, and the stakes stay where they are.
+TEST_F(SeatingTest, ABuyInTakesAFreeSeatThatHoldsNoDepartedStake) {
+  struct Case {
+    const char* name;
+    int seats;
+    std::vector<int> left;  // seats whose players folded and left the hand
+    int chosen;             // the seat asked for; 0: a buy-in, which names none
+    int code;
+    int seat;  // where the newcomer sits; 0: nowhere
+  } cases[] = {
+      {"the first empty seat holds a stake", 6, {1}, 0, 0, 4},
+      {"the first two empty seats hold stakes", 6, {1, 2}, 0, 0, 4},
+      {"a chosen seat that holds a stake", 6, {1}, 1, proto::ERROR_SEAT_DISABLE, 0},
+      {"every empty seat holds a stake", 3, {1, 2}, 0, proto::ERROR_ROOM_FULL, 0},
+  };
+  uid_type first = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    first += 10;  // players of this case only
+    TestDeZhouRoom* room = OpenRoom(Options(c.seats));
+    std::map<int, fund_type> stakes;
+    for (int no = 1; no <= 3; ++no) {
+      Seat(room, Player(first + no), no, 200);
+      stakes[no] = 10;
+    }
+    PlayHand(room, stakes);
+    for (int no : c.left) {
+      room->GetPokerData(no)->m_data_dz.m_iGiveUp = 1;
+      ASSERT_EQ(0, room->Leave(core_.GetPlayer(first + no)));
+    }
+    FakePlayer* dave = Player(first + 9);
+    Enter(dave, room);
+    const size_t calls_before = ledger_.calls().size();
+    if (c.chosen == 0) {
+      proto::CProtoReqApplyScoreBoard buy_in;
+      buy_in.set_gold(200);
+      ASSERT_EQ(0, Send(dave, proto::ReqApplyScoreBoard, buy_in));
+      EXPECT_EQ(c.code,
+                dave->Last<proto::CProtoRspApplyScoreBoard>(proto::RspApplyScoreBoard).err());
+    } else {
+      EXPECT_EQ(c.code, room->SitDown(dave, c.chosen));
+    }
+    EXPECT_EQ(c.seat, dave->GetSeat());
+    const fund_type charged = c.seat == 0 ? fund_type(0) : fund_type(200);
+    fund_type booked = 0;
+    for (size_t i = calls_before; i < ledger_.calls().size(); ++i) {
+      const Ledger::Call& call = ledger_.calls()[i];
+      if (call.op == "fund" && call.mid == static_cast<int>(dave->GetUID()) && call.applied) {
+        booked += call.change;
+      }
+    }
+    EXPECT_EQ(-charged, booked);
+    for (int no : c.left) {
+      EXPECT_EQ(nullptr, room->GetSeatData(no)->player_) << "seat " << no;
+      EXPECT_EQ(fund_type(10), room->GetSeatHandStake(room->GetSeat(no))) << "seat " << no;
+    }
+    room->ClearRoom(false, false);
+  }
 }
 
 // What the room keeps of a player who leaves, to the field: every figure he leaves with, his
