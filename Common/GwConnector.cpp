@@ -201,6 +201,16 @@ bool GwConnector::OfferToOneGateway(const vantor2::Stream& packet) {
   return false;
 }
 
+size_t GwConnector::UnsentPackets() const {
+  size_t unsent = 0;
+  for (const Item_t& item : connectors_) {
+    if (const vantor2::TcpHandler* link = item.handler_->GetTcpHandler()) {
+      unsent += link->unsent_packets();
+    }
+  }
+  return unsent;
+}
+
 int GwConnector::SendToOneGateway(const vantor2::Stream& packet) {
   if (OfferToOneGateway(packet)) return 0;
   if (sink_) return -1;

@@ -84,6 +84,8 @@ class GwConnector : public Singleton<GwConnector> {
   int SendToOneGateway(const vantor2::Stream& packet);
   // The same without the ERROR line: true when a link took the packet.
   bool OfferToOneGateway(const vantor2::Stream& packet);
+  // Packets the links took and have not yet handed to their sockets, over every link.
+  size_t UnsentPackets() const;
 
   // From now on every packet that would go to the links goes to `sink` instead, as it would
   // reach one gateway (a packet for all gateways is taken once); an empty sink puts the links

@@ -21,6 +21,7 @@
 #include "server/LoopFigures.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
+#include "src/OrderlyStop.h"
 #include "src/RecordWorker.h"
 #include "src/RoomClock.h"
 #include "vantor2/blocking_calls.h"
@@ -65,7 +66,7 @@ class PidFile {
 class Signals {
  public:
   Signals(boost::asio::io_service& ios, PidFile* pid_file)
-      : ios_(ios), signals_(ios), exit_timer_(ios), pid_file_(pid_file) {
+      : signals_(ios), exit_timer_(ios), stop_(ios), pid_file_(pid_file) {
     for (int sig : {SIGTERM, SIGQUIT, SIGINT, SIGUSR1, SIGUSR2}) {
       boost::system::error_code error;
       signals_.add(sig, error);
@@ -112,20 +113,20 @@ class Signals {
     }
   }
 
-  // The pid file goes at once; the loop stops 2 s later and the process tears down in order.
+  // The pid file goes at once; 2 s later the loop stops once the records on their way out have
+  // gone (OrderlyStop), and the process tears down in order.
   void Exit(int sig) {
     LOG(INFO) << "Signal " << sig << " handled, grove_run is now exit..";
     pid_file_->Remove();
-    RecordWorker::Get().Drain();
     exit_timer_.expires_after(kExitDelay);
     exit_timer_.async_wait([this](const boost::system::error_code& error) {
-      if (!error) ios_.stop();
+      if (!error) stop_.Begin();
     });
   }
 
-  boost::asio::io_service& ios_;
   boost::asio::signal_set signals_;
   boost::asio::steady_timer exit_timer_;
+  OrderlyStop stop_;
   PidFile* pid_file_;
   GameMgr* game_ = nullptr;
   int pending_stop_ = 0;
@@ -197,7 +198,8 @@ int Serve(boost::asio::io_service& ios, const PluginSetup& plugins) {
       }
     }
     signals.SetGame(nullptr);
-    RecordWorker::Get().Stop();
+    // The stop that ended the loop has waited for the worker already.
+    RecordWorker::Get().Stop(std::chrono::milliseconds(0));
     GwConnector::getInstance()->Stop();
   }
   DataLayer::Destroy();

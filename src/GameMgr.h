@@ -24,6 +24,7 @@
 #include "Common/club.pb.h"
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
+#include "src/OrderlyStop.h"
 #include "src/PluginFactories.h"
 #include "src/RoomMgr.h"
 #include "src/ServerCore.h"
@@ -140,7 +141,8 @@ class GameMgr : public ServerCore {
   // The status alarm; -1 when cancelled (not armed again).
   int32_t OnAlarm(const boost::system::error_code& error);
   void StatData();
-  // Status 15 and the event loop stops.
+  // Status 15, and the event loop stops once the records on their way out have gone (at most
+  // OrderlyStop::kBound later); the status record goes last.
   void DoShutDown();
 
   // ---- server notices (GameMgrNotices.cpp) ----
@@ -191,6 +193,7 @@ class GameMgr : public ServerCore {
   boost::asio::io_service& ios_;
   Options options_;
   boost::asio::steady_timer timer_;
+  OrderlyStop stop_{ios_};
   std::unique_ptr<RoomMgr> roommgr_;
   std::unique_ptr<RobotMgr> robot_mgr_;
   std::unique_ptr<ActivitiesInterface> activities_mgr_;

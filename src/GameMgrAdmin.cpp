@@ -18,7 +18,6 @@
 #include "src/GameMgr.h"
 #include "src/LotteryService.h"
 #include "src/PlayerInterface.h"
-#include "src/RecordWorker.h"
 #include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "src/ServerGlobals.h"
@@ -181,8 +180,8 @@ void GameMgr::StatData() {
 }
 
 void GameMgr::DoShutDown() {
-  // The records still being written off the loop are sent before the server says it stopped.
-  RecordWorker::Get().Drain();
-  SetServerStatus(emSS_STOPED);
-  ios_.stop();
+  // No new room meanwhile; the status record says the server stopped once the records still
+  // on their way out have gone.
+  server_status_ = emSS_STOPED;
+  stop_.Begin([this] { SetServerStatus(emSS_STOPED); });
 }

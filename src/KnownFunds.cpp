@@ -43,6 +43,27 @@ void Known(Fund& entry, fund_type fund) {
   }
 }
 
+// Reads the member's fund aside, so that no table waits, to send what is held for it. A
+// reading made while something else moved the fund may be from before or after that move: only
+// one with nothing noted since it was asked counts (a change meanwhile has released the held
+// records itself).
+void Ask(int mid, int club_id, Fund& entry) {
+  entry.stamp = Stamp();
+  const uint64_t asked_at = entry.stamp;
+  AccountStore::Get().ReadClubFundAside(mid, club_id, [mid, club_id, asked_at](bool read,
+                                                                              fund_type fund) {
+    auto found = Funds().find({mid, club_id});
+    if (found == Funds().end() || found->second.stamp != asked_at) return;
+    if (read) {
+      Known(found->second, fund);
+      return;
+    }
+    FLOG_AS(ERROR, "KnownFunds") << "fund of mid:" << mid << " club:" << club_id
+                                 << " not read, records held until it is known:"
+                                 << found->second.held.size();
+  });
+}
+
 }  // namespace
 
 void KnownFunds::Changed(int mid, int club_id, fund_type change, fund_type after) {
@@ -88,21 +109,19 @@ void KnownFunds::Record(int mid, int club_id, Send send) {
   }
   entry.held.push_back(std::move(send));
   if (entry.known) return;  // behind records that wait already
-  // Read aside, so that no table waits. A reading made while something else moved the fund
-  // may be from before or after that move: only one with nothing noted since it was asked
-  // counts (a change meanwhile has released the held records itself).
-  entry.stamp = Stamp();
-  const uint64_t asked_at = entry.stamp;
-  AccountStore::Get().ReadClubFundAside(mid, club_id, [mid, club_id, asked_at](bool read,
-                                                                              fund_type fund) {
-    auto found = Funds().find({mid, club_id});
-    if (found == Funds().end() || found->second.stamp != asked_at) return;
-    if (read) {
-      Known(found->second, fund);
-      return;
+  Ask(mid, club_id, entry);
+}
+
+size_t KnownFunds::Held() {
+  size_t held = 0;
+  for (const auto& fund : Funds()) held += fund.second.held.size();
+  return held;
+}
+
+void KnownFunds::AskAgain() {
+  for (auto& fund : Funds()) {
+    if (!fund.second.known && !fund.second.held.empty()) {
+      Ask(fund.first.first, fund.first.second, fund.second);
     }
-    FLOG_AS(ERROR, "KnownFunds") << "fund of mid:" << mid << " club:" << club_id
-                                 << " not read, records held until it is known:"
-                                 << found->second.held.size();
-  });
+  }
 }

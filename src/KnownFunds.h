@@ -10,12 +10,14 @@
 // record held (and every later record of that fund after it) until the fund is known, by
 // that reading or by the next change (the fund before it is the one the held moves left),
 // whichever comes first. When the reading fails, an ERROR line says so and the records stay
-// held until the fund is known; a record still held at the end of the process is lost.
+// held until the fund is known: the member's next record, or a stop, asks again. A stop waits
+// for them within its bound and counts those still held in its ERROR line.
 //
 //   KnownFunds::Record(mid, club_id, [=](fund_type fund) { ... send the record with fund ... });
 //
 // Event-loop thread only.
 
+#include <cstddef>
 #include <functional>
 
 #include "Common/decimal_double.h"
@@ -39,4 +41,9 @@ class KnownFunds {
   // Sends the record of a move that does not change the member's fund, now or, while his
   // fund is unknown, once it is known; `send` is kept until then.
   static void Record(int mid, int club_id, Send send);
+
+  // Records held for a fund nobody knows yet.
+  static size_t Held();
+  // Reads again every fund that records wait for (a stop asks before it waits for them).
+  static void AskAgain();
 };

@@ -86,29 +86,44 @@ void RecordWorker::Report(const Done& done) {
   if (done.result.then) done.result.then();
 }
 
-void RecordWorker::Drain() {
+bool RecordWorker::Drain(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
+    bool drained = true;
     if (thread_.joinable()) {
       std::unique_lock<std::mutex> lock(mu_);
-      idle_.wait(lock, [this] { return jobs_.empty() && !running_job_; });
+      drained = idle_.wait_until(lock, deadline, [this] { return jobs_.empty() && !running_job_; });
     }
     Deliver();
+    if (!drained) return false;
     // What a job handed back may have posted the next step of the same record.
     std::lock_guard<std::mutex> lock(mu_);
-    if (jobs_.empty() && done_.empty()) return;
+    if (jobs_.empty() && done_.empty()) return true;
   }
 }
 
-void RecordWorker::Stop() {
+void RecordWorker::Stop(std::chrono::milliseconds bound) {
   if (!thread_.joinable()) return;
-  Drain();
+  Drain(bound);
+  size_t dropped = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    dropped = jobs_.size();
+    jobs_.clear();
     stopping_ = true;
     wake_.notify_one();
+  }
+  if (dropped > 0) {
+    failures_ += static_cast<int64_t>(dropped);
+    LOG(ERROR) << "record worker stopped with jobs not run, their records are not sent:" << dropped;
   }
   thread_.join();
   // A hand-off posted before the thread ended finds nothing left to deliver.
   Deliver();
   db_.reset();
+}
+
+size_t RecordWorker::Pending() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return jobs_.size() + (running_job_ ? 1 : 0) + done_.size();
 }

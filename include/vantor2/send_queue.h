@@ -4,6 +4,7 @@
 // large writes in order.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@ class SendQueue {
 
   bool empty() const { return chunks_.empty(); }
   size_t chunk_count() const { return chunks_.size(); }
+  // Appends (packets) not yet wholly written.
+  size_t packets() const { return packet_ends_.size(); }
   // The unsent part of the oldest chunk; the queue must not be empty. Valid until the queue
   // changes, except that Append leaves it valid.
   const char* front_data() const { return chunks_.front()->data(); }
@@ -41,6 +44,11 @@ class SendQueue {
 
   std::deque<std::unique_ptr<Buffer>> chunks_;
   std::vector<std::unique_ptr<Buffer>> spare_;
+  // Where each unwritten append ends, counted in bytes ever queued; written_ is the count of
+  // bytes ever written (or dropped).
+  std::deque<uint64_t> packet_ends_;
+  uint64_t queued_ = 0;
+  uint64_t written_ = 0;
 };
 
 }  // namespace vantor2

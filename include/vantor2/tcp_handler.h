@@ -106,6 +106,9 @@ class TcpHandler : public std::enable_shared_from_this<TcpHandler> {
 
   Socket& socket() { return socket_; }
   SocketStatus status() const { return status_; }
+  // Packets Send accepted that are not yet wholly handed to the socket (those of a closed
+  // connection are dropped, not counted).
+  size_t unsent_packets() const { return sendbuffers_.packets(); }
   // The link's number, from a process-wide counter: the first link is 1.
   int guid() const { return guid_; }
   // Number of links alive in the process.

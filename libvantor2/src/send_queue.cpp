@@ -9,10 +9,14 @@ bool SendQueue::Append(const char* data, size_t count) {
   if (chunks_.empty() || !chunks_.back()->Write(data, count)) {
     chunks_.push_back(NewChunk(data, count));
   }
+  queued_ += count;
+  packet_ends_.push_back(queued_);
   return true;
 }
 
 void SendQueue::Consume(size_t n) {
+  written_ += n;
+  while (!packet_ends_.empty() && packet_ends_.front() <= written_) packet_ends_.pop_front();
   Buffer& front = *chunks_.front();
   front.Read(n);
   if (front.size() == 0) {
@@ -22,6 +26,8 @@ void SendQueue::Consume(size_t n) {
 }
 
 void SendQueue::Clear() {
+  written_ = queued_;
+  packet_ends_.clear();
   while (!chunks_.empty()) {
     Recycle(std::move(chunks_.front()));
     chunks_.pop_front();

@@ -1,19 +1,21 @@
 // The record worker against the real MariaDB: jobs run in posting order on a connection of
 // their own, what they hand back runs on the loop in the same order, failures come back to
-// the loop, and a stop drains everything posted, even when the loop never ran again.
+// the loop, and a stop drains everything posted, even when the loop never ran again, unless
+// the database keeps it waiting past its bound.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_service.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "src/RecordWorker.h"
-#include "support/log_capture.h"
 #include "support/db_config.h"
+#include "support/log_capture.h"
 #include "support/service_test.h"
 #include "vantor2/mysql_wrapper.h"
 
@@ -103,6 +105,34 @@ TEST_F(RecordWorkerTest, AStopDrainsEveryPostedJobEvenWithoutTheLoopRunning) {
   // Once stopped, the worker runs jobs at once: nothing posted later is left behind either.
   loop_.poll();
   EXPECT_EQ(5u, handed_back_.size());
+}
+
+// A database that does not answer (a table the test keeps locked) cannot hold a stop: the
+// drain gives up at its bound, and the stop drops the jobs that had not begun, counting them.
+TEST_F(RecordWorkerTest, ADrainGivesUpAtItsBoundAndAStopCountsTheJobsItDrops) {
+  std::unique_ptr<Database> locker = Connection();
+  ASSERT_EQ(0, locker->PExecute("LOCK TABLES %s WRITE", table_.c_str())) << locker->GetLastError();
+  ASSERT_TRUE(worker_.Start(loop_, Connection()));
+  for (int n = 1; n <= 5; ++n) worker_.Post("insert", Insert(n));
+  EXPECT_FALSE(worker_.Drain(std::chrono::milliseconds(300)));
+  EXPECT_EQ(5u, worker_.Pending()) << "the first job waits for the lock, the rest behind it";
+  EXPECT_TRUE(handed_back_.empty());
+
+  testsupport::LogCapture log;
+  // The job under way ends once the lock goes; the stop waits for that one only.
+  std::thread unlock([&locker] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    locker.reset();
+  });
+  worker_.Stop(std::chrono::milliseconds(0));
+  unlock.join();
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
+                         "record worker stopped with jobs not run, their records are not sent:4"))
+      << log.Dump();
+  EXPECT_EQ("1", Inserted());
+  EXPECT_EQ((std::vector<int>{1}), handed_back_);
+  EXPECT_EQ(4, worker_.Failures());
+  EXPECT_EQ(0u, worker_.Pending());
 }
 
 TEST_F(RecordWorkerTest, AFailedJobIsReportedOnTheLoopAndTheNextOnesStillRun) {

@@ -6,13 +6,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Common/game_client.pb.h"
+#include "e2e/server/test_server.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
+#include "support/db_config.h"
 #include "tools/scripted_client.h"
+#include "vantor2/mysql_wrapper.h"
 
 namespace e2e {
 namespace {
@@ -262,6 +269,71 @@ TEST_F(ServerE2eTest, APlayerInARoomIsRefusedAnotherAndAClosedConnectionReleases
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
+// Records the server still builds when it stops (their reads held up by a table the test keeps
+// locked for a while) reach the logger before the process exits: for a stop by signal, whose
+// records are asked for during its 2 s, and for a stop the server decides itself (a gateway
+// refusing its registration), whose status record comes after them.
+TEST_F(ServerE2eTest, AStopSendsTheRecordsStillBeingBuiltBeforeTheProcessEnds) {
+  Sql(site_.Sql(std::string("CREATE TABLE IF NOT EXISTS `") + kRecordReadTable +
+                "` (`n` INT NOT NULL);"));
+  constexpr int kRecords = 6;
+  struct Case {
+    const char* what;
+    bool by_signal;
+  };
+  for (const Case& c : {Case{"SIGTERM", true}, Case{"a refused registration", false}}) {
+    SCOPED_TRACE(c.what);
+    gateway_.set_registration_error(0);
+    const size_t statements_before = gateway_.Statements().size();
+    ServerProcess server(endpoints(), sid_);
+    SiteTest::Serve(server);
+    if (HasFatalFailure()) return;
+    const proto::CProtoReqCreateCsRoom create = Create();
+    const size_t created =
+        Replies<proto::CProtoRspCreateCsRoom>(mid_, proto::RspCreateCsRoom).size();
+    gateway_.SendClientRequest(mid_, proto::ReqCreateCsRoom, &create);
+    ASSERT_TRUE(Await<proto::CProtoRspCreateCsRoom>(mid_, proto::RspCreateCsRoom, created + 1));
+
+    auto locker = std::make_unique<Database>();
+    ASSERT_TRUE(locker->Connect(testsupport::GameDbConfig(endpoints())));
+    ASSERT_EQ(0, locker->PExecute("LOCK TABLES `%s` WRITE", kRecordReadTable));
+    auto ask_records = [&] {
+      for (int n = 0; n < kRecords; ++n) {
+        gateway_.SendClientRequest(mid_, kRecordAfterReadCmd, nullptr);
+      }
+    };
+    if (c.by_signal) {
+      server.Signal(SIGTERM);
+      ask_records();
+    } else {
+      ask_records();
+      // The server connects again a second later and is refused: it stops by itself.
+      gateway_.set_registration_error(proto::ERROR_SERVER_ERROR);
+      gateway_.DropLinks();
+    }
+    // The reads wait past the moment the loop would have stopped, not past the stop's bound.
+    std::this_thread::sleep_for(milliseconds(2500));
+    locker.reset();
+    EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
+
+    std::vector<std::string> records;
+    bool stopped = false;  // the status record of a stop the server decided has come
+    const std::vector<std::string> statements = gateway_.Statements();
+    for (size_t i = statements_before; i < statements.size(); ++i) {
+      if (statements[i].rfind(kRecordText, 0) == 0) {
+        records.push_back(statements[i]);
+        EXPECT_FALSE(stopped) << "a record after the status record: " << statements[i];
+      }
+      stopped = stopped || statements[i].find("SET `status` = 15") != std::string::npos;
+    }
+    std::vector<std::string> expected;
+    for (int n = 1; n <= kRecords; ++n) expected.push_back(kRecordText + std::to_string(n));
+    EXPECT_EQ(expected, records) << server.Log();
+    EXPECT_EQ(stopped, !c.by_signal);
+  }
+  gateway_.set_registration_error(0);
+  ExecSql(std::string("DROP TABLE IF EXISTS `") + kRecordReadTable + "`;");
+}
 
 // A stop by signal or a crash leaves the stacks of the server's tables parked in Redis and its
 // rooms listed in the hall: the next start gives each stack back to its player and unlists

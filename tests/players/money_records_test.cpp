@@ -182,6 +182,31 @@ TEST_F(MoneyRecordsTest, ARecordStatesNoFundNobodyReadWhenTheDatabaseFails) {
             GoldRows());
 }
 
+TEST_F(MoneyRecordsTest, ARecordHeldForAFundNotReadGoesOutWhenAStopAsksAgain) {
+  DBConfig_type broken = testsupport::GameDbConfig(endpoints());
+  broken.db = "vantor_app_log";  // no members' table: every reading fails
+  auto db = std::make_unique<Database>();
+  ASSERT_TRUE(db->Connect(broken)) << db->GetLastError();
+  StartWorker(std::move(db));
+  Account(Id(1));
+  Member(Id(1), Id(5), "300.0");
+  auto other = Loaded(Id(1));
+  const size_t held_before = KnownFunds::Held();
+  Result(other.get(), -198);
+  RecordWorker::Get().Drain();
+  ASSERT_EQ(held_before + 1, KnownFunds::Held());
+  ASSERT_TRUE(GoldRows().empty());
+
+  // The database answers again; nothing else moves his fund; the stop asks again.
+  RecordWorker::Get().Stop();
+  StartWorker();
+  KnownFunds::AskAgain();
+  RecordWorker::Get().Drain();
+
+  EXPECT_EQ(held_before, KnownFunds::Held());
+  EXPECT_EQ((std::vector<GoldRow>{{Id(1), "-198.0", "300.0", kHandResult, ""}}), GoldRows());
+}
+
 TEST_F(MoneyRecordsTest, ARecordCarriesTheCountryAsItStandsWhenItGoesOut) {
   StartWorker();
   SetCountry(Id(0), "NZ");

@@ -80,6 +80,29 @@ TEST(SendQueueTest, WrittenOrDroppedChunksComeBackEmpty) {
   EXPECT_EQ(queue.front_size(), 16384u);
 }
 
+// A packet counts as unsent until its last byte is written, whatever chunks it shares.
+TEST(SendQueueTest, APacketIsUnsentUntilItsLastByteIsWritten) {
+  SendQueue queue;
+  const std::string big(10000, 'x');
+  ASSERT_TRUE(queue.Append("abc", 3));
+  ASSERT_TRUE(queue.Append("defg", 4));
+  ASSERT_TRUE(queue.Append(big.data(), big.size()));  // a chunk of its own
+  const struct Step {
+    size_t written;
+    size_t unsent;
+  } steps[] = {{0, 3}, {2, 3}, {1, 2}, {3, 2}, {1, 1}, {9999, 1}, {1, 0}};
+  for (const Step& step : steps) {
+    if (step.written > 0) queue.Consume(step.written);
+    EXPECT_EQ(queue.packets(), step.unsent) << "after " << step.written << " more bytes";
+  }
+  ASSERT_TRUE(queue.Append("hi", 2));
+  ASSERT_TRUE(queue.Append("jk", 2));
+  queue.Clear();  // a closed connection drops them: nothing is left to send
+  EXPECT_EQ(queue.packets(), 0u);
+  ASSERT_TRUE(queue.Append("lm", 2));
+  EXPECT_EQ(queue.packets(), 1u);
+}
+
 TEST(SendQueueTest, MoreThanOnePacketIsRefused) {
   SendQueue queue;
   const std::string bytes(SendQueue::kMaxAppend + 1, 'x');
