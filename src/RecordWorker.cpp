@@ -96,9 +96,10 @@ bool RecordWorker::Drain(std::chrono::milliseconds bound) {
     }
     Deliver();
     if (!drained) return false;
-    // What a job handed back may have posted the next step of the same record.
+    // What a job handed back may have posted the next step of the same record, which the
+    // worker may be running already.
     std::lock_guard<std::mutex> lock(mu_);
-    if (jobs_.empty() && done_.empty()) return true;
+    if (jobs_.empty() && !running_job_ && done_.empty()) return true;
   }
 }
 

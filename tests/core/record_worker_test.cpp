@@ -107,6 +107,29 @@ TEST_F(RecordWorkerTest, AStopDrainsEveryPostedJobEvenWithoutTheLoopRunning) {
   EXPECT_EQ(5u, handed_back_.size());
 }
 
+// A record built in two steps (a reading, then the record it lets out): the drain waits for
+// the second step even when the worker has taken it up before the drain looks again.
+TEST_F(RecordWorkerTest, ADrainWaitsForTheStepAHandedBackResultPosted) {
+  ASSERT_TRUE(worker_.Start(loop_, Connection()));
+  bool second_step_done = false;
+  worker_.Post("first", [this, &second_step_done](Database&) {
+    RecordWorker::Result result;
+    result.then = [this, &second_step_done] {
+      worker_.Post("second", [&second_step_done](Database& db) {
+        RecordWorker::Result second;
+        if (db.PExecute_("DO SLEEP(0.2)") != 0) second.error = db.GetLastError();
+        second.then = [&second_step_done] { second_step_done = true; };
+        return second;
+      });
+      // The worker has surely begun the second step when the drain looks again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    return result;
+  });
+  EXPECT_TRUE(worker_.Drain());
+  EXPECT_TRUE(second_step_done);
+}
+
 // A database that does not answer (a table the test keeps locked) cannot hold a stop: the
 // drain gives up at its bound, and the stop drops the jobs that had not begun, counting them.
 TEST_F(RecordWorkerTest, ADrainGivesUpAtItsBoundAndAStopCountsTheJobsItDrops) {
