@@ -60,6 +60,15 @@ int32_t DataLayerImpl::Init(boost::asio::io_service* engine, const Configure& ap
                  "app_cfg->getConfig(\"DB\", \"play_log_db\", g_play_log_db) == true");
   RequireSetting(cfg->getConfig("DB", "office_db", office_db),
                  "app_cfg->getConfig(\"DB\", \"office_db\", g_office_db) == true");
+  // The time-outs are optional: a few seconds each unless the configuration says otherwise
+  // (a value not above 0 keeps the default).
+  for (auto [name, seconds] : {std::pair<const char*, unsigned*>{"connect_timeout",
+                                                                 &db_cfg.timeouts.connect},
+                               {"read_timeout", &db_cfg.timeouts.read},
+                               {"write_timeout", &db_cfg.timeouts.write}}) {
+    int value = 0;
+    if (cfg->getConfig("DB", name, value) && value > 0) *seconds = static_cast<unsigned>(value);
+  }
   // The legacy tables' databases are optional: without them those reads fail.
   cfg->getConfig("DB", "cfg_db", cfg_database_);
   cfg->getConfig("DB", "local_cfg_db", local_config_);

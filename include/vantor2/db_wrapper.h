@@ -7,7 +7,13 @@
 // way is found by the failing statement, which is sent once more after reconnecting only
 // when that is safe: when the text never reached the server, or when it is a single SELECT
 // or SHOW. A statement that may have changed something is never sent twice; it fails, and
-// its caller decides. A failed text that opened a transaction has it rolled back.
+// its caller decides, told by Unanswered whether the server answered the failure or the text
+// may have run unheard. A failed text that opened a transaction has it rolled back.
+//
+// Every wait is bounded: connecting, reading an answer and writing a text each give up after
+// the connection's time-outs (the client library applies a read time-out once per read, not
+// several times), so a stalled server holds a caller for about one read time-out per round
+// trip; the link is then closed and the next text reconnects.
 
 #include <mysql.h>
 
@@ -18,6 +24,14 @@
 #include <vector>
 
 class QueryResult;
+
+// Time limits of one connection, in seconds; 0 keeps the client library's own (no limit on
+// reads and writes).
+struct DBTimeouts {
+  unsigned connect = 0;
+  unsigned read = 0;
+  unsigned write = 0;
+};
 
 namespace vantor2 {
 namespace DB {
@@ -53,11 +67,11 @@ class DBWrapper {
   DBWrapper& operator=(const DBWrapper&) = delete;
 
   // Connects with automatic reconnection, several statements per text and several result
-  // sets, autocommit, and `character` as the connection's character set (kept across
-  // reconnections). An empty `unix_socket` means TCP. False with What() set on failure.
+  // sets, autocommit, `character` as the connection's character set and `timeouts` (both kept
+  // across reconnections). An empty `unix_socket` means TCP. False with What() set on failure.
   bool Connect(const std::string& host, const std::string& user, const std::string& password,
                const std::string& dbname, unsigned port, const std::string& unix_socket,
-               const std::string& character);
+               const std::string& character, const DBTimeouts& timeouts = DBTimeouts());
 
   // Runs `dml` and appends the rows of every result set to `query_result`. 0, or -1 when
   // any statement of the text failed (What() then holds "SQL:=", the text, ", " and the
@@ -76,6 +90,13 @@ class DBWrapper {
 
   // The text of the last error; empty after a successful Connect, Query or Exec.
   const std::string& What() const { return err_; }
+
+  // Whether the last failed Query or Exec ended without the server's answer after its text may
+  // have reached the server (the link lost on the way, a time-out): any part of it may have run,
+  // commits included. False after a success, and after a failure the server answered (an error
+  // of one of the statements: what came before it ran, nothing after) or that happened before
+  // anything was sent.
+  bool Unanswered() const { return unanswered_; }
 
   // The column kind of a MySQL field type.
   static filedtype_t SetFieldType(enum_field_types fieldtype);
@@ -101,8 +122,12 @@ class DBWrapper {
   // Whether the server closed the link since the last text (its socket has something to
   // read); no round trip.
   bool ClosedWhileIdle() const;
+  // Whether the handle has an open link (the client library closes it after a lost link or a
+  // time-out, and opens a new one only when asked to send).
+  bool Linked() const;
   void SetError(const std::string& sql);
 
   MYSQL* mysql_handle_ = nullptr;
   std::string err_;
+  bool unanswered_ = false;
 };

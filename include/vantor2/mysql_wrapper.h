@@ -10,7 +10,7 @@
 #include "vantor2/db_wrapper.h"
 #include "vantor2/query_result.h"
 
-// The MySQL settings; every field is text.
+// The MySQL settings; every field but the time-outs is text.
 struct DBConfig_type {
   std::string host;
   std::string port;  // decimal; empty lets the client library use its default port
@@ -18,6 +18,9 @@ struct DBConfig_type {
   std::string passwd;
   std::string db;      // the default database
   std::string log_db;  // not used to connect
+  // Seconds to connect, to wait for an answer, to hand a text over: a few, so that a stalled
+  // server holds the event loop only that long; the application configuration may change them.
+  DBTimeouts timeouts{3, 5, 5};
 };
 
 // One row of the `memcachecfg` table.
@@ -59,6 +62,9 @@ class Database {
 
   // The error text of the last Connect, query or statement; empty after a success.
   const std::string& GetLastError() const;
+  // Whether the last failed query or statement may have run without its answer reaching us
+  // (DBWrapper::Unanswered); false after a success and without a connection.
+  bool Unanswered() const;
 
   // Closes and frees the connection.
   void Disconnect();

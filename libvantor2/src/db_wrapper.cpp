@@ -35,6 +35,14 @@ bool LostDuringStatement(unsigned int error) {
          error == ER_CONNECTION_KILLED;
 }
 
+// Whether a text that failed with `error` may have run without its answer: the link went down
+// or timed out after the text went (the server's own errors, but the two that end the link, are
+// answers; a link lost before anything was answered, the text was never written).
+bool Unheard(unsigned int error, bool answered) {
+  if (error == CR_SERVER_GONE_ERROR && !answered) return false;
+  return error >= CR_MIN_ERROR || error == ER_CONNECTION_KILLED || error == ER_SERVER_SHUTDOWN;
+}
+
 // A single SELECT or SHOW changes nothing, so running it twice is harmless.
 bool ReadsOnly(const std::string& sql) {
   size_t first = 0;
@@ -59,7 +67,8 @@ DBWrapper::~DBWrapper() { Disconnect(); }
 
 bool DBWrapper::Connect(const std::string& host, const std::string& user,
                         const std::string& password, const std::string& dbname, unsigned port,
-                        const std::string& unix_socket, const std::string& character) {
+                        const std::string& unix_socket, const std::string& character,
+                        const DBTimeouts& timeouts) {
   std::lock_guard<std::mutex> lock(mysq_init_mutex);
   Disconnect();
   mysql_handle_ = mysql_init(nullptr);
@@ -72,6 +81,11 @@ bool DBWrapper::Connect(const std::string& host, const std::string& user,
   // An option rather than mysql_set_character_set: the automatic reconnection replays
   // options, so a reconnected link keeps the character set.
   mysql_options(mysql_handle_, MYSQL_SET_CHARSET_NAME, character.c_str());
+  // Options, so that a reconnection keeps them too. Without them a stalled server would hold
+  // the event loop, and every table with it, for as long as it stalls.
+  if (timeouts.connect > 0) mysql_options(mysql_handle_, MYSQL_OPT_CONNECT_TIMEOUT, &timeouts.connect);
+  if (timeouts.read > 0) mysql_options(mysql_handle_, MYSQL_OPT_READ_TIMEOUT, &timeouts.read);
+  if (timeouts.write > 0) mysql_options(mysql_handle_, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.write);
   err_.clear();
   if (mysql_real_connect(mysql_handle_, host.c_str(), user.c_str(), password.c_str(),
                          dbname.c_str(), port, unix_socket.empty() ? nullptr : unix_socket.c_str(),
@@ -138,35 +152,51 @@ int32_t DBWrapper::Exec(const std::string& sql, std::list<vantor2::DB::Result>& 
 
 int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result) {
   err_.clear();
+  unanswered_ = false;
   if (mysql_handle_ == nullptr) {
     err_ = "SQL:=" + sql + ", not connected";
     return -1;
   }
-  // A link the server closed while we were idle is mended before the text goes, so that the
-  // text is never sent into a dead link, where its outcome would be unknown.
-  if (ClosedWhileIdle()) Ping();
+  // A link the server closed while we were idle, or that a lost answer closed, is mended
+  // before the text goes, so that the text is never sent into a dead link, where its outcome
+  // would be unknown; a text that cannot be sent fails before anything leaves.
+  auto linked = [this, &sql] {
+    if (ClosedWhileIdle() || !Linked()) Ping();
+    if (Linked()) return true;
+    err_ = "SQL:=" + sql + ", not connected: " + mysql_error(mysql_handle_);
+    return false;
+  };
+  if (!linked()) return -1;
   bool answered = false;
   if (Send(sql, on_result, &answered) == 0) return 0;
   const unsigned int error = mysql_errno(mysql_handle_);
   // Once part of the text answered, some of it ran; a text the server may have run is only
   // sent again when running it twice changes nothing.
-  const bool never_ran = error == CR_SERVER_GONE_ERROR;
+  const bool never_ran = error == CR_SERVER_GONE_ERROR && !answered;
   if (answered || !(never_ran || (LostDuringStatement(error) && ReadsOnly(sql)))) {
+    unanswered_ = Unheard(error, answered);
     EndBrokenTransaction();
     return -1;
   }
   LOG(WARNING) << "mysql link lost (" << err_ << "), reconnecting and sending once more";
-  Ping();
+  const std::string lost = err_;
+  if (!linked()) {
+    // A read that was lost on the way ran at most as a read.
+    err_ = lost;
+    return -1;
+  }
   err_.clear();
   if (Send(sql, on_result, &answered) == 0) return 0;
+  unanswered_ = Unheard(mysql_errno(mysql_handle_), answered);
   EndBrokenTransaction();
   return -1;
 }
 
 void DBWrapper::EndBrokenTransaction() {
   // A text that opened a transaction and failed before its COMMIT must not leave it open for
-  // the next text to commit by accident. The error of the text is what the caller sees.
-  if ((mysql_handle_->server_status & SERVER_STATUS_IN_TRANS) == 0) return;
+  // the next text to commit by accident. The error of the text is what the caller sees. A link
+  // that is gone took its transaction with it: the server rolls it back.
+  if ((mysql_handle_->server_status & SERVER_STATUS_IN_TRANS) == 0 || !Linked()) return;
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
   mysql_rollback(mysql_handle_);
 }
@@ -206,6 +236,10 @@ bool DBWrapper::ClosedWhileIdle() const {
   // packet or the end of the stream.
   pollfd link{static_cast<int>(fd), POLLIN, 0};
   return poll(&link, 1, 0) > 0;
+}
+
+bool DBWrapper::Linked() const {
+  return mysql_get_socket(mysql_handle_) != MARIADB_INVALID_SOCKET;
 }
 
 void DBWrapper::SetError(const std::string& sql) {

@@ -22,7 +22,7 @@ bool Database::Connect(const DBConfig_type& config) {
     const unsigned port = static_cast<unsigned>(std::strtol(config.port.c_str(), nullptr, 10));
     // utf8mb4, as the tables are: the three-byte utf8 refuses emoji in names, remarks and chat.
     return mysql_connector_->Connect(config.host, config.user, config.passwd, config.db, port, "",
-                                     "utf8mb4");
+                                     "utf8mb4", config.timeouts);
   } catch (...) {
     return false;
   }
@@ -78,6 +78,10 @@ bool Database::Format(const char* caller, const char* format, va_list args) {
 const std::string& Database::GetLastError() const {
   static const std::string kNoConnector;
   return mysql_connector_ != nullptr ? mysql_connector_->What() : kNoConnector;
+}
+
+bool Database::Unanswered() const {
+  return mysql_connector_ != nullptr && mysql_connector_->Unanswered();
 }
 
 void Database::Disconnect() {

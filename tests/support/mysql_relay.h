@@ -1,0 +1,103 @@
+#pragma once
+// A TCP relay of a test's own in front of the private MariaDB: the code under test connects to
+// the relay's port, and the test makes one chosen query meet a fault the network or a stalled
+// server produces, against the real server:
+//
+//   testsupport::MySqlRelay relay(endpoints.mysql_host, endpoints.mysql_port);
+//   ASSERT_TRUE(relay.Start(&error)) << error;
+//   config.port = std::to_string(relay.port());          // connect the code under test here
+//   relay.Arm(MySqlRelay::Fault::kLoseAnswer, "`club_members`");
+//   ... the code under test sends its statement: it commits, the client never hears so ...
+//   EXPECT_TRUE(relay.Hit());
+//
+// The relay reads the MySQL protocol only as far as it must: it finds the queries (COM_QUERY)
+// in what the client sends, and the end of the server's whole answer to a query (the last
+// result of a multi-statement text or procedure call), so that "the statement ran to its end"
+// is a fact and not a guess of timing. Every link and fault runs on one thread of its own.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class MySqlRelay {
+ public:
+  enum class Fault {
+    // The query runs to its end on the server; its answer is swallowed and the client's link
+    // cut once the server has answered all of it: a commit whose answer was lost.
+    kLoseAnswer,
+    // The query runs on the server; its answer is held back and never delivered, the link left
+    // open: the client waits until its own read time-out gives up.
+    kStallAnswer,
+    // The query is held back before the server sees it (the client waits as above); ReleaseHeld
+    // sends it to the server later, on a link the client may have left long ago: a statement of
+    // a dead process still in flight.
+    kHoldQuery,
+  };
+
+  // Relays every connection made to port() to `host`:`port`.
+  MySqlRelay(std::string host, int port);
+  ~MySqlRelay();  // cuts every link and stops the thread
+  MySqlRelay(const MySqlRelay&) = delete;
+  MySqlRelay& operator=(const MySqlRelay&) = delete;
+
+  // Listens on 127.0.0.1 (a free port) and starts the thread; false with the reason in *error.
+  bool Start(std::string* error);
+  int port() const { return port_; }
+
+  // Arms `fault` for the `nth` query from now (1: the next one) whose text contains `marker`;
+  // replaces a fault armed before that has not hit yet.
+  void Arm(Fault fault, const std::string& marker, int nth = 1);
+  // Whether the armed fault has hit its query.
+  bool Hit() const;
+  // Waits (at most 20 s) until the server has answered the whole of the query the fault hit
+  // (for kHoldQuery: after ReleaseHeld); false when it did not.
+  bool AwaitAnswered();
+  // kHoldQuery: sends the held query to the server now. Its answer goes nowhere.
+  void ReleaseHeld();
+
+  // While unreachable, a new connection is closed at once and every live link is cut: the
+  // database cannot be reached at all.
+  void SetReachable(bool reachable);
+
+  // How many queries whose text contains `marker` reached the relay since Start.
+  int QueriesSeen(const std::string& marker) const;
+
+ private:
+  struct Link;
+  void Run();
+  void Accept();
+  // Moves what `link` has to move; false when the link is to go.
+  bool Serve(Link& link, short client_events, short server_events);
+  void OnClientBytes(Link& link);
+  void OnServerBytes(Link& link);
+  void CloseClient(Link& link);
+
+  std::string host_;
+  int target_port_;
+  int port_ = 0;
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};  // a pipe that wakes the thread when the test changes something
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Fault fault_ = Fault::kLoseAnswer;
+  std::string marker_;
+  int countdown_ = 0;  // matching queries still to pass before the armed one; 0: none armed
+  bool hit_ = false;
+  bool answered_ = false;
+  bool release_ = false;
+  bool reachable_ = true;
+  std::vector<std::string> queries_;
+
+  std::vector<std::unique_ptr<Link>> links_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace testsupport
