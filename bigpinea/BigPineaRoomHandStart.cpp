@@ -73,7 +73,7 @@ void BigPineaRoom::CheckCanStartGame() {
 bool BigPineaRoom::CanStartHand() { return GetActivityplayers() > 1 && DealFitsThePack(); }
 
 bool BigPineaRoom::CanPlay(Seat* seat) {
-  if (!IsValidSeat(seat)) return false;
+  if (!IsValidSeat(seat) || PayingOut(seat)) return false;
   const MaJiangSeatData* data = seat->data_.get();
   const fund_type chips = data->final_score_ + data->add_score_;
   const bool seated = data->seat_state_ == SeatData::emStatus_SitDown ||

@@ -81,14 +81,14 @@ int32_t BigPineaRoom::SitUp_(PlayerInterface* player) {
   }
   // The stack goes back before the seat is let go, and never without its fund record going: a
   // refund the account refuses, or a record Redis does not remove, keeps the player seated
-  // with his chips and his record.
-  const FundRecords::Payout payout = PayHoldingBack(player, data->HeldAtTable());
+  // with his chips and his record; one whose answer was lost keeps him seated out of play
+  // until it is found out (PayStandUp).
+  const FundRecords::Payout payout = PayStandUp(player);
   if (payout != FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << player->GetUID()
                 << " refund not made, player stays seated:" << data->HeldAtTable().str(1)
                 << " gold_type:" << gold_type_;
-    return payout == FundRecords::Payout::kClaimKept ? proto::ERROR_SERVER_REDIS_ERROR
-                                                     : proto::ERROR_FUND_OPTION;
+    return StandUpRefusal(payout, proto::ERROR_FUND_OPTION);
   }
 
   const int mid = static_cast<int>(player->GetUID());

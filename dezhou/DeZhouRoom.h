@@ -572,7 +572,9 @@ class DeZhouRoom : public GameRoom {
   // paid stays owed, and claimed, until the next hand's end.
   void PayDepartedOwed();
   // Pays `amount` of what player `mid`'s fund record claims (`claim`) to him (club fund or
-  // gold), the record lowered with it (FundRecords::PayOut); whether he was paid.
+  // gold), the record lowered with it (FundRecords::PayOut); whether he was paid. A payment
+  // whose answer was lost stays owed, and claimed, until it is found out (departed_paying_):
+  // the player is paid nothing else meanwhile; found paid, it is no longer owed.
   bool PayDepartedPlayer(int mid, fund_type amount, fund_type claim);
   // The player description of 358, 349 and 31 for `viewer`.
   void PackPlayerDescription(PlayerInterface* described, PlayerInterface* viewer,
@@ -684,6 +686,8 @@ class DeZhouRoom : public GameRoom {
   std::map<int, int> departed_stake_owner_;
   // Player id -> what settled hands owe him from seats he left during them, not paid yet.
   std::map<int, fund_type> departed_owed_;
+  // Players whose payment (PayDepartedPlayer) is not found out yet.
+  std::set<int> departed_paying_;
 
   static std::map<int, PlayDiffCfg> s_play_cfgs_;
 };

@@ -6,6 +6,7 @@
 // records on, and it is paid right after them (tried again at the next hand's end while the
 // credit or the record fails).
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -46,6 +47,8 @@ void DeZhouRoom::ReturnDepartedStakes() {
   for (const auto& [seat_no, mid] : departed_stake_owner_) mids.insert(mid);
   for (const auto& [mid, owed] : departed_owed_) mids.insert(mid);
   for (int mid : mids) {
+    // One whose payment is not found out is left to his record, which goes on claiming what
+    // that payment does not pay.
     const fund_type beside = ClaimedBesideSeat(mid);
     PayDepartedPlayer(mid, beside, RecordClaimOf(mid));
   }
@@ -90,21 +93,35 @@ void DeZhouRoom::PayDepartedOwed() {
 
 bool DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount, fund_type claim) {
   if (!(amount > fund_type(0))) return true;
+  if (departed_paying_.count(mid) != 0) return false;
   const proto::CProtoCommonOption& comm = *GetCommPlayType();
   const std::string room = std::to_string(GetID());
-  auto credit = [&] {
-    if (IsFundRoom()) {
-      // Never 0, so the credit answers the fund it leaves: no reading of it first.
-      return Player::update_club_fund_(mid, amount, comm.m_club_id(), 0, 0, comm.m_gameid(),
-                                       game_count_, kRefundLogType, room, "", "0") == 0;
-    }
-    int cards = 0;
-    return Player::UpdateCardGold_(mid, static_cast<int>(amount.GetValue()), GetClubID(), 0, cards,
-                                   game_count_, kRefundLogType, room, "");
+  // Never 0, so the credit answers the fund it leaves: no reading of it first.
+  const FundRecords::Credit credit =
+      IsFundRoom()
+          ? FundRecords::CreditOf(FundChange::Of(mid, amount, comm.m_club_id(), 0, 0,
+                                                 comm.m_gameid(), game_count_, kRefundLogType,
+                                                 room, "", "0"))
+          : FundRecords::CreditOf(CardChange::Full(GetClubID(), mid,
+                                                   static_cast<int>(amount.GetValue()), 0,
+                                                   game_count_, kRefundLogType, room, ""));
+  std::weak_ptr<char> alive = SessionHandle();
+  auto settled = [this, alive, mid, amount](FundRecords::Payout end) {
+    if (alive.expired()) return;
+    departed_paying_.erase(mid);
+    auto owed = departed_owed_.find(mid);
+    if (end != FundRecords::Payout::kPaid || owed == departed_owed_.end()) return;
+    owed->second -= amount;
+    if (!(owed->second > fund_type(0))) departed_owed_.erase(owed);
   };
-  if (FundRecords::PayOut(GetClubID(), mid, gold_type_, claim, amount, credit) ==
-      FundRecords::Payout::kPaid) {
-    return true;
+  const FundRecords::Payout payout =
+      FundRecords::PayOut(GetClubID(), mid, gold_type_, claim, amount, credit, settled);
+  if (payout == FundRecords::Payout::kPaid) return true;
+  if (payout == FundRecords::Payout::kPending) {
+    departed_paying_.insert(mid);
+    FLOG(ERROR) << "departed player's payment not found out, still owed until it is, roomid:"
+                << GetID() << ",mid:" << mid << ",amount:" << amount;
+    return false;
   }
   FLOG(ERROR) << "departed player not paid, his fund record claims it, roomid:" << GetID()
               << ",mid:" << mid << ",amount:" << amount << ",claim:" << claim;

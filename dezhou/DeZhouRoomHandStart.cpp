@@ -59,7 +59,7 @@ void DeZhouRoom::CheckCanStartGame() {
 bool DeZhouRoom::CanStartHand() { return GetActivityplayers() > 1; }
 
 bool DeZhouRoom::CanPlayHand(Seat* seat) {
-  if (!IsValidSeat(seat)) return false;
+  if (!IsValidSeat(seat) || PayingOut(seat)) return false;
   const MaJiangSeatData& data = *seat->data_;
   const decimal_double least = SmallBlind() * 2 + Ante();
   if (data.final_score_ + data.add_score_ < least) return false;

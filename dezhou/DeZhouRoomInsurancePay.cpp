@@ -12,6 +12,7 @@
 #include "dezhou/InsuranceMath.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
+#include "src/SettledChanges.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -236,9 +237,14 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
   // payouts to the system.
   if (!system && payouts > 0) {
     const int creator = static_cast<int>(creater_mid_);
-    if (Player::update_club_fund_(creator, -payouts, GetClubID(), creator_fund, 0,
-                                  GetCommPlayType()->m_gameid(), game_count_, kInsuranceReason,
-                                  std::to_string(GetID()), "0", "0") != 0) {
+    // A debit whose answer was lost counts as not made (the system pays), and is given back if
+    // it was.
+    fund_type after = 0;
+    if (!SettledChanges::ChangeClubFund(
+            FundChange::Of(creator, -payouts, GetClubID(), creator_fund, 0,
+                           GetCommPlayType()->m_gameid(), game_count_, kInsuranceReason,
+                           std::to_string(GetID()), "0", "0"),
+            &after)) {
       FLOG(ERROR) << "the creator's fund could not pay the insurance, the system pays, roomid:"
                   << GetID() << ",payouts:" << payouts;
       system = true;

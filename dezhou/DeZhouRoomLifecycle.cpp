@@ -73,6 +73,7 @@ void DeZhouRoom::RoomClean() {
   club_mid.clear();
   departed_stake_owner_.clear();
   departed_owed_.clear();
+  departed_paying_.clear();
   total_blind_score_ = 0;
   total_base_score_ = 0;
   total_gold = 0;

@@ -135,18 +135,18 @@ int32_t DeZhouRoom::SitUp_(PlayerInterface* player) {
   }
   // The chips go back before the seat is let go, and never without their fund record going:
   // a refund the account refuses, or a record Redis does not lower, keeps the player seated
-  // with his chips and his record, so nothing is lost or paid twice. His chips in the pot stay
-  // claimed in the record until the hand settles, beside whatever else the table holds of him.
+  // with his chips and his record, so nothing is lost or paid twice; a refund whose answer was
+  // lost keeps him seated out of play until it is found out (PayStandUp). His chips in the pot
+  // stay claimed in the record until the hand settles, beside whatever else the table holds of
+  // him.
   const int mid = static_cast<int>(player->GetUID());
   const fund_type in_pot = SeatHoldsHandStake(seat) ? GetSeatHandStake(seat) : fund_type(0);
-  const FundRecords::Payout payout =
-      PayHoldingBack(player, data->HeldAtTable(), in_pot + ClaimedBesideSeat(mid));
+  const FundRecords::Payout payout = PayStandUp(player, in_pot + ClaimedBesideSeat(mid));
   if (payout != FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "refund not made, player stays seated, roomid:" << GetID()
                 << ",mid:" << player->GetUID() << ",final_score_:" << data->final_score_
                 << ",add_score_:" << data->add_score_;
-    return payout == FundRecords::Payout::kClaimKept ? proto::ERROR_SERVER_REDIS_ERROR
-                                                     : proto::ERROR_PHP_DB_ERROR;
+    return StandUpRefusal(payout, proto::ERROR_PHP_DB_ERROR);
   }
   if (SeatHoldsHandStake(seat)) departed_stake_owner_[seat->no_] = mid;
   RecordDeparture(player, *data);

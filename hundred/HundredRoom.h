@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,9 @@ class HundredRoom : public GameRoom {
   // (read aside: the records follow later), one record each.
   void DivideSysProfitByCountry();
   // Adds `change` to the stored jackpot (a debit only when the pool covers it) or reservoir
-  // of `gold_type`: 0 when the row changed, -1 otherwise.
+  // of `gold_type` (HundredRoomPools.cpp): 0 when the row changed, -1 otherwise. A change whose
+  // answer is lost counts as made, but for a jackpot debit, which counts as not made; either is
+  // completed that way once found out.
   static int UpdatePrizePool(decimal_double change, int gold_type);
   static int UpdateStorePool(decimal_double change, int gold_type);
   // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
@@ -239,13 +242,27 @@ class HundredRoom : public GameRoom {
 
   // ---- the players' money (HundredRoomGold.cpp) ----
 
-  // Changes the money of a member (or, by id, of anybody: a member goes through his player)
-  // by `change`, `gold` being his money before it: club fund in fund rooms, gold (whole
-  // units) in gold rooms, with its record. 0 when the money moved, -1 when it did not (a
-  // debit is never taken below zero).
-  int UpdataPlayerGoldNum(PlayerInterface* player, decimal_double change, decimal_double gold,
-                          int type);
-  int UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold, int type);
+  // One change of a player's money in the room's currency, with its record's texts; a member's
+  // (`member` set) tells him his new money when it is made.
+  struct MoneyMove {
+    PlayerInterface* member = nullptr;
+    FundChange fund;   // fund rooms
+    CardChange cards;  // gold rooms
+  };
+  // The change of `mid`'s money by `change`, `gold` being his money before it: club fund in
+  // fund rooms, gold (whole units) in gold rooms.
+  MoneyMove MoveOf(int mid, decimal_double change, decimal_double gold, int type);
+  // Makes `move` under the id it is given, holding values only (FundRecords::Credit); the fund
+  // it leaves goes to `*after` in fund rooms.
+  FundRecords::Credit CreditOf(const MoneyMove& move,
+                               std::shared_ptr<fund_type> after = nullptr) const;
+  // Tells a member his money after `move`: `fund` in fund rooms, the gold count read again.
+  void TellMoney(const MoneyMove& move, fund_type fund);
+  // Makes that change under `change_id` (a new id when empty): what became of it
+  // (AccountStore::ChangeClubFund; a debit is never taken below zero). A member is told his new
+  // money; a robot's moves at once or not at all.
+  MoneyOutcome UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold, int type,
+                                   const std::string& change_id = std::string());
   // Writes the gold or card record of a change made elsewhere (`cur_gold`: the money it is
   // recorded against, `after_gold`: the money after it; id 0 stands for the system). 0.
   int InsertPlayerGoldlog(PlayerInterface* player, decimal_double change, decimal_double cur_gold,
@@ -408,6 +425,10 @@ class HundredRoom : public GameRoom {
   // (FundRecords::PayOut): the amount credited, 0 when the credit failed or the record could
   // not be lowered (logged; the record claims it).
   fund_type CreditMember(int mid, fund_type claim, fund_type amount, int type, int action);
+  // Pays `amount` of the `claim` his record holds to `mid`, whose money is `fund`, as gold-log
+  // `type` (FundRecords::PayOut); a member is told his new money. `settled`: as PayOut.
+  FundRecords::Payout PayFromRecord(int mid, fund_type fund, fund_type claim, fund_type amount,
+                                    int type, FundRecords::Settled settled = nullptr);
   // The fund record of each member holds his amount (deleted at 0), all written in one round
   // trip; false (logged for each) when Redis refused (the records are then set as soon as
   // Redis answers, FundRecords).

@@ -49,22 +49,27 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
     return;
   }
 
-  // The stake is parked in the player's fund record before it is taken, so that a stop in
-  // between gives it back at the next start; a debit that fails puts the record back. The
+  // The stake's debit is named in the player's fund record before it is made, so that a stop
+  // in between gives back exactly what was taken at the next start; a debit that fails puts the
+  // record back, one whose answer was lost is found out, and given back if it was taken. The
   // record keeps what earlier rounds still owe him.
   const fund_type round_total = ctx.player_total + check.sum;
+  const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(GetClubID(), mid, gold_type_);
-  if (!record.Write(ValueOr0(unpaid_, mid) + round_total)) {
+  if (!record.Write(ValueOr0(unpaid_, mid) + round_total, debit)) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not written";
     rsp.set_err(proto::ERROR_BET_FUND_LACK);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;
   }
-  if (UpdataPlayerGoldNum(player, -check.sum, fund, Tracer::emHundredBetting) != 0) {
-    record.Undo();
+  const MoneyOutcome taken =
+      UpdataPlayerGoldNum(mid, -check.sum, fund, Tracer::emHundredBetting, debit);
+  record.Settle(taken, CreditOf(MoveOf(mid, check.sum, fund - check.sum, Tracer::emCreateReturn)));
+  if (taken != MoneyOutcome::kApplied) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not taken:" << check.sum
-                << " fund:" << fund;
-    rsp.set_err(proto::ERROR_BET_FUND_LACK);
+                << " fund:" << fund << " outcome:" << ToString(taken);
+    rsp.set_err(taken == MoneyOutcome::kUnknown ? proto::ERROR_SERVER_ERROR
+                                                : proto::ERROR_BET_FUND_LACK);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;
   }

@@ -3,6 +3,7 @@
 // settlement gives him back what is left of it (PayMembers). He can then never owe a round
 // more than the room holds of his, whatever he does with his account elsewhere meanwhile.
 
+#include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
@@ -37,14 +38,19 @@ void HundredRoom::SetBankerCoverAside() {
 bool HundredRoom::ParkBankerCover(PlayerInterface* banker, fund_type cover) {
   const int mid = static_cast<int>(banker->GetUID());
   const fund_type parked = ValueOr0(unpaid_, mid) + cover;
+  const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(GetClubID(), mid, gold_type_);
-  if (!record.Write(parked)) {
+  if (!record.Write(parked, debit)) {
     FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover record not written";
     return false;
   }
-  if (UpdataPlayerGoldNum(banker, -cover, parked, kCoverLogType) != 0) {
-    record.Undo();
-    FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover not taken:" << cover;
+  // A cover whose answer was lost is no cover: the record finds it out and gives it back if it
+  // was taken.
+  const MoneyOutcome taken = UpdataPlayerGoldNum(mid, -cover, parked, kCoverLogType, debit);
+  record.Settle(taken, CreditOf(MoveOf(mid, cover, 0, Tracer::emCreateReturn)));
+  if (taken != MoneyOutcome::kApplied) {
+    FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover not taken:" << cover
+                << " outcome:" << ToString(taken);
     return false;
   }
   return true;

@@ -34,43 +34,72 @@ struct AgentTexts {
 
 }  // namespace
 
-int HundredRoom::UpdataPlayerGoldNum(PlayerInterface* player, decimal_double change,
-                                     decimal_double gold, int type) {
-  std::string room = std::to_string(GetID());
+HundredRoom::MoneyMove HundredRoom::MoveOf(int mid, decimal_double change, decimal_double gold,
+                                           int type) {
+  MoneyMove move;
+  move.member = GetPlayer(mid);
+  const std::string room = std::to_string(GetID());
+  std::string agent = "0";
+  std::string rate = "0";
+  if (move.member != nullptr) {
+    agent = std::to_string(move.member->get_agent_id());
+    rate = move.member->get_agent_profit_rate();
+  } else {
+    const AgentTexts texts(mid);
+    agent = texts.agent;
+    rate = texts.rate;
+  }
   if (gold_type_ == emGt_Fund) {
-    std::string agent = std::to_string(player->get_agent_id());
-    return player->update_club_fund(change, GetClubID(), gold, GetCommPlayType()->m_gameid(),
-                                    game_count_, type, room, agent) == 0
-               ? 0
-               : -1;
+    // A member's record counts what he holds after the change; anybody else's what before it.
+    move.fund = FundChange::Of(mid, change, GetClubID(), gold,
+                               move.member != nullptr ? gold : gold + change,
+                               GetCommPlayType()->m_gameid(), game_count_, type, room, agent, rate);
+  } else {
+    // A member's change carries the short card record, anybody else's the full one.
+    move.cards =
+        move.member != nullptr
+            ? CardChange::Short(mid, WholeUnits(change), type, room, std::to_string(GetClubID()))
+            : CardChange::Full(GetClubID(), mid, WholeUnits(change), WholeUnits(gold), game_count_,
+                               type, agent, rate);
   }
-  if (gold_type_ == emGt_Gold) {
-    return player->ChangeCardCount(WholeUnits(change), type, room,
-                                   std::to_string(GetClubID()))
-               ? 0
-               : -1;
-  }
-  return -1;
+  return move;
 }
 
-int HundredRoom::UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold,
-                                     int type) {
-  if (PlayerInterface* member = GetPlayer(mid)) return UpdataPlayerGoldNum(member, change, gold, type);
-  const std::string room = std::to_string(GetID());
-  const AgentTexts texts(mid);
+FundRecords::Credit HundredRoom::CreditOf(const MoneyMove& move,
+                                          std::shared_ptr<fund_type> after) const {
+  return gold_type_ == emGt_Fund ? FundRecords::CreditOf(move.fund, std::move(after))
+                                 : FundRecords::CreditOf(move.cards);
+}
+
+void HundredRoom::TellMoney(const MoneyMove& move, fund_type fund) {
+  if (move.member == nullptr || IsRobot(move.member)) return;
   if (gold_type_ == emGt_Fund) {
-    return Player::update_club_fund_(mid, change, GetClubID(), gold, gold + change,
-                                     GetCommPlayType()->m_gameid(), game_count_, type, room,
-                                     texts.agent, texts.rate);
+    Player::NotifyClubFund(move.member, GetClubID(), fund, GetCommPlayType()->m_gameid());
+  } else {
+    move.member->SyncCardCount();
   }
-  if (gold_type_ == emGt_Gold) {
-    int card_count = 0;
-    return Player::UpdateCardGold_(mid, WholeUnits(change), GetClubID(), WholeUnits(gold),
-                                   card_count, game_count_, type, texts.agent, texts.rate)
-               ? 0
-               : -1;
+}
+
+MoneyOutcome HundredRoom::UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold,
+                                              int type, const std::string& change_id) {
+  MoneyMove move = MoveOf(mid, change, gold, type);
+  PlayerInterface* member = move.member;
+  if (member != nullptr && IsRobot(member)) {
+    // A robot's money is its own (Robot): it moves at once or not at all.
+    std::string room = std::to_string(GetID());
+    std::string agent = "0";
+    const bool moved =
+        gold_type_ == emGt_Fund
+            ? member->update_club_fund(change, GetClubID(), gold, GetCommPlayType()->m_gameid(),
+                                       game_count_, type, room, agent) == MoneyOutcome::kApplied
+            : member->ChangeCardCount(WholeUnits(change), type, room, std::to_string(GetClubID()));
+    return moved ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
   }
-  return -1;
+  if (gold_type_ != emGt_Fund && gold_type_ != emGt_Gold) return MoneyOutcome::kRefused;
+  const auto after = std::make_shared<fund_type>(0);
+  const MoneyOutcome outcome = CreditOf(move, after)(change_id);
+  if (outcome == MoneyOutcome::kApplied) TellMoney(move, *after);
+  return outcome;
 }
 
 int HundredRoom::InsertPlayerGoldlog(PlayerInterface* player, decimal_double change,

@@ -1,7 +1,9 @@
 // What a settled round owes the members, paid last. Every amount stays in its member's fund
-// record until it is credited, and leaves the record before the credit is made: a stop before
-// the credit, a credit that fails or a record Redis does not take (the money is then not paid)
-// leaves it there for the start-up refund, and the room tries it again at its next settlement.
+// record until it is credited, the record naming the credit before it is made: a stop before the
+// credit, a credit that fails or a record Redis does not take (the money is then not paid) leaves
+// it there for the start-up refund, and the room tries it again at its next settlement. A credit
+// whose answer was lost stays owed here until it is found out: the record names it, and it is
+// neither paid again nor forgotten meanwhile.
 
 #include <vector>
 
@@ -26,6 +28,11 @@ struct MemberDue {
 }  // namespace
 
 void HundredRoom::PayMembers() {
+  // Credits of earlier rounds whose answers were lost are found out first, if the database can
+  // tell: a credit found made is no longer owed.
+  for (const auto& [mid, left] : std::map<int, fund_type>(unpaid_)) {
+    MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_));
+  }
   std::map<int, MemberDue> dues;
   for (const auto& [mid, stake] : player_bet) dues[mid];  // a loser's claim goes too
   for (const auto& [mid, win] : player_win) dues[mid].payout += win;
@@ -63,15 +70,36 @@ fund_type HundredRoom::CreditMember(int mid, fund_type claim, fund_type amount, 
                                     int action) {
   if (!(amount > decimal_double(0))) return 0;
   const decimal_double fund = GetPlayerGoleNum(mid);
-  auto credit = [&] { return UpdataPlayerGoldNum(mid, amount, fund, type) == 0; };
-  if (FundRecords::PayOut(GetClubID(), mid, gold_type_, claim, amount, credit) !=
-      FundRecords::Payout::kPaid) {
+  std::weak_ptr<char> alive = SessionHandle();
+  const FundRecords::Payout payout = PayFromRecord(
+      mid, fund, claim, amount, type, [this, alive, mid, amount](FundRecords::Payout end) {
+        if (alive.expired() || end != FundRecords::Payout::kPaid) return;
+        // Found made: no longer owed.
+        const fund_type left = ValueOr0(unpaid_, mid) - amount;
+        if (left > decimal_double(0)) {
+          unpaid_[mid] = left;
+        } else {
+          unpaid_.erase(mid);
+        }
+      });
+  if (payout != FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not credited:" << amount
                 << " type:" << type << ", kept in his fund record";
     return 0;
   }
   game_player_log(mid, action, "", amount, fund + amount);
   return amount;
+}
+
+FundRecords::Payout HundredRoom::PayFromRecord(int mid, fund_type fund, fund_type claim,
+                                               fund_type amount, int type,
+                                               FundRecords::Settled settled) {
+  const MoneyMove move = MoveOf(mid, amount, fund, type);
+  const auto after = std::make_shared<fund_type>(0);
+  const FundRecords::Payout payout = FundRecords::PayOut(
+      GetClubID(), mid, gold_type_, claim, amount, CreditOf(move, after), std::move(settled));
+  if (payout == FundRecords::Payout::kPaid) TellMoney(move, *after);
+  return payout;
 }
 
 bool HundredRoom::SetClaims(const std::map<int, fund_type>& claims) {

@@ -105,15 +105,10 @@ void HundredRoom::GmDismiss() {
     std::map<int, fund_type> held = player_bet;
     if (banker_cover_ > decimal_double(0)) held[DealerInfo.Playerid] += banker_cover_;
     for (const auto& stake : held) {
-      // Named copies, not structured bindings: the credit below captures them.
       const int mid = stake.first;
       const fund_type amount = stake.second;
-      const fund_type fund = GetPlayerGoleNum(mid);
-      auto credit = [&] {
-        return UpdataPlayerGoldNum(mid, amount, fund, Tracer::emCreateReturn) == 0;
-      };
-      if (FundRecords::PayOut(GetClubID(), mid, gold_type_, ValueOr0(unpaid_, mid) + amount,
-                              amount, credit) != FundRecords::Payout::kPaid) {
+      if (PayFromRecord(mid, GetPlayerGoleNum(mid), ValueOr0(unpaid_, mid) + amount, amount,
+                        Tracer::emCreateReturn) != FundRecords::Payout::kPaid) {
         FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not refunded:" << amount
                     << ", kept in his fund record";
       }

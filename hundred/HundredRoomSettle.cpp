@@ -383,28 +383,6 @@ bool HundredRoom::ReadJackpot(decimal_double* pool) {
   return true;
 }
 
-int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
-  // A debit never takes the pool below zero: with two rooms paying at once, the second finds
-  // the row short and pays nothing.
-  const std::string guard =
-      change < decimal_double(0) ? Sprintf(" and `jackpot` >= %.1lf", (-change).GetValue()) : "";
-  return DataLayer::getInstance()->Exec(
-             Sprintf("update `%s`.`texas_100_game_config` set `jackpot` = `jackpot` + %.1lf  where "
-                     "`type` = %d%s;",
-                     g_game_db.c_str(), change.GetValue(), gold_type, guard.c_str())) > 0
-             ? 0
-             : -1;
-}
-
-int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
-  return DataLayer::getInstance()->Exec(Sprintf(
-             "update `%s`.`texas_100_game_config` set `reservoir` = `reservoir` + %.1lf  where "
-             "`type` = %d;",
-             g_game_db.c_str(), change.GetValue(), gold_type)) > 0
-             ? 0
-             : -1;
-}
-
 void HundredRoom::InsterPrizeLog(int mid, decimal_double award, int ranking,
                                  const std::string& name) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);

@@ -49,38 +49,49 @@ fund_type LotteryPlayer::GetChip(bool reload) {
   return gold_;
 }
 
-bool LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& place, int type) {
+FundChange LotteryPlayer::ChangeOf(fund_type change, const LotteryChipPlace& place,
+                                   int type) const {
+  return FundChange::Of(id_, change, place.club_id, 0, change, place.game_id, place.game_count,
+                        type, std::to_string(place.room_id), std::to_string(get_agent_id()), "");
+}
+
+MoneyOutcome LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& place, int type,
+                                    const std::string& change_id) {
   if (!IsReal()) {
     gold_ += change;
-    return true;
+    return MoneyOutcome::kApplied;
   }
-  bool applied = true;
+  MoneyOutcome outcome = MoneyOutcome::kApplied;
   if (change != 0) {
     // The change answers the fund it left: no reading before it.
     fund_type after = 0;
-    FundChange c = FundChange::Of(id_, change, place.club_id, 0, change, place.game_id,
-                                  place.game_count, type, std::to_string(place.room_id),
-                                  std::to_string(get_agent_id()), "");
-    applied = AccountStore::Get().ChangeClubFund(c, &after) == 0;
-    if (applied) {
+    FundChange c = ChangeOf(change, place, type);
+    c.id = change_id;
+    outcome = AccountStore::Get().ChangeClubFund(c, &after);
+    if (outcome == MoneyOutcome::kApplied) {
       gold_ = after;
     } else {
-      FLOG_AS(ERROR, "update_club_fund") << "update club_fund failed!,mid:" << id_
-                                         << ",club:" << place.club_id
-                                         << ",change:" << change.str(1) << ",type:" << type;
+      FLOG_AS(ERROR, "update_club_fund")
+          << "update club_fund failed!,mid:" << id_ << ",club:" << place.club_id
+          << ",change:" << change.str(1) << ",type:" << type << ",outcome:" << ToString(outcome);
       GetChip(true);
     }
   } else {
     GetChip(true);
     FLOG_AS(INFO, "update_club_fund") << "change club_fund is zero, nothing was done!";
   }
+  Changed(gold_, place);
+  return outcome;
+}
+
+void LotteryPlayer::Changed(fund_type fund, const LotteryChipPlace& place) {
+  gold_ = fund;
   proto::CProtoNotifyFundChange notice;
   notice.set_mid(id_);
   notice.set_club_id(place.club_id);
   notice.set_cur_fund(gold_.str(1));
   notice.set_change(fund_type(0).str(1));
   SendToClient(proto::NotifyFundChange, &notice);
-  return applied;
 }
 
 int LotteryPlayer::SendToClient(int cmd, const google::protobuf::Message* msg) const {

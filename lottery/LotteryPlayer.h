@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Common/decimal_double.h"
+#include "src/AccountStore.h"
 
 namespace google {
 namespace protobuf {
@@ -51,10 +52,17 @@ class LotteryPlayer {
   // Adds `change` (negative: a debit) to the chips, for the occasion `type` (a Tracer card-log
   // type) at `place`. A persona's chips change in memory. A real player's fund changes only
   // when it covers a debit and the update succeeds; then the gold_log record goes out, and the
-  // fund notice (1392) is sent either way. True when the chips changed (a change of 0 is true
-  // and touches nothing). GetChip(false) then holds the chips after it: the fund the update
-  // left, without a reading of its own; read afresh after a change of 0 or a failed one.
-  bool AddChip(fund_type change, const LotteryChipPlace& place, int type);
+  // fund notice (1392) is sent either way. The change is made under `change_id` (a new id when
+  // empty); what became of it (AccountStore::ChangeClubFund; a persona's, and a change of 0,
+  // kApplied). GetChip(false) then holds the chips after it: the fund the update left, without
+  // a reading of its own; read afresh after a change of 0 or one not applied.
+  MoneyOutcome AddChip(fund_type change, const LotteryChipPlace& place, int type,
+                       const std::string& change_id = std::string());
+  // The fund change AddChip makes for a real player (without an id).
+  FundChange ChangeOf(fund_type change, const LotteryChipPlace& place, int type) const;
+  // A real player's fund is `fund` after a change made elsewhere (FundRecords): held, and told
+  // to him as AddChip tells it.
+  void Changed(fund_type fund, const LotteryChipPlace& place);
   // Sends to a real player through the gateway connector; a persona gets nothing (0).
   int SendToClient(int cmd, const google::protobuf::Message* msg) const;
 

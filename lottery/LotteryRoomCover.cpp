@@ -36,16 +36,22 @@ bool LotteryRoom::ParkBankerCover(const LotteryPlayerPtr& banker) {
                << " below:" << least.str(1) << ", steps down";
     return false;
   }
+  const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(caff_id_, mid, gold_type_);
-  if (!record.Write(Unpaid(mid) + cover)) {
+  if (!record.Write(Unpaid(mid) + cover, debit)) {
     FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover record not stored";
     return false;
   }
   LotteryChipPlace place = ChipPlace();
   ++place.game_count;  // the round about to start
-  if (!banker->AddChip(-cover, place, kCoverLogType)) {
-    record.Undo();
-    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover not taken:" << cover.str(1);
+  // A cover whose answer was lost is no cover: the record finds it out, and gives it back if it
+  // was taken.
+  const MoneyOutcome taken = banker->AddChip(-cover, place, kCoverLogType, debit);
+  record.Settle(taken,
+                FundRecords::CreditOf(banker->ChangeOf(cover, place, Tracer::emCreateReturn)));
+  if (taken != MoneyOutcome::kApplied) {
+    FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover not taken:" << cover.str(1)
+                << " outcome:" << ToString(taken);
     return false;
   }
   banker_cover_ = cover;

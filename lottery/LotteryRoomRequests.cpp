@@ -204,20 +204,27 @@ int LotteryRoom::CheckUserBetChip(int mid, fund_type bet, int card_type) {
   return 0;
 }
 
-// Charge before grant: the stakes of the round are parked in the bettor's fund record first
-// (so that a crash before settlement refunds them at the next start), then debited; a failed
-// debit puts the record back and books nothing.
+// Charge before grant: the bettor's fund record names the stake's debit first (so that a crash
+// before settlement refunds exactly what was taken at the next start), then it is debited; a
+// failed debit puts the record back and books nothing, one whose answer was lost books nothing
+// either and is given back if it turns out taken.
 int LotteryRoom::BookBet(const LotteryPlayerPtr& player, fund_type bet, int card_type) {
   const int mid = player->GetID();
+  const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(caff_id_, mid, gold_type_);
-  if (player->IsReal() && !record.Write(Unpaid(mid) + pots_.TotalStakes(mid) + bet)) {
+  if (player->IsReal() && !record.Write(Unpaid(mid) + pots_.TotalStakes(mid) + bet, debit)) {
     FLOG(ERROR) << "mid:" << mid << " bet refused, the stake record was not stored. room:"
                 << room_id_;
     return proto::ERROR_LOAD_DATA_FAILED;
   }
-  if (!player->AddChip(-bet, ChipPlace(), Tracer::emLotteryBetting)) {
-    if (player->IsReal()) record.Undo();
-    return proto::ERROR_CHIP_NOT_ENOUGH;
+  const MoneyOutcome taken = player->AddChip(-bet, ChipPlace(), Tracer::emLotteryBetting, debit);
+  if (player->IsReal()) {
+    record.Settle(
+        taken, FundRecords::CreditOf(player->ChangeOf(bet, ChipPlace(), Tracer::emCreateReturn)));
+  }
+  if (taken != MoneyOutcome::kApplied) {
+    return taken == MoneyOutcome::kUnknown ? proto::ERROR_SERVER_ERROR
+                                           : proto::ERROR_CHIP_NOT_ENOUGH;
   }
   const LotteryOdds& odds = round_odds_.back();
   auto found = odds.find(card_type);

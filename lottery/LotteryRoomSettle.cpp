@@ -87,17 +87,21 @@ bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
 }
 
 bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount) {
-  auto credit_of = [&](fund_type owed) {
-    return [&player, owed, this] {
-      return player->AddChip(owed, ChipPlace(), Tracer::emLotteryPlayGain);
-    };
-  };
+  const LotteryChipPlace place = ChipPlace();
   // Only real players' stakes are parked in records.
-  if (!player->IsReal()) return !(amount > fund_type(0)) || credit_of(amount)();
+  if (!player->IsReal()) {
+    return !(amount > fund_type(0)) ||
+           player->AddChip(amount, place, Tracer::emLotteryPlayGain) == MoneyOutcome::kApplied;
+  }
   const int mid = player->GetID();
   const fund_type owed = Unpaid(mid) + amount;
-  if (FundRecords::PayBack(caff_id_, mid, gold_type_, owed, credit_of(owed)) ==
-      FundRecords::Payout::kPaid) {
+  const auto after = std::make_shared<fund_type>(0);
+  const FundRecords::Payout payout = FundRecords::PayBack(
+      caff_id_, mid, gold_type_, owed,
+      FundRecords::CreditOf(player->ChangeOf(owed, place, Tracer::emLotteryPlayGain), after));
+  if (payout == FundRecords::Payout::kPaid && owed > fund_type(0)) player->Changed(*after, place);
+  // A credit whose answer was lost is finished by the record that names it: paid once.
+  if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending) {
     unpaid_.erase(mid);
     return true;
   }

@@ -1,5 +1,7 @@
 #include "src/AccountStore.h"
 
+#include <cctype>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,11 +32,52 @@ std::string ClubFundQuery(int mid, int club_id) {
 redis::Command TableFundCommand(const AccountStore::TableFund& f) {
   const std::string key = AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type);
   if (f.remove) return {"DEL", key};
-  return {"HMSET",     key,
-          "player",    std::to_string(f.mid),
-          "clubid",    std::to_string(f.club_id),
-          "fund",      f.fund.str(1),
-          "gold_type", std::to_string(f.gold_type)};
+  redis::Command command = {"HMSET",     key,
+                            "player",    std::to_string(f.mid),
+                            "clubid",    std::to_string(f.club_id),
+                            "fund",      f.fund.str(1),
+                            "gold_type", std::to_string(f.gold_type)};
+  if (f.pending) {
+    command.push_back("pending");
+    command.push_back(*f.pending);
+  }
+  return command;
+}
+
+// Change ids are made here (MoneyChanges::NewId); anything else read back from a record is not
+// put into a statement.
+bool IsChangeId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-') return false;
+  }
+  return true;
+}
+
+// The answer to a text: its rows, or null with whether the text may have run unheard.
+struct Answer {
+  std::unique_ptr<IQueryResult> rows;
+  bool unheard = false;
+};
+
+Answer Ask(const std::string& sql) {
+  Answer answer;
+  Database* db = DataLayer::getInstance()->GetDataBase();
+  if (db == nullptr) return answer;
+  answer.rows.reset(db->PQuery(sql));
+  if (answer.rows == nullptr) {
+    answer.unheard = db->Unanswered();
+    // The error holds the text.
+    FLOG(ERROR) << "error:" << db->GetLastError() << (answer.unheard ? ",outcome unknown" : "");
+  }
+  return answer;
+}
+
+int ReadGoldCount(int mid) {
+  auto rows = DataLayer::getInstance()->Query(
+      Sprintf("select `NumsCard2` from `user` where `Id`=%d;", mid));
+  if (rows == nullptr || rows->RowCount() != 1) return 0;
+  return static_cast<int>(rows->GetItemLong(0, "NumsCard2"));
 }
 
 // MySQL through the data layer, Redis through the shared wrapper.
@@ -64,46 +107,83 @@ class RealAccountStore : public AccountStore {
     });
   }
 
-  int ChangeClubFund(const FundChange& c, fund_type* after) override {
-    if (c.change == 0) {
-      *after = c.club_fund;
-      return 0;
-    }
+  MoneyOutcome ResolveChange(const std::string& id) override { return LookUpInDatabase(id); }
+
+ protected:
+  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     // The condition makes a debit that the fund cannot cover change nothing, atomically. The
     // fund the update leaves is taken from the update itself, in the same round trip, so it is
-    // exactly this change's result whatever else moves the fund; and the text is one
-    // transaction, so a text cut short by a lost link commits nothing.
-    auto rows = DataLayer::getInstance()->Query(Sprintf(
+    // exactly this change's result whatever else moves the fund. The change's id row goes in
+    // the same transaction only when the fund changed: the row says applied exactly when the
+    // change committed.
+    const std::string sql = Sprintf(
         "START TRANSACTION; update `club_members` set `club_fund`= (@fund_after := `club_fund` + "
-        "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; select "
+        "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; insert into "
+        "`money_changes`(`id`, `applied`) select '%s', 1 from dual where ROW_COUNT() > 0; select "
         "ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
-        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue()));
-    if (rows == nullptr) {
-      // The change may have been made: what the fund holds is found out by the next reading.
-      KnownFunds::Forget(c.mid, c.club_id);
-      return -1;
+        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue(), c.id.c_str());
+    const Answer answer = Ask(sql);
+    if (answer.rows != nullptr && answer.rows->RowCount() == 1) {
+      if (answer.rows->GetItemLong(0, "changed") <= 0) return MoneyOutcome::kRefused;
+      *after = fund_type(answer.rows->GetItemDouble(0, "club_fund"));
+      KnownFunds::Changed(c.mid, c.club_id, c.change, *after);
+      WriteGoldLog(c, *after);
+      return MoneyOutcome::kApplied;
     }
-    if (rows->RowCount() != 1 || rows->GetItemLong(0, "changed") <= 0) return -1;
-    *after = fund_type(rows->GetItemDouble(0, "club_fund"));
-    KnownFunds::Changed(c.mid, c.club_id, c.change, *after);
-    WriteGoldLog(c, *after);
-    return 0;
+    if (!answer.unheard) return MoneyOutcome::kRefused;
+    // The change may have been made: what the fund holds is found out by the look-up, or by
+    // the next reading.
+    KnownFunds::Forget(c.mid, c.club_id);
+    const MoneyOutcome found = ResolveChange(c.id);
+    if (found == MoneyOutcome::kApplied) *after = LateFund(c);
+    return found;
   }
 
-  bool ChangeCards(const CardChange& c, int* card_count) override {
-    auto rows = DataLayer::getInstance()->Query(
-        Sprintf("CALL `ChangeCard`(%d,%d);", c.mid, c.change));
-    if (rows == nullptr || rows->RowCount() == 0) return false;
-    *card_count = static_cast<int>(rows->GetItemLong(0, "card_count"));
-    if (rows->GetItemLong(0, "err") != 0) return false;
-    WriteCardLog(c, *card_count);
-    return true;
+  MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
+    // The count before is locked and read in the transaction, so that the id row goes in
+    // exactly when the procedure changed the count.
+    const std::string sql =
+        c.change == 0
+            ? Sprintf("CALL `ChangeCard`(%d,%d);", c.mid, c.change)
+            : Sprintf(
+                  "START TRANSACTION; SET @cards_before = NULL; SELECT `NumsCard2` INTO "
+                  "@cards_before FROM `user` WHERE `Id`=%d FOR UPDATE; CALL `ChangeCard`(%d,%d); "
+                  "INSERT INTO `money_changes`(`id`, `applied`) SELECT '%s', 1 FROM `user` "
+                  "WHERE `Id`=%d AND `NumsCard2` = @cards_before + %d; COMMIT;",
+                  c.mid, c.mid, c.change, c.id.c_str(), c.mid, c.change);
+    const Answer answer = Ask(sql);
+    if (answer.rows != nullptr && answer.rows->RowCount() > 0) {
+      *card_count = static_cast<int>(answer.rows->GetItemLong(0, "card_count"));
+      if (answer.rows->GetItemLong(0, "err") != 0) return MoneyOutcome::kRefused;
+      WriteCardLog(c, *card_count);
+      return MoneyOutcome::kApplied;
+    }
+    if (!answer.unheard || c.change == 0) return MoneyOutcome::kRefused;
+    const MoneyOutcome found = ResolveChange(c.id);
+    if (found == MoneyOutcome::kApplied) {
+      *card_count = ReadGoldCount(c.mid);
+      WriteCardLog(c, *card_count);
+    }
+    return found;
   }
 
-  int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) override {
-    return WriteTableFunds({TableFund{club_id, mid, fund, gold_type}}) == 0 ? 0 : -1;
+  void RecordLateChange(const FundChange& c) override { LateFund(c); }
+  void RecordLateChange(const CardChange& c) override { WriteCardLog(c, ReadGoldCount(c.mid)); }
+
+ private:
+  // The fund after change `c`, found applied after its answer was lost, read and recorded as
+  // one answered at once tells it (not through KnownFunds::Read: the fund is known from this
+  // change on).
+  fund_type LateFund(const FundChange& c) {
+    auto rows = DataLayer::getInstance()->Query(ClubFundQuery(c.mid, c.club_id));
+    const bool read = rows != nullptr && rows->RowCount() == 1;
+    const fund_type after = read ? fund_type(rows->GetItemDouble(0, "club_fund")) : fund_type(0);
+    if (read) KnownFunds::Changed(c.mid, c.club_id, c.change, after);
+    WriteGoldLog(c, after);
+    return after;
   }
 
+ public:
   int WriteTableFunds(const std::vector<TableFund>& funds) override {
     RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());
     for (const TableFund& f : funds) pipeline.Add(TableFundCommand(f));
@@ -131,18 +211,37 @@ class RealAccountStore : public AccountStore {
     return failed;
   }
 
-  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) override {
+  void PostTableFunds(const std::vector<TableFund>& funds) override {
+    redis::Client* client = CRedisWrapper::getInstance()->GetRedisClient();
+    for (const TableFund& f : funds) {
+      const std::string key = TableFundKey(f.club_id, f.mid, f.gold_type);
+      client->Send(TableFundCommand(f), [key](const redis::Reply& reply) {
+        if (reply.IsError()) {
+          FLOG_AS(WARNING, "PostTableFunds") << "fund record not settled,key:" << key
+                                             << ",reply:" << reply.AsString();
+        }
+      });
+    }
+    client->Commit();
+  }
+
+  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
+                    std::string* pending) override {
     std::vector<std::string> fields;
     if (CRedisWrapper::getInstance()->hgetall(TableFundKey(club_id, mid, gold_type), fields) != 0) {
       return -1;
     }
+    int found = 0;
+    if (pending != nullptr) pending->clear();
     for (size_t i = 0; i + 1 < fields.size(); i += 2) {
       if (fields[i] == "fund") {
         *fund = Trans::STOF(fields[i + 1]);
-        return 1;
+        found = 1;
+      } else if (fields[i] == "pending" && pending != nullptr) {
+        *pending = fields[i + 1];
       }
     }
-    return 0;
+    return found;
   }
 
   int DeleteTableFund(const std::string& key) override {
@@ -179,6 +278,62 @@ class RealAccountStore : public AccountStore {
 AccountStore* installed = nullptr;
 
 }  // namespace
+
+// A change of `account` under its own id, after every earlier change of the account whose outcome
+// was unknown has been found out; a change whose outcome is unknown in turn is tracked.
+template <typename Change, typename Apply>
+MoneyOutcome AccountStore::Guarded(const Change& c, const MoneyAccount& account, Apply apply) {
+  if (!MoneyChanges::Settle(account)) {
+    FLOG(ERROR) << "an earlier change is not found out yet, nothing changed, mid:" << c.mid
+                << ",clubid:" << account.club_id << ",change:" << c.change;
+    return MoneyOutcome::kRefused;
+  }
+  Change change = c;
+  if (change.id.empty()) change.id = MoneyChanges::NewId();
+  const MoneyOutcome outcome = apply(change);
+  if (outcome == MoneyOutcome::kUnknown) {
+    MoneyChanges::Track(change.id, account, [change](MoneyOutcome found) {
+      if (found == MoneyOutcome::kApplied) Get().RecordLateChange(change);
+    });
+  }
+  return outcome;
+}
+
+MoneyOutcome AccountStore::LookUpInDatabase(const std::string& id) {
+  Database* db = DataLayer::getInstance()->GetDataBase();
+  if (db == nullptr || !IsChangeId(id)) {
+    FLOG_AS(ERROR, "ResolveChange") << "cannot look the change up, id:" << id;
+    return MoneyOutcome::kUnknown;
+  }
+  // The insert is the fence: it waits for a transaction that holds the id to end, and once it
+  // has put the id in as voided, the change can no longer commit (its own insert fails).
+  std::unique_ptr<IQueryResult> rows(db->PQuery(Sprintf(
+      "INSERT IGNORE INTO `money_changes`(`id`, `applied`) VALUES ('%s', 0); SELECT `applied` "
+      "FROM `money_changes` WHERE `id` = '%s';",
+      id.c_str(), id.c_str())));
+  if (rows == nullptr || rows->RowCount() != 1) {
+    FLOG_AS(ERROR, "ResolveChange")
+        << "change not looked up, id:" << id << ",error:" << db->GetLastError();
+    return MoneyOutcome::kUnknown;
+  }
+  return rows->GetItemLong(0, "applied") == 1 ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
+}
+
+MoneyOutcome AccountStore::ChangeClubFund(const FundChange& c, fund_type* after) {
+  if (c.change == fund_type(0)) {
+    *after = c.club_fund;
+    return MoneyOutcome::kApplied;
+  }
+  return Guarded(c, MoneyAccount::Fund(c.mid, c.club_id),
+                 [this, after](const FundChange& change) { return ApplyClubFund(change, after); });
+}
+
+MoneyOutcome AccountStore::ChangeCards(const CardChange& c, int* card_count) {
+  if (c.change == 0) return ApplyCards(c, card_count);
+  return Guarded(c, MoneyAccount::Gold(c.mid), [this, card_count](const CardChange& change) {
+    return ApplyCards(change, card_count);
+  });
+}
 
 std::string AccountStore::TableFundKey(int club_id, int mid, int gold_type) {
   return CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) + ":" +

@@ -13,12 +13,19 @@
 // Every operation runs on the event-loop thread; only the ...Aside reads answer later.
 // The rooms write fund records through FundRecords, which checks every write and keeps what
 // Redis refused.
+//
+// A fund or gold change answers what became of it (MoneyOutcome): applied, refused, or unknown
+// when its answer was lost and the database could not be asked at once. Each change carries an
+// id written in its own transaction, so that a lost answer is looked up, never guessed; an
+// unknown one is tracked by MoneyChanges and gates that player's account until it is found out.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Common/decimal_double.h"
+#include "src/MoneyChanges.h"
 
 // One change of a member's club fund. `club_fund` is the caller's reading of the fund before
 // the change; it only serves as the answer to a change of 0 (any other change answers the fund
@@ -35,14 +42,15 @@ struct FundChange {
   std::string param;        // by convention the room id
   std::string param2;       // by convention the player's agent id
   std::string rate;         // the player's agent profit rate
+  std::string id;           // the change's id (MoneyChanges::NewId); empty: the store names one
 
   // The arguments in the order of the player's fund operations.
   static FundChange Of(int mid, fund_type change, int club_id, fund_type club_fund,
                        fund_type game_fund, int game_id, int game_count, int type,
                        const std::string& param, const std::string& param2,
                        const std::string& rate) {
-    return FundChange{mid,  change,     club_id, club_fund, game_fund, game_id,
-                      game_count, type, param,   param2,    rate};
+    return FundChange{mid,        change, club_id, club_fund, game_fund, game_id,
+                      game_count, type,   param,   param2,    rate,      ""};
   }
 };
 
@@ -58,16 +66,17 @@ struct CardChange {
   int club_id = 0;
   int game_card = 0;  // the caller's table amount
   int game_count = 0;
+  std::string id;  // the change's id (MoneyChanges::NewId); empty: the store names one
 
   // A change with the short record.
   static CardChange Short(int mid, int change, int type, const std::string& param,
                           const std::string& param2) {
-    return CardChange{mid, change, type, param, param2, false, 0, 0, 0};
+    return CardChange{mid, change, type, param, param2, false, 0, 0, 0, ""};
   }
   // A change with the full record.
   static CardChange Full(int club_id, int mid, int change, int game_card, int game_count,
                          int type, const std::string& param, const std::string& param2) {
-    return CardChange{mid, change, type, param, param2, true, club_id, game_card, game_count};
+    return CardChange{mid, change, type, param, param2, true, club_id, game_card, game_count, ""};
   }
 };
 
@@ -80,6 +89,9 @@ class AccountStore {
     fund_type fund = 0;
     int gold_type = 0;
     bool remove = false;
+    // The record's "pending" field, written in the same command ("" clears it); none: the field
+    // is left as it is (FundRecords).
+    std::optional<std::string> pending = std::nullopt;
   };
 
   virtual ~AccountStore() = default;
@@ -96,37 +108,51 @@ class AccountStore {
     then(true, GetClubFund(mid, club_id));
   }
 
-  // Adds `c.change` to the member's fund, never taking it below zero, and sends the gold_log
-  // record; an applied change tells KnownFunds the fund it left before its record goes, and
-  // one whose outcome is unknown makes KnownFunds forget the fund. A change of 0 touches
-  // nothing and answers 0 with `*after` = c.club_fund.
-  // 0 with `*after` = the fund after the change, or -1 when nothing changed (no such member,
-  // a fund too short for the debit, a failed statement; a link lost while the commit was on
-  // its way is logged with the statement, as its outcome is unknown). One round trip.
-  virtual int ChangeClubFund(const FundChange& c, fund_type* after) = 0;
+  // Adds `c.change` to the member's fund, never taking it below zero, under the id `c.id` (a
+  // new one when empty), and sends the gold_log record; an applied change tells KnownFunds the
+  // fund it left before its record goes, and one whose answer was lost makes KnownFunds forget
+  // the fund until it is found out. A change of 0 touches nothing and answers kApplied with
+  // `*after` = c.club_fund. Otherwise:
+  // - kApplied with `*after` = the fund after the change (one round trip; when the answer was
+  //   lost and the look-up found it applied, the fund read then);
+  // - kRefused when nothing changed: no such member, a fund too short for the debit, a failure
+  //   the server answered, or an earlier change of this fund whose outcome is still unknown
+  //   (the account is gated: MoneyChanges::Gated tells this case);
+  // - kUnknown when the answer was lost and the database could not be asked: the change may
+  //   have committed; it is tracked until found out and gates the account meanwhile.
+  // Nothing may be undone, given back or paid again on kUnknown.
+  MoneyOutcome ChangeClubFund(const FundChange& c, fund_type* after);
 
-  // Applies `c.change` to the gold count atomically in the database and, when applied, sends
-  // the card_log record (full or short form). True when applied. `*card_count` receives the
-  // count after the call whenever the database answered, applied or not.
-  virtual bool ChangeCards(const CardChange& c, int* card_count) = 0;
+  // Applies `c.change` to the gold count atomically in the database, under the id `c.id` (a
+  // new one when empty), and, when applied, sends the card_log record (full or short form).
+  // Answers as ChangeClubFund does (a change of 0 only reads the count); `*card_count` receives
+  // the count after the call whenever the database answered, applied or not.
+  MoneyOutcome ChangeCards(const CardChange& c, int* card_count);
+
+  // Finds out what became of change `id`: kApplied, kRefused (not applied, and from now on it
+  // never will be: a late copy of it can no longer commit), or kUnknown when the database
+  // cannot be asked now.
+  virtual MoneyOutcome ResolveChange(const std::string& id) = 0;
+  // That look-up in the game database through the data layer, whatever store is installed: for
+  // money that is no player's (the hundred-player rooms' pools).
+  static MoneyOutcome LookUpInDatabase(const std::string& id);
 
   // The Redis fund record of the amount a player has at a table of this server.
-  // Write: 0, or -1 when the record was not stored. Read: 1 with `*fund` set when the record
+  // Write: 0, or -1 when the record was not stored (its pending field is left as it is). Read:
+  // 1 with `*fund` (and `*pending`, "" when the record names no change) set when the record
   // exists, 0 when it does not, -1 when Redis gave no answer.
-  virtual int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) = 0;
-  // Writes (or removes) several records as WriteTableFund (DeleteTableFund) does, each checked
-  // on its own; the real store sends them together, one round trip for all. The number of
-  // records not stored (or not removed).
-  virtual int WriteTableFunds(const std::vector<TableFund>& funds) {
-    int failed = 0;
-    for (const TableFund& f : funds) {
-      const int rc = f.remove ? DeleteTableFund(TableFundKey(f.club_id, f.mid, f.gold_type))
-                              : WriteTableFund(f.club_id, f.mid, f.fund, f.gold_type);
-      failed += rc == 0 ? 0 : 1;
-    }
-    return failed;
+  int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) {
+    return WriteTableFunds({TableFund{club_id, mid, fund, gold_type}}) == 0 ? 0 : -1;
   }
-  virtual int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) = 0;
+  // Writes (or removes) several records, each checked on its own; the real store sends them
+  // together, one round trip for all. The number of records not stored (or not removed).
+  virtual int WriteTableFunds(const std::vector<TableFund>& funds) = 0;
+  // Writes them without waiting for Redis: for writes whose loss leaves the records right
+  // anyway (FundRecords). The real store sends them on the one connection, in order with the
+  // other commands; this one writes them at once.
+  virtual void PostTableFunds(const std::vector<TableFund>& funds) { WriteTableFunds(funds); }
+  virtual int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
+                            std::string* pending = nullptr) = 0;
   // Deletes the record of exactly that key; 0 (deleted or absent) or -1 (Redis failed, logged).
   virtual int DeleteTableFund(const std::string& key) = 0;
 
@@ -146,4 +172,18 @@ class AccountStore {
   static AccountStore& Get();
   // Installs `store` (not owned; null puts the real one back) and answers the one it replaces.
   static AccountStore* Install(AccountStore* store);
+
+ protected:
+  // One attempt at a fund change with its id set, ungated: the operation ChangeClubFund
+  // guards. A lost answer is looked up at once; kUnknown only when that cannot be done.
+  virtual MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) = 0;
+  // The same for the gold count (ChangeCards); a change of 0 only reads the count.
+  virtual MoneyOutcome ApplyCards(const CardChange& c, int* card_count) = 0;
+  // Sends the record of a change found applied after its answer was lost.
+  virtual void RecordLateChange(const FundChange&) {}
+  virtual void RecordLateChange(const CardChange&) {}
+
+ private:
+  template <typename Change, typename Apply>
+  MoneyOutcome Guarded(const Change& c, const MoneyAccount& account, Apply apply);
 };

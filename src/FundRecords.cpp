@@ -1,7 +1,9 @@
 #include "src/FundRecords.h"
 
+#include <cstdlib>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "Common/func_log.h"
 #include "src/AccountStore.h"
@@ -19,11 +21,15 @@ struct RecordId {
 
 // What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
 // it holds (a claim added while Redis could not tell what the record held; Apply makes it the sum
-// as soon as Redis tells).
+// as soon as Redis tells); or, with `fold`, no longer naming change `fold`, its claim moved by
+// `amount` (0 when the change was not applied).
 struct Wanted {
   bool present;
   fund_type amount;
   bool add = false;
+  // Written beside the claim ("" clears it); none: the record's pending field stays as it is.
+  std::optional<std::string> pending = std::nullopt;
+  std::string fold = "";
 };
 
 std::map<RecordId, Wanted>& Due() {
@@ -37,18 +43,55 @@ std::vector<std::function<void()>>& Waiting() {
   return waiting;
 }
 
+// Records that name a change of this process whose outcome is not known yet: their claim stays
+// a record (at 0 rather than deleted) until it is.
+std::map<RecordId, std::string>& Naming() {
+  static std::map<RecordId, std::string> naming;
+  return naming;
+}
+
+AccountStore::TableFund Record(const RecordId& id, fund_type amount) {
+  return {id.club_id, id.mid, amount, id.gold_type};
+}
+
+// The pending field of a claim written alone. A table writes what it holds now: a change the
+// record names that was found out is part of that (a write settling it may have been lost), so
+// the name goes; one not found out yet stays named.
+std::optional<std::string> Unnamed(bool named) {
+  return named ? std::nullopt : std::optional<std::string>(std::string());
+}
+
 // One write or delete; true when Redis carried it out. An addition becomes, once the record is
-// read, the amount the record is to hold (`wanted` is updated): a write whose answer comes late
+// read, the amount the record is to hold (`*wanted` is updated): a write whose answer comes late
 // may still be carried out, and writing that amount again is harmless where adding is not.
-bool Apply(const RecordId& id, Wanted* wanted) {
+bool Apply(const RecordId& id, Wanted* wanted_in) {
   AccountStore& store = AccountStore::Get();
-  if (wanted->add) {
+  const Wanted& wanted = *wanted_in;
+  if (wanted.add || !wanted.fold.empty()) {
     fund_type held = 0;
-    if (store.ReadTableFund(id.club_id, id.mid, id.gold_type, &held) < 0) return false;
-    *wanted = Wanted{true, held + wanted->amount};
+    std::string pending;
+    const int found = store.ReadTableFund(id.club_id, id.mid, id.gold_type, &held, &pending);
+    if (found < 0) return false;
+    if (wanted.add) {
+      *wanted_in = Wanted{true, held + wanted.amount};
+      return store.WriteTableFund(id.club_id, id.mid, wanted_in->amount, id.gold_type) == 0;
+    }
+    std::string named;
+    fund_type delta = 0;
+    // Settled already (or never written): nothing is left to fold.
+    if (found == 0 || !FundRecords::ParsePending(pending, &named, &delta) || named != wanted.fold) {
+      return true;
+    }
+    AccountStore::TableFund folded = Record(id, held + wanted.amount);
+    folded.remove = !(folded.fund > fund_type(0));
+    folded.pending = "";
+    return store.WriteTableFunds({folded}) == 0;
   }
-  if (wanted->present) {
-    return store.WriteTableFund(id.club_id, id.mid, wanted->amount, id.gold_type) == 0;
+  const bool named = Naming().count(id) != 0;
+  if (wanted.present || named) {
+    AccountStore::TableFund record = Record(id, wanted.present ? wanted.amount : fund_type(0));
+    record.pending = wanted.pending ? wanted.pending : Unnamed(named);
+    return store.WriteTableFunds({record}) == 0;
   }
   return store.DeleteTableFund(AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type)) == 0;
 }
@@ -59,8 +102,9 @@ void MarkDue(const RecordId& id, const Wanted& wanted) {
   Due()[id] = wanted;
   FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
               << ",gold_type:" << id.gold_type
-              << (wanted.present ? (wanted.add ? ",added:" : ",fund:") + wanted.amount.str(1)
-                                 : std::string(",deleted"));
+              << (!wanted.fold.empty() ? ",settling:" + wanted.fold
+                  : wanted.present     ? (wanted.add ? ",added:" : ",fund:") + wanted.amount.str(1)
+                                       : std::string(",deleted"));
 }
 
 // Sets the record to `wanted` after what is due; due itself when that cannot be done now.
@@ -71,10 +115,15 @@ bool Put(const RecordId& id, Wanted wanted) {
 }
 
 // Writes `funds` in one round trip after what is due; with `remove_empty`, a record of an
-// amount not above zero is removed instead. When Redis did not do every one, all are due:
-// which of them it took is not known, and doing one again is harmless.
+// amount not above zero is removed instead (kept at 0 while it names a change not found out).
+// When Redis did not do every one, all are due: which of them it took is not known, and doing
+// one again is harmless.
 bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
-  for (AccountStore::TableFund& f : funds) f.remove = remove_empty && !(f.fund > fund_type(0));
+  for (AccountStore::TableFund& f : funds) {
+    const bool named = Naming().count(RecordId{f.club_id, f.mid, f.gold_type}) != 0;
+    f.remove = remove_empty && !(f.fund > fund_type(0)) && !named;
+    f.pending = Unnamed(named);
+  }
   if (funds.empty()) return true;
   if (FundRecords::CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return true;
   for (const AccountStore::TableFund& f : funds) {
@@ -83,7 +132,111 @@ bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
   return false;
 }
 
+// The record names a change found applied, so it already claims `claim` as the start-up refund
+// reads it: the write that says so plainly is sent without waiting (removed at 0). When it is
+// lost, the next claim written alone clears the name (Unnamed).
+void WriteSettled(const RecordId& id, fund_type claim) {
+  AccountStore::TableFund record = Record(id, claim);
+  record.remove = !(claim > fund_type(0));
+  record.pending = "";
+  AccountStore::Get().PostTableFunds({record});
+}
+
+// The record no longer names change `change`: its claim moves by `delta` (0 when the change was
+// not applied), now or as soon as Redis answers.
+void Fold(const RecordId& id, const std::string& change, fund_type delta) {
+  Naming().erase(id);
+  Put(id, Wanted{true, delta, false, std::nullopt, change});
+}
+
+// A payment whose credit's answer was lost: what PayOut left to finish.
+struct Payment {
+  RecordId record;
+  fund_type amount;
+  FundRecords::Credit credit;
+  FundRecords::Settled settled;
+};
+
+void Attempt(const Payment& payment);
+
+// Finishes `payment` once its credit `change` is found out.
+void Watch(const Payment& payment, const std::string& change) {
+  Naming()[payment.record] = change;
+  MoneyChanges::Also(change, [payment, change](MoneyOutcome found) {
+    if (found == MoneyOutcome::kApplied) {
+      Fold(payment.record, change, -payment.amount);
+      if (payment.settled) payment.settled(FundRecords::Payout::kPaid);
+      return;
+    }
+    Fold(payment.record, change, 0);
+    Attempt(payment);  // not made: made now, under a new name
+  });
+}
+
+// Makes `payment`'s credit again, under a new id named first in its record beside the claim the
+// record holds now (its table may have written it since). A record that cannot be read or named
+// leaves the claim standing: nothing is paid.
+void Attempt(const Payment& payment) {
+  const std::string change = MoneyChanges::NewId();
+  const RecordId& id = payment.record;
+  AccountStore& store = AccountStore::Get();
+  AccountStore::TableFund named = Record(id, 0);
+  named.pending = FundRecords::PendingField(change, -payment.amount);
+  if (!FundRecords::CatchUp() ||
+      store.ReadTableFund(id.club_id, id.mid, id.gold_type, &named.fund) != 1 ||
+      store.WriteTableFunds({named}) != 0) {
+    MarkDue(id, Wanted{true, 0, false, std::nullopt, change});  // a name it may carry goes
+    FLOG(ERROR) << "fund record not set, payment not made again, mid:" << id.mid
+                << ",clubid:" << id.club_id << ",amount:" << payment.amount.str(1);
+    if (payment.settled) payment.settled(FundRecords::Payout::kCreditRefused);
+    return;
+  }
+  const MoneyOutcome outcome = payment.credit(change);
+  if (outcome == MoneyOutcome::kUnknown) {
+    Watch(payment, change);
+    return;
+  }
+  const bool paid = outcome == MoneyOutcome::kApplied;
+  Fold(id, change, paid ? -payment.amount : fund_type(0));
+  if (payment.settled) {
+    payment.settled(paid ? FundRecords::Payout::kPaid : FundRecords::Payout::kCreditRefused);
+  }
+}
+
 }  // namespace
+
+FundRecords::Credit FundRecords::CreditOf(const FundChange& c, std::shared_ptr<fund_type> after) {
+  if (after == nullptr) after = std::make_shared<fund_type>(0);
+  return [c, after](const std::string& id) {
+    FundChange change = c;
+    change.id = id;
+    return AccountStore::Get().ChangeClubFund(change, after.get());
+  };
+}
+
+FundRecords::Credit FundRecords::CreditOf(const CardChange& c) {
+  return [c](const std::string& id) {
+    CardChange change = c;
+    change.id = id;
+    int count = 0;
+    return AccountStore::Get().ChangeCards(change, &count);
+  };
+}
+
+std::string FundRecords::PendingField(const std::string& id, fund_type delta) {
+  return id + ":" + delta.str(1);
+}
+
+bool FundRecords::ParsePending(const std::string& field, std::string* id, fund_type* delta) {
+  const size_t colon = field.rfind(':');
+  if (field.empty() || colon == std::string::npos || colon == 0) return false;
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str() + colon + 1, &end);
+  if (end == field.c_str() + colon + 1 || *end != '\0') return false;
+  *id = field.substr(0, colon);
+  *delta = fund_type(value);
+  return true;
+}
 
 bool FundRecords::Store(int club_id, int mid, fund_type amount, int gold_type) {
   return Put(RecordId{club_id, mid, gold_type}, Wanted{true, amount});
@@ -117,29 +270,48 @@ bool FundRecords::Set(int club_id, int mid, int gold_type, fund_type amount) {
 }
 
 FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fund_type claim,
-                                        fund_type amount, const std::function<bool()>& credit) {
+                                        fund_type amount, const Credit& credit, Settled settled,
+                                        std::string* change_id) {
   const RecordId id{club_id, mid, gold_type};
-  auto wanted = [](fund_type left) { return Wanted{left > fund_type(0), left}; };
   if (!(amount > fund_type(0))) {
-    Put(id, wanted(claim));
+    Put(id, Wanted{claim > fund_type(0), claim});
     return Payout::kPaid;
   }
-  Wanted left = wanted(claim - amount);
-  if (!CatchUp() || !Apply(id, &left)) {
-    // The money stays where it is, so the record must go on claiming it, even if the write was
-    // carried out without an answer.
-    MarkDue(id, wanted(claim));
+  const MoneyAccount account = MoneyAccount::OfRecord(club_id, mid, gold_type);
+  if (!MoneyChanges::Settle(account)) {
+    // An earlier change of the account is not found out: the money stays where it is.
+    Put(id, Wanted{true, claim});
+    FLOG(ERROR) << "an earlier change is not found out yet, nothing paid, mid:" << mid
+                << ",clubid:" << club_id << ",amount:" << amount.str(1);
+    return Payout::kClaimKept;
+  }
+  const std::string change = MoneyChanges::NewId();
+  Wanted named{true, claim, false, PendingField(change, -amount)};
+  if (!CatchUp() || !Apply(id, &named)) {
+    // The money stays where it is, so the record must go on claiming it; the name it may carry,
+    // of a credit never made, goes.
+    MarkDue(id, Wanted{true, claim, false, std::string()});
     FLOG(ERROR) << "fund record not set, nothing paid, mid:" << mid << ",clubid:" << club_id
                 << ",amount:" << amount.str(1);
     return Payout::kClaimKept;
   }
-  // From here until the credit is answered the amount is claimed nowhere: a crash now is
-  // found by this line, never paid twice.
-  FLOG(INFO) << "fund record set before credit, mid:" << mid << ",clubid:" << club_id
-             << ",claim:" << claim.str(1) << ",paying:" << amount.str(1);
-  if (credit()) return Payout::kPaid;
-  Put(id, wanted(claim));
-  return Payout::kCreditRefused;
+  const MoneyOutcome outcome = credit(change);
+  if (outcome == MoneyOutcome::kUnknown) {
+    FLOG(ERROR) << "credit's outcome unknown, the fund record names it, mid:" << mid
+                << ",clubid:" << club_id << ",claim:" << claim.str(1) << ",paying:" << amount.str(1)
+                << ",id:" << change;
+    Watch(Payment{id, amount, credit, std::move(settled)}, change);
+    if (change_id != nullptr) *change_id = change;
+    return Payout::kPending;
+  }
+  if (outcome == MoneyOutcome::kRefused) {
+    Put(id, Wanted{claim > fund_type(0), claim, false, std::string()});
+    return Payout::kCreditRefused;
+  }
+  // Paid: the record that names the credit already owes only the rest, so the write that says
+  // so plainly need not be waited for.
+  WriteSettled(id, claim - amount);
+  return Payout::kPaid;
 }
 
 bool FundRecords::CatchUp() {
@@ -178,23 +350,54 @@ size_t FundRecords::DueCount() { return Due().size(); }
 void FundRecords::ForgetDue() {
   Due().clear();
   Waiting().clear();
+  Naming().clear();
 }
 
-bool TableFundBooking::Write(fund_type fund) {
+bool TableFundBooking::Write(fund_type fund, const std::string& change_id) {
+  if (!MoneyChanges::Settle(MoneyAccount::OfRecord(club_id_, mid_, gold_type_))) return false;
   if (!FundRecords::CatchUp()) return false;
   AccountStore& store = AccountStore::Get();
   const int found = store.ReadTableFund(club_id_, mid_, gold_type_, &previous_);
   if (found < 0) return false;
   existed_ = found == 1;
-  if (store.WriteTableFund(club_id_, mid_, fund, gold_type_) == 0) return true;
-  Undo();  // the write may have been carried out unanswered
+  if (!existed_) previous_ = 0;
+  fund_ = fund;
+  change_id_ = change_id;
+  AccountStore::TableFund named{club_id_, mid_, previous_, gold_type_};
+  named.pending = FundRecords::PendingField(change_id, fund - previous_);
+  if (store.WriteTableFunds({named}) == 0) return true;
+  Settle(MoneyOutcome::kRefused, nullptr);  // the write may have been carried out unanswered
   return false;
 }
 
-void TableFundBooking::Undo() {
-  if (existed_) {
-    FundRecords::Store(club_id_, mid_, previous_, gold_type_);
-  } else {
-    FundRecords::Drop(club_id_, mid_, gold_type_);
+void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& give_back) {
+  const RecordId id{club_id_, mid_, gold_type_};
+  if (outcome == MoneyOutcome::kApplied) {
+    WriteSettled(id, fund_);  // the record naming the debit already claims it
+    return;
   }
+  if (outcome == MoneyOutcome::kRefused) {
+    Put(id, Wanted{existed_, previous_, false, std::string()});
+    return;
+  }
+  Naming()[id] = change_id_;
+  const fund_type taken = fund_ - previous_;
+  const std::string change = change_id_;
+  MoneyChanges::Also(change, [id, change, taken, give_back](MoneyOutcome found) {
+    if (found != MoneyOutcome::kApplied) {
+      Fold(id, change, 0);
+      return;
+    }
+    // Taken, though nothing was seated for it: the record claims it, and pays it back. While
+    // Redis is away the claim stays in the record, for the start-up refund.
+    Fold(id, change, taken);
+    fund_type claim = 0;
+    if (!FundRecords::CatchUp() ||
+        AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &claim) != 1) {
+      FLOG(ERROR) << "debit taken for nothing, left claimed in the fund record, mid:" << id.mid
+                  << ",clubid:" << id.club_id << ",amount:" << taken.str(1);
+      return;
+    }
+    FundRecords::PayOut(id.club_id, id.mid, id.gold_type, claim, taken, give_back);
+  });
 }

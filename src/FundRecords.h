@@ -3,21 +3,28 @@
 // in Redis ("PLAYINY_FUND:<server>:<club>:<player>:<gold type>") so that the start-up refund
 // pays it back when the table never settled (a stop, a crash).
 //
-// A record must never claim more than the table still owes the player, or the start-up refund
-// creates money. So every write and delete is checked:
+// A record must never claim more or less than the table owes the player, or the start-up refund
+// creates or loses money. So every write and delete is checked:
 // - A write Redis refuses, or does not answer in time (it may still carry it out), leaves its
 //   amount due (the latest one per record; a void claim's deletion likewise): always what the
 //   record is to hold, which is harmless to write twice, never an amount to add. What is due is
 //   written before any other record operation here, and as soon as Redis is back (CatchUp,
 //   which the server runs first thing after a reconnection): records that fell behind during an
 //   outage are brought up to date before anything else.
-// - Paying a player back and removing his claim never half-happen (PayBack): the claim goes
-//   first, and a credit that fails puts it back.
+// - Money that moves between a record's claim and the player's account moves under a change id
+//   the record names first, in its "pending" field ("<id>:<how the claim changes if that change
+//   is applied>"), in the same write as the claim (PayOut, TableFundBooking). Whatever stops the
+//   process, the start-up refund looks the id up (AccountStore::ResolveChange) and knows the
+//   claim; a change whose answer is lost is found out the same way, and until it is, the record
+//   keeps naming it. A write of a claim alone leaves the pending field as it is.
 //
 // Redis is reached through the installed AccountStore. Everything runs on the event-loop thread.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/decimal_double.h"
@@ -25,12 +32,31 @@
 
 class FundRecords {
  public:
-  // The outcome of PayBack.
+  // The outcome of PayOut.
   enum class Payout {
-    kPaid,           // credited, and the record is gone
-    kClaimKept,      // the record could not be removed: nothing was paid, the claim stands
-    kCreditRefused,  // the credit failed: the record claims the amount again (or it is due)
+    kPaid,           // credited, and the record claims what is left
+    kClaimKept,      // nothing was paid: the record could not name the payment, or an earlier
+                     // change of the account is not found out yet; the claim stands
+    kCreditRefused,  // the credit was refused: the record claims the amount again (or it is due)
+    kPending,        // the credit's answer was lost: the record names it until it is found out,
+                     // then it is finished by itself (see PayOut)
   };
+  // One credit of the amount paid, under the change id it is given; captures values only, for
+  // it may be made again later, long after its caller is gone.
+  using Credit = std::function<MoneyOutcome(const std::string& change_id)>;
+  // Told how a payment PayOut answered kPending for ended: kPaid or kCreditRefused. Bound by its
+  // caller through a weak handle: it may run after the caller is gone.
+  using Settled = std::function<void(Payout)>;
+
+  // A Credit making `c` (its id replaced by the one given) through the installed store; the
+  // fund a fund change leaves goes to `*after` when given.
+  static Credit CreditOf(const FundChange& c, std::shared_ptr<fund_type> after = nullptr);
+  static Credit CreditOf(const CardChange& c);
+
+  // The "pending" field of a record whose claim changes by `delta` if change `id` is applied.
+  static std::string PendingField(const std::string& id, fund_type delta);
+  // Reads such a field; false when `field` is empty or not one.
+  static bool ParsePending(const std::string& field, std::string* id, fund_type* delta);
 
   // Records `amount` as what the table holds of the player. True when Redis stored it; false
   // when it did not: the amount is then due, and written later before anything else.
@@ -45,8 +71,8 @@ class FundRecords {
   static bool StoreAll(const std::vector<AccountStore::TableFund>& funds);
 
   // The player's claim is void (the table holds nothing of his any more, nothing is paid for
-  // it): deletes the record. True when it is gone; false when Redis refused: the deletion is
-  // then due.
+  // it): deletes the record (keeps it at 0 while it names a change not found out yet). True
+  // when done; false when Redis refused: the deletion is then due.
   static bool Drop(int club_id, int mid, int gold_type);
 
   // The record claims `amount` (written), or nothing when it is not above zero (removed).
@@ -56,19 +82,24 @@ class FundRecords {
   // ignored). True when Redis did every one; false when not: all of them are then due.
   static bool SetAll(const std::vector<AccountStore::TableFund>& funds);
 
-  // Pays `amount` of what the record claims (`claim`) through `credit` (true when the money
-  // moved), never one without the other: the record is first set to what is left (`claim` -
-  // `amount`, removed at zero), after what is due; when that fails nothing is paid (kClaimKept),
-  // the record is due as `claim`, and the caller keeps the money where it is. A credit that
-  // fails sets the record back to `claim` (due when Redis refuses that too). An `amount` not
-  // above zero only sets the record to `claim` and answers kPaid. A stop between the record and
-  // the credit loses the amount rather than paying it twice; the line logged names it.
+  // Pays `amount` of what the record claims (`claim`) through `credit`, never one without the
+  // other: the record first names the credit's id beside the unchanged claim (after what is
+  // due), then the credit is made under that id, then the record claims `claim` - `amount`
+  // (removed at zero). Nothing is paid when the record cannot name the credit or the account
+  // is gated by an earlier unknown outcome (kClaimKept; the record is due as `claim`). A credit
+  // refused sets the record back to `claim` (kCreditRefused). A credit whose answer is lost
+  // answers kPending with the credit's id in `*change_id`: the record keeps naming it, and once
+  // it is found out the payment finishes by itself: applied, the record claims the rest;
+  // not applied, the credit is made again under a new id (named first), until it is applied or
+  // refused outright; then `settled` (may be empty) is told kPaid or kCreditRefused. An
+  // `amount` not above zero only sets the record to `claim` and answers kPaid.
   static Payout PayOut(int club_id, int mid, int gold_type, fund_type claim, fund_type amount,
-                       const std::function<bool()>& credit);
+                       const Credit& credit, Settled settled = nullptr,
+                       std::string* change_id = nullptr);
   // PayOut of the whole claim: the record is removed when the player is paid.
-  static Payout PayBack(int club_id, int mid, int gold_type, fund_type amount,
-                        const std::function<bool()>& credit) {
-    return PayOut(club_id, mid, gold_type, amount, amount, credit);
+  static Payout PayBack(int club_id, int mid, int gold_type, fund_type amount, const Credit& credit,
+                        Settled settled = nullptr) {
+    return PayOut(club_id, mid, gold_type, amount, amount, credit, std::move(settled));
   }
 
   // Writes what is due, oldest first, then runs the payments that waited for it
@@ -88,25 +119,30 @@ class FundRecords {
   // How many records are due.
   static size_t DueCount();
 
-  // Forgets what is due without writing it, and the payments waiting for it, as a process
-  // starting over would.
+  // Forgets what is due, the payments waiting for it and the changes records name, without
+  // writing anything, as a process starting over would.
   static void ForgetDue();
 };
 
-// Writes the fund record of a buy-in before the money it stands for moves, and puts the
-// record back as it was when the money then does not move, so that a refund at the next
-// start never returns an amount that was not taken.
+// Writes the fund record of a buy-in before the money it stands for moves: the record names
+// the debit's change id beside the claim as it stood, so that a refund at the next start never
+// returns an amount that was not taken nor keeps one that was.
 class TableFundBooking {
  public:
   TableFundBooking(int club_id, int mid, int gold_type)
       : club_id_(club_id), mid_(mid), gold_type_(gold_type) {}
 
-  // Brings what is due up to date, remembers the record as it stands, then writes `fund`.
-  // False, with nothing changed, when Redis could not be caught up, read or written.
-  bool Write(fund_type fund);
-  // Puts the remembered record back (rewritten, or deleted when there was none; due when Redis
-  // refuses). Only after a Write that answered true.
-  void Undo();
+  // Brings what is due up to date, remembers the record as it stands, then writes it naming
+  // debit `change_id`, which makes the claim `fund`. False, with nothing changed, when the
+  // account is gated by an earlier unknown outcome or Redis could not be caught up, read or
+  // written: the debit must not be made.
+  bool Write(fund_type fund, const std::string& change_id);
+  // Settles the record by the debit's outcome (only after a Write that answered true):
+  // applied, it claims `fund`; refused, it is put back as it was (deleted when there was none;
+  // due when Redis refuses); unknown, it keeps naming the debit until that is found out: not
+  // taken, the name goes; taken (the caller seated nothing), the amount is paid back through
+  // `give_back` as PayOut pays.
+  void Settle(MoneyOutcome outcome, const FundRecords::Credit& give_back);
 
  private:
   int club_id_;
@@ -114,4 +150,6 @@ class TableFundBooking {
   int gold_type_;
   bool existed_ = false;
   fund_type previous_ = 0;
+  fund_type fund_ = 0;
+  std::string change_id_;
 };

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "src/FundRecords.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
+#include "src/MoneyChanges.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
 #include "src/RoomKinds.h"
@@ -95,6 +98,16 @@ int32_t GameMgr::Initialize() {
                                            [ios](std::function<void()> task) {
                                              ios->post(std::move(task));
                                            });
+  // Money changes whose answers were lost are looked up again on the loop until the database
+  // answers; the retry touches no room or player, and ends with this manager.
+  std::weak_ptr<char> alive = alive_;
+  MoneyChanges::SetLater([ios, alive](int delay_ms, std::function<void()> task) {
+    auto timer = std::make_shared<boost::asio::steady_timer>(*ios);
+    timer->expires_after(std::chrono::milliseconds(delay_ms));
+    timer->async_wait([timer, alive, task](const boost::system::error_code& error) {
+      if (!error && !alive.expired()) task();
+    });
+  });
 
   if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
     FLOG(ERROR) << "roommgr_ init failed";
@@ -135,6 +148,7 @@ int32_t GameMgr::Initialize() {
 
 void GameMgr::ShutDown() {
   CRedisWrapper::getInstance()->SetCatchUp(nullptr);
+  MoneyChanges::SetLater(nullptr);
   // Robots leave their rooms through the kick callback, so the rooms must still exist; the
   // rooms go before the players they may still point at.
   robot_mgr_.reset();

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -521,14 +522,35 @@ class GameRoom : public GameRoomBase {
   AccountStore::TableFund HoldingOf(const MaJiangSeatData& data);
   // Pays `amount` the table holds of `player` back to his account (club fund, or gold in a gold
   // room) and lowers his fund record to `kept` (removed at 0), never one without the other
-  // (FundRecords::PayOut). Not kPaid: the record claims `amount` + `kept`, so the caller keeps
-  // the money at the table or leaves it to the start-up refund.
+  // (FundRecords::PayOut), and tells him his new fund or gold. kClaimKept, kCreditRefused: the
+  // record claims `amount` + `kept`, so the caller keeps the money at the table or leaves it to
+  // the start-up refund. kPending: the credit's answer was lost; the payment finishes by itself
+  // (the record names it), and `settled` is told how (bound through a weak handle). A seat whose
+  // stand-up payment is under way is not paid again: kPaid, the seat may go (what it holds
+  // beyond that payment, a cut hand's stake, is credited apart); one found paid meanwhile
+  // answers kPaid.
   FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount,
-                                     fund_type kept = 0);
+                                     fund_type kept = 0, FundRecords::Settled settled = nullptr);
   // What the table holds of `mid` besides the seat he holds now, if any: his fund record claims
   // it beside that seat's amount. The hold'em room's stakes of seats he left during the running
   // hand; nothing by default.
   virtual fund_type ClaimedBesideSeat(int /*mid*/) { return 0; }
+  // Pays a standing-up player's seat holdings back (PayHoldingBack), his record keeping `kept`.
+  // kPending: the seat stays, out of play (PayingOut), until the payment is found out: paid, the
+  // stand-up is finished through SitUp; not, the seat plays again. A seat whose payment is under
+  // way answers kPending again without paying, unless the room is being cleared
+  // (PayHoldingBack).
+  FundRecords::Payout PayStandUp(PlayerInterface* player, fund_type kept = 0);
+  // A handle that lives as long as the room's session: what a payment found out later does for
+  // the room is bound through it, so that it touches no session that ended.
+  std::weak_ptr<char> SessionHandle() const { return money_alive_; }
+  // Whether the seat's holdings are being or were paid back while its player is still seated:
+  // it is dealt into no hand.
+  bool PayingOut(const Seat* seat) const;
+  // The answer to a stand-up whose payment was not made: nothing was paid (the records could not
+  // be set, or an earlier change of the account is not found out: ERROR_SERVER_REDIS_ERROR), the
+  // payment waits to be found out (ERROR_SERVER_ERROR), or the credit was refused (`refused`).
+  int32_t StandUpRefusal(FundRecords::Payout payout, int32_t refused) const;
 
   // ---- money a settled hand moves off the table ----
 
@@ -585,6 +607,20 @@ class GameRoom : public GameRoomBase {
   void ResetSession();
 
   bool clearing_ = false;  // ClearRoom is running
+  // Seats whose stand-up payment's answer was lost (seat -> player id) and seats found paid
+  // before their stand-up was finished; the handle ends with the session, so that a payment
+  // found out later touches no table that is gone.
+  struct PayingSeat {
+    uint32_t mid;
+    fund_type amount;
+  };
+  std::map<int, PayingSeat> paying_seats_;
+  std::set<int> paid_seats_;
+  std::shared_ptr<char> money_alive_ = std::make_shared<char>();
+  void OnStandUpSettled(int seat_no, uint32_t mid, FundRecords::Payout end);
+  // Credits `amount` to `player` outside his fund record (SettledChanges).
+  void PayApart(PlayerInterface* player, fund_type amount);
+  void ForgetPayingSeats();
   Cards_type no_tiles_;    // the table's tiles: always none
 };
 

@@ -201,11 +201,12 @@ bool GameRoom::TakeBuyIn(PlayerInterface* player, fund_type amount, fund_type ta
   if (IsFundRoom()) {
     std::string agent = std::to_string(player->get_agent_id());
     return player->update_club_fund(-amount, comm.m_club_id(), table_amount, comm.m_gameid(),
-                                    game_count_, kBuyInLogType, room, agent) == 0;
+                                    game_count_, kBuyInLogType, room,
+                                    agent) == MoneyOutcome::kApplied;
   }
   return player->UpdateCardGold(-static_cast<int>(amount.GetValue()), GetClubID(),
                                 static_cast<int>(table_amount.GetValue()), game_count_,
-                                kBuyInLogType, room);
+                                kBuyInLogType, room) == MoneyOutcome::kApplied;
 }
 
 void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) {

@@ -212,6 +212,7 @@ void GameRoom::ResetSession() {
     data->is_load_gold = false;
     data->status_.reset(SeatData::emStatus_Ready);
   }
+  ForgetPayingSeats();
   creater_mid_ = 0;
   payer_mid_ = 0;
   card_cost_sum_ = 0;

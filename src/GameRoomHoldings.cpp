@@ -1,7 +1,9 @@
 // What a table holds of its players: the fund record that parks it in Redis, and paying it back
-// together with lowering that record; and the money a settled hand owes outside its seats, which
-// waits until the hand's records are written.
+// together with lowering that record; a seat whose payment's answer was lost stays where it is,
+// out of play, until the payment is found out. And the money a settled hand owes outside its
+// seats, which waits until the hand's records are written.
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "src/GameRoom.h"
 #include "src/ParkedFunds.h"
 #include "src/Player.h"
+#include "src/SettledChanges.h"
 
 namespace {
 
@@ -22,20 +25,124 @@ AccountStore::TableFund GameRoom::HoldingOf(const MaJiangSeatData& data) {
 }
 
 FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type amount,
-                                             fund_type kept) {
-  std::string room = std::to_string(GetID());
-  auto credit = [&] {
-    if (IsFundRoom()) {
-      std::string agent = std::to_string(player->get_agent_id());
-      return player->update_club_fund(amount, GetCommPlayType()->m_club_id(), 0,
-                                      GetCommPlayType()->m_gameid(), game_count_, kRefundType, room,
-                                      agent) == 0;
-    }
-    return player->UpdateCardGold(static_cast<int>(amount.GetValue()), GetClubID(), 0, game_count_,
-                                  kRefundType, room);
-  };
-  return FundRecords::PayOut(GetClubID(), static_cast<int>(player->GetUID()), gold_type_,
-                             amount + kept, amount, credit);
+                                             fund_type kept, FundRecords::Settled settled) {
+  const int mid = static_cast<int>(player->GetUID());
+  const auto paying = paying_seats_.find(player->GetSeat());
+  if (paying != paying_seats_.end() && paying->second.mid == static_cast<uint32_t>(mid)) {
+    // The table ends while the seat's payment is under way: the payment finishes by itself, and
+    // what the seat holds beyond it (a cut hand's stake) is credited apart.
+    const fund_type beyond = amount - paying->second.amount;
+    paying_seats_.erase(paying);
+    if (beyond > fund_type(0)) PayApart(player, beyond);
+    return FundRecords::Payout::kPaid;
+  }
+  if (paid_seats_.erase(player->GetSeat()) != 0) return FundRecords::Payout::kPaid;
+  const std::string room = std::to_string(GetID());
+  const std::string agent = std::to_string(player->get_agent_id());
+  // The credit holds values only: a payment whose answer is lost makes it again later.
+  FundRecords::Credit credit;
+  const auto after = std::make_shared<fund_type>(0);
+  if (IsFundRoom() && IsRobot(player)) {
+    credit = [](const std::string&) { return MoneyOutcome::kApplied; };  // robots keep no fund
+  } else if (IsFundRoom()) {
+    credit = FundRecords::CreditOf(
+        FundChange::Of(mid, amount, GetCommPlayType()->m_club_id(), 0, 0,
+                       GetCommPlayType()->m_gameid(), game_count_, kRefundType, room, agent,
+                       player->get_agent_profit_rate()),
+        after);
+  } else {
+    credit = FundRecords::CreditOf(CardChange::Full(GetClubID(), mid,
+                                                    static_cast<int>(amount.GetValue()), 0,
+                                                    game_count_, kRefundType, room, agent));
+  }
+  const FundRecords::Payout payout =
+      FundRecords::PayOut(GetClubID(), mid, gold_type_, amount + kept, amount, credit,
+                          std::move(settled));
+  if (payout != FundRecords::Payout::kPaid || !(amount > fund_type(0)) || IsRobot(player)) {
+    return payout;
+  }
+  if (IsFundRoom()) {
+    Player::NotifyClubFund(player, GetCommPlayType()->m_club_id(), *after,
+                           GetCommPlayType()->m_gameid());
+  } else {
+    player->SyncCardCount();
+  }
+  return payout;
+}
+
+FundRecords::Payout GameRoom::PayStandUp(PlayerInterface* player, fund_type kept) {
+  const int no = player->GetSeat();
+  MaJiangSeatData* data = GetSeatData(no);
+  // The seat's payment is under way and finishes by itself; a room that ends lets the seat go.
+  if (paying_seats_.count(no) != 0 && !clearing_) return FundRecords::Payout::kPending;
+  const uint32_t mid = player->GetUID();
+  std::weak_ptr<char> alive = money_alive_;
+  const FundRecords::Payout payout =
+      PayHoldingBack(player, data->HeldAtTable(), kept,
+                     [this, alive, no, mid](FundRecords::Payout end) {
+                       if (!alive.expired()) OnStandUpSettled(no, mid, end);
+                     });
+  if (payout == FundRecords::Payout::kPending) {
+    paying_seats_[no] = PayingSeat{mid, data->HeldAtTable()};
+    FLOG(ERROR) << "stand-up payment not found out, the seat waits out of play, roomid:" << GetID()
+                << ",seat:" << no << ",mid:" << mid << ",amount:" << data->HeldAtTable();
+  }
+  return payout;
+}
+
+void GameRoom::OnStandUpSettled(int no, uint32_t mid, FundRecords::Payout end) {
+  const auto paying = paying_seats_.find(no);
+  if (paying == paying_seats_.end() || paying->second.mid != mid) return;
+  paying_seats_.erase(paying);
+  MaJiangSeatData* data = GetSeatData(no);
+  if (data == nullptr || data->player_ == nullptr || data->player_->GetUID() != mid) return;
+  FLOG(INFO) << "stand-up payment found out, roomid:" << GetID() << ",seat:" << no << ",mid:" << mid
+             << ",paid:" << (end == FundRecords::Payout::kPaid);
+  if (end != FundRecords::Payout::kPaid) return;  // the chips are his at the table again
+  paid_seats_.insert(no);
+  SitUp(data->player_, 0);
+}
+
+void GameRoom::PayApart(PlayerInterface* player, fund_type amount) {
+  const int mid = static_cast<int>(player->GetUID());
+  const std::string room = std::to_string(GetID());
+  const std::string agent = std::to_string(player->get_agent_id());
+  bool paid = true;
+  if (IsFundRoom() && !IsRobot(player)) {
+    fund_type after = 0;
+    paid = SettledChanges::ChangeClubFund(
+        FundChange::Of(mid, amount, GetCommPlayType()->m_club_id(), 0, 0,
+                       GetCommPlayType()->m_gameid(), game_count_, kRefundType, room, agent,
+                       player->get_agent_profit_rate()),
+        &after);
+  } else if (!IsFundRoom()) {
+    int count = 0;
+    paid = SettledChanges::ChangeCards(
+        CardChange::Full(GetClubID(), mid, static_cast<int>(amount.GetValue()), 0, game_count_,
+                         kRefundType, room, agent),
+        &count);
+  }
+  if (!paid) {
+    FLOG(ERROR) << "refund refused, to be paid by hand, roomid:" << GetID() << ",mid:" << mid
+                << ",amount:" << amount;
+  }
+}
+
+bool GameRoom::PayingOut(const Seat* seat) const {
+  return seat != nullptr &&
+         (paying_seats_.count(seat->no_) != 0 || paid_seats_.count(seat->no_) != 0);
+}
+
+void GameRoom::ForgetPayingSeats() {
+  paying_seats_.clear();
+  paid_seats_.clear();
+  money_alive_ = std::make_shared<char>();
+}
+
+int32_t GameRoom::StandUpRefusal(FundRecords::Payout payout, int32_t refused) const {
+  if (payout == FundRecords::Payout::kPending) return proto::ERROR_SERVER_ERROR;
+  if (payout == FundRecords::Payout::kCreditRefused) return refused;
+  return proto::ERROR_SERVER_REDIS_ERROR;
 }
 
 void GameRoom::OweCreator(fund_type amount, int reason) {
@@ -46,9 +153,11 @@ void GameRoom::OweCreator(fund_type amount, int reason) {
   const int count = game_count_;
   const std::string room = std::to_string(GetID());
   PayAfterRecords([=] {
-    // The amount is never 0, so the credit answers the fund it leaves: no reading of it first.
-    if (Player::update_club_fund_(creator, amount, club, 0, 0, game, count, reason, room, "0",
-                                  "0") == 0) {
+    // A credit whose answer was lost counts as made, and is made later if it was not.
+    fund_type after = 0;
+    if (SettledChanges::ChangeClubFund(
+            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"),
+            &after)) {
       return;
     }
     FLOG_AS(ERROR, "OweCreator") << "credit refused, owed to the creator and parked, roomid:"

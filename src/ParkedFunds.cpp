@@ -36,31 +36,39 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   int refunded = 0;
   for (const std::string& key : keys) {
     Record record;
-    if (!Read(key, &record)) continue;
-    // The claim goes before the money: a record that outlived its refund would pay it again at
-    // the next start. A refund that fails puts the claim back.
-    const Deletion deletion = Delete(key);
-    if (deletion == Deletion::kUnknown) {
-      // Whether Redis carried the delete out is not known: the record is to claim the amount.
+    fund_type claim = 0;
+    if (!Read(key, &record) || !Claim(key, record, &claim)) continue;
+    bool deleted = false;
+    if (!(claim > fund_type(0))) {
+      redis_->del({key}, deleted);  // owes nothing; one left behind owes nothing next time either
+      continue;
+    }
+    // The refund is named in the record before it is made: whatever stops it, the next start
+    // looks it up and pays only what it did not.
+    const std::string id = MoneyChanges::NewId();
+    if (!Write(key, record, claim, FundRecords::PendingField(id, -claim))) {
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not set, not refunded,key:" << key;
+      continue;
+    }
+    const MoneyOutcome outcome = Refund(record, claim, game_id, id);
+    if (outcome == MoneyOutcome::kApplied) {
+      redis_->del({key}, deleted);
+      ++refunded;
+      continue;
+    }
+    if (outcome == MoneyOutcome::kUnknown) {
       FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-          << "record delete unanswered, written back, not refunded,key:" << key;
-      Restore(key, record);
+          << "refund's outcome unknown, the record names it,key:" << key << ",id:" << id;
       continue;
     }
-    if (deletion == Deletion::kKept) {
-      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not deleted, not refunded,key:"
-                                                    << key;
-      continue;
-    }
-    if (!Refund(record, game_id)) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+        << "refund failed, record kept,key:" << key << ",player:" << record.player
+        << ",clubid:" << record.club_id << ",fund:" << claim << ",gold_type:" << record.gold_type;
+    if (!Write(key, record, claim, "")) {
+      // The record still names the refund, which the next start finds not made.
       FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-          << "refund failed, record kept,key:" << key << ",player:" << record.player
-          << ",clubid:" << record.club_id << ",fund:" << fund_type(record.fund)
-          << ",gold_type:" << record.gold_type;
-      Restore(key, record);
-      continue;
+          << "record still names a refund not made,key:" << key << ",id:" << id;
     }
-    ++refunded;
   }
   return refunded;
 }
@@ -73,22 +81,36 @@ bool ParkedFunds::ParkClubFund(int club_id, int mid, fund_type amount) {
   return FundRecords::Add(club_id, mid, amount, kOwedClubFund);
 }
 
-ParkedFunds::Deletion ParkedFunds::Delete(const std::string& key) {
-  bool deleted = false;
-  if (redis_->del({key}, deleted) == 0) return deleted ? Deletion::kDeleted : Deletion::kKept;
-  // The delete may have been carried out with its answer late. Redis answers in order, so a read
-  // answered now tells.
-  bool exists = false;
-  if (redis_->exists({key}, exists) != 0) return Deletion::kUnknown;
-  return exists ? Deletion::kKept : Deletion::kDeleted;
+bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type* claim) {
+  *claim = record.fund;
+  if (record.pending.empty()) return true;
+  std::string id;
+  fund_type delta = 0;
+  MoneyOutcome found = MoneyOutcome::kUnknown;
+  if (FundRecords::ParsePending(record.pending, &id, &delta)) {
+    found = AccountStore::Get().ResolveChange(id);
+  }
+  if (found == MoneyOutcome::kUnknown) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+        << "the change the record names is not found out, not refunded,key:" << key
+        << ",pending:" << record.pending;
+    return false;
+  }
+  if (found == MoneyOutcome::kApplied) *claim += delta;
+  return true;
 }
 
-void ParkedFunds::Restore(const std::string& key, const Record& record) {
+bool ParkedFunds::Write(const std::string& key, const Record& record, fund_type claim,
+                        const std::string& pending) {
   bool stored = false;
-  if (redis_->hmset(key, record.fields, stored) == 0 && stored) return;
-  // The write may have been carried out unanswered, or not at all: the record is then due (the
-  // line logged names it), and written again as soon as Redis answers.
-  FundRecords::Store(record.club_id, record.player, fund_type(record.fund), record.gold_type);
+  return redis_->hmset(key,
+                       {{"player", std::to_string(record.player)},
+                        {"clubid", std::to_string(record.club_id)},
+                        {"fund", claim.str(1)},
+                        {"gold_type", std::to_string(record.gold_type)},
+                        {"pending", pending}},
+                       stored) == 0 &&
+         stored;
 }
 
 bool ParkedFunds::Read(const std::string& key, Record* record) {
@@ -101,49 +123,42 @@ bool ParkedFunds::Read(const std::string& key, Record* record) {
   for (size_t i = 0; i + 1 < fields.size(); i += 2) {
     const std::string& name = fields[i];
     const std::string& value = fields[i + 1];
-    record->fields.emplace_back(name, value);
     if (name == "player") record->player = STOI(value);
     if (name == "clubid") record->club_id = STOI(value);
     if (name == "gold_type") record->gold_type = STOI(value);
-    if (name == "fund") record->fund = std::strtod(value.c_str(), nullptr);
+    if (name == "fund") record->fund = fund_type(std::strtod(value.c_str(), nullptr));
+    if (name == "pending") record->pending = value;
   }
   return true;
 }
 
-bool ParkedFunds::Refund(const Record& record, int game_id) {
+MoneyOutcome ParkedFunds::Refund(const Record& record, fund_type amount, int game_id,
+                                 const std::string& id) {
   AccountStore& store = AccountStore::Get();
   if (record.gold_type == kClubFund || record.gold_type == kOwedClubFund) {
     FundChange change;
     change.mid = record.player;
-    change.change = record.fund;
+    change.change = amount;
     change.club_id = record.club_id;
-    change.club_fund = store.GetClubFund(record.player, record.club_id);
     change.game_fund = 0;
     change.game_id = game_id;
     change.game_count = 0;
     change.type = Tracer::emReturnCollapseFund;
     change.param = change.param2 = change.rate = "0";
+    change.id = id;
     fund_type after = 0;
-    return store.ChangeClubFund(change, &after) == 0;
+    return store.ChangeClubFund(change, &after);
   }
-  if (record.gold_type == kGold) {
-    CardChange change;
-    change.mid = record.player;
-    change.change = static_cast<int>(record.fund);
-    change.type = Tracer::emReturnCollapseFund;
-    change.param = change.param2 = "0";
-    change.full_record = true;
-    change.club_id = record.club_id;
-    change.game_card = 0;
-    change.game_count = 0;
-    int card_count = 0;
-    return store.ChangeCards(change, &card_count);
+  CardChange change =
+      record.gold_type == kGold
+          ? CardChange::Full(record.club_id, record.player, static_cast<int>(amount.GetValue()), 0,
+                             0, Tracer::emReturnCollapseFund, "0", "0")
+          : CardChange::Short(record.player, static_cast<int>(amount.GetValue()),
+                              Tracer::emCreateReturn, "0", "0");
+  if (record.gold_type != kGold && record.gold_type != kRoomCards) {
+    return MoneyOutcome::kRefused;  // no account holds this kind of amount
   }
-  if (record.gold_type == kRoomCards) {
-    int card_count = 0;
-    return store.ChangeCards(CardChange::Short(record.player, static_cast<int>(record.fund),
-                                               Tracer::emCreateReturn, "0", "0"),
-                             &card_count);
-  }
-  return false;  // no account holds this kind of amount
+  change.id = id;
+  int card_count = 0;
+  return store.ChangeCards(change, &card_count);
 }

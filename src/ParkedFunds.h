@@ -11,20 +11,22 @@
 // a player whose credit was refused outside any seat of his (a service fee or premium owed to
 // a room's creator), under gold type 3.
 //
-// Each record is deleted right before its own refund: a crash in the middle, or a record that
-// could not be deleted, never gets a player paid twice at the next start. A delete whose outcome
-// is unknown (no answer in time) is found out before anything is paid, or its record written
-// back. A failed refund is logged and its record written back for the next attempt. Records that
-// fell behind while Redis was away (FundRecords) are brought up to date first.
+// A record that names a change in its "pending" field (FundRecords) is settled by looking the
+// change up first: applied, the claim moves as the field says; not applied, it stands; not
+// found out (the database cannot answer), the record waits for the next start. Each refund is
+// named in its record before it is made, under a change id of its own, and the record goes
+// once it is made: a crash in the middle, a record that could not be deleted, a refund whose
+// answer was lost, each leaves a record the next start settles the same way, never paying twice
+// nor losing the amount. A refund refused is logged and its record kept for the next attempt.
+// Records that fell behind while Redis was away (FundRecords) are brought up to date first.
 //
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Common/decimal_double.h"
+#include "src/MoneyChanges.h"
 
 class CRedisWrapper;
 
@@ -57,23 +59,22 @@ class ParkedFunds {
     int player = 0;
     int club_id = 0;
     int gold_type = 0;
-    double fund = 0;
-    std::vector<std::pair<std::string, std::string>> fields;  // as read, to write it back
+    fund_type fund = 0;
+    std::string pending;  // the change it names, "" when none
   };
 
   // Reads the record under `key`; false when Redis gave no hash (logged) or it is gone.
   bool Read(const std::string& key, Record* record);
-  // What became of a record's deletion.
-  enum class Deletion { kDeleted, kKept, kUnknown };
-
-  // Deletes the record under `key`; when Redis does not answer in time, reads whether it is
-  // still there (kUnknown when that gets no answer either).
-  Deletion Delete(const std::string& key);
-  // Gives the record's amount back; true when the money moved.
-  static bool Refund(const Record& record, int game_id);
-  // Writes a record that was not refunded back under `key`; when Redis does not confirm it, the
-  // record is due (FundRecords) and written as soon as Redis answers again.
-  void Restore(const std::string& key, const Record& record);
+  // What the record claims once the change it names is looked up; false when the change cannot
+  // be found out now (logged).
+  static bool Claim(const std::string& key, const Record& record, fund_type* claim);
+  // Writes the record under `key` claiming `claim`, naming `pending` ("" for none); false when
+  // Redis did not store it.
+  bool Write(const std::string& key, const Record& record, fund_type claim,
+             const std::string& pending);
+  // Gives `amount` back to the record's player under change id `id`.
+  static MoneyOutcome Refund(const Record& record, fund_type amount, int game_id,
+                             const std::string& id);
 
   CRedisWrapper* redis_;
 };

@@ -201,11 +201,11 @@ class Player : public PlayerBase {
 
   // --- Club fund and gold ---------------------------------------------------------------------
   fund_type get_club_fund(int club_id) override;
-  int update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
-                       int game_count, int type, std::string& param,
-                       std::string& param2) override;
-  bool UpdateCardGold(int change, int club_id, int game_card, int game_count, int type,
-                      std::string& param) override;
+  MoneyOutcome update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
+                                int game_count, int type, std::string& param,
+                                std::string& param2) override;
+  MoneyOutcome UpdateCardGold(int change, int club_id, int game_card, int game_count, int type,
+                              std::string& param) override;
   int insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
                       int game_count, int type, std::string& param, std::string& param2) override;
   int insert_card_log(int change, int club_id, int game_card, int game_count, int type,
@@ -224,24 +224,35 @@ class Player : public PlayerBase {
   static fund_type get_club_fund_v2(int mid, int club_id);
   static fund_type get_create_fund(int create_mid, int club_id);
   // Adds `change` to a member's fund (never below zero) with its gold_log record; no notice.
-  // `club_fund` is the caller's reading before the change. 0, or -1 when nothing changed.
-  static int update_club_fund_(int mid, const fund_type& change, int club_id, fund_type club_fund,
-                               fund_type game_fund, int game_id, int game_count, int type,
-                               const std::string& param, const std::string& param2,
-                               const std::string& agent_profit_rate);
+  // `club_fund` is the caller's reading before the change; `change_id` names the change (a new
+  // id when empty). What became of it (AccountStore::ChangeClubFund).
+  static MoneyOutcome update_club_fund_(int mid, const fund_type& change, int club_id,
+                                        fund_type club_fund, fund_type game_fund, int game_id,
+                                        int game_count, int type, const std::string& param,
+                                        const std::string& param2,
+                                        const std::string& agent_profit_rate,
+                                        const std::string& change_id = std::string());
+  // Tells `player` his fund in the club is now `fund` (command 14; 1392 too for game 26), as a
+  // change of his own fund does.
+  static void NotifyClubFund(PlayerInterface* player, int club_id, fund_type fund, int game_id);
   // A gold_log record with `club_fund` as the fund after; changes nothing; 0.
   static int insert_gold_log_(int mid, fund_type change, int club_id, fund_type club_fund,
                               fund_type game_fund, int game_id, int game_count, int type,
                               const std::string& param, const std::string& param2,
                               const std::string& agent_profit_rate);
-  // Changes any player's room cards with the short card_log record; `card_count` receives the
-  // count the database answered. True when applied.
+  // Changes any player's room cards, outside any table, with the short card_log record;
+  // `card_count` receives the count the database answered. True when applied. A change whose
+  // answer was lost is completed as the caller takes it, once it is found out: a debit (false)
+  // is given back if it was made; a credit (true) is made if it was not, and parked as room
+  // cards for the start-up refund if the account refuses it.
   static bool ChangeCardCount_(uid_type mid, int delta, int& card_count, int type,
                                const std::string& param, const std::string& param2);
-  // The same with the full card_log record.
-  static bool UpdateCardGold_(int mid, int change, int club_id, int game_card, int& card_count,
-                              int game_count, int type, const std::string& param,
-                              const std::string& param2);
+  // A change of the gold count with the full card_log record, named `change_id` (a new id when
+  // empty). What became of it (AccountStore::ChangeCards).
+  static MoneyOutcome UpdateCardGold_(int mid, int change, int club_id, int game_card,
+                                      int& card_count, int game_count, int type,
+                                      const std::string& param, const std::string& param2,
+                                      const std::string& change_id = std::string());
   // A full card_log record with the values given; changes nothing; 0.
   static int insert_card_log_(int club_id, int mid, int change, int after_card, int game_card,
                               int game_count, int type, const std::string& param,

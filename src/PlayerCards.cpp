@@ -6,6 +6,7 @@
 #include "src/AccountRecords.h"
 #include "src/FundRecords.h"
 #include "src/Player.h"
+#include "src/SettledChanges.h"
 
 int Player::GetCardCount() {
   reload_player_gold();
@@ -19,20 +20,29 @@ bool Player::ChangeCardCount(int delta, int type, const std::string& param,
   return true;
 }
 
-bool Player::UpdateCardGold(int change, int club_id, int game_card, int game_count, int type,
-                            std::string& param) {
-  // A buy-in's record is written before the gold moves, and only stays if it moved.
-  TableFundBooking booking(club_id, static_cast<int>(uid_), 1);
+MoneyOutcome Player::UpdateCardGold(int change, int club_id, int game_card, int game_count,
+                                    int type, std::string& param) {
+  const int mid = static_cast<int>(uid_);
+  CardChange c = CardChange::Full(club_id, mid, change, game_card, game_count, type, param,
+                                  std::to_string(agent_id_));
+  c.id = MoneyChanges::NewId();
+  // A buy-in's record names the debit before the gold moves, and claims it once it moved.
+  TableFundBooking booking(club_id, mid, 1);
   const bool buy_in = type == 3;
-  if (buy_in && !booking.Write(game_card)) return false;
+  if (buy_in && !booking.Write(game_card, c.id)) return MoneyOutcome::kRefused;
   int card_count = 0;
-  if (!UpdateCardGold_(static_cast<int>(uid_), change, club_id, game_card, card_count, game_count,
-                       type, param, std::to_string(agent_id_))) {
-    if (buy_in) booking.Undo();
-    return false;
+  const MoneyOutcome outcome = AccountStore::Get().ChangeCards(c, &card_count);
+  if (buy_in) {
+    // Paid back (a refund, type 4) if it turns out taken for a seat that was never given.
+    CardChange refund = c;
+    refund.change = -change;
+    refund.game_card = 0;
+    refund.type = 4;
+    booking.Settle(outcome, FundRecords::CreditOf(refund));
   }
+  if (outcome != MoneyOutcome::kApplied) return outcome;
   SyncCardCount();
-  return true;
+  return MoneyOutcome::kApplied;
 }
 
 int Player::insert_card_log(int change, int club_id, int game_card, int game_count, int type,
@@ -94,16 +104,17 @@ void Player::ResetLoseValueZJH(int iScore, int iTotalScore) {
 
 bool Player::ChangeCardCount_(uid_type mid, int delta, int& card_count, int type,
                               const std::string& param, const std::string& param2) {
-  return AccountStore::Get().ChangeCards(
+  return SettledChanges::ChangeCards(
       CardChange::Short(static_cast<int>(mid), delta, type, param, param2), &card_count);
 }
 
-bool Player::UpdateCardGold_(int mid, int change, int club_id, int game_card, int& card_count,
-                             int game_count, int type, const std::string& param,
-                             const std::string& param2) {
-  return AccountStore::Get().ChangeCards(
-      CardChange::Full(club_id, mid, change, game_card, game_count, type, param, param2),
-      &card_count);
+MoneyOutcome Player::UpdateCardGold_(int mid, int change, int club_id, int game_card,
+                                     int& card_count, int game_count, int type,
+                                     const std::string& param, const std::string& param2,
+                                     const std::string& change_id) {
+  CardChange c = CardChange::Full(club_id, mid, change, game_card, game_count, type, param, param2);
+  c.id = change_id;
+  return AccountStore::Get().ChangeCards(c, &card_count);
 }
 
 int Player::insert_card_log_(int club_id, int mid, int change, int after_card, int game_card,

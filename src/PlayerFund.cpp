@@ -22,42 +22,55 @@ bool ReadGold(const char* op, int mid, int* count) {
   return true;
 }
 
+// What pays a buy-in's debit back when it turns out taken for a seat that was never given: a
+// refund (type 4) of the same amount, room and agent.
+FundRecords::Credit GiveBack(const FundChange& debit) {
+  FundChange refund = debit;
+  refund.change = -debit.change;
+  refund.game_fund = 0;
+  refund.type = 4;
+  return FundRecords::CreditOf(refund);
+}
+
 }  // namespace
 
 fund_type Player::get_club_fund(int club_id) {
   return AccountStore::Get().GetClubFund(static_cast<int>(uid_), club_id);
 }
 
-int Player::update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
-                             int game_count, int type, std::string& param, std::string& param2) {
+MoneyOutcome Player::update_club_fund(fund_type change, int club_id, fund_type game_fund,
+                                      int game_id, int game_count, int type, std::string& param,
+                                      std::string& param2) {
   const int mid = static_cast<int>(uid_);
-  // A buy-in's record is written before the money moves, and only stays if it moved.
-  TableFundBooking booking(club_id, mid, 0);
-  const bool buy_in = type == 3;
-  if (buy_in && !booking.Write(game_fund)) return -1;
-
   // Only a change of 0 answers the fund as read; any other answers what its update left.
   const fund_type before = change == fund_type(0) ? get_club_fund(club_id) : fund_type(0);
-  const FundChange c = FundChange::Of(mid, change, club_id, before, game_fund, game_id, game_count,
-                                      type, param, param2, agent_profit_rate_);
+  FundChange c = FundChange::Of(mid, change, club_id, before, game_fund, game_id, game_count, type,
+                                param, param2, agent_profit_rate_);
+  c.id = MoneyChanges::NewId();
+  // A buy-in's record names the debit before the money moves, and claims it once it moved.
+  TableFundBooking booking(club_id, mid, 0);
+  const bool buy_in = type == 3;
+  if (buy_in && !booking.Write(game_fund, c.id)) return MoneyOutcome::kRefused;
   fund_type after = 0;
-  if (AccountStore::Get().ChangeClubFund(c, &after) != 0) {
-    if (buy_in) booking.Undo();
-    return -1;
-  }
+  const MoneyOutcome outcome = AccountStore::Get().ChangeClubFund(c, &after);
+  if (buy_in) booking.Settle(outcome, GiveBack(c));
+  if (outcome != MoneyOutcome::kApplied) return outcome;
+  NotifyClubFund(this, club_id, after, game_id);
+  return MoneyOutcome::kApplied;
+}
 
+void Player::NotifyClubFund(PlayerInterface* player, int club_id, fund_type fund, int game_id) {
   proto::CProtoNotifyClubFund fund_notice;
-  fund_notice.set_m_clubfund(after.str(1));
-  SendProto(proto::NotifyClubFund, &fund_notice);
+  fund_notice.set_m_clubfund(fund.str(1));
+  player->SendProto(proto::NotifyClubFund, &fund_notice);
   if (game_id == 26) {
     proto::CProtoNotifyFundChange change_notice;
-    change_notice.set_mid(mid);
-    change_notice.set_cur_fund(after.str(1));
+    change_notice.set_mid(static_cast<int>(player->GetUID()));
+    change_notice.set_cur_fund(fund.str(1));
     change_notice.set_club_id(club_id);
     change_notice.set_change(fund_type(0).str(1));
-    SendProto(proto::NotifyFundChange, &change_notice);
+    player->SendProto(proto::NotifyFundChange, &change_notice);
   }
-  return 0;
 }
 
 int Player::insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
@@ -91,15 +104,17 @@ fund_type Player::get_create_fund(int create_mid, int club_id) {
   return AccountStore::Get().GetClubFund(create_mid, club_id);
 }
 
-int Player::update_club_fund_(int mid, const fund_type& change, int club_id, fund_type club_fund,
-                              fund_type game_fund, int game_id, int game_count, int type,
-                              const std::string& param, const std::string& param2,
-                              const std::string& agent_profit_rate) {
+MoneyOutcome Player::update_club_fund_(int mid, const fund_type& change, int club_id,
+                                       fund_type club_fund, fund_type game_fund, int game_id,
+                                       int game_count, int type, const std::string& param,
+                                       const std::string& param2,
+                                       const std::string& agent_profit_rate,
+                                       const std::string& change_id) {
+  FundChange c = FundChange::Of(mid, change, club_id, club_fund, game_fund, game_id, game_count,
+                                type, param, param2, agent_profit_rate);
+  c.id = change_id;
   fund_type after = 0;
-  return AccountStore::Get().ChangeClubFund(
-      FundChange::Of(mid, change, club_id, club_fund, game_fund, game_id, game_count, type, param,
-                   param2, agent_profit_rate),
-      &after);
+  return AccountStore::Get().ChangeClubFund(c, &after);
 }
 
 int Player::insert_gold_log_(int mid, fund_type change, int club_id, fund_type club_fund,

@@ -26,6 +26,7 @@
 
 #include "Common/decimal_double.h"
 #include "db/DataRecords.h"
+#include "src/MoneyChanges.h"
 
 class RoomInterface;
 class Seat;
@@ -249,7 +250,8 @@ class PlayerInterface {
   // --- Room cards (gold): changed only by the database, each change with a card_log record --
   virtual int GetCardCount() = 0;  // read again from the account table
   virtual score_value_type GetScore() = 0;
-  // Changes the count by `delta`; true when the database applied it (then command 13).
+  // Changes the count by `delta`; true when the database applied it (then command 13). A change
+  // whose answer was lost is completed later as the answer takes it (Player::ChangeCardCount_).
   virtual bool ChangeCardCount(int delta, int type, const std::string& param,
                                const std::string& param2) = 0;
   virtual void ChangeScore(int delta) = 0;
@@ -322,15 +324,18 @@ class PlayerInterface {
   // --- Club fund (one decimal), each change with a gold_log record --------------------------
   virtual fund_type get_club_fund(int club_id) = 0;  // 0 when not a member
   // Adds `change` to the player's fund in the club and notifies him (command 14; 1392 too
-  // for game 26). A buy-in (type 3) first writes the Redis fund record. 0, or -1 when
-  // nothing changed (no membership, a short fund, a failed record).
-  virtual int update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
-                               int game_count, int type, std::string& param,
-                               std::string& param2) = 0;
+  // for game 26) when applied. A buy-in (type 3) first writes the Redis fund record, naming
+  // the debit. kRefused when nothing changed (no membership, a short fund, a record that could
+  // not be written, an account gated by an unknown outcome); kUnknown when the answer was lost
+  // (AccountStore::ChangeClubFund): a buy-in's record then keeps naming the debit until it is
+  // found out, and gives it back if it was taken.
+  virtual MoneyOutcome update_club_fund(fund_type change, int club_id, fund_type game_fund,
+                                        int game_id, int game_count, int type, std::string& param,
+                                        std::string& param2) = 0;
   // Changes the gold count with a full card_log record (a buy-in, type 3, first writes the
-  // Redis fund record); true when the database applied it (then command 13).
-  virtual bool UpdateCardGold(int change, int club_id, int game_card, int game_count, int type,
-                              std::string& param) = 0;
+  // Redis fund record); then command 13 when applied. Answers as update_club_fund does.
+  virtual MoneyOutcome UpdateCardGold(int change, int club_id, int game_card, int game_count,
+                                      int type, std::string& param) = 0;
   // A gold_log record for a fund change made elsewhere; 0.
   virtual int insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
                               int game_count, int type, std::string& param,

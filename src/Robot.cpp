@@ -81,8 +81,9 @@ bool Robot::ChangeCardCount(int delta, int, const std::string&, const std::strin
   return true;
 }
 
-int Robot::update_club_fund(fund_type, int, fund_type, int, int, int, std::string&, std::string&) {
-  return 0;
+MoneyOutcome Robot::update_club_fund(fund_type, int, fund_type, int, int, int, std::string&,
+                                     std::string&) {
+  return MoneyOutcome::kApplied;
 }
 
 int Robot::insert_gold_log(fund_type, int, fund_type, int, int, int, std::string&, std::string&) {

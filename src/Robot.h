@@ -51,9 +51,10 @@ class Robot : public Player {
   // score; no record, no notice. True when the row changed.
   bool ChangeCardCount(int delta, int type, const std::string& param,
                        const std::string& param2) override;
-  // A robot keeps no club fund: these change and record nothing; 0.
-  int update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
-                       int game_count, int type, std::string& param, std::string& param2) override;
+  // A robot keeps no club fund: these change and record nothing (applied; 0).
+  MoneyOutcome update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
+                                int game_count, int type, std::string& param,
+                                std::string& param2) override;
   int insert_gold_log(fund_type change, int club_id, fund_type game_fund, int game_id,
                       int game_count, int type, std::string& param, std::string& param2) override;
 

@@ -50,8 +50,9 @@ void BpRoomTest::Seat(BpRoom* room, FakePlayer* player, int seat, fund_type chip
   ASSERT_EQ(0, room->SitDown(player, seat));
   std::string param = std::to_string(room->GetID());
   std::string agent = "0";
-  ASSERT_EQ(0, player->update_club_fund(-chips, kClub, chips, BigPineaRoom::kPlayType, 0, 3,
-                                        param, agent));
+  ASSERT_EQ(
+      MoneyOutcome::kApplied,
+      player->update_club_fund(-chips, kClub, chips, BigPineaRoom::kPlayType, 0, 3, param, agent));
   MaJiangSeatData* data = room->GetSeatData(seat);
   data->final_score_ = chips;
   data->seat_state_ = SeatData::emStatus_SitDown;

@@ -124,7 +124,8 @@ class DeZhouRoomTest : public RoomFixture {
     ASSERT_EQ(0, room->SitDown(player, seat));
     std::string param = std::to_string(room->GetID());
     std::string agent = "0";
-    ASSERT_EQ(0, player->update_club_fund(-chips, kClub, chips, 23, 0, 3, param, agent));
+    ASSERT_EQ(MoneyOutcome::kApplied,
+              player->update_club_fund(-chips, room->GetClubID(), chips, 23, 0, 3, param, agent));
     MaJiangSeatData* data = room->GetSeatData(seat);
     data->final_score_ = chips;
     data->seat_state_ = SeatData::emStatus_SitDown;

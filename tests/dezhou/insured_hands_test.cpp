@@ -46,7 +46,8 @@ class InsuredHandsTest : public HandTest {
       const fund_type more = least - data->final_score_ - data->add_score_;
       std::string param = std::to_string(room->GetID());
       std::string agent = "0";
-      ASSERT_EQ(0, player->update_club_fund(-more, kClub, more, 23, 0, 3, param, agent));
+      ASSERT_EQ(MoneyOutcome::kApplied,
+                player->update_club_fund(-more, kClub, more, 23, 0, 3, param, agent));
       data->add_score_ += more;
     }
   }

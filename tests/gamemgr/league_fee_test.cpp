@@ -31,18 +31,20 @@ class FeeRefundRefusingStore : public AccountStore {
  public:
   explicit FeeRefundRefusingStore(AccountStore* real) : real_(real) {}
   fund_type GetClubFund(int mid, int club_id) override { return real_->GetClubFund(mid, club_id); }
-  int ChangeClubFund(const FundChange& c, fund_type* after) override {
+  MoneyOutcome ResolveChange(const std::string& id) override { return real_->ResolveChange(id); }
+  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     return real_->ChangeClubFund(c, after);
   }
-  bool ChangeCards(const CardChange& c, int* card_count) override {
-    if (refuse_fee_returns && c.type == Tracer::emCreateReturn) return false;
+  MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
+    if (refuse_fee_returns && c.type == Tracer::emCreateReturn) return MoneyOutcome::kRefused;
     return real_->ChangeCards(c, card_count);
   }
-  int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) override {
-    return real_->WriteTableFund(club_id, mid, fund, gold_type);
+  int WriteTableFunds(const std::vector<TableFund>& funds) override {
+    return real_->WriteTableFunds(funds);
   }
-  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) override {
-    return real_->ReadTableFund(club_id, mid, gold_type, fund);
+  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
+                    std::string* pending) override {
+    return real_->ReadTableFund(club_id, mid, gold_type, fund, pending);
   }
   int DeleteTableFund(const std::string& key) override { return real_->DeleteTableFund(key); }
   std::string GetClubName(int club_id) override { return real_->GetClubName(club_id); }

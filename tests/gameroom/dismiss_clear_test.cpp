@@ -185,7 +185,7 @@ TEST_F(DismissClearTest, AHandCutOffGivesEveryStakeAndTopUpBack) {
   // A top-up approved during the hand, waiting for the next one.
   std::string param = std::to_string(kRoomId);
   std::string agent = "0";
-  ASSERT_EQ(0, b->update_club_fund(-20, kClub, 170, 23, 0, 3, param, agent));
+  ASSERT_EQ(MoneyOutcome::kApplied, b->update_club_fund(-20, kClub, 170, 23, 0, 3, param, agent));
   room->GetSeatData(2)->add_score_ = 20;
   room->set_game_state(RoomInterface::Playing);
   room->Bet(a, 50);

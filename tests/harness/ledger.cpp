@@ -34,7 +34,7 @@ fund_type Ledger::Total() const {
          << " in accounts and " << at_tables.str(1) << " at tables after";
 }
 
-int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
+MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
   if (before_change_) before_change_();
   Call call{"fund", c.mid, c.club_id, c.change, c.type, false};
   auto it = funds_.find({c.mid, c.club_id});
@@ -43,13 +43,14 @@ int Ledger::ChangeClubFund(const FundChange& c, fund_type* after) {
     call.applied = true;
   }
   calls_.push_back(call);
-  if (!call.applied) return -1;
+  if (!call.applied) return MoneyOutcome::kRefused;
+  applied_ids_.insert(c.id);
   if (after != nullptr) *after = it->second;
   KnownFunds::Changed(c.mid, c.club_id, c.change, it->second);
-  return 0;
+  return MoneyOutcome::kApplied;
 }
 
-bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
+MoneyOutcome Ledger::ApplyCards(const CardChange& c, int* card_count) {
   if (before_change_) before_change_();
   Call call{"gold", c.mid, c.club_id, c.change, c.type, false};
   int& gold = gold_[c.mid];
@@ -59,27 +60,43 @@ bool Ledger::ChangeCards(const CardChange& c, int* card_count) {
   }
   calls_.push_back(call);
   if (card_count != nullptr) *card_count = gold;
-  return call.applied;
+  if (!call.applied) return MoneyOutcome::kRefused;
+  applied_ids_.insert(c.id);
+  return MoneyOutcome::kApplied;
 }
 
-int Ledger::WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) {
-  if (record_store_ != nullptr) {
-    const int rc = record_store_->WriteTableFund(club_id, mid, fund, gold_type);
-    calls_.push_back(Call{"write_record", mid, club_id, fund, gold_type, rc == 0});
-    return rc;
+int Ledger::WriteTableFunds(const std::vector<TableFund>& funds) {
+  int failed = 0;
+  for (const TableFund& f : funds) {
+    const std::string key = TableFundKey(f.club_id, f.mid, f.gold_type);
+    if (f.remove) {
+      failed += DeleteTableFund(key) == 0 ? 0 : 1;
+      continue;
+    }
+    bool stored = !failing_;
+    if (record_store_ != nullptr) {
+      stored = record_store_->WriteTableFunds({f}) == 0;
+    } else if (stored) {
+      records_[key] = f.fund;
+      if (f.pending) pendings_[key] = *f.pending;
+    }
+    calls_.push_back(Call{"write_record", f.mid, f.club_id, f.fund, f.gold_type, stored});
+    failed += stored ? 0 : 1;
   }
-  calls_.push_back(Call{"write_record", mid, club_id, fund, gold_type, !failing_});
-  if (failing_) return -1;
-  records_[TableFundKey(club_id, mid, gold_type)] = fund;
-  return 0;
+  return failed;
 }
 
-int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) {
-  if (record_store_ != nullptr) return record_store_->ReadTableFund(club_id, mid, gold_type, fund);
+int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
+                          std::string* pending) {
+  if (record_store_ != nullptr) {
+    return record_store_->ReadTableFund(club_id, mid, gold_type, fund, pending);
+  }
   if (failing_) return -1;
-  auto it = records_.find(TableFundKey(club_id, mid, gold_type));
+  const std::string key = TableFundKey(club_id, mid, gold_type);
+  auto it = records_.find(key);
   if (it == records_.end()) return 0;
   if (fund != nullptr) *fund = it->second;
+  if (pending != nullptr) *pending = PendingOf(key);
   return 1;
 }
 
@@ -92,6 +109,7 @@ int Ledger::DeleteTableFund(const std::string& key) {
   calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_});
   if (failing_) return -1;
   records_.erase(key);
+  pendings_.erase(key);
   return 0;
 }
 

@@ -62,22 +62,41 @@ class Ledger : public AccountStore {
   void BeforeEachChange(std::function<void()> hook) { before_change_ = std::move(hook); }
 
   const std::vector<Call>& calls() const { return calls_; }
+  // The last fund or gold change asked for (a record write may have followed it); an empty
+  // call when there was none.
+  Call LastChange() const {
+    for (auto call = calls_.rbegin(); call != calls_.rend(); ++call) {
+      if (call->op == "fund" || call->op == "gold") return *call;
+    }
+    return Call{};
+  }
   // The Redis fund records: key -> amount.
   const std::map<std::string, fund_type>& records() const { return records_; }
+  // The change a record names ("<id>:<delta>"), "" when none.
+  std::string PendingOf(const std::string& key) const {
+    auto it = pendings_.find(key);
+    return it == pendings_.end() ? std::string() : it->second;
+  }
 
   // Every fund and gold count added up: what the players own outside the tables.
   fund_type Total() const;
   // Success when `at_tables` (the chips the rooms hold) plus Total() is `before`.
   ::testing::AssertionResult Conserves(fund_type before, fund_type at_tables) const;
 
-  // AccountStore.
+  // AccountStore. The ledger always answers, so a look-up finds every change it applied.
   fund_type GetClubFund(int mid, int club_id) override { return Fund(mid, club_id); }
-  int ChangeClubFund(const FundChange& c, fund_type* after) override;
-  bool ChangeCards(const CardChange& c, int* card_count) override;
-  int WriteTableFund(int club_id, int mid, fund_type fund, int gold_type) override;
-  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund) override;
+  MoneyOutcome ResolveChange(const std::string& id) override {
+    return applied_ids_.count(id) != 0 ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
+  }
+  int WriteTableFunds(const std::vector<TableFund>& funds) override;
+  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
+                    std::string* pending = nullptr) override;
   int DeleteTableFund(const std::string& key) override;
   std::string GetClubName(int club_id) override;
+
+ protected:
+  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override;
+  MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override;
 
  private:
   bool Refuses(int mid) const { return failing_ || failing_mids_.count(mid) != 0; }
@@ -85,8 +104,10 @@ class Ledger : public AccountStore {
   std::map<std::pair<int, int>, fund_type> funds_;  // (mid, club) -> fund
   std::map<int, int> gold_;                         // mid -> gold
   std::map<std::string, fund_type> records_;
+  std::map<std::string, std::string> pendings_;
   std::map<int, std::string> club_names_;
   std::vector<Call> calls_;
+  std::set<std::string> applied_ids_;
   bool failing_ = false;
   std::set<int> failing_mids_;
   AccountStore* record_store_ = nullptr;

@@ -45,7 +45,7 @@ TEST_F(BettingTest, AnAcceptedStakeIsParkedTakenBookedAndAnswered) {
   EXPECT_EQ(fund_type(470), Fund(p));
   EXPECT_EQ(fund_type(30), Parked(p));
   EXPECT_EQ(0, p->get_offline_count());
-  const roomtest::Ledger::Call& debit = ledger_.calls().back();
+  const roomtest::Ledger::Call debit = ledger_.LastChange();
   EXPECT_EQ(fund_type(-30), debit.change);
   EXPECT_EQ(Tracer::emHundredBetting, debit.type);
   EXPECT_EQ(1u, StatementsWith({"texas_hundred_player_log", "'pos:4|bet:20|pos:2|bet:10|'",

@@ -86,10 +86,10 @@ void HundredTest::SetUp() {
     ASSERT_EQ("", process->admin.Run("DROP DATABASE IF EXISTS `" + process->db +
                                      "`; CREATE DATABASE `" + process->db +
                                      "` CHARACTER SET utf8mb4"));
-    // The hundred settings as this tree's schema makes them, and the accounts the players'
-    // hiding and remarks are kept in.
+    // The hundred settings as this tree's schema makes them, the accounts the players' hiding
+    // and remarks are kept in, and the ids the pools' changes commit with.
     ASSERT_EQ("", process->admin.Run("USE `" + process->db + "`; " + HundredSchema()));
-    for (const char* table : {"user", "user_mark"}) {
+    for (const char* table : {"user", "user_mark", "money_changes"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
     }

@@ -214,9 +214,10 @@ TEST_F(SettlementTest, APlayerBankersCoverPaysHisRoundWhateverHisAccountDoesMean
   ASSERT_EQ(0, Bet(p2, 30, {{3, "30"}}).err());
   // Another table of the platform cannot take what is set aside.
   fund_type after = 0;
-  EXPECT_NE(0, ledger_.ChangeClubFund(
-                   FundChange::Of(1001, -950, kClub, 1000, 0, 23, 0, Tracer::emGameWin, "", "", ""),
-                   &after));
+  EXPECT_NE(MoneyOutcome::kApplied,
+            ledger_.ChangeClubFund(
+                FundChange::Of(1001, -950, kClub, 1000, 0, 23, 0, Tracer::emGameWin, "", "", ""),
+                &after));
   AdvanceTo(RoundAt(2, kResults));
   EXPECT_EQ(fund_type(1100), Fund(p1));
   EXPECT_EQ(fund_type(970), Fund(p2));

@@ -303,7 +303,8 @@ TEST_F(LotteryPlayTest, ARealBankersLinesStateHisCoverAndHisFundAsTheyStand) {
   ASSERT_EQ(kB, room_->dealers().front()->GetID());
   ASSERT_EQ(0, Bet(kA, "100", 2));  // wins 150.0: the banker pays a share of A's fee
   // Another table of the server pays him 250 while he banks this round.
-  ASSERT_EQ(0, Player::update_club_fund_(kB, 250, kClub, 0, 0, 23, 1, 4, "7", "0", ""));
+  ASSERT_EQ(MoneyOutcome::kApplied,
+            Player::update_club_fund_(kB, 250, kClub, 0, 0, 23, 1, 4, "7", "0", ""));
   RunSeconds(57);
   // His fee line and his payment line both show the cover he banks with and the 250 now in
   // his fund: nothing he holds is left out, nothing read before the credit.

@@ -30,15 +30,13 @@ constexpr int kPersona = 9001;
 // meanwhile would.
 class RefusingLedger : public roomtest::Ledger {
  public:
-  int ChangeClubFund(const FundChange& c, fund_type* after) override {
+  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     if (c.mid == refuse_debits_of && c.change < 0) {
-      return Ledger::ChangeClubFund(FundChange::Of(c.mid, -Fund(c.mid, c.club_id) - 1, c.club_id,
-                                                   c.club_fund, c.game_fund, c.game_id,
-                                                   c.game_count, c.type, c.param, c.param2,
-                                                   c.rate),
-                                    after);
+      FundChange refused = c;
+      refused.change = -Fund(c.mid, c.club_id) - 1;
+      return Ledger::ApplyClubFund(refused, after);
     }
-    return Ledger::ChangeClubFund(c, after);
+    return Ledger::ApplyClubFund(c, after);
   }
   int refuse_debits_of = 0;
 };

@@ -72,9 +72,11 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
   // Two changes in a row: each answers its own result, not a second reading.
   const struct {
     double change;
-    int answer;
+    MoneyOutcome answer;
     const char* fund;
-  } cases[] = {{-15, 0, "25.0"}, {2.5, 0, "27.5"}, {-30, -1, "27.5"}};
+  } cases[] = {{-15, MoneyOutcome::kApplied, "25.0"},
+               {2.5, MoneyOutcome::kApplied, "27.5"},
+               {-30, MoneyOutcome::kRefused, "27.5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     fund_type after = -1;
@@ -88,7 +90,7 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
     EXPECT_EQ(c.fund,
               QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `mid` = " +
                           std::to_string(Id(0)) + " AND `club_id` = " + std::to_string(Id(2))));
-    if (c.answer == 0) {
+    if (c.answer == MoneyOutcome::kApplied) {
       EXPECT_EQ(c.fund, after.str(1));
     }
   }

@@ -88,7 +88,8 @@ class MoneyRecordsTest : public PlayerTest {
   // The player's moves, as a hold'em table makes them.
   void Change(Player* player, double change, int type) {
     std::string room = "9", agent = "0";
-    ASSERT_EQ(0, player->update_club_fund(change, Id(5), 0, 23, 1, type, room, agent));
+    ASSERT_EQ(MoneyOutcome::kApplied,
+              player->update_club_fund(change, Id(5), 0, 23, 1, type, room, agent));
   }
   void Result(Player* player, double change) {
     std::string room = "9", agent = "0";

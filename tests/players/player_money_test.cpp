@@ -72,7 +72,7 @@ TEST_F(PlayerMoneyTest, GoldBuyInKeepsItsFundRecordOnlyWhenTheGoldMoved) {
   Account(Id(0), "`NumsCard2` = 100, `bind_agent` = 55");
   auto player = Loaded(Id(0));
   std::string room = "900001";
-  ASSERT_TRUE(player->UpdateCardGold(-40, Id(1), 40, 3, 3, room));
+  ASSERT_EQ(MoneyOutcome::kApplied, player->UpdateCardGold(-40, Id(1), 40, 3, 3, room));
   EXPECT_EQ(FundRecord(Id(1), Id(0), 1), std::to_string(Id(0)) + "," + std::to_string(Id(1)) +
                                               ",40.0,1");
   EXPECT_EQ(LogRows("card_log", Id(0), "`club_id`, `change`, `after_card`, `game_card`, `type`, "
@@ -81,11 +81,11 @@ TEST_F(PlayerMoneyTest, GoldBuyInKeepsItsFundRecordOnlyWhenTheGoldMoved) {
   EXPECT_EQ(Messages<proto::CProtoNotifyFortune>(Id(0), proto::NotifyFortune).back().m_card1(), 60);
 
   // A buy-in the gold cannot cover leaves the earlier record as it was.
-  EXPECT_FALSE(player->UpdateCardGold(-100, Id(1), 100, 4, 3, room));
+  EXPECT_EQ(MoneyOutcome::kRefused, player->UpdateCardGold(-100, Id(1), 100, 4, 3, room));
   EXPECT_EQ(FundRecord(Id(1), Id(0), 1), std::to_string(Id(0)) + "," + std::to_string(Id(1)) +
                                               ",40.0,1");
   // ... and a first one leaves none.
-  EXPECT_FALSE(player->UpdateCardGold(-100, Id(2), 100, 1, 3, room));
+  EXPECT_EQ(MoneyOutcome::kRefused, player->UpdateCardGold(-100, Id(2), 100, 1, 3, room));
   EXPECT_EQ(FundRecord(Id(2), Id(0), 1), "");
   EXPECT_EQ(Cards(Id(0)), "60");
 }
@@ -127,7 +127,8 @@ TEST_F(PlayerMoneyTest, ABuyInFromTheClubFund) {
     Member(mid, Id(2), "120.0");
     auto player = Loaded(mid);
     std::string room = "700001", agent = "55";
-    ASSERT_EQ(player->update_club_fund(-50, Id(2), 50, c.game_id, 4, 3, room, agent), 0);
+    ASSERT_EQ(player->update_club_fund(-50, Id(2), 50, c.game_id, 4, 3, room, agent),
+              MoneyOutcome::kApplied);
 
     EXPECT_EQ(Fund(mid, Id(2)), "70.0");
     EXPECT_EQ(FundRecord(Id(2), mid, 0),
@@ -154,11 +155,14 @@ TEST_F(PlayerMoneyTest, TenDebitsOfATenthEmptyTheFundExactly) {
   auto player = Loaded(Id(0));
   std::string room = "1", none;
   for (int i = 0; i < 10; ++i) {
-    ASSERT_EQ(player->update_club_fund(-0.1, Id(2), 0, 23, i, 15, room, none), 0) << i;
+    ASSERT_EQ(player->update_club_fund(-0.1, Id(2), 0, 23, i, 15, room, none),
+              MoneyOutcome::kApplied)
+        << i;
   }
   EXPECT_EQ(Fund(Id(0), Id(2)), "0.0");
   EXPECT_EQ(FundNotices(Id(0)).back(), "0.0");
-  EXPECT_EQ(player->update_club_fund(-0.1, Id(2), 0, 23, 10, 15, room, none), -1);
+  EXPECT_EQ(player->update_club_fund(-0.1, Id(2), 0, 23, 10, 15, room, none),
+            MoneyOutcome::kRefused);
   EXPECT_EQ(Fund(Id(0), Id(2)), "0.0");
   EXPECT_EQ(LogRows("gold_log", Id(0), "`after_gold`").size(), 10u);
 }
@@ -170,8 +174,10 @@ TEST_F(PlayerMoneyTest, ADebitLargerThanTheFundIsRefusedWithNothingWritten) {
   auto player = Loaded(Id(0));
   ASSERT_EQ(Player::SetRedisPlayerFund(Id(2), Id(0), 30, 0), 0);  // an earlier buy-in
   std::string room = "1", none;
-  EXPECT_EQ(player->update_club_fund(-150, Id(2), 150, 23, 1, 3, room, none), -1);
-  EXPECT_EQ(player->update_club_fund(-150, Id(3), 150, 23, 1, 3, room, none), -1);
+  EXPECT_EQ(player->update_club_fund(-150, Id(2), 150, 23, 1, 3, room, none),
+            MoneyOutcome::kRefused);
+  EXPECT_EQ(player->update_club_fund(-150, Id(3), 150, 23, 1, 3, room, none),
+            MoneyOutcome::kRefused);
   EXPECT_EQ(Fund(Id(0), Id(2)), "120.0");
   EXPECT_EQ(FundRecord(Id(2), Id(0), 0),
             std::to_string(Id(0)) + "," + std::to_string(Id(2)) + ",30.0,0")
@@ -181,7 +187,7 @@ TEST_F(PlayerMoneyTest, ADebitLargerThanTheFundIsRefusedWithNothingWritten) {
   EXPECT_TRUE(Sent(Id(0)).empty());
 
   // Not a member: nothing either.
-  EXPECT_EQ(player->update_club_fund(10, Id(4), 0, 23, 1, 15, room, none), -1);
+  EXPECT_EQ(player->update_club_fund(10, Id(4), 0, 23, 1, 15, room, none), MoneyOutcome::kRefused);
   EXPECT_TRUE(Records().empty());
 }
 
@@ -190,7 +196,7 @@ TEST_F(PlayerMoneyTest, AChangeOfZeroTouchesNothingButStillTellsTheFund) {
   Member(Id(0), Id(2), "12.5");
   auto player = Loaded(Id(0));
   std::string room = "1", none;
-  EXPECT_EQ(player->update_club_fund(0, Id(2), 0, 23, 1, 15, room, none), 0);
+  EXPECT_EQ(player->update_club_fund(0, Id(2), 0, 23, 1, 15, room, none), MoneyOutcome::kApplied);
   EXPECT_TRUE(Records().empty());
   EXPECT_EQ(FundNotices(Id(0)), std::vector<std::string>{"12.5"});
 }
@@ -200,7 +206,8 @@ TEST_F(PlayerMoneyTest, AnyMembersFundByIdAndItsRecords) {
   Member(Id(0), Id(2), "20.0");
   EXPECT_EQ(Player::get_create_fund(Id(0), Id(2)), 20);
   EXPECT_EQ(Player::get_club_fund_v2(Id(0), Id(3)), 0) << "not a member";
-  EXPECT_EQ(Player::update_club_fund_(Id(0), 5.5, Id(2), 20, 0, 23, 2, 53, "r", "p", "0.2"), 0);
+  EXPECT_EQ(Player::update_club_fund_(Id(0), 5.5, Id(2), 20, 0, 23, 2, 53, "r", "p", "0.2"),
+            MoneyOutcome::kApplied);
   EXPECT_EQ(Fund(Id(0), Id(2)), "25.5");
   EXPECT_TRUE(Sent(Id(0)).empty()) << "no notice for a player given by id";
 
@@ -231,8 +238,8 @@ TEST_F(PlayerMoneyTest, WithoutRedisABuyInIsRefusedAndNothingMoves) {
   auto player = Loaded(Id(0));
   ConnectRedis(1, 200);  // nothing listens there
   std::string room = "1", none;
-  EXPECT_EQ(player->update_club_fund(-50, Id(2), 50, 23, 1, 3, room, none), -1);
-  EXPECT_FALSE(player->UpdateCardGold(-50, Id(2), 50, 1, 3, room));
+  EXPECT_EQ(player->update_club_fund(-50, Id(2), 50, 23, 1, 3, room, none), MoneyOutcome::kRefused);
+  EXPECT_EQ(MoneyOutcome::kRefused, player->UpdateCardGold(-50, Id(2), 50, 1, 3, room));
   EXPECT_EQ(Player::SetRedisPlayerFund(Id(2), Id(0), 50, 0), -1);
   EXPECT_EQ(Player::DelRedisPlayerFundKey(Id(2), Id(0), 0), -1);
   EXPECT_EQ(Fund(Id(0), Id(2)), "120.0");
@@ -241,7 +248,7 @@ TEST_F(PlayerMoneyTest, WithoutRedisABuyInIsRefusedAndNothingMoves) {
   EXPECT_TRUE(Sent(Id(0)).empty());
 
   // Changes that are no buy-in do not need the record.
-  EXPECT_EQ(player->update_club_fund(-20, Id(2), 0, 23, 1, 15, room, none), 0);
+  EXPECT_EQ(player->update_club_fund(-20, Id(2), 0, 23, 1, 15, room, none), MoneyOutcome::kApplied);
   EXPECT_EQ(Fund(Id(0), Id(2)), "100.0");
 }
 
@@ -251,9 +258,10 @@ TEST_F(PlayerMoneyTest, QuotesAndBackslashesInRecordTextsStayVerbatim) {
   Member(Id(0), Id(2), "10.0");
   auto player = Loaded(Id(0));
   std::string param = text, param2 = text;
-  ASSERT_EQ(player->update_club_fund(1, Id(2), 0, 23, 1, 15, param, param2), 0);
+  ASSERT_EQ(player->update_club_fund(1, Id(2), 0, 23, 1, 15, param, param2),
+            MoneyOutcome::kApplied);
   ASSERT_TRUE(player->ChangeCardCount(1, 13, text, text));
-  ASSERT_TRUE(player->UpdateCardGold(1, Id(2), 0, 1, 4, param));
+  ASSERT_EQ(MoneyOutcome::kApplied, player->UpdateCardGold(1, Id(2), 0, 1, 4, param));
   EXPECT_TRUE(RecordErrors().empty());
   EXPECT_EQ(LogRows("gold_log", Id(0), "`param`, `param2`"),
             std::vector<std::string>{text + "|" + text});

@@ -81,7 +81,8 @@ TEST_F(RobotAccountTest, ClubFundOperationsChangeAndRecordNothing) {
   Robot robot(Mid(1), nullptr, dice_);
   ASSERT_EQ(0, robot.Serialize(true));
   std::string param = "1", param2 = "2";
-  EXPECT_EQ(0, robot.update_club_fund(fund_type(-40), 5, fund_type(0), 23, 1, 3, param, param2));
+  EXPECT_EQ(MoneyOutcome::kApplied,
+            robot.update_club_fund(fund_type(-40), 5, fund_type(0), 23, 1, 3, param, param2));
   EXPECT_EQ(0, robot.insert_gold_log(fund_type(-40), 5, fund_type(0), 23, 1, 3, param, param2));
   EXPECT_EQ(Score(1), "100.0");
   EXPECT_EQ(robot.GetScore(), fund_type(100));

@@ -84,9 +84,9 @@ TEST_F(FundRecordsTest, PayingBackNeverLeavesAClaimBesideThePaymentNorLosesOne) 
     if (c.redis_down) redis_.GoDown();
     int credits = 0;
     const FundRecords::Payout outcome =
-        FundRecords::PayBack(kClub, kMid, 0, fund_type(c.amount), [&] {
+        FundRecords::PayBack(kClub, kMid, 0, fund_type(c.amount), [&](const std::string&) {
           ++credits;
-          return c.credit_works;
+          return c.credit_works ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
         });
     EXPECT_EQ(c.outcome, outcome);
     EXPECT_EQ(c.credits, credits);
@@ -201,13 +201,13 @@ TEST_F(FundRecordsTest, ABookingUndoneRestoresTheAmountThatWasDue) {
   redis_.GoDown();
   EXPECT_FALSE(FundRecords::Store(kClub, kMid, 50, 0));
   TableFundBooking refused(kClub, kMid, 0);
-  EXPECT_FALSE(refused.Write(80)) << "no buy-in while the records are behind";
+  EXPECT_FALSE(refused.Write(80, "1-debit")) << "no buy-in while the records are behind";
 
   ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
   TableFundBooking booking(kClub, kMid, 0);
-  ASSERT_TRUE(booking.Write(80));
-  EXPECT_EQ(fund_type(80), redis_.Claim(kClub, kMid));
-  booking.Undo();  // the money did not move
+  ASSERT_TRUE(booking.Write(80, "1-debit"));
+  EXPECT_EQ(fund_type(50), redis_.Claim(kClub, kMid)) << "the claim as it stands, naming the debit";
+  booking.Settle(MoneyOutcome::kRefused, nullptr);  // the money did not move
   EXPECT_EQ(fund_type(50), redis_.Claim(kClub, kMid));
 }
 

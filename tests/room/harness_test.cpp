@@ -84,13 +84,13 @@ TEST_F(HarnessTest, TheLedgerRefusesOverdraftsAndFailuresAndChecksConservation) 
   const fund_type before = ledger_.Total();
   std::string room = "123456";
   std::string agent = "0";
-  EXPECT_EQ(alice->update_club_fund(-100.1, 8, 0, 23, 0, 3, room, agent), -1);
-  EXPECT_EQ(alice->update_club_fund(-60, 8, 0, 23, 0, 3, room, agent), 0);
+  EXPECT_EQ(alice->update_club_fund(-100.1, 8, 0, 23, 0, 3, room, agent), MoneyOutcome::kRefused);
+  EXPECT_EQ(alice->update_club_fund(-60, 8, 0, 23, 0, 3, room, agent), MoneyOutcome::kApplied);
   EXPECT_TRUE(ledger_.Conserves(before, 60));
   EXPECT_FALSE(ledger_.Conserves(before, 59.9));
   ledger_.SetFailing(true);
-  EXPECT_EQ(alice->update_club_fund(60, 8, 0, 23, 0, 3, room, agent), -1);
-  EXPECT_FALSE(alice->UpdateCardGold(1, 8, 0, 0, 3, room));
+  EXPECT_EQ(alice->update_club_fund(60, 8, 0, 23, 0, 3, room, agent), MoneyOutcome::kRefused);
+  EXPECT_EQ(MoneyOutcome::kRefused, alice->UpdateCardGold(1, 8, 0, 0, 3, room));
   ledger_.SetFailing(false);
   EXPECT_EQ(ledger_.Fund(1001, 8), 40);
   std::vector<bool> fund_changes;
@@ -104,7 +104,8 @@ TEST_F(HarnessTest, TheLedgerRefusesOverdraftsAndFailuresAndChecksConservation) 
 TEST_F(HarnessTest, ThePlayersStaticMoneyOperationsBookOnTheLedger) {
   NewPlayer(1001, 100, 8);
   EXPECT_EQ(Player::get_create_fund(1001, 8), 100);
-  EXPECT_EQ(Player::update_club_fund_(1001, -30, 8, 100, 0, 23, 1, 3, "123456", "0", "0"), 0);
+  EXPECT_EQ(Player::update_club_fund_(1001, -30, 8, 100, 0, 23, 1, 3, "123456", "0", "0"),
+            MoneyOutcome::kApplied);
   EXPECT_EQ(ledger_.Fund(1001, 8), 70);
   int cards = 0;
   EXPECT_FALSE(Player::ChangeCardCount_(1001, -101, cards, 3, "", ""));

@@ -16,15 +16,20 @@ const int kGame = 23;
 class WatchingLedger : public roomtest::Ledger {
  public:
   std::function<std::vector<std::string>()> records_now;
+  // The "pending" field of the record of the player credited, at each money call.
+  std::function<std::string(int mid)> pending_now;
   std::vector<std::vector<std::string>> seen;
+  std::vector<std::string> pending_seen;
 
-  int ChangeClubFund(const FundChange& c, fund_type* after) override {
+  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     seen.push_back(records_now());
-    return Ledger::ChangeClubFund(c, after);
+    pending_seen.push_back(pending_now(c.mid));
+    return Ledger::ApplyClubFund(c, after);
   }
-  bool ChangeCards(const CardChange& c, int* card_count) override {
+  MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
     seen.push_back(records_now());
-    return Ledger::ChangeCards(c, card_count);
+    pending_seen.push_back(pending_now(c.mid));
+    return Ledger::ApplyCards(c, card_count);
   }
 };
 
@@ -34,6 +39,16 @@ class ParkedFundsTest : public roompooltest::RoomMgrTest {
     RoomMgrTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     ledger_.records_now = [this] { return Keys(Pattern(0)); };
+    ledger_.pending_now = [this](int mid) {
+      std::vector<std::string> keys = Keys(Pattern(0));
+      std::string pending;
+      for (const std::string& key : keys) {
+        if (key.find(":" + std::to_string(mid) + ":") != std::string::npos) {
+          redis_.hget(key, "pending", pending);
+        }
+      }
+      return pending;
+    };
     previous_store_ = AccountStore::Install(&ledger_);
   }
   void TearDown() override {
@@ -65,9 +80,9 @@ TEST_F(ParkedFundsTest, PatternsNeverMatchALongerClubId) {
   EXPECT_EQ("PLAYINY_FUND:" + sid + ":*", Pattern(0));
 }
 
-// The claim goes before the money: a refund made with its record still there would be paid
-// again at the next start if the record then could not be deleted.
-TEST_F(ParkedFundsTest, EachRecordIsDeletedThenRefundedBeforeTheNext) {
+// The record names its refund before the money moves, and goes once it moved: a refund made
+// with a record that still claimed the amount would be paid again at the next start.
+TEST_F(ParkedFundsTest, EachRecordNamesItsRefundAndGoesOnceRefundedBeforeTheNext) {
   ledger_.SetFund(501, 12, 100);
   ledger_.SetGold(502, 7);
   Park(12, 501, "12.5", 0);
@@ -82,10 +97,11 @@ TEST_F(ParkedFundsTest, EachRecordIsDeletedThenRefundedBeforeTheNext) {
     EXPECT_EQ(12, call.club_id);
     EXPECT_TRUE(call.applied);
   }
-  // Each refund ran with its own record already gone.
+  // Each refund ran with its own record naming it, the one before already gone.
   ASSERT_EQ(2u, ledger_.seen.size());
-  EXPECT_EQ(1u, ledger_.seen[0].size());
-  EXPECT_EQ(0u, ledger_.seen[1].size());
+  EXPECT_EQ(2u, ledger_.seen[0].size());
+  EXPECT_EQ(1u, ledger_.seen[1].size());
+  for (const std::string& pending : ledger_.pending_seen) EXPECT_NE("", pending);
   EXPECT_TRUE(Keys(Pattern(0)).empty());
 }
 

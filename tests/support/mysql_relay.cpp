@@ -167,11 +167,12 @@ bool MySqlRelay::Start(std::string* error) {
   return true;
 }
 
-void MySqlRelay::Arm(Fault fault, const std::string& marker, int nth) {
+void MySqlRelay::Arm(Fault fault, const std::string& marker, int nth, bool then_refuse) {
   std::lock_guard<std::mutex> lock(mutex_);
   fault_ = fault;
   marker_ = marker;
   countdown_ = nth;
+  then_refuse_ = then_refuse;
   hit_ = answered_ = release_ = false;
 }
 
@@ -194,11 +195,12 @@ void MySqlRelay::ReleaseHeld() {
 }
 
 void MySqlRelay::SetReachable(bool reachable) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reachable_ = reachable;
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  reachable_ = reachable;
+  refuse_new_ = false;
+  const uint64_t asked = ++reach_asked_;
   (void)!write(wake_[1], "x", 1);
+  changed_.wait_for(lock, std::chrono::seconds(5), [this, asked] { return reach_done_ >= asked; });
 }
 
 int MySqlRelay::QueriesSeen(const std::string& marker) const {
@@ -225,11 +227,13 @@ void MySqlRelay::Run() {
     }
     bool reachable;
     bool release;
+    uint64_t asked;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       reachable = reachable_;
       release = release_;
       release_ = false;
+      asked = reach_asked_;
     }
     const size_t polled = links_.size();
     if (fds[1].revents != 0) Accept();
@@ -252,6 +256,11 @@ void MySqlRelay::Run() {
     // Links accepted in this turn are served from the next.
     for (size_t i = polled; i < links_.size(); ++i) kept.push_back(std::move(links_[i]));
     links_ = std::move(kept);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      reach_done_ = asked;
+    }
+    changed_.notify_all();
   }
 }
 
@@ -262,7 +271,7 @@ void MySqlRelay::Accept() {
     bool reachable;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      reachable = reachable_;
+      reachable = reachable_ && !refuse_new_;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -356,6 +365,8 @@ void MySqlRelay::OnClientBytes(Link& link) {
       if (countdown_ > 0 && text.find(marker_) != std::string::npos && --countdown_ == 0) {
         hit = hit_ = true;
         fault = fault_;
+        // A held query is answered only when released: nobody may ask before.
+        if (fault == Fault::kHoldQuery && then_refuse_) refuse_new_ = true;
       }
     }
     if (!hit) {
@@ -381,6 +392,7 @@ void MySqlRelay::OnServerBytes(Link& link) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       answered_ = true;
+      refuse_new_ = then_refuse_;
     }
     changed_.notify_all();
     if (link.fault == Fault::kLoseAnswer) CloseClient(link);

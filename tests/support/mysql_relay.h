@@ -16,6 +16,7 @@
 // is a fact and not a guess of timing. Every link and fault runs on one thread of its own.
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,8 +52,11 @@ class MySqlRelay {
   int port() const { return port_; }
 
   // Arms `fault` for the `nth` query from now (1: the next one) whose text contains `marker`;
-  // replaces a fault armed before that has not hit yet.
-  void Arm(Fault fault, const std::string& marker, int nth = 1);
+  // replaces a fault armed before that has not hit yet. With `then_refuse`, once the server has
+  // answered that query (a held one: once it is held) no new connection is let through (the
+  // client's own link stays until it leaves), so that nobody can ask the database what became
+  // of it until SetReachable(true).
+  void Arm(Fault fault, const std::string& marker, int nth = 1, bool then_refuse = false);
   // Whether the armed fault has hit its query.
   bool Hit() const;
   // Waits (at most 20 s) until the server has answered the whole of the query the fault hit
@@ -62,7 +66,7 @@ class MySqlRelay {
   void ReleaseHeld();
 
   // While unreachable, a new connection is closed at once and every live link is cut: the
-  // database cannot be reached at all.
+  // database cannot be reached at all. Returns once the relay acts so.
   void SetReachable(bool reachable);
 
   // How many queries whose text contains `marker` reached the relay since Start.
@@ -93,6 +97,10 @@ class MySqlRelay {
   bool answered_ = false;
   bool release_ = false;
   bool reachable_ = true;
+  bool then_refuse_ = false;
+  bool refuse_new_ = false;
+  uint64_t reach_asked_ = 0;  // SetReachable calls, and how many of them the thread acted on
+  uint64_t reach_done_ = 0;
   std::vector<std::string> queries_;
 
   std::vector<std::unique_ptr<Link>> links_;
