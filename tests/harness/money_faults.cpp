@@ -1,0 +1,127 @@
+#include "harness/money_faults.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "Common/RedisWrapper.h"
+#include "db/DataLayer.h"
+#include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
+#include "src/ParkedFunds.h"
+#include "src/ServerGlobals.h"
+#include "support/db_config.h"
+#include "vantor2/configure.h"
+#include "vantor2/mysql_wrapper.h"
+
+namespace roomtest {
+namespace {
+
+CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
+
+}  // namespace
+
+MoneyFaults::MoneyFaults()
+    : first_mid_(4000000 + static_cast<int>(getpid() % 100000) * 10),
+      club_(600000 + static_cast<int>(getpid() % 100000)) {
+  if (!testsupport::ServiceEndpoints::Load(&endpoints_, &error_)) {
+    error_ = "services not running (scripts/services start): " + error_;
+    return;
+  }
+  relay_ = std::make_unique<testsupport::MySqlRelay>(endpoints_.mysql_host, endpoints_.mysql_port);
+  if (!relay_->Start(&error_) || !redis_.Start(&error_)) return;
+  // Short time-outs: a stalled answer is given up after a second.
+  Configure cfg;
+  cfg.Load(dir_.Write(
+      "cfg.xml", "<config><DB host=\"127.0.0.1\" port=\"" + std::to_string(relay_->port()) +
+                     "\" user=\"" + endpoints_.mysql_user + "\" passwd=\"" +
+                     endpoints_.mysql_password + "\" game_db=\"" + endpoints_.mysql_database +
+                     "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
+                     "connect_timeout=\"1\" read_timeout=\"1\" write_timeout=\"1\"/></config>"));
+  if (DataLayer::getInstance()->Init(nullptr, cfg) != 0) {
+    error_ = "the data layer did not connect through the relay";
+    return;
+  }
+  redis_cfg redis;
+  redis.host_ = "127.0.0.1";
+  redis.port_ = redis_.port();
+  redis.reply_timeout_ms_ = 300;
+  CRedisWrapper::Destroy();
+  Wrapper()->Init(redis);
+  Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
+  if (!Wrapper()->GetRedisClient()->IsConnected()) error_ = "the Redis wrapper did not connect";
+  previous_store_ = AccountStore::Install(nullptr);
+}
+
+MoneyFaults::~MoneyFaults() {
+  MoneyChanges::ForgetAll();
+  FundRecords::ForgetDue();
+  if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
+  for (int mid : opened_) {
+    Sql("DELETE FROM `club_members` WHERE `mid` = " + std::to_string(mid) +
+        "; DELETE FROM `user` WHERE `Id` = " + std::to_string(mid));
+  }
+  CRedisWrapper::Destroy();
+  DataLayer::Destroy();
+}
+
+void MoneyFaults::Open(int mid, fund_type fund, int gold) {
+  const std::string id = std::to_string(mid);
+  Sql("REPLACE INTO `user` SET `Id` = " + id + ", `Nike` = 'p" + id +
+      "', `NumsCard2` = " + std::to_string(gold) +
+      "; REPLACE INTO `club_members` SET `club_id` = " + std::to_string(club_) + ", `mid` = " + id +
+      ", `club_fund` = " + fund.str(1));
+  opened_.push_back(mid);
+}
+
+fund_type MoneyFaults::Fund(int mid) {
+  return fund_type(
+      std::stod("0" + Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                             std::to_string(club_) + " AND `mid` = " + std::to_string(mid))));
+}
+
+int MoneyFaults::Gold(int mid) {
+  return std::stoi("0" +
+                   Scalar("SELECT `NumsCard2` FROM `user` WHERE `Id` = " + std::to_string(mid)));
+}
+
+std::optional<fund_type> MoneyFaults::Claim(int mid, int gold_type) {
+  fund_type fund = 0;
+  if (AccountStore::Get().ReadTableFund(club_, mid, gold_type, &fund) != 1) return std::nullopt;
+  return fund;
+}
+
+std::string MoneyFaults::Pending(int mid, int gold_type) {
+  fund_type fund = 0;
+  std::string pending;
+  AccountStore::Get().ReadTableFund(club_, mid, gold_type, &fund, &pending);
+  return pending;
+}
+
+int MoneyFaults::RefundAtStart(int game_id) {
+  MoneyChanges::ForgetAll();
+  FundRecords::ForgetDue();
+  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, club_), game_id);
+}
+
+int MoneyFaults::Restart(int game_id) {
+  RestoreDatabase();
+  relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);  // nothing armed any more
+  return RefundAtStart(game_id);
+}
+
+std::string MoneyFaults::Sql(const std::string& sql) {
+  Database db;
+  if (!db.Connect(testsupport::GameDbConfig(endpoints_))) return db.GetLastError();
+  return db.PExecute_(sql) < 0 ? db.GetLastError() : "";
+}
+
+std::string MoneyFaults::Scalar(const std::string& sql) {
+  Database db;
+  if (!db.Connect(testsupport::GameDbConfig(endpoints_))) return "";
+  std::unique_ptr<IQueryResult> rows(db.PQuery(sql));
+  if (rows == nullptr || rows->RowCount() == 0) return "";
+  return rows->GetItemString(0, 0);
+}
+
+}  // namespace roomtest

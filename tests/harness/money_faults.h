@@ -1,0 +1,87 @@
+#pragma once
+// Money against the real stores with faults injected, for the tests of "money moves exactly
+// once": the data layer reaches the private MariaDB through a relay that can lose, stall or
+// hold back a chosen statement's answer (testsupport::MySqlRelay), the real account store is
+// installed, and the fund records live in a Redis server of the test's own. Accounts are made
+// per test process, so that tests running side by side never share a row.
+//
+//   MoneyFaults money;
+//   ASSERT_TRUE(money.Started()) << money.error();
+//   const int mid = money.Mid(0);
+//   money.Open(mid, money.club(), 1000);
+//   money.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`club_members`");
+//   ... the code under test changes the fund: it commits, the answer is lost ...
+//   EXPECT_EQ(0, money.Restart());  // the next start: records settled, nothing paid twice
+//
+// The database answers a lost statement's look-up at once unless the test cuts it off
+// (CutDatabase): the outcome then stays unknown until RestoreDatabase and a retry.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/decimal_double.h"
+#include "src/AccountStore.h"
+#include "support/mysql_relay.h"
+#include "support/private_redis_server.h"
+#include "support/service_endpoints.h"
+#include "support/temp_dir.h"
+
+namespace roomtest {
+
+class MoneyFaults {
+ public:
+  MoneyFaults();
+  // Puts the previous account store back; forgets what is tracked and due; the data layer and
+  // the Redis wrapper go.
+  ~MoneyFaults();
+  MoneyFaults(const MoneyFaults&) = delete;
+  MoneyFaults& operator=(const MoneyFaults&) = delete;
+
+  // Whether the services, the relay and the private Redis are up; error() says why not.
+  bool Started() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  testsupport::MySqlRelay& relay() { return *relay_; }
+  // The database cannot be reached at all (every link cut, new ones refused), or again can.
+  void CutDatabase() { relay_->SetReachable(false); }
+  void RestoreDatabase() { relay_->SetReachable(true); }
+
+  // Player `i` (0 to 9) and the club of this process.
+  int Mid(int i) const { return first_mid_ + i; }
+  int club() const { return club_; }
+  // Opens `mid`'s account: a member of the club holding `fund`, with `gold` room cards.
+  void Open(int mid, fund_type fund, int gold = 0);
+  // Read straight from the database, never through the relay.
+  fund_type Fund(int mid);
+  int Gold(int mid);
+  // The record of `mid` in the club of `gold_type`, read straight from Redis: what it claims and
+  // the change it names ("" when none); none when there is no record.
+  std::optional<fund_type> Claim(int mid, int gold_type = 0);
+  std::string Pending(int mid, int gold_type = 0);
+
+  // The process stops and starts again: what it knew in memory (changes tracked, records due)
+  // is gone, and the start-up refund settles every record of this process's club, with the
+  // relay as it stands. How many it refunded.
+  int RefundAtStart(int game_id = 23);
+  // The same once the database answers again, nothing armed any more.
+  int Restart(int game_id = 23);
+
+  // Runs `sql` on a connection of the test's own (not through the relay); "" or the error.
+  std::string Sql(const std::string& sql);
+  std::string Scalar(const std::string& sql);
+
+ private:
+  testsupport::ServiceEndpoints endpoints_;
+  std::unique_ptr<testsupport::MySqlRelay> relay_;
+  testsupport::PrivateRedisServer redis_{"", true};
+  testsupport::TempDir dir_;
+  AccountStore* previous_store_ = nullptr;
+  std::string error_;
+  int first_mid_;
+  int club_;
+  std::vector<int> opened_;
+};
+
+}  // namespace roomtest
