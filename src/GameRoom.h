@@ -554,9 +554,9 @@ class GameRoom : public GameRoomBase {
 
   // ---- money a settled hand moves off the table ----
 
-  // Credits `amount` to the creator's club fund (occasion `reason`) at PaySettledMoney. A credit
-  // the account refuses leaves it owed to him: parked for the next start
-  // (ParkedFunds::ParkClubFund) and logged with the room, the creator and the amount.
+  // Credits `amount` to the creator's club fund (occasion `reason`) at PaySettledMoney, through
+  // his record of club fund owed (ParkedFunds::CreditClubFund): a credit the account refuses
+  // stays owed to him there, for the next start, logged with the room, creator and amount.
   void OweCreator(fund_type amount, int reason);
   // Keeps `pay` (which must own what it uses) for PaySettledMoney.
   void PayAfterRecords(std::function<void()> pay);

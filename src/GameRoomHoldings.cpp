@@ -153,17 +153,15 @@ void GameRoom::OweCreator(fund_type amount, int reason) {
   const int count = game_count_;
   const std::string room = std::to_string(GetID());
   PayAfterRecords([=] {
-    // A credit whose answer was lost counts as made, and is made later if it was not.
-    fund_type after = 0;
-    if (SettledChanges::ChangeClubFund(
-            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"),
-            &after)) {
+    // Claimed in his record of club fund owed first, so that a stop or a lost answer before
+    // the credit is known leaves the next start to pay it, once.
+    if (ParkedFunds::CreditClubFund(
+            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"))) {
       return;
     }
     FLOG_AS(ERROR, "OweCreator") << "credit refused, owed to the creator and parked, roomid:"
                                  << room << ",mid:" << creator << ",amount:" << amount
                                  << ",type:" << reason;
-    ParkedFunds::ParkClubFund(club, creator, amount);
   });
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "Common/decimal_double.h"
+#include "src/AccountStore.h"
 #include "src/MoneyChanges.h"
 
 class CRedisWrapper;
@@ -52,6 +53,13 @@ class ParkedFunds {
   // (FundRecords::Add), which the next start pays into his club fund; false when Redis did not
   // take it now: the addition is then due.
   static bool ParkClubFund(int club_id, int mid, fund_type amount);
+  // Credits `c` (a change above 0) to the member's club fund exactly once: his record of club
+  // fund owed to him first claims it, naming the credit's id (FundRecords::PayOut), in one write,
+  // so that a stop before the credit is known, or a credit whose answer is lost, leaves the
+  // record to tell, and the start-up refund pays it only if it was not made. False when the
+  // account refused the credit: it stays claimed there for the next start. True when it was
+  // made or is left to the record (Redis did not take the claim, or the answer was lost).
+  static bool CreditClubFund(const FundChange& c);
 
  private:
   // One record read back from Redis.

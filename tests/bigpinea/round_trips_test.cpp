@@ -78,9 +78,10 @@ TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
   // The hand's start: every seat's record in one write.
   EXPECT_EQ(0u, start.mysql);
   EXPECT_EQ(1u, start.redis);
-  // Its end: the creator's guarded fee credit, and every seat's record in one write.
+  // Its end: every seat's record in one write, then the creator's guarded fee credit, claimed
+  // first in his record of club fund owed (one reading, one write naming the credit).
   EXPECT_EQ(1u, end.mysql);
-  EXPECT_EQ(1u, end.redis);
+  EXPECT_EQ(3u, end.redis);
 
   EXPECT_EQ("1000.5", FundOf(kCreatorMid)) << "the fee of the winner's 10";
   EXPECT_EQ("", logger_.Failures());

@@ -11,6 +11,7 @@
 #include "harness/fake_player.h"
 #include "harness/money_faults.h"
 #include "src/FundRecords.h"
+#include "src/ParkedFunds.h"
 #include "src/MoneyChanges.h"
 #include "src/SettledChanges.h"
 #include "support/service_test.h"
@@ -116,13 +117,12 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 100, 0));
          money_.Sql("UPDATE `club_members` SET `club_fund` = 900 WHERE `mid` = " +
                     std::to_string(mid));
-         fund_type after = 0;
-         // Counted as credited, the fee leaves the winner's chips.
-         if (SettledChanges::ChangeClubFund(Refund(creator, 10), &after)) {
-           ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 90, 0));
-         }
+         // The hand's records go first: the winner's claims his chips less the fee; then the
+         // fee is credited through the creator's record of club fund owed.
+         ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 90, 0));
+         ParkedFunds::CreditClubFund(Refund(creator, 10));
        },
-       false},
+       true},
       {"a stake of 300 booked in the fund record (hundred stake, lottery bet, banker cover)",
        "+ -300.0",
        [&](int mid, int) {
