@@ -1,0 +1,191 @@
+// A seat that folds and stands up during a hand, whose stack's payment has its answer lost, on
+// the real MariaDB (behind a relay) and a Redis of the test's own: the seat waits out of play,
+// his record claims his stack and his chips in the pot until the hand settles, then his stack
+// alone; whenever the payment is found out (before the hand settles, after, or only by the
+// start-up refund of the next start) he is paid his stack exactly once, and every unit of the
+// table is still somebody's.
+#include "hand_fixture.h"
+#include "harness/money_faults.h"
+#include "src/MoneyChanges.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+namespace {
+
+using testsupport::MySqlRelay;
+
+// When the lost payment is found out.
+enum class FoundOut { kBeforeTheHandSettles, kAfterTheHandSettles, kOnlyAtTheNextStart };
+
+struct DepartedCase {
+  const char* what;
+  MySqlRelay::Fault fault;  // kLoseAnswer: the credit committed; kHoldQuery: it never arrived
+  FoundOut found_out;
+};
+
+class DepartedPaidOnceTest : public HandTest, public ::testing::WithParamInterface<DepartedCase> {
+ protected:
+  void SetUp() override {
+    if (money_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
+    GTEST_SKIP() << money_.error();
+  }
+
+  // Three players of the test's club, 200 each of their 1000, no fee; the first hand dealt.
+  TestDeZhouRoom* Dealt() {
+    proto::CProtoPlayType options = Options(6);
+    options.mutable_m_comm()->set_m_club_id(money_.club());
+    options.mutable_m_comm()->set_m_cost_rate(0);
+    deck_ = std::make_unique<StackedDeck>(std::vector<std::string>{}, 7);
+    TestDeZhouRoom* room = OpenRoom(options);
+    room->SetRandomSource(*deck_);
+    creator_ = Player(kCreator);
+    Enter(creator_, room);
+    for (int no = 1; no <= 3; ++no) {
+      AdvanceMs(1000);
+      money_.Open(Mid(no), 1000);
+      FakePlayer* player = Player(static_cast<uid_type>(Mid(no)));
+      Seat(room, player, no, 200);
+      seated_[no] = player;
+    }
+    Start();
+    WaitForTheFirstTurn(room);
+    return room;
+  }
+
+  int Mid(int no) { return money_.Mid(no - 1); }
+  int Turn(TestDeZhouRoom* room) { return room->activeplayer_; }
+
+  // The three accounts and the chips on the table.
+  fund_type Everything(TestDeZhouRoom* room) {
+    fund_type total = ChipsOnTable(room);
+    for (int no = 1; no <= 3; ++no) total += money_.Fund(Mid(no));
+    return total;
+  }
+
+  // Every seated player's record claims what the table holds of him: his stack, and his chips
+  // in a running hand.
+  void ExpectRecordsClaimTheSeats(TestDeZhouRoom* room) {
+    for (int no = 1; no <= 3; ++no) {
+      MaJiangSeatData* data = room->GetSeatData(no);
+      if (data->player_ == nullptr) continue;
+      const bool in_hand = room->game_state_ == RoomInterface::Playing;
+      EXPECT_EQ(data->final_score_ + (in_hand ? room->GetSeatHandStake(room->GetSeat(no)) : 0),
+                money_.Claim(Mid(no)))
+          << "seat " << no;
+    }
+  }
+
+  void UntilSettled(TestDeZhouRoom* room) {
+    for (int step = 0; step < 20 && room->game_state_ == RoomInterface::Playing; ++step) {
+      AdvanceMs(500);
+    }
+    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
+  }
+
+  // The database answers again and the retry finds the payment out; a statement held back
+  // reaches the server only now, too late to pay anything.
+  void FindOut(MySqlRelay::Fault fault) {
+    money_.RestoreDatabase();
+    EXPECT_TRUE(MoneyChanges::SettleAll());
+    if (fault == MySqlRelay::Fault::kHoldQuery) {
+      money_.relay().ReleaseHeld();
+      ASSERT_TRUE(money_.relay().AwaitAnswered());
+    }
+  }
+
+  MoneyFaults money_;
+};
+
+TEST_P(DepartedPaidOnceTest, HisStackIsPaidOnceAndHisStakeStaysClaimedUntilTheHandSettles) {
+  const DepartedCase& c = GetParam();
+  TestDeZhouRoom* room = Dealt();
+  const fund_type before = Everything(room);
+  Raise(Turn(room), "10");  // the first to act has posted nothing
+  Call(Turn(room));
+  Call(Turn(room));
+  BoardDelay();
+  Raise(Turn(room), "20");
+  const int leaver = Turn(room);
+  const int mid = Mid(leaver);
+  Fold(leaver);
+  ASSERT_EQ(fund_type(10), room->GetSeatHandStake(room->GetSeat(leaver)));
+  ASSERT_EQ(fund_type(190), room->GetSeatData(leaver)->final_score_);
+
+  // He stands up; the credit of his stack meets the fault, and nobody can look it up.
+  money_.relay().Arm(c.fault, "+ 190.0", 1, true);
+  At(leaver)->ClearReceived();
+  Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+  EXPECT_EQ(proto::ERROR_SERVER_ERROR,
+            At(leaver)->Last<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp).err());
+  EXPECT_TRUE(money_.relay().Hit());
+  EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "the seat waits out of play";
+  EXPECT_EQ(fund_type(200), money_.Claim(mid)) << "his stack and his chips in the pot";
+  EXPECT_NE("", money_.Pending(mid)) << "the record names the payment";
+  const bool committed = c.fault == MySqlRelay::Fault::kLoseAnswer;
+  EXPECT_EQ(committed ? fund_type(990) : fund_type(800), money_.Fund(mid));
+
+  if (c.found_out == FoundOut::kBeforeTheHandSettles) {
+    FindOut(c.fault);
+    EXPECT_EQ(0, At(leaver)->GetSeat()) << "the stand-up finishes";
+    EXPECT_EQ(fund_type(990), money_.Fund(mid));
+    EXPECT_EQ(fund_type(10), money_.Claim(mid)) << "his chips in the pot stay claimed";
+    EXPECT_EQ("", money_.Pending(mid));
+    EXPECT_EQ(before, Everything(room));
+  }
+  ExpectRecordsClaimTheSeats(room);
+
+  Fold(Turn(room));
+  ASSERT_NO_FATAL_FAILURE(UntilSettled(room));
+  ExpectRecordsClaimTheSeats(room);
+  if (c.found_out == FoundOut::kBeforeTheHandSettles) {
+    EXPECT_EQ(std::nullopt, money_.Claim(mid)) << "the pot paid his chips away";
+  } else {
+    EXPECT_EQ(fund_type(190), money_.Claim(mid)) << "his stack alone, the stake dropped";
+    EXPECT_NE("", money_.Pending(mid)) << "still naming the payment";
+  }
+  if (c.found_out == FoundOut::kAfterTheHandSettles) {
+    FindOut(c.fault);
+    EXPECT_EQ(0, At(leaver)->GetSeat()) << "the stand-up finishes";
+    EXPECT_EQ(std::nullopt, money_.Claim(mid));
+  }
+  if (c.found_out != FoundOut::kOnlyAtTheNextStart) {
+    EXPECT_EQ(fund_type(990), money_.Fund(mid)) << "paid once";
+    EXPECT_EQ(before, Everything(room));
+  }
+
+  // The process stops and starts again: the records still there are refunded, his payment
+  // found out if it was not, and nothing paid twice.
+  money_.Restart();
+  if (c.found_out == FoundOut::kOnlyAtTheNextStart && c.fault == MySqlRelay::Fault::kHoldQuery) {
+    money_.relay().ReleaseHeld();
+    ASSERT_TRUE(money_.relay().AwaitAnswered());
+  }
+  EXPECT_EQ(fund_type(990), money_.Fund(mid)) << "his stack, once";
+  for (int no = 1; no <= 3; ++no) EXPECT_EQ(std::nullopt, money_.Claim(Mid(no)));
+  fund_type funds = 0;
+  for (int no = 1; no <= 3; ++no) funds += money_.Fund(Mid(no));
+  EXPECT_EQ(before, funds) << "every unit of the table is somebody's again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LostPayments, DepartedPaidOnceTest,
+    ::testing::Values(
+        DepartedCase{"committed_found_out_mid_hand", MySqlRelay::Fault::kLoseAnswer,
+                     FoundOut::kBeforeTheHandSettles},
+        DepartedCase{"committed_found_out_after_the_hand", MySqlRelay::Fault::kLoseAnswer,
+                     FoundOut::kAfterTheHandSettles},
+        DepartedCase{"committed_found_out_at_the_next_start", MySqlRelay::Fault::kLoseAnswer,
+                     FoundOut::kOnlyAtTheNextStart},
+        DepartedCase{"never_arrived_found_out_mid_hand", MySqlRelay::Fault::kHoldQuery,
+                     FoundOut::kBeforeTheHandSettles},
+        DepartedCase{"never_arrived_found_out_after_the_hand", MySqlRelay::Fault::kHoldQuery,
+                     FoundOut::kAfterTheHandSettles},
+        DepartedCase{"never_arrived_found_out_at_the_next_start", MySqlRelay::Fault::kHoldQuery,
+                     FoundOut::kOnlyAtTheNextStart}),
+    [](const ::testing::TestParamInfo<DepartedCase>& info) {
+      return std::string(info.param.what);
+    });
+
+}  // namespace
+}  // namespace roomtest
