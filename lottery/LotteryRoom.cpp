@@ -24,8 +24,8 @@ LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) 
 }
 
 // The club is the request's own (`m_club_id`), which the server core passed as club_id too.
-void LotteryRoom::Init(int /*club_id*/, const proto::CProtoReqCreateCsRoom& request, int room_id,
-                       fund_type service_rate) {
+void LotteryRoom::Init([[maybe_unused]] int club_id, const proto::CProtoReqCreateCsRoom& request,
+                       int room_id, fund_type service_rate) {
   time_t now = mgr_.clock().WallNow();
   room_id_ = room_id;
   desk_id_ = (static_cast<int64_t>(static_cast<int32_t>(now)) << 32) + room_id;
