@@ -107,7 +107,7 @@ int HundredRoom::LoadSysDealerInfo() {
     sys_dealer_mids.clear();
     return -1;
   }
-  ShuffleWith(sys_dealer_mids, SystemRandom());
+  ShuffleWith(sys_dealer_mids, GameRandom());
   return 0;
 }
 

@@ -213,7 +213,7 @@ void HundredRoom::DealerClean() {
 int32_t HundredRoom::ChoseSysDealerMid(int keep) {
   if (sys_dealer_mids.empty()) {
     for (const auto& [mid, persona] : m_sys_dealer_infos) sys_dealer_mids.push_back(mid);
-    ShuffleWith(sys_dealer_mids, SystemRandom());
+    ShuffleWith(sys_dealer_mids, GameRandom());
   }
   if (sys_dealer_mids.empty()) return 0;
   const int32_t mid = sys_dealer_mids.back();
@@ -223,7 +223,7 @@ int32_t HundredRoom::ChoseSysDealerMid(int keep) {
 
 decimal_double HundredRoom::DrawPersonaScore() {
   const uint32_t span = static_cast<uint32_t>(2 * game_config.banUp) + 1;
-  return decimal_double(game_config.banUp + static_cast<int>(SystemRandom().Uniform(span)));
+  return decimal_double(game_config.banUp + static_cast<int>(GameRandom().Uniform(span)));
 }
 
 void HundredRoom::RandomSysDealerUpScore(int mid) {

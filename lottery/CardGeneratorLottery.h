@@ -44,8 +44,8 @@ class CardGeneratorLottery {
     MaxValue = 11,
   };
 
-  // `random` must outlive the deck; the default is the process-wide strong source.
-  explicit CardGeneratorLottery(RandomSource& random = SystemRandom())
+  // `random` must outlive the deck; the default is GameRandom(), the strong source in the server.
+  explicit CardGeneratorLottery(RandomSource& random = GameRandom())
       : deck_(CardGeneratorSSS::POKER_CARD_GENERATOR, random) {}
 
   // ---- The deck (the back of cards() is dealt first) ----

@@ -33,9 +33,9 @@ class LotteryContext : public vantor2::timer2::TimerContext {
 
 class LotteryMgr : public LotteryService {
  public:
-  // `db`, `clock` and `random` must outlive the service; `random` deals the cards (the
-  // process-wide strong source in the server).
-  LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random = SystemRandom());
+  // `db`, `clock` and `random` must outlive the service; `random` deals the cards
+  // (GameRandom(), the strong source in the server).
+  LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random = GameRandom());
   ~LotteryMgr() override;
   LotteryMgr(const LotteryMgr&) = delete;
   LotteryMgr& operator=(const LotteryMgr&) = delete;

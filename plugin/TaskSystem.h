@@ -55,7 +55,7 @@ class TaskSystem {
   };
 
   // `random` (tile draws and task order) must outlive the system.
-  explicit TaskSystem(RandomSource& random = SystemRandom());
+  explicit TaskSystem(RandomSource& random = GameRandom());
   virtual ~TaskSystem() = default;
 
   // Loads the task definitions through the data layer: 0 (none is fine), or -1 (logged) when

@@ -85,7 +85,7 @@ bool CardGeneratorSSS::PopCardByRanking(int rank, Cards& out) {
   static const int kFaces[3][5] = {{3, 3, 3, 3, 2}, {11, 12, 13, 11, 12}, {1, 1, 2, 2, 4}};
   if (rank < 15 || rank > 17) return false;
   for (int face : kFaces[rank - 15]) {
-    const int suit = static_cast<int>(SystemRandom().Uniform(4)) + 1;
+    const int suit = static_cast<int>(GameRandom().Uniform(4)) + 1;
     out.push_back(CardFactory::MakePokerCard(static_cast<CardInterface::Face>(face),
                                              static_cast<CardInterface::Suit>(suit)));
   }

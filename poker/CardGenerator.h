@@ -12,8 +12,8 @@ class CardGeneratorSSS {
   enum GeneratorType { POKER_CARD_GENERATOR = 0, MAJIANG_CARD_GENERATOR = 1 };
   static const int MAJIANG_CARDS_COUNT = 40;
 
-  // `random` must outlive the deck; the default is the process-wide strong source.
-  explicit CardGeneratorSSS(GeneratorType type, RandomSource& random = SystemRandom());
+  // `random` must outlive the deck; the default is GameRandom(), the strong source in the server.
+  explicit CardGeneratorSSS(GeneratorType type, RandomSource& random = GameRandom());
 
   // Replaces the random source (tests inject a seeded one); it must outlive the deck.
   void SetRandomSource(RandomSource& random) { random_ = &random; }

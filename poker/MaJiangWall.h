@@ -8,8 +8,8 @@
 
 class CardGenerator {
  public:
-  // `random` must outlive the wall; the default is the process-wide strong source.
-  explicit CardGenerator(RandomSource& random = SystemRandom()) : random_(&random) {}
+  // `random` must outlive the wall; the default is GameRandom(), the strong source in the server.
+  explicit CardGenerator(RandomSource& random = GameRandom()) : random_(&random) {}
 
   // Replaces the random source (tests inject a seeded one); it must outlive the wall.
   void SetRandomSource(RandomSource& random) { random_ = &random; }

@@ -42,6 +42,20 @@ RandomSource& SystemRandom() {
   return random;
 }
 
+namespace {
+RandomSource* installed_game_random = nullptr;
+}  // namespace
+
+RandomSource& GameRandom() {
+  return installed_game_random != nullptr ? *installed_game_random : SystemRandom();
+}
+
+RandomSource* InstallGameRandom(RandomSource* random) {
+  RandomSource* previous = installed_game_random;
+  installed_game_random = random;
+  return previous;
+}
+
 uint32_t SeededRandom::Uniform(uint32_t bound) {
   // Reject the top partial block of the 64-bit range so every value is equally likely.
   const uint64_t limit = UINT64_MAX - UINT64_MAX % bound;

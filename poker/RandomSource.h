@@ -19,6 +19,14 @@ class RandomSource {
 // seeded by this process. Lives until the process exits; safe to use from any thread.
 RandomSource& SystemRandom();
 
+// The source every deck, shuffle and random choice of the game draws from: SystemRandom(),
+// unless a test installed another to replay a whole run (the server never does). A deck
+// keeps the source it was built with, so a test installs its own before it builds the rooms.
+RandomSource& GameRandom();
+// Installs `random` (not owned; it must outlive every use, null puts SystemRandom() back)
+// and answers the one it replaces, so the test can put it back. Event-loop thread only.
+RandomSource* InstallGameRandom(RandomSource* random);
+
 // A deterministic source: the same seed gives the same sequence. For tests and replays
 // only, never for real games.
 class SeededRandom : public RandomSource {

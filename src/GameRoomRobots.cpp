@@ -78,7 +78,7 @@ int GameRoom::GetRandomRobotGameCfg() {
   }
   return LoadRandomRobotGame(GetRoomCfgKey(), comm.m_gameid(), comm.m_playercount(),
                              NextDealerSeat(last_dealer_id_, comm.m_playercount()),
-                             SystemRandom(), &offi_robot_game_cfg_);
+                             GameRandom(), &offi_robot_game_cfg_);
 }
 
 int GameRoom::GetJoinGamePlayers() {

@@ -102,6 +102,26 @@ TEST(DeckSeedTest, DefaultSourceGivesADifferentDeckEachTime) {
   EXPECT_NE(first, Names(deck.cards_));  // equal with probability 1/52!
 }
 
+// A whole run replays when a test installs a seeded source before the decks are built; the
+// server itself never installs one, and a deck built after it is put back draws from the
+// strong source again.
+TEST(DeckSeedTest, DecksBuiltWhileASeededSourceIsInstalledReplay) {
+  EXPECT_EQ(&SystemRandom(), &GameRandom());
+  std::string first_run;
+  for (int run = 0; run < 2; ++run) {
+    SeededRandom seeded(42);
+    RandomSource* previous = InstallGameRandom(&seeded);
+    CardGeneratorSSS deck(CardGeneratorSSS::POKER_CARD_GENERATOR);
+    EXPECT_EQ(&seeded, InstallGameRandom(previous));
+    deck.Reset(1);
+    if (run == 0) first_run = Names(deck.cards_);
+    EXPECT_EQ(first_run, Names(deck.cards_));
+  }
+  EXPECT_EQ(&SystemRandom(), &GameRandom());
+  CardGeneratorSSS strong(CardGeneratorSSS::POKER_CARD_GENERATOR);
+  EXPECT_EQ(&SystemRandom(), &strong.random());
+}
+
 // Every card should land in every position equally often. Pearson's chi-square over
 // the 52 x 52 table has about 2652 degrees of freedom (mean 2652, deviation ~73); a
 // biased shuffle (the naive swap with any position, a modulo bias) lands far above.
