@@ -120,6 +120,13 @@ class DeZhouRoom : public GameRoom {
   int GetBettingRound() override { return betting_round_; }
   int GetBettingRound() const { return betting_round_; }
   int GetCurrentSeat() const { return activeplayer_; }
+  // A turn is being played: a running hand on a betting street with two live seats or more
+  // and no insurance decision.
+  bool TurnUnderWay() const;
+  // True when `seat` is the current seat and its turn has been offered and not yet played: the
+  // only seat whose action, or time bought, is taken. Before the hand's first turn, and while a
+  // street's new cards are shown, no seat's turn is offered.
+  bool TurnOffered(int seat) const;
   void SetCurrentSeat(int seat) { activeplayer_ = seat; }
   const PlayDiffCfg* play_cfg() const { return play_cfg_; }
   bool clear_room_time_out() const { return clear_room_time_out_; }
@@ -503,13 +510,6 @@ class DeZhouRoom : public GameRoom {
   // Whether the street's betting leaves room for insurance: flop or turn, the option on, bets
   // level with at most one player able to bet.
   bool InsuranceDue();
-  // A turn is being played: a running hand on a betting street with two live seats or more
-  // and no insurance decision.
-  bool TurnUnderWay() const;
-  // True when `seat` is the current seat and its turn has been offered and not yet played: the
-  // only seat whose action, or time bought, is taken. Before the hand's first turn, and while a
-  // street's new cards are shown, no seat's turn is offered.
-  bool TurnOffered(int seat) const;
   // The leader of every pot with two or three contenders, for the insurance decision.
   void MarkPotLeaders();
   // The win chance fields of a live viewer's view during insurance.

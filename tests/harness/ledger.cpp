@@ -36,7 +36,7 @@ fund_type Ledger::Total() const {
 
 MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
   if (before_change_) before_change_();
-  Call call{"fund", c.mid, c.club_id, c.change, c.type, false};
+  Call call{"fund", c.mid, c.club_id, c.change, c.type, false, c.param};
   auto it = funds_.find({c.mid, c.club_id});
   if (!Refuses(c.mid) && it != funds_.end() && it->second + c.change >= 0) {
     it->second += c.change;
@@ -52,7 +52,7 @@ MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
 
 MoneyOutcome Ledger::ApplyCards(const CardChange& c, int* card_count) {
   if (before_change_) before_change_();
-  Call call{"gold", c.mid, c.club_id, c.change, c.type, false};
+  Call call{"gold", c.mid, c.club_id, c.change, c.type, false, c.param};
   int& gold = gold_[c.mid];
   if (!Refuses(c.mid) && gold + c.change >= 0) {
     gold += c.change;
@@ -80,7 +80,7 @@ int Ledger::WriteTableFunds(const std::vector<TableFund>& funds) {
       records_[key] = f.fund;
       if (f.pending) pendings_[key] = *f.pending;
     }
-    calls_.push_back(Call{"write_record", f.mid, f.club_id, f.fund, f.gold_type, stored});
+    calls_.push_back(Call{"write_record", f.mid, f.club_id, f.fund, f.gold_type, stored, ""});
     failed += stored ? 0 : 1;
   }
   return failed;
@@ -103,10 +103,10 @@ int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
 int Ledger::DeleteTableFund(const std::string& key) {
   if (record_store_ != nullptr) {
     const int rc = record_store_->DeleteTableFund(key);
-    calls_.push_back(Call{"delete_record", 0, 0, 0, 0, rc == 0});
+    calls_.push_back(Call{"delete_record", 0, 0, 0, 0, rc == 0, ""});
     return rc;
   }
-  calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_});
+  calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_, ""});
   if (failing_) return -1;
   records_.erase(key);
   pendings_.erase(key);

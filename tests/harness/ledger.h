@@ -33,6 +33,7 @@ class Ledger : public AccountStore {
     fund_type change = 0;
     int type = 0;  // occasion code
     bool applied = false;
+    std::string param;  // of a fund or gold change: its param, by convention the room id
   };
 
   // Opens or sets the player's fund in a club, and his gold.

@@ -4,6 +4,7 @@
 #include <hiredis/hiredis.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,8 @@ bool PrivateRedisServer::Start(std::string* error) {
     return false;
   }
   if (pid_ == 0) {
+    // The server goes with the test process, also when a crash (a fuzzer's find) ends it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     execvp(argv[0], argv.data());
     execv("/usr/bin/redis-server", argv.data());
     _exit(127);

@@ -1,9 +1,30 @@
 #pragma once
-// What must hold of the fuzzed server: no handler throws, and its money adds up. The players'
-// club funds (the ledger) are where every chip comes from and goes back to. While only players
-// play (no fee, no insurance, no banker or lottery pays), the funds never rise above what they
-// were; once the server is stopped every room closes within the drain, no table amount is
-// left parked and, where only players played, every chip is back.
+// What must hold of the fuzzed server: no handler throws, every record it writes runs, and its
+// money adds up in every unit it moves. The players' accounts (the ledger: club fund per club,
+// gold) are where every chip comes from and goes back to; what they lose or win as a whole the
+// house must have won or lost, as the server's own records and pools say:
+//
+//   hold'em and Omaha   the system as insurer: the buyers' insurance records and the creator's
+//                       insurance changes, taken together, are what the system paid
+//   hold'em, Omaha and  the fee a creator pays on his own winnings (taken from his chips and
+//   Big Pineapple       credited to nobody; the player's row of the room's session has it), and
+//                       the fees of gold rooms, taken in gold and credited to the creator's club
+//                       fund
+//   hundred             the jackpot and reservoir rows (the pools), the system's gain records
+//                       and the fee records (fees and the agents' share)
+//   lottery             the system banker's result records and the fee records
+//   every kind          the service charges (hiding records, extra time, shown cards, chat,
+//                       gifts), the platform's own
+//
+// The pools must move exactly by their change records. Once the server is stopped every room
+// closes within the drain and no table amount is left parked; then the players' accounts and
+// the house add up to what the players held at the start, in club fund of each club and in gold
+// (where the records of a gold room carry whole units, each may lose the fraction it drops).
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "Common/decimal_double.h"
 
@@ -17,17 +38,19 @@ void WatchTheDispatchGuard();
 
 class MoneyWatch {
  public:
-  // Notes the players' funds as they stand now (before any table opened).
+  // Notes the accounts and the pools as they stand now (before any table opened).
   explicit MoneyWatch(World& world);
 
-  // Stops the run, with the amounts, when chips were made.
-  void CheckRequest(World& world) const;
-  // Stops the run when a room outlived the stop (`drained` false) or chips are parked or lost
-  // once every room closed.
-  void CheckDrained(World& world, bool drained) const;
+  // After every request: stops the run when a record the server wrote did not run.
+  void CheckRequest(World& world);
+  // Stops the run when a room outlived the stop (`drained` false), a table amount is left
+  // parked, a pool moved other than its records say, or a unit does not add up.
+  void CheckDrained(World& world, bool drained);
 
  private:
-  fund_type before_;
+  std::map<std::string, fund_type> start_;                       // unit -> the players' total
+  std::map<int, std::pair<fund_type, fund_type>> pools_before_;  // money type -> jackpot, reservoir
+  size_t records_checked_ = 0;
 };
 
 }  // namespace dispatchfuzz

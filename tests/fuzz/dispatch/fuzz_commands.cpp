@@ -13,7 +13,10 @@ const std::vector<int>& AcceptedCommands() {
     for (int room_only : {static_cast<int>(proto_dezhou::ReqShowRemainCard),
                           static_cast<int>(proto_dezhou::ReqAddDelayTime),
                           static_cast<int>(proto_bigpinea::ReqCardReader),
-                          static_cast<int>(proto_hundred::ReqPrizeHistoryList)}) {
+                          static_cast<int>(proto_hundred::ReqPrizeHistoryList),
+                          // server notices without a body: the hundred-player and robot
+                          // settings changed
+                          1301, 1302}) {
       all.push_back(room_only);
     }
     return all;

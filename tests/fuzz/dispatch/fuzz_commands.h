@@ -1,7 +1,7 @@
 #pragma once
-// The commands the fuzzed clients send: every command of the server's command table, and the
-// rooms' own commands that the table does not hold (their requests reach the room with no
-// message at all).
+// The commands the fuzzed clients and servers send: every command of the server's command
+// table, the rooms' own commands that the table does not hold (their requests reach the room
+// with no message at all) and the servers' notices that carry no message.
 
 #include <vector>
 

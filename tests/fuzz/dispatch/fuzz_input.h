@@ -1,16 +1,26 @@
 #pragma once
-// The dispatch fuzzer's input: which room kind the server hosts, then the requests its clients
-// send, each with the time that passes before it. Every field is a byte or a run of bytes at a
-// fixed place in its record, so that a mutation changes one request and leaves the others
-// readable:
+// The dispatch fuzzer's input: which room kind the server hosts, the seed of every card and
+// random choice of the run, then the requests, each with the time that passes before it.
+// Every field is a byte or a run of bytes at a fixed place in its record, so that a mutation
+// changes one request and leaves the others readable:
 //
-//   kind (1 byte)
-//   request* : sender (1) | command (2) | pause (1) | body length (2) | body
+//   kind (1) | seed (4)
+//   request* : who (1) | command (2) | pause (1) | body length (2) | body
 //
-// Two-byte numbers are little-endian. The command is its own number, so that a kept input
-// means the same requests when commands are added; a number the server does not accept picks
-// one that it does (modulo their count), as the sender is taken modulo the players. A body
-// longer than what is left is cut to what is left.
+// Two-byte and four-byte numbers are little-endian. The command is its own number, so that a
+// kept input means the same requests when commands are added; a number the server does not
+// accept picks one that it does (modulo their count). A body longer than what is left is cut
+// to what is left. The who byte says who sends and how the body is read:
+//
+//   bits 0-2  the sender: 0 .. 5 a player; 6 the player whose move the table awaits (the
+//             clock runs on, at most a minute, until the table awaits one); 7 another server
+//   bit 3     for a server sender: a gateway instead of the hall; for a player: the one who
+//             created the table the run plays at instead (the player himself when none is open)
+//   bit 4     the body goes as it stands; clear: its bytes are choices from which the request
+//             is shaped into a well-formed message of the command, from what the table shows
+//             (the sender's seat, the room, the cards he was dealt, the amounts he may bet)
+//   bits 5-7  for the awaited sender of a table that awaits everybody at once (hundred,
+//             lottery), which player: 0 .. 5 (6 and 7 count as 0 and 1)
 
 #include <cstddef>
 #include <cstdint>
@@ -19,32 +29,44 @@
 
 namespace dispatchfuzz {
 
-// One client request of the input.
+// Who sends a request.
+enum class Sender { kPlayer, kOwner, kAwaited, kServer };
+
+// One request of the input.
 struct Request {
-  int sender = 0;    // index of the player, 0 .. players - 1
-  int command = 0;   // the command number
-  int pause_ms = 0;  // time that passes before the request arrives
-  std::string body;  // the serialised message, as the client sent it
+  Sender sender = Sender::kPlayer;
+  int player = 0;        // kPlayer, kOwner: the player; kAwaited: the one where all may move
+  bool gateway = false;  // kServer: a gateway, else the hall
+  bool shaped = true;    // the body is choices for the shaper, not the message itself
+  int command = 0;       // the command number
+  int pause_ms = 0;      // time that passes before the request arrives
+  std::string body;
 };
 
 struct FuzzInput {
   int kind_choice = 0;  // the raw kind byte; the world maps it to a room kind
+  uint32_t seed = 0;    // seeds the deck and every random choice of the run
   std::vector<Request> requests;
 };
 
-// The longest input the fuzzer tries, and the most requests one input holds.
-constexpr size_t kMaxInputBytes = 16384;
-constexpr size_t kMaxRequests = 64;
+// The longest input the fuzzer tries, and the most requests one input holds: sessions of
+// hundreds of requests are the normal case, thousands fit.
+constexpr size_t kMaxInputBytes = 65536;
+constexpr size_t kMaxRequests = 8192;
 
-// Reads `data`; `commands` is the set a command byte picks from (not empty).
-FuzzInput DecodeInput(const uint8_t* data, size_t size, const std::vector<int>& commands,
-                      int players);
+// Reads `data`; `commands` is the set a command number picks from (not empty).
+FuzzInput DecodeInput(const uint8_t* data, size_t size, const std::vector<int>& commands);
 
-// The bytes of `input` (the inverse of DecodeInput, for writing seeds).
+// The bytes of `input` (the inverse of DecodeInput, for writing seeds and sessions), and of its
+// parts: the kind and seed, then each request, for writing a session as it goes.
 std::string EncodeInput(const FuzzInput& input);
+std::string EncodeHeader(int kind_choice, uint32_t seed);
+std::string EncodeRequest(const Request& request);
 
 // The pause a pause byte stands for: 0 for half the values (requests in a burst), else up to
-// about 13 s, so that timers run out between requests.
+// about 13 s, so that timers run out between requests. The byte of a pause rounds it to
+// 100 ms.
 int PauseFromByte(uint8_t byte);
+uint8_t ByteOfPause(int pause_ms);
 
 }  // namespace dispatchfuzz

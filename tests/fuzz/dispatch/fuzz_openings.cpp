@@ -15,23 +15,7 @@ namespace {
 
 constexpr int kSeated = 3;  // players 1 .. 3 take part
 constexpr int kBuyIn = 200;
-
-proto::CProtoReqCreateCsRoom Creation(int play_type) {
-  standin::TableCreation table;
-  table.play_type = play_type;
-  table.club = kClub;
-  table.fee_rate = 0;
-  table.name = "fuzz";
-  if (play_type == kBigPineapple) {
-    table.seats = 3;
-    table.base_score = "1";
-  } else if (play_type == kHundred) {
-    table.seats = proto_hundred::emPos_Diamonds;
-    table.base_score = "1";
-    table.approval = false;
-  }
-  return standin::TableCreationRequest(table);
-}
+constexpr int kLongestGame = 1440;  // minutes: a table plays through a whole long session
 
 void Join(World& world, int player, int room) {
   proto::CProtoReqJoinRoom join;
@@ -41,14 +25,15 @@ void Join(World& world, int player, int room) {
   world.Send(player, proto::ReqJoinRoom, &join);
 }
 
-// Buys in with the creator's approval; Big Pineapple asks for a seat first.
-void BuyIn(World& world, int player) {
+// Buys in with the creator's approval where he approves; Big Pineapple asks for a seat first.
+void BuyIn(World& world, int player, const TableChoice& choice) {
   if (world.play_type() == kBigPineapple) {
     world.Send(player, proto::ReqPlayerSitDown, nullptr);
   }
   proto::CProtoReqApplyScoreBoard apply;
   apply.set_gold(kBuyIn);
   world.Send(player, proto::ReqApplyScoreBoard, &apply);
+  if (choice.open_seats) return;
   proto::CProtoReqAckScoreBoard approve;
   approve.set_agree(1);
   approve.set_mid(World::Mid(player));
@@ -73,14 +58,47 @@ void OpenLottery(World& world) {
 
 }  // namespace
 
-void OpenTables(World& world) {
+TableChoice TableChoiceOf(int bits) {
+  TableChoice choice;
+  choice.insurance = (bits & 1) != 0;
+  choice.fee = (bits & 2) != 0;
+  choice.short_game = (bits & 4) != 0;
+  choice.gold = (bits & 8) != 0;
+  choice.open_seats = (bits & 16) != 0;
+  return choice;
+}
+
+proto::CProtoReqCreateCsRoom Creation(int play_type, const TableChoice& choice) {
+  standin::TableCreation table;
+  table.play_type = play_type;
+  table.club = kClub;
+  table.fee_rate = choice.fee ? 5 : 0;
+  table.name = "fuzz";
+  table.game_minutes = choice.short_game ? 1 : kLongestGame;
+  table.approval = !choice.open_seats;
+  if (play_type == kBigPineapple) {
+    table.seats = 3;
+    table.base_score = "1";
+  } else if (play_type == kHundred) {
+    table.seats = proto_hundred::emPos_Diamonds;
+    table.base_score = "1";
+    table.approval = false;
+  }
+  proto::CProtoReqCreateCsRoom creation = standin::TableCreationRequest(table);
+  proto::CProtoDeZhouOption* options = creation.mutable_m_playtype()->mutable_m_dezhou();
+  options->set_m_insurance(choice.insurance && (play_type == kHoldem || play_type == kOmaha));
+  options->set_m_gold_type(choice.gold ? 1 : 0);
+  return creation;
+}
+
+void OpenTables(World& world, const TableChoice& choice) {
   if (world.play_type() == kLottery) return OpenLottery(world);
-  const proto::CProtoReqCreateCsRoom creation = Creation(world.play_type());
+  const proto::CProtoReqCreateCsRoom creation = Creation(world.play_type(), choice);
   world.Send(0, proto::ReqCreateCsRoom, &creation);
   const int room = world.RoomOf(0);
   for (int player = 1; player <= kSeated; ++player) {
     Join(world, player, room);
-    if (world.play_type() != kHundred) BuyIn(world, player);
+    if (world.play_type() != kHundred) BuyIn(world, player, choice);
   }
   if (world.play_type() == kHundred) return;  // rounds run by themselves
   if (world.play_type() == kBigPineapple) {

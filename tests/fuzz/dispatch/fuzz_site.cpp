@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
@@ -17,7 +19,9 @@
 #include "hundred/HundredRoomKind.h"
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
+#include "support/private_redis_server.h"
 #include "support/service_endpoints.h"
+#include "support/service_test.h"
 #include "support/temp_dir.h"
 
 namespace dispatchfuzz {
@@ -31,10 +35,12 @@ struct MySqlCloser {
 using MySqlHandle = std::unique_ptr<MYSQL, MySqlCloser>;
 
 struct Site {
-  bool ready = false;
-  int server_id = 0;
   std::string database;
   testsupport::ServiceEndpoints endpoints;
+  std::map<std::string, std::string> clean_sums;  // table -> checksum of the clean copy
+  std::set<std::string> kept;                     // the tables with rows in the clean copy
+  MySqlHandle conn;  // this process's own link, for the restores between inputs
+  std::unique_ptr<testsupport::PrivateRedisServer> redis;
 };
 
 Site& TheSite() {
@@ -86,31 +92,87 @@ void DropOrphans(MYSQL* conn) {
 void DropOwnDatabase() {
   if (MySqlHandle conn = Connect(TheSite().endpoints)) {
     Run(conn.get(), "DROP DATABASE IF EXISTS `" + TheSite().database + "`");
+    Run(conn.get(), "DROP DATABASE IF EXISTS `" + TheSite().database + "_clean`");
   }
 }
 
-// The game database's tables with their rows (the settings the rooms read), then the fuzzed
-// players, their club and the official club; no official club but ours.
-bool CopyGameDatabase(MYSQL* conn, const Site& site) {
-  const std::string& from = site.endpoints.mysql_database;
-  const std::string& into = site.database;
-  if (!Run(conn, "CREATE DATABASE `" + into + "` CHARACTER SET utf8mb4")) return false;
+// Copies every table of `from` (with its rows when `rows`) and every view into `into`.
+// The statement that makes `table` of `from` again, as an Aria table: Aria keeps the tables
+// without a disk flush at every statement, which costs more than the requests; nothing the
+// fuzzed server does relies on transactions of its own.
+std::string AriaCreation(MYSQL* conn, const std::string& from, const std::string& table) {
+  if (mysql_query(conn, ("SHOW CREATE TABLE `" + from + "`.`" + table + "`").c_str()) != 0) {
+    return std::string();
+  }
+  MYSQL_RES* result = mysql_store_result(conn);
+  MYSQL_ROW row = result != nullptr ? mysql_fetch_row(result) : nullptr;
+  std::string text = row != nullptr && row[1] != nullptr ? row[1] : "";
+  if (result != nullptr) mysql_free_result(result);
+  const size_t engine = text.find("ENGINE=InnoDB");
+  if (engine != std::string::npos) text.replace(engine, 13, "ENGINE=Aria");
+  return text;
+}
+
+// Copies every table of `from` (with its rows when `rows`) and every view into `into`.
+bool CopyTables(MYSQL* conn, const std::string& from, const std::string& into, bool rows) {
   // Views (robot settings) read through to the game database's rows.
   for (const std::string& view :
        Column(conn, "SHOW FULL TABLES FROM `" + from + "` WHERE Table_type = 'VIEW'")) {
-    if (!Run(conn, "CREATE VIEW `" + into + "`.`" + view + "` AS SELECT * FROM `" + from +
-                       "`.`" + view + "`")) {
+    if (!Run(conn, "CREATE VIEW `" + into + "`.`" + view + "` AS SELECT * FROM `" + from + "`.`" +
+                       view + "`")) {
       return false;
     }
   }
   for (const std::string& table :
        Column(conn, "SHOW FULL TABLES FROM `" + from + "` WHERE Table_type = 'BASE TABLE'")) {
-    if (!Run(conn, "CREATE TABLE `" + into + "`.`" + table + "` LIKE `" + from + "`.`" + table +
-                       "`") ||
-        !Run(conn, "INSERT INTO `" + into + "`.`" + table + "` SELECT * FROM `" + from + "`.`" +
-                       table + "`")) {
+    const std::string creation = AriaCreation(conn, from, table);
+    if (creation.empty() || !Run(conn, "USE `" + into + "`") || !Run(conn, creation) ||
+        (rows && !Run(conn, "INSERT INTO `" + into + "`.`" + table + "` SELECT * FROM `" + from +
+                                "`.`" + table + "`"))) {
       return false;
     }
+  }
+  return true;
+}
+
+// Copies the stored procedures of `from` into `into`, their references to `from` turned into
+// references to `into`.
+bool CopyRoutines(MYSQL* conn, const std::string& from, const std::string& into) {
+  for (const std::string& name :
+       Column(conn,
+              "SELECT `ROUTINE_NAME` FROM `information_schema`.`ROUTINES` WHERE "
+              "`ROUTINE_SCHEMA` = '" +
+                  from + "' AND `ROUTINE_TYPE` = 'PROCEDURE'")) {
+    if (mysql_query(conn, ("SHOW CREATE PROCEDURE `" + from + "`.`" + name + "`").c_str()) != 0) {
+      return false;
+    }
+    MYSQL_RES* result = mysql_store_result(conn);
+    MYSQL_ROW row = result != nullptr ? mysql_fetch_row(result) : nullptr;
+    std::string text = row != nullptr && row[2] != nullptr ? row[2] : "";
+    if (result != nullptr) mysql_free_result(result);
+    const std::string quoted_from = "`" + from + "`";
+    for (size_t at = text.find(quoted_from); at != std::string::npos;
+         at = text.find(quoted_from, at + into.size() + 2)) {
+      text.replace(at, quoted_from.size(), "`" + into + "`");
+    }
+    if (text.empty() || !Run(conn, "USE `" + into + "`") || !Run(conn, text)) return false;
+  }
+  return true;
+}
+
+// The game database's tables with their rows (the settings the rooms read), the log and
+// office databases' tables empty (what the rooms read back of their records is then only what
+// this process wrote), then the fuzzed players, their club and the official club; no official
+// club but ours.
+bool CopyGameDatabase(MYSQL* conn, const Site& site) {
+  const std::string& into = site.database;
+  const std::string& game = site.endpoints.mysql_database;
+  if (!Run(conn, "CREATE DATABASE `" + into + "` CHARACTER SET utf8mb4") ||
+      !CopyTables(conn, game, into, true) || !CopyRoutines(conn, game, into)) {
+    return false;
+  }
+  for (const char* logs : {"vantor_play_log", "vantor_app_log", "vantor_office"}) {
+    if (!CopyTables(conn, logs, into, false) || !CopyRoutines(conn, logs, into)) return false;
   }
   const std::string club = std::to_string(kClub);
   const std::string official = std::to_string(kOfficialClub);
@@ -118,50 +180,115 @@ bool CopyGameDatabase(MYSQL* conn, const Site& site) {
   bool ok = Run(conn, "USE `" + into + "`") &&
             Run(conn, "DELETE FROM `club` WHERE `club_type` = 1") &&
             Run(conn, "DELETE FROM `game_servers`") &&
-            Run(conn, "INSERT INTO `club` (`club_id`, `club_name`, `creater_mid`, "
-                      "`allow_other_create`, `club_stat`, `club_type`) VALUES (" +
-                          club + ", 'fuzz', " + creator + ", 1, 0, 0), (" + official +
-                          ", 'official', " + creator + ", 1, 0, 1)");
+            Run(conn,
+                "INSERT INTO `club` (`club_id`, `club_name`, `creater_mid`, "
+                "`allow_other_create`, `club_stat`, `club_type`) VALUES (" +
+                    club + ", 'fuzz', " + creator + ", 1, 0, 0), (" + official + ", 'official', " +
+                    creator + ", 1, 0, 1)");
   for (int i = 0; ok && i < kPlayerCount; ++i) {
     const std::string mid = std::to_string(kFirstMid + i);
     ok = Run(conn, "REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`, `user_type`) VALUES (" + mid +
                        ", 'fuzz" + std::to_string(i) + "', " + std::to_string(kStartingGold) +
                        ", 0)") &&
-         Run(conn, "INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) "
-                   "VALUES (" + club + ", " + mid + ", " + (i == 0 ? "1" : "0") + ", " +
-                       std::to_string(kStartingFund) + "), (" + official + ", " + mid + ", 0, " +
-                       std::to_string(kStartingFund) + ")");
+         Run(conn,
+             "INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) "
+             "VALUES (" +
+                 club + ", " + mid + ", " + (i == 0 ? "1" : "0") + ", " +
+                 std::to_string(kStartingFund) + "), (" + official + ", " + mid + ", 0, " +
+                 std::to_string(kStartingFund) + ")");
   }
-  return ok && Run(conn, "INSERT INTO `game_servers` (server_id, play_type, room_count, "
-                         "maxplayer, maxseat) VALUES (" +
-                             std::to_string(site.server_id) + ", 23, 3, 9, 9)");
+  return ok && Run(conn,
+                   "INSERT INTO `game_servers` (server_id, play_type, room_count, "
+                   "maxplayer, maxseat) VALUES (" +
+                       std::to_string(kServerId) + ", 23, 3, 9, 9)");
+}
+
+// The checksum of every table of `database`, by name.
+std::map<std::string, std::string> Checksums(MYSQL* conn, const std::string& database) {
+  std::map<std::string, std::string> sums;
+  std::string sql;
+  for (const std::string& table :
+       Column(conn, "SHOW FULL TABLES FROM `" + database + "` WHERE Table_type = 'BASE TABLE'")) {
+    sql += (sql.empty() ? "CHECKSUM TABLE `" : ", `") + database + "`.`" + table + "`";
+  }
+  if (sql.empty() || mysql_query(conn, sql.c_str()) != 0) return sums;
+  MYSQL_RES* result = mysql_store_result(conn);
+  if (result == nullptr) return sums;
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    std::string name = row[0] ? row[0] : "";
+    sums[name.substr(name.find('.') + 1)] = row[1] ? row[1] : "";
+  }
+  mysql_free_result(result);
+  return sums;
+}
+
+// The copy every input starts from: the tables that hold rows as set up, kept aside in
+// "<database>_clean" (the others start empty).
+bool KeepCleanCopy(MYSQL* conn, Site& site) {
+  const std::string clean = site.database + "_clean";
+  if (!Run(conn, "CREATE DATABASE `" + clean + "` CHARACTER SET utf8mb4")) return false;
+  for (const std::string& table :
+       Column(conn,
+              "SELECT `TABLE_NAME` FROM `information_schema`.`TABLES` WHERE "
+              "`TABLE_SCHEMA` = '" +
+                  site.database +
+                  "' AND `TABLE_TYPE` = 'BASE TABLE' "
+                  "AND `TABLE_ROWS` > 0")) {
+    const std::string creation = AriaCreation(conn, site.database, table);
+    if (creation.empty() || !Run(conn, "USE `" + clean + "`") || !Run(conn, creation) ||
+        !Run(conn, "INSERT INTO `" + clean + "`.`" + table + "` SELECT * FROM `" + site.database +
+                       "`.`" + table + "`")) {
+      return false;
+    }
+    site.kept.insert(table);
+  }
+  site.clean_sums = Checksums(conn, site.database);
+  return !site.clean_sums.empty();
+}
+
+std::string PlayTypes(const std::string& play_log_db) {
+  std::string types;
+  for (int type = 23; type <= 27; ++type) {
+    types += "<type type=\"" + std::to_string(type) + "\" play_log_db=\"" + play_log_db + "\"/>";
+  }
+  return types;
 }
 
 // The server's configuration files, read once by the configuration manager.
 bool LoadConfiguration(const Site& site) {
   const testsupport::ServiceEndpoints& ep = site.endpoints;
   testsupport::TempDir dir;
-  dir.Write("cfg.xml",
-            "<config><cfg path=\"global.xml\"/><APP SID=\"" + std::to_string(site.server_id) +
-                "\"/><DB host=\"" + ep.mysql_host + "\" port=\"" + std::to_string(ep.mysql_port) +
-                "\" user=\"" + ep.mysql_user + "\" passwd=\"" + ep.mysql_password +
-                "\" game_db=\"" + site.database +
-                "\" play_log_db=\"vantor_play_log\" app_log_db=\"vantor_app_log\" "
-                "office_db=\"vantor_office\"/><cost league_cost=\"5\" hide_cost=\"2\"/>"
-                "<client_min_version update_ver=\"0\"/></config>");
+  dir.Write("cfg.xml", "<config><cfg path=\"global.xml\"/><APP SID=\"" + std::to_string(kServerId) +
+                           "\"/><DB host=\"" + ep.mysql_host + "\" port=\"" +
+                           std::to_string(ep.mysql_port) + "\" user=\"" + ep.mysql_user +
+                           "\" passwd=\"" + ep.mysql_password + "\" game_db=\"" + site.database +
+                           "\" play_log_db=\"" + site.database + "\" app_log_db=\"" +
+                           site.database + "\" office_db=\"" + site.database +
+                           "\"/><cost league_cost=\"5\" hide_cost=\"2\"/>"
+                           "<client_min_version update_ver=\"0\"/></config>");
   // No chat price and no fee by blind: what a table charges comes from its own options.
   dir.Write("global.xml",
             "<config><vip_cfg><level level=\"0\" room_limit=\"3\" remark_limit=\"5\"/>"
             "</vip_cfg><chat_cost/><game_cost max_cost=\"300\"/>"
-            "<play_types app_log_db=\"vantor_app_log\">"
-            "<type type=\"23\" play_log_db=\"vantor_play_log\"/>"
-            "<type type=\"24\" play_log_db=\"vantor_play_log\"/>"
-            "<type type=\"25\" play_log_db=\"vantor_play_log\"/>"
-            "<type type=\"26\" play_log_db=\"vantor_play_log\"/>"
-            "<type type=\"27\" play_log_db=\"vantor_play_log\"/></play_types></config>");
+            "<play_types app_log_db=\"" +
+                site.database + "\">" + PlayTypes(site.database) + "</play_types></config>");
   testsupport::ScopedWorkingDir cwd(dir.path());
   return ConfigMgr::getInstance()->Load(false) == 0 &&
          DataLayer::getInstance()->Init(nullptr, *ConfigMgr::getInstance()->GetAppCfg()) == 0;
+}
+
+bool StartRedis(Site& site) {
+  site.redis = std::make_unique<testsupport::PrivateRedisServer>();
+  std::string error;
+  if (!site.redis->Start(&error)) {
+    std::fprintf(stderr, "dispatch fuzzer: no Redis of its own: %s\n", error.c_str());
+    return false;
+  }
+  redis_cfg redis;
+  redis.host_ = "127.0.0.1";
+  redis.port_ = site.redis->port();
+  CRedisWrapper::getInstance()->Init(redis);
+  return true;
 }
 
 bool SetUp() {
@@ -174,26 +301,20 @@ bool SetUp() {
   }
   // Requests are refused by the thousand; their log lines would cost more than the requests.
   if (std::getenv("VANTOR_FUZZ_LOG") == nullptr) FLAGS_minloglevel = google::GLOG_FATAL;
-  site.server_id = 9000 + static_cast<int>(getpid() % 900);
   site.database = kDatabasePrefix + std::to_string(getpid());
-  MySqlHandle conn = Connect(site.endpoints);
-  if (conn == nullptr) return false;
-  DropOrphans(conn.get());
-  if (!CopyGameDatabase(conn.get(), site)) {
-    DropOwnDatabase();
+  site.conn = Connect(site.endpoints);
+  if (site.conn == nullptr) return false;
+  DropOrphans(site.conn.get());
+  std::atexit(DropOwnDatabase);
+  if (!CopyGameDatabase(site.conn.get(), site) || !KeepCleanCopy(site.conn.get(), site)) {
     return false;
   }
-  std::atexit(DropOwnDatabase);
   if (!LoadConfiguration(site)) {
     std::fprintf(stderr, "dispatch fuzzer: configuration or data layer failed\n");
     return false;
   }
-  g_server_id = site.server_id;
-  redis_cfg redis;
-  redis.host_ = site.endpoints.redis_host;
-  redis.port_ = site.endpoints.redis_port;
-  redis.password_ = site.endpoints.redis_password;
-  CRedisWrapper::getInstance()->Init(redis);
+  g_server_id = kServerId;
+  if (!StartRedis(site)) return false;
   RegisterDeZhouRoomKinds();
   RegisterBigPineaRoom();
   RegisterHundredRoomKind();
@@ -207,13 +328,34 @@ bool FuzzSite::Ready() {
   return ready;
 }
 
-int FuzzSite::ServerId() { return TheSite().server_id; }
+int FuzzSite::NoServicesExit() { return testsupport::RunningInCi() ? 1 : 77; }
+
+void FuzzSite::StartClean() {
+  Site& site = TheSite();
+  MYSQL* conn = site.conn.get();
+  const std::string clean = site.database + "_clean";
+  for (const auto& [table, sum] : Checksums(conn, site.database)) {
+    if (site.clean_sums[table] == sum) continue;
+    if (!Run(conn, "DELETE FROM `" + site.database + "`.`" + table + "`") ||
+        (site.kept.count(table) != 0 &&
+         !Run(conn, "INSERT INTO `" + site.database + "`.`" + table + "` SELECT * FROM `" + clean +
+                        "`.`" + table + "`"))) {
+      std::fprintf(stderr, "dispatch fuzzer: table %s not restored\n", table.c_str());
+      std::abort();
+    }
+  }
+  redis::Reply reply;
+  if (CRedisWrapper::getInstance()->eval("redis.call('FLUSHALL') return 1", {}, {}, reply) != 0) {
+    std::fprintf(stderr, "dispatch fuzzer: the private Redis was not emptied\n");
+    std::abort();
+  }
+}
 
 const std::string& FuzzSite::Database() { return TheSite().database; }
 
 void FuzzSite::ServeKind(int play_type) {
   Sql("UPDATE `game_servers` SET `play_type` = " + std::to_string(play_type) +
-      " WHERE `server_id` = " + std::to_string(ServerId()));
+      " WHERE `server_id` = " + std::to_string(kServerId));
 }
 
 bool FuzzSite::Sql(const std::string& sql) { return DataLayer::getInstance()->Exec(sql) >= 0; }

@@ -1,8 +1,11 @@
 #pragma once
 // What every input of the dispatch fuzzer shares for the life of the process: the private
-// MariaDB and Redis of scripts/services, a database of this process's own (a copy of the game
-// database, so that other programs' rows never reach the fuzzed server and its rows never
-// reach theirs), the server's configuration and a server id of its own.
+// MariaDB of scripts/services with a database of this process's own (a copy of the game
+// database with the log databases' tables, so that other programs' rows never reach the
+// fuzzed server and its rows never reach theirs), a Redis server of its own, and the server's
+// configuration. Every input starts from the same database rows and an empty Redis, so that
+// its run depends on nothing but its bytes: the server id and the room numbers are the same
+// in every process.
 
 #include <string>
 
@@ -11,12 +14,14 @@ namespace dispatchfuzz {
 // The club every fuzzed player belongs to, and the official club the lottery room opens for.
 constexpr int kClub = 88001;
 constexpr int kOfficialClub = 88002;
+// The server id of every fuzzed server.
+constexpr int kServerId = 9001;
 // The players the input speaks for; the first one opens the tables.
 constexpr int kPlayerCount = 6;
 constexpr int kFirstMid = 880001;
 // What each player holds in the club before an input, and his gold.
 constexpr int kStartingFund = 10000;
-constexpr int kStartingGold = 100;
+constexpr int kStartingGold = 10000;
 
 class FuzzSite {
  public:
@@ -25,9 +30,13 @@ class FuzzSite {
   // and the lottery settings. Later calls return the first answer. False, with the reason
   // printed, when the services are not running.
   static bool Ready();
-  // This process's server id and database.
-  static int ServerId();
+  // The exit code of a program that found no services: 77, which ctest reads as a skip, or 1
+  // under CI, where a test may not pass by skipping.
+  static int NoServicesExit();
+  // This process's database.
   static const std::string& Database();
+  // Puts every table back as it was set up and empties Redis, before an input.
+  static void StartClean();
   // Points this server's row at `play_type` (the room kind an input plays) with a small pool.
   static void ServeKind(int play_type);
   // Runs SQL in this process's database; false when it failed.

@@ -1,5 +1,6 @@
 #include "fuzz_world.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -13,8 +14,8 @@
 #include "lottery/LotteryMgr.h"
 #include "src/AccountStore.h"
 #include "src/GameMgr.h"
+#include "src/PlayerInterface.h"
 #include "src/RoomInterface.h"
-#include "src/RoomNumbers.h"
 #include "src/RoomTimer.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/stream.h"
@@ -24,55 +25,38 @@
 namespace dispatchfuzz {
 namespace {
 
-constexpr int kKinds[] = {kHoldem, kOmaha, kBigPineapple, kHundred, kLottery};
-// Room numbers of this process: ten in a row, drawn in turn.
-constexpr int kRoomNumbers = 10;
+// The room numbers a world draws: from this one on, in order.
+constexpr int kFirstRoomNumber = 100001;
 // The clock moves in steps no longer than this, so that a timer armed by another fires in
 // its turn.
 constexpr long long kStepMs = 250;
-
-int FirstRoomNumber() { return 100000 + (FuzzSite::ServerId() % 900) * kRoomNumbers; }
+// Who another server's notice comes from.
+constexpr int kHallId = 1;
+constexpr int kGatewayId = 1;
 
 }  // namespace
 
-int KindOfInput(int kind_choice) {
-  if (const char* fixed = std::getenv("VANTOR_FUZZ_PLAY_TYPE")) {
-    const int play_type = std::atoi(fixed);
-    for (int kind : kKinds) {
-      if (kind == play_type) return kind;
-    }
+World::World(int play_type, uint32_t seed) : play_type_(play_type), random_(seed) {
+  FuzzSite::StartClean();
+  std::string error;
+  if (!records_.Connect(&error, FuzzSite::Database())) {
+    std::fprintf(stderr, "dispatch fuzzer: the records' database: %s\n", error.c_str());
+    std::abort();
   }
-  return kKinds[static_cast<unsigned>(kind_choice) % (sizeof(kKinds) / sizeof(kKinds[0]))];
-}
-
-int World::DrawRoomNumber() {
-  static int next = 0;
-  next = (next + 1) % kRoomNumbers;
-  return FirstRoomNumber() + next;
-}
-
-void World::ReleaseRoomNumbers() {
-  std::vector<std::string> keys;
-  for (int i = 0; i < kRoomNumbers; ++i) keys.push_back(RoomNumbers::Key(FirstRoomNumber() + i));
-  bool ignored = false;
-  CRedisWrapper::getInstance()->del(keys, ignored);
-}
-
-World::World(int play_type) : play_type_(play_type) {
-  ReleaseRoomNumbers();
+  previous_random_ = InstallGameRandom(&random_);
+  std::srand(seed);  // the process generator: robots' delays, the lottery's room number
   for (int i = 0; i < kPlayerCount; ++i) {
     ledger_.SetFund(Mid(i), kClub, kStartingFund);
     ledger_.SetFund(Mid(i), kOfficialClub, kStartingFund);
     ledger_.SetGold(Mid(i), kStartingGold);
   }
   previous_store_ = AccountStore::Install(&ledger_);
-  GwConnector::getInstance()->SetSink([](const vantor2::Stream&) { return true; });
   FuzzSite::ServeKind(play_type);
   g_game_id = play_type;
 
   GameMgr::Options options;
   options.rooms.clock = &clock_;
-  options.rooms.draw_room_number = &World::DrawRoomNumber;
+  options.rooms.draw_room_number = [this] { return kFirstRoomNumber + next_room_number_++; };
   game_ = std::make_unique<GameMgr>(ios_, options);
   KickCallBackFun kick = [this](PlayerInterface* player, bool notify) {
     return game_->Kick(player, notify);
@@ -83,12 +67,11 @@ World::World(int play_type) : play_type_(play_type) {
     LotteryCfgReader cfg;
     cfg.is_lottery_ = 1;
     cfg.game_db_ = FuzzSite::Database();
-    cfg.game_log_db_ = "vantor_play_log";
-    cfg.app_log_db_ = "vantor_app_log";
+    cfg.game_log_db_ = FuzzSite::Database();
+    cfg.app_log_db_ = FuzzSite::Database();
     lottery_->Init(ios_, cfg);
     LotteryService::Install(lottery_.get());
   }
-  house_seen_ = play_type == kHundred || play_type == kLottery;
 }
 
 World::~World() {
@@ -99,14 +82,16 @@ World::~World() {
     lottery_.reset();
   }
   ios_.poll();  // lets the closed timer queues free themselves
-  ReleaseRoomNumbers();
   AccountStore::Install(previous_store_);
+  InstallGameRandom(previous_random_);
 }
 
-void World::Deliver(int player, int cmd, const std::string& body) {
+namespace {
+
+void DeliverFrom(GameMgr& game, int src_type, int src_id, int cmd, const std::string& body) {
   common::head head;
-  head.mutable_src()->set_type(common::emEpType_Client);
-  head.mutable_src()->set_id(Mid(player));
+  head.mutable_src()->set_type(src_type);
+  head.mutable_src()->set_id(src_id);
   head.mutable_dst()->set_type(common::emEpType_GameServer);
   std::string head_block;
   head.SerializeToString(&head_block);
@@ -114,8 +99,20 @@ void World::Deliver(int player, int cmd, const std::string& body) {
   packet.WriteBinary(head_block);
   packet.WriteBinary(body);
   packet.End();
-  game_->OnMessage(nullptr, packet.GetNativeStreamPtr());
-  NoteHouse();
+  game.OnMessage(nullptr, packet.GetNativeStreamPtr());
+}
+
+}  // namespace
+
+void World::Deliver(int player, int cmd, const std::string& body) {
+  DeliverFrom(*game_, common::emEpType_Client, Mid(player), cmd, body);
+  TableOwner();  // notes the rooms open now
+}
+
+void World::DeliverFromServer(bool gateway, int cmd, const std::string& body) {
+  DeliverFrom(*game_, gateway ? common::emEpType_GateWay : common::emEpType_Hall,
+              gateway ? kGatewayId : kHallId, cmd, body);
+  TableOwner();
 }
 
 void World::Send(int player, int cmd, const google::protobuf::Message* message) {
@@ -128,12 +125,12 @@ void World::Advance(long long ms) {
   while (ms > 0) {
     const long long step = ms < kStepMs ? ms : kStepMs;
     clock_.AdvanceMs(step);
+    elapsed_ms_ += step;
     ms -= step;
     game_->GetRoomMgr()->room_timer().FireDue();
     game_->GetRoomMgr()->timers().FireDue();
     if (lottery_ != nullptr) lottery_->timer_queue()->FireDue();
     ios_.poll();
-    NoteHouse();
   }
 }
 
@@ -153,20 +150,35 @@ int World::RoomOf(int player) const {
   return rooms.empty() ? 0 : *rooms.begin();
 }
 
-void World::NoteHouse() {
-  if (house_seen_) return;
-  std::vector<int> owners = {kOfficialClub};
-  for (int i = 0; i < kPlayerCount; ++i) owners.push_back(Mid(i));
-  for (int owner : owners) {
-    for (int number : game_->GetRoomMgr()->GetMyRooms(owner)) {
+PlayerInterface* World::PlayerOf(int player) { return game_->GetPlayer(Mid(player)); }
+
+RoomInterface* World::RoomOfPlayer(int player) {
+  PlayerInterface* joined = PlayerOf(player);
+  return joined == nullptr ? nullptr : joined->GetRoomObject();
+}
+
+RoomInterface* World::Table() {
+  TableOwner();
+  return table_;
+}
+
+int World::TableOwner() {
+  table_ = nullptr;
+  int owner = -1;
+  for (int player = 0; player < kPlayerCount; ++player) {
+    for (int number : game_->GetRoomMgr()->GetMyRooms(Mid(player))) {
       RoomInterface* room = game_->GetRoomMgr()->GetRoomObject(number);
       if (room == nullptr) continue;
       const proto::CProtoPlayType& options = room->GetPlayType();
-      if (options.m_comm().m_cost_rate() != 0 || options.m_dezhou().m_insurance()) {
-        house_seen_ = true;
+      room_money_[room->GetID()] =
+          options.m_dezhou().m_gold_type() != 0 ? 0 : options.m_comm().m_club_id();
+      if (table_ == nullptr || room->GetID() < table_->GetID()) {
+        table_ = room;
+        owner = player;
       }
     }
   }
+  return owner;
 }
 
 }  // namespace dispatchfuzz

@@ -2,16 +2,22 @@
 // The fuzzed server: the real game manager with its room manager and a pool of real rooms of
 // one kind (or, for the lottery, the real lottery service with its room), real players loaded
 // from this process's database, the harness's ledger as the players' accounts and a manual
-// clock that only the input moves. What the server sends to clients and to the logger service
-// is dropped. One world serves one input.
+// clock that only the input moves. What the server sends goes to the client view. One world
+// serves one input, and everything it does follows from the input: the database and Redis
+// start clean, the cards and every random choice come from the input's seed (installed as the
+// game's random source and the process generator), and the room numbers are drawn in order.
 
 #include <boost/asio/io_service.hpp>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "client_view.h"
 #include "fuzz_site.h"
 #include "harness/ledger.h"
 #include "harness/manual_room_clock.h"
+#include "harness/sql_capture.h"
+#include "poker/RandomSource.h"
 
 namespace google::protobuf {
 class Message;
@@ -19,6 +25,8 @@ class Message;
 class AccountStore;
 class GameMgr;
 class LotteryMgr;
+class PlayerInterface;
+class RoomInterface;
 
 namespace dispatchfuzz {
 
@@ -28,16 +36,13 @@ constexpr int kBigPineapple = 25;
 constexpr int kHundred = 26;
 constexpr int kLottery = 27;
 
-// The room kind of an input's kind byte; the environment variable VANTOR_FUZZ_PLAY_TYPE
-// (23 .. 27), when set, fixes it for a whole run.
-int KindOfInput(int kind_choice);
-
 class World {
  public:
-  // Starts a server of `play_type` (FuzzSite must be ready); the players hold their starting
-  // funds and gold, no room is open yet.
-  explicit World(int play_type);
-  // Frees the players and rooms, then the lottery, and puts the previous accounts back.
+  // Starts a server of `play_type` (FuzzSite must be ready) whose random draws follow `seed`;
+  // the players hold their starting funds and gold, no room is open yet.
+  World(int play_type, uint32_t seed);
+  // Frees the players and rooms, then the lottery, and puts the previous accounts and random
+  // source back.
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -47,6 +52,8 @@ class World {
 
   // A client request of `player` as the gateway delivers it: `body` as the message block.
   void Deliver(int player, int cmd, const std::string& body);
+  // A notice of another server: the hall's, or with `gateway` a gateway's.
+  void DeliverFromServer(bool gateway, int cmd, const std::string& body);
   // The same with a message (null: an empty block).
   void Send(int player, int cmd, const google::protobuf::Message* message);
   // Moves the clock by `ms`, firing every room, manager and lottery timer as it comes due.
@@ -59,31 +66,44 @@ class World {
   int OpenRooms() const;
   // The number of the first room `player` opened; 0 when he has none.
   int RoomOf(int player) const;
-  // True once a room was open whose players' money may leave or enter the table other than
-  // through a player's account: a table that takes a fee (which may be credited to nobody) or
-  // sells insurance, a banker game or the lottery. Noted at every request and timer step.
-  bool HouseSeen() const { return house_seen_; }
+  // The room `player` is in (null: none), and the table the run plays at: the first room the
+  // players opened that is still open (null: none is).
+  RoomInterface* RoomOfPlayer(int player);
+  RoomInterface* Table();
+  // The player who created Table(); -1 when no table is open.
+  int TableOwner();
 
+  // The input's player `player` as the server holds him; null before he first came.
+  PlayerInterface* PlayerOf(int player);
   roomtest::Ledger& ledger() { return ledger_; }
+  const ClientView& view() const { return view_; }
+  // Every record the server wrote, run against this process's database as the logger service
+  // runs it (the log tables live there too).
+  const roomtest::SqlCapture& records() const { return records_; }
+  // Every room a player opened in this world, by number: its money, the club's fund (the club)
+  // or gold (0).
+  const std::map<int, int>& room_money() const { return room_money_; }
+  // Simulated time since the world began.
+  long long elapsed_ms() const { return elapsed_ms_; }
   GameMgr& game() { return *game_; }
   LotteryMgr* lottery() { return lottery_.get(); }
 
  private:
-  // The room numbers this server draws, and the reservations of them a crashed or killed
-  // process left.
-  static int DrawRoomNumber();
-  static void ReleaseRoomNumbers();
-  // Notes whether an open room lets the house into the game.
-  void NoteHouse();
-
   const int play_type_;
+  SeededRandom random_;
+  RandomSource* previous_random_ = nullptr;
+  int next_room_number_ = 0;
+  long long elapsed_ms_ = 0;
+  RoomInterface* table_ = nullptr;  // Table(), found afresh at every call
+  std::map<int, int> room_money_;
   boost::asio::io_service ios_;
   roomtest::ManualRoomClock clock_;
   roomtest::Ledger ledger_;
+  ClientView view_;
+  roomtest::SqlCapture records_;
   AccountStore* previous_store_ = nullptr;
   std::unique_ptr<LotteryMgr> lottery_;
   std::unique_ptr<GameMgr> game_;
-  bool house_seen_ = false;
 };
 
 }  // namespace dispatchfuzz

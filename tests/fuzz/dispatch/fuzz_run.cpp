@@ -1,0 +1,93 @@
+#include "fuzz_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_await.h"
+#include "fuzz_checks.h"
+#include "fuzz_openings.h"
+#include "fuzz_shapes.h"
+#include "fuzz_world.h"
+
+namespace dispatchfuzz {
+namespace {
+
+constexpr int kKinds[] = {kHoldem, kOmaha, kBigPineapple, kHundred, kLottery};
+// Simulated time the stopped server is given to close every room: the running hand or round
+// runs out on its timers, through a creator's pause (10 minutes) and every seat's turn.
+constexpr int kDrainSeconds = 30 * 60;
+
+void Deliver(World& world, const Request& request) {
+  int sender = -1;
+  if (request.sender == Sender::kPlayer) {
+    sender = request.player;
+  } else if (request.sender == Sender::kOwner) {
+    sender = world.TableOwner();
+    if (sender < 0) sender = request.player;
+  } else if (request.sender == Sender::kAwaited) {
+    sender = AwaitedPlayer(world, request.player);
+    if (sender < 0) sender = request.player;
+  }
+  const std::string body =
+      request.shaped ? ShapeBody(world, sender, request.command, request.body) : request.body;
+  if (sender < 0) {
+    world.DeliverFromServer(request.gateway, request.command, body);
+  } else {
+    world.Deliver(sender, request.command, body);
+  }
+}
+
+}  // namespace
+
+int KindOfInput(int kind_choice) {
+  if (const char* fixed = std::getenv("VANTOR_FUZZ_PLAY_TYPE")) {
+    const int play_type = std::atoi(fixed);
+    for (int kind : kKinds) {
+      if (kind == play_type) return kind;
+    }
+  }
+  return kKinds[(kind_choice & 7) % (sizeof(kKinds) / sizeof(kKinds[0]))];
+}
+
+RunSummary RunSession(int kind_choice, uint32_t seed,
+                      const std::function<bool(World&, Request*)>& next) {
+  WatchTheDispatchGuard();
+  World world(KindOfInput(kind_choice), seed);
+  MoneyWatch money(world);
+  OpenTables(world, TableChoiceOf(kind_choice >> 3));
+  size_t requests = 0;
+  for (Request request; next(world, &request); ++requests) {
+    world.Advance(request.pause_ms);
+    Deliver(world, request);
+    money.CheckRequest(world);
+  }
+  const bool drained = world.StopAndDrain(kDrainSeconds);
+  if (std::getenv("VANTOR_FUZZ_LOG") != nullptr) {
+    std::fprintf(stderr,
+                 "dispatch fuzzer: play type %d, seed %u, %zu requests over %lld simulated "
+                 "seconds, %d rooms open after the stop\n",
+                 world.play_type(), seed, requests, world.elapsed_ms() / 1000, world.OpenRooms());
+  }
+  money.CheckDrained(world, drained);
+  RunSummary summary;
+  summary.play_type = world.play_type();
+  summary.packets = world.view().packets();
+  summary.digest = world.view().digest();
+  summary.sent = world.view().sent();
+  summary.fantasy_deals = world.view().fantasy_deals();
+  for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
+    if (call.applied && (call.op == "fund" || call.op == "gold")) ++summary.money_moves[call.type];
+  }
+  return summary;
+}
+
+RunSummary RunInput(const FuzzInput& input) {
+  size_t at = 0;
+  return RunSession(input.kind_choice, input.seed, [&input, &at](World&, Request* request) {
+    if (at == input.requests.size()) return false;
+    *request = input.requests[at++];
+    return true;
+  });
+}
+
+}  // namespace dispatchfuzz
