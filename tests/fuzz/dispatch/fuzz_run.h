@@ -1,7 +1,7 @@
 #pragma once
-// One run of the dispatch fuzzer's input, as the fuzzer and the corpus replay make it: a
-// server of the input's room kind with its table under way, every request delivered in turn,
-// then the stop with every room closed, and the money checked after every step
+// One run of the dispatch fuzzer's input, as the fuzzer, the corpus replay and the soak test
+// make it: a server of the input's room kind with its table under way, every request delivered
+// in turn, then the stop with every room closed, and the money checked after every step
 // (fuzz_checks.h). A fault ends the process (abort) with a message, as a fuzzer's find.
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the dispatch fuzzer into the folder given: one input per accepted
 // command, whose single request comes from a player seated at the open table with a shaped
 // body of no choices (every required field set to the first value that fits it), so that it
-// reaches its handler; the room kinds take turns over the commands.
+// reaches its handler; the room kinds take turns over the commands. (The long sessions beside
+// them, from which the fuzzer goes deep at once, are written by soak_dispatch --write.)
 //
 //   dispatch_seeds tests/fuzz/corpus/dispatch
 

@@ -1,0 +1,47 @@
+#pragma once
+// Long seeded sessions: a driver that plays a room kind as six clients and the platform's
+// servers would, interleaved, for as long as asked. Every request is chosen from what the
+// server shows at that moment: the awaited player's move (a call, raise or fold, insurance
+// when it is offered, a placement of the cards dealt, a stake or bet while betting is open),
+// else what keeps the table going (a table opened when there is none, players joining, buying
+// in and being approved, getting ready, the creator starting the room, time passing), and now
+// and then anything else a client or server sends (queries, settings, pausing, queueing for
+// the bank, leaving, the hall's notices, administrators' commands, a malformed request). The
+// requests are written as an input's (fuzz_input.h), so that a session is kept and replayed
+// like any input: the soak test runs sessions, and the fuzzer starts from some as seeds.
+
+#include <cstdint>
+#include <random>
+
+#include "fuzz_input.h"
+
+namespace dispatchfuzz {
+
+class World;
+
+class SessionDriver {
+ public:
+  // A session of the input kind byte `kind_byte` (fuzz_run.h); every choice is drawn from
+  // `seed`, which also seeds the run.
+  SessionDriver(int kind_byte, uint32_t seed);
+
+  // The next request for `world` as it stands.
+  Request Next(World& world);
+
+ private:
+  int Below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  std::string Choices();
+  Request Make(int command, int player, int pause_ms = 0);
+  // A request of any kind, from anybody.
+  Request Noise(World& world);
+  // The move the table awaits of `player`.
+  Request Move(World& world, int player);
+  // What keeps a poker table going; the banker games' members and bank.
+  Request Upkeep(World& world);
+  Request BankerGame(World& world);
+
+  const int play_type_;
+  std::mt19937 random_;
+};
+
+}  // namespace dispatchfuzz
