@@ -18,6 +18,7 @@
 #include "Common/CfgReader/ClientVerCfgReader.h"
 #include "Common/game_client.pb.h"
 #include "Common/trans.h"
+#include "Common/utf8_text.h"
 
 std::string Sprintf(const char* fmt, ...) {
   va_list args;
@@ -52,11 +53,10 @@ std::string ProtoToBinary(const google::protobuf::Message& msg) {
   return bytes;
 }
 
-std::string ProtoToEscapeString(const google::protobuf::Message& msg) {
-  return EscapeString(ProtoToBinary(msg));
-}
+namespace {
 
-std::string EscapeString(const std::string& text) {
+// `bytes` escaped for use between single quotes, byte for byte.
+std::string EscapeBytes(const std::string& bytes) {
   // The client library's escaper reads the library's default character set, which exists
   // only once the library is initialised; initialising again later is a no-op.
   static const bool library_ready = mysql_library_init(0, nullptr, nullptr) == 0;
@@ -65,15 +65,23 @@ std::string EscapeString(const std::string& text) {
     return "";
   }
   // The escaper writes at most two bytes per input byte and a closing NUL.
-  std::string escaped(text.size() * 2 + 1, '\0');
-  const unsigned long len = mysql_escape_string(escaped.data(), text.data(), text.size());
+  std::string escaped(bytes.size() * 2 + 1, '\0');
+  const unsigned long len = mysql_escape_string(escaped.data(), bytes.data(), bytes.size());
   if (len >= escaped.size()) {
-    LOG(ERROR) << "(ERROR) EscapeString|escape FAILED, size:=" << text.size();
+    LOG(ERROR) << "(ERROR) EscapeString|escape FAILED, size:=" << bytes.size();
     return "";
   }
   escaped.resize(len);
   return escaped;
 }
+
+}  // namespace
+
+std::string ProtoToEscapeString(const google::protobuf::Message& msg) {
+  return EscapeBytes(ProtoToBinary(msg));
+}
+
+std::string EscapeString(const std::string& text) { return EscapeBytes(ValidUtf8(text)); }
 
 vantor2::Stream ProtoToStream(int cmd, const google::protobuf::Message& msg) {
   vantor2::Stream packet(static_cast<int16_t>(cmd));

@@ -35,10 +35,13 @@ std::string Sprintf_(const char* fmt, va_list args) __attribute__((format(printf
 
 // The message in protobuf binary encoding (required fields are not insisted on).
 std::string ProtoToBinary(const google::protobuf::Message& msg);
-// The binary encoding escaped for use between single quotes in an SQL statement.
+// The binary encoding escaped for use between single quotes in an SQL statement, byte for
+// byte: for BLOB columns, which store the bytes as they are (they are not UTF-8).
 std::string ProtoToEscapeString(const google::protobuf::Message& msg);
 // `text` escaped for use between single quotes in an SQL statement (quotes,
-// backslashes, NUL, newlines, carriage returns and Ctrl-Z get a backslash form).
+// backslashes, NUL, newlines, carriage returns and Ctrl-Z get a backslash form). The result is
+// valid UTF-8: whatever is not becomes U+FFFD first (ValidUtf8), since the utf8mb4 columns
+// would refuse the whole statement and the logger receives it as a protobuf string.
 std::string EscapeString(const std::string& text);
 
 // ---- protobuf messages in packets ----

@@ -140,6 +140,6 @@ class DataLayer : public Singleton<DataLayer, DataLayerBuilder> {
   virtual int Exec(const std::string& sql) = 0;
   // `text` escaped for use between single quotes in a statement, through the live
   // connection's character set (the connection-independent escaping before Init). Every
-  // outside text put into SQL goes through it.
+  // outside text put into SQL goes through it. The result is valid UTF-8, as EscapeString's.
   virtual std::string Escape(const std::string& text) = 0;
 };

@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include "Common/helper.h"
+#include "Common/utf8_text.h"
 #include "db/MemcacheHandler.h"
 #include "db/RedisRequests.h"
 #include "protocol/MaJiangMemberGame.pb.h"
@@ -132,10 +133,11 @@ int DataLayerImpl::Exec(const std::string& sql) {
 
 std::string DataLayerImpl::Escape(const std::string& text) {
   if (!databaseconnector_) return EscapeString(text);
+  const std::string valid = ValidUtf8(text);
   // The escaper writes at most two bytes per input byte and a closing NUL.
-  std::string escaped(text.size() * 2 + 1, '\0');
+  std::string escaped(valid.size() * 2 + 1, '\0');
   const unsigned long length =
-      databaseconnector_->RealEscapeString(escaped.data(), text.data(), text.size());
+      databaseconnector_->RealEscapeString(escaped.data(), valid.data(), valid.size());
   if (length == static_cast<unsigned long>(-1)) return EscapeString(text);  // not connected
   escaped.resize(length);
   return escaped;

@@ -223,4 +223,13 @@ TEST_F(DataLayerSqlTest, EscapedOutsideTextIsStoredVerbatim) {
   EXPECT_EQ(7, all->GetItemLong(0, "c"));
 }
 
+TEST_F(DataLayerSqlTest, OutsideTextThatIsNotUtf8IsStoredWithReplacementCharacters) {
+  // The utf8mb4 column refuses the statement whole when the text goes in as it stands.
+  ASSERT_EQ(1,
+            layer_.Exec("INSERT INTO t VALUES (20, '" + layer_.Escape("caf\xE9 \xFF'") + "', 0)"));
+  auto rows = layer_.Query("SELECT name FROM t WHERE id = 20");
+  ASSERT_NE(nullptr, rows);
+  EXPECT_EQ("caf\xEF\xBF\xBD \xEF\xBF\xBD'", rows->GetItemString(0, "name"));
+}
+
 }  // namespace

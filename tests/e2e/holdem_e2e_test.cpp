@@ -29,6 +29,7 @@
 #include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
 #include "tools/scripted_client.h"
+#include "tools/table_creation.h"
 
 namespace e2e {
 namespace {
@@ -278,6 +279,36 @@ TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
 
   server.Signal(SIGTERM);
   EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+}
+
+// A room name is the client's text, sent in any bytes: the room's record carries it made valid
+// UTF-8, so that the logger stores the row instead of refusing it whole.
+TEST_F(HoldemE2eTest, ARoomNamedInBytesThatAreNotUtf8IsRecordedWithItsNameMadeValid) {
+  const int c = players_.creator;
+  Sql("DELETE FROM `vantor_play_log`.`room_log` WHERE `creater_mid` = " + Id(c) + ";");
+  ServerProcess server(endpoints(), sid_, GameServer());
+  Serve(server);
+  if (HasFatalFailure()) return;
+  standin::TableCreation table;
+  table.club = players_.club;
+  table.name = "caf\xE9 \xF0\x9F\x82 \xE4\xB8\xAD'";
+  const proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(table);
+  gateway_.SendClientRequest(c, proto::ReqCreateCsRoom, &create);
+  ASSERT_TRUE(site_.Await<proto::CProtoRspCreateCsRoom>(c, proto::RspCreateCsRoom, 1))
+      << server.Log();
+  const auto created = site_.Replies<proto::CProtoRspCreateCsRoom>(c, proto::RspCreateCsRoom)[0];
+  ASSERT_EQ(0, created.m_errorcode());
+
+  const std::string stored =
+      "SELECT `room_name` FROM `vantor_play_log`.`room_log` WHERE "
+      "`roomid` = " +
+      Id(created.room_id()) + " AND `creater_mid` = " + Id(c) + ";";
+  const std::string valid = "caf\xEF\xBF\xBD \xEF\xBF\xBD \xE4\xB8\xAD'";
+  EXPECT_TRUE(gateway_.WaitFor([&] { return QueryScalar(stored) == valid; }))
+      << QueryScalar(stored);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
 TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {

@@ -1,0 +1,13 @@
+#pragma once
+// Text that must be UTF-8 whatever bytes it was made from: the text values of SQL statements,
+// which the log and game databases store in utf8mb4 columns and refuse whole when a value is
+// not valid UTF-8, and which the logger service receives in a protobuf string field.
+
+#include <string>
+
+// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD, one replacement
+// for each maximal part of a sequence that could have begun a character (as the Unicode
+// standard recommends: a truncated character gives one, an overlong form, a surrogate or a
+// stray continuation byte one for each byte). Valid text, NUL included, comes back unchanged;
+// ASCII bytes are never taken into a replacement.
+std::string ValidUtf8(const std::string& text);
