@@ -10,7 +10,6 @@
 #include "harness/redis_outage.h"
 #include "harness/request_flood.h"
 #include "src/CommandTable.h"
-#include "src/RefusalLine.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -36,13 +35,9 @@ class RefusalFloodTest : public BpRoomTest {
 };
 
 TEST_F(RefusalFloodTest, AFloodOfAnyRequestWritesAFewLinesAndNoError) {
-  constexpr int kCopies = 100;
   for (const bool seated : {false, true}) {
-    for (int cmd : CommandTable::Commands()) {
-      google::protobuf::Message* prototype = nullptr;
-      if (CommandTable::IsServerOnly(cmd) || !CommandTable::Find(cmd, &prototype)) continue;
-      SCOPED_TRACE(std::string(seated ? "a seated player" : "a player watching the hand") +
-                   ", command " + std::to_string(cmd));
+    SCOPED_TRACE(seated ? "a seated player" : "a player watching the hand");
+    ExpectEveryFloodQuiet([&](int cmd, google::protobuf::Message* request) {
       seated_.clear();
       BpRoom* room = SeatedRoom(2);
       StartRoom(room);
@@ -51,13 +46,10 @@ TEST_F(RefusalFloodTest, AFloodOfAnyRequestWritesAFewLinesAndNoError) {
       for (FakePlayer* p : {watcher, At(1), At(2)}) p->AcceptAnyPartial();
       Enter(watcher, room);
       PlayerInterface* player = seated ? At(2) : watcher;
-      const std::unique_ptr<google::protobuf::Message> request =
-          prototype == nullptr ? nullptr : WellFormed(*prototype);
-      const FloodLines lines = Flood(driver_, player, cmd, request.get(), kCopies);
-      EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
-      EXPECT_EQ(0, lines.errors) << lines.dump;
+      const FloodLines lines = Flood(driver_, player, cmd, request, kFloodCopies);
       room->ClearRoom(false, false);
-    }
+      return lines;
+    });
   }
 }
 

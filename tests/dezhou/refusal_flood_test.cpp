@@ -2,7 +2,6 @@
 // lines, whatever the request: every command a client may send reaches the room many times
 // from a player watching a hand and from a seated player whose turn it is not.
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "harness/redis_outage.h"
 #include "harness/request_flood.h"
 #include "src/CommandTable.h"
-#include "src/RefusalLine.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -38,16 +36,13 @@ class RefusalFloodTest : public HandTest {
 };
 
 TEST_F(RefusalFloodTest, AFloodOfAnyRequestWritesAFewLinesAndNoError) {
-  constexpr int kCopies = 100;
   const struct Sender {
     const char* name;
     bool seated;
   } senders[] = {{"a player watching the hand", false}, {"a seated player off his turn", true}};
   for (const Sender& sender : senders) {
-    for (int cmd : CommandTable::Commands()) {
-      google::protobuf::Message* prototype = nullptr;
-      if (CommandTable::IsServerOnly(cmd) || !CommandTable::Find(cmd, &prototype)) continue;
-      SCOPED_TRACE(std::string(sender.name) + ", command " + std::to_string(cmd));
+    SCOPED_TRACE(sender.name);
+    ExpectEveryFloodQuiet([&](int cmd, google::protobuf::Message* request) {
       seated_.clear();
       TestDeZhouRoom* room = Dealt(Options(6), {{1, 100}, {2, 100}, {3, 100}});
       FakePlayer* watcher = Player(WatcherOf(cmd));
@@ -56,13 +51,10 @@ TEST_F(RefusalFloodTest, AFloodOfAnyRequestWritesAFewLinesAndNoError) {
       for (FakePlayer* p : {watcher, At(1), At(2), At(3), creator_}) p->AcceptAnyPartial();
       Enter(watcher, room);
       FakePlayer* player = sender.seated ? At(room->GetCurrentSeat() == 1 ? 2 : 1) : watcher;
-      const std::unique_ptr<google::protobuf::Message> request =
-          prototype == nullptr ? nullptr : WellFormed(*prototype);
-      const FloodLines lines = Flood(driver_, player, cmd, request.get(), kCopies);
-      EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
-      EXPECT_EQ(0, lines.errors) << lines.dump;
+      const FloodLines lines = Flood(driver_, player, cmd, request, kFloodCopies);
       room->ClearRoom(false, false);
-    }
+      return lines;
+    });
   }
 }
 

@@ -2,9 +2,14 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "harness/data_layer_connection.h"
+#include "src/CommandTable.h"
 #include "src/PlayerInterface.h"
+#include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "support/log_capture.h"
 
@@ -88,6 +93,22 @@ FloodLines Flood(MessageDriver& driver, PlayerInterface* player, int cmd,
         }
       },
       copies);
+}
+
+void ExpectEveryFloodQuiet(
+    const std::function<FloodLines(int cmd, google::protobuf::Message* request)>& flood,
+    const std::function<bool(int cmd)>& wanted) {
+  for (int cmd : CommandTable::Commands()) {
+    google::protobuf::Message* prototype = nullptr;
+    if (CommandTable::IsServerOnly(cmd) || !CommandTable::Find(cmd, &prototype)) continue;
+    if (wanted && !wanted(cmd)) continue;
+    SCOPED_TRACE("command " + std::to_string(cmd));
+    const std::unique_ptr<google::protobuf::Message> request =
+        prototype == nullptr ? nullptr : WellFormed(*prototype);
+    const FloodLines lines = flood(cmd, request.get());
+    EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
+    EXPECT_EQ(0, lines.errors) << lines.dump;
+  }
 }
 
 void EnsureAccounts(const std::vector<uint32_t>& mids) {

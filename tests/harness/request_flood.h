@@ -4,8 +4,9 @@
 // meanwhile. A refused request is a WARNING under the sender's count of refusal lines
 // (src/RefusalLine.h), so a flood may write a handful of lines, never one a request.
 //
-//   const FloodLines lines = Flood(driver_, alice, proto::ReqPlayerSitUp, WellFormed(up).get(),
-//   200); EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
+//   ExpectEveryFloodQuiet([&](int cmd, google::protobuf::Message* request) {
+//     return Flood(driver_, alice, cmd, request, kFloodCopies);
+//   });
 
 #include <google/protobuf/message.h>
 
@@ -40,6 +41,18 @@ FloodLines Flood(const std::function<void()>& send, int copies);
 // answers the lines they caused. The player must stay in his room.
 FloodLines Flood(MessageDriver& driver, PlayerInterface* player, int cmd,
                  const google::protobuf::Message* msg, int copies);
+
+// How many copies of a request a flood sends.
+constexpr int kFloodCopies = 100;
+
+// Floods the room with every command a client may send (those `wanted` accepts, when given),
+// each as its well-formed request (null for a command without a body): `flood` brings the room
+// to the moment under test, sends the request kFloodCopies times and answers the lines the
+// flood caused. Expects each flood to log at most a minute's refusal lines and no ERROR line;
+// a failure names the command.
+void ExpectEveryFloodQuiet(
+    const std::function<FloodLines(int cmd, google::protobuf::Message* request)>& flood,
+    const std::function<bool(int cmd)>& wanted = nullptr);
 
 // Makes an account row for every player of a flood that has none, through the data layer
 // (which must be connected), so that their account reads find a row as every player's do.

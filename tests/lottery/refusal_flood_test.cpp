@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "harness/request_flood.h"
 #include "lottery_room_fixture.h"
 #include "src/CommandTable.h"
-#include "src/RefusalLine.h"
 
 namespace lotterytest {
 namespace {
@@ -18,7 +16,6 @@ namespace {
 class RefusalFloodTest : public LotteryRoomTest {};
 
 TEST_F(RefusalFloodTest, AFloodOfAnyLotteryRequestWritesAFewLinesAndNoError) {
-  constexpr int kCopies = 100;
   Open({"2c", "7d", "9h", "Js", "4d", "Kc", "3s"});
   if (HasFailure()) return;
   const struct Moment {
@@ -27,23 +24,15 @@ TEST_F(RefusalFloodTest, AFloodOfAnyLotteryRequestWritesAFewLinesAndNoError) {
   } moments[] = {{"before betting opens", 1}, {"while betting is open", 4}};
   int mid = 6000;
   for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
     RunSeconds(moment.seconds - elapsed_);
-    for (int cmd : CommandTable::Commands()) {
-      google::protobuf::Message* prototype = nullptr;
-      if (!CommandTable::IsLotteryCommand(cmd) || CommandTable::IsServerOnly(cmd) ||
-          !CommandTable::Find(cmd, &prototype)) {
-        continue;
-      }
-      SCOPED_TRACE(std::string(moment.name) + ", command " + std::to_string(cmd));
-      AddPlayer(++mid, 5000);
-      OpenView(mid);
-      const std::unique_ptr<google::protobuf::Message> request =
-          prototype == nullptr ? nullptr : roomtest::WellFormed(*prototype);
-      const roomtest::FloodLines lines =
-          roomtest::Flood([&] { Send(mid, cmd, request.get()); }, kCopies);
-      EXPECT_LE(lines.total, RefusalLine::kLinesPerMinute) << lines.dump;
-      EXPECT_EQ(0, lines.errors) << lines.dump;
-    }
+    roomtest::ExpectEveryFloodQuiet(
+        [&](int cmd, google::protobuf::Message* request) {
+          AddPlayer(++mid, 5000);
+          OpenView(mid);
+          return roomtest::Flood([&] { Send(mid, cmd, request); }, roomtest::kFloodCopies);
+        },
+        CommandTable::IsLotteryCommand);
   }
 }
 
