@@ -305,14 +305,20 @@ TEST_F(ServerE2eTest, AStopSendsTheRecordsStillBeingBuiltBeforeTheProcessEnds) {
     if (c.by_signal) {
       server.Signal(SIGTERM);
       ask_records();
+      // The stop begins 2 s after the signal.
+      std::this_thread::sleep_for(milliseconds(2000));
     } else {
       ask_records();
-      // The server connects again a second later and is refused: it stops by itself.
+      // The server connects again a second later and is refused: it stops by itself then.
+      const size_t registrations = gateway_.Registrations().size();
       gateway_.set_registration_error(proto::ERROR_SERVER_ERROR);
       gateway_.DropLinks();
+      ASSERT_TRUE(gateway_.WaitFor([&] { return gateway_.Registrations().size() > registrations; },
+                                   seconds(10)));
     }
-    // The reads wait past the moment the loop would have stopped, not past the stop's bound.
-    std::this_thread::sleep_for(milliseconds(2500));
+    // The reads wait half a second past the moment the loop would have stopped, far from the
+    // stop's bound (its last words are due three quarters into it, 2.25 s).
+    std::this_thread::sleep_for(milliseconds(500));
     locker.reset();
     EXPECT_EQ(server.WaitExit(seconds(20)), 0) << server.Log();
 
