@@ -19,6 +19,7 @@
 #include "src/MoneyChanges.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
+#include "src/RoomClock.h"
 #include "src/RoomKinds.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/configure.h"
@@ -133,7 +134,7 @@ int32_t GameMgr::Initialize() {
   regist.set_begin_room_id(room_cfg.begin);
   regist.set_end_room_id(room_cfg.end);
   regist.set_game_type(room_cfg.type_id_);
-  regist.set_start_time(static_cast<int32_t>(time(nullptr)));
+  regist.set_start_time(static_cast<int32_t>(roommgr_->clock().WallNow()));
   GwConnector* connector = GwConnector::getInstance();
   connector->SetProtoRegist(regist);
 

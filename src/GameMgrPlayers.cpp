@@ -11,9 +11,11 @@
 #include "src/GameMgr.h"
 #include "src/KnownFunds.h"
 #include "src/PlayerCountries.h"
+#include "src/Player.h"
 #include "src/PlayerInterface.h"
 #include "src/RefusalLine.h"
 #include "src/RobotMgr.h"
+#include "src/RoomClock.h"
 #include "src/RoomInterface.h"
 #include "src/ServerGlobals.h"
 
@@ -54,6 +56,9 @@ PlayerInterface* GameMgr::NewPlayerByMid(int mid, int& err) {
       err = -7;
       return nullptr;
     }
+    // The player's day is the rooms' day: one clock for the whole server.
+    const RoomClock& clock = roommgr_->clock();
+    static_cast<Player*>(player)->SetWallClock([&clock] { return clock.WallNow(); });
   }
   err = player->Serialize(true);
   if (err != 0) {

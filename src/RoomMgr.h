@@ -123,6 +123,9 @@ class RoomMgr : public RoomListener {
   // The manager's second-resolution timers, measured on the room clock (valid after
   // Initialize). The event loop fires them; a test that moves a manual clock calls FireDue.
   vantor2::timer_wapper::TimerQueue& timers() { return *timers_; }
+  // The clock of the rooms and of the manager's timers (the system's unless a test gave one);
+  // lives as long as the manager.
+  const RoomClock& clock() const { return *clock_; }
   // The timer service every room of the pool arms its timers on (valid after Initialize); a
   // test that moves a manual clock fires it with FireDue.
   RoomTimer& room_timer() { return *room_timer_; }

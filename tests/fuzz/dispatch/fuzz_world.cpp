@@ -18,6 +18,7 @@
 #include "src/RoomInterface.h"
 #include "src/RoomTimer.h"
 #include "src/ServerGlobals.h"
+#include "support/local_time.h"
 #include "vantor2/stream.h"
 #include "vantor2/timer2.h"
 #include "vantor2/timer_wrapper.h"
@@ -36,7 +37,10 @@ constexpr int kGatewayId = 1;
 
 }  // namespace
 
-World::World(int play_type, uint32_t seed) : play_type_(play_type), random_(seed) {
+const time_t World::kStart = testsupport::LocalTime(2026, 12, 13, 10, 0, 0);
+
+World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_cards, time_t start)
+    : play_type_(play_type), random_(seed), clock_(start) {
   FuzzSite::StartClean();
   std::string error;
   if (!records_.Connect(&error, FuzzSite::Database())) {
@@ -69,6 +73,8 @@ World::World(int play_type, uint32_t seed) : play_type_(play_type), random_(seed
     cfg.game_db_ = FuzzSite::Database();
     cfg.game_log_db_ = FuzzSite::Database();
     cfg.app_log_db_ = FuzzSite::Database();
+    cfg.use_debug_cards_ = lottery_fixed_cards.empty() ? 0 : 1;
+    cfg.debug_cards_ = lottery_fixed_cards;
     lottery_->Init(ios_, cfg);
     LotteryService::Install(lottery_.get());
   }

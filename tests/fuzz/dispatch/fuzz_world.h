@@ -8,6 +8,7 @@
 // game's random source and the process generator), and the room numbers are drawn in order.
 
 #include <boost/asio/io_service.hpp>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,9 +39,15 @@ constexpr int kLottery = 27;
 
 class World {
  public:
+  // Where every run's clock starts: a morning, far from midnight.
+  static const time_t kStart;
+
   // Starts a server of `play_type` (FuzzSite must be ready) whose random draws follow `seed`;
-  // the players hold their starting funds and gold, no room is open yet.
-  World(int play_type, uint32_t seed);
+  // the players hold their starting funds and gold, no room is open yet. A lottery server
+  // deals `lottery_fixed_cards` first when it is not empty (its operator's setting). The
+  // clock starts at local time `start` (Unix seconds).
+  World(int play_type, uint32_t seed, const std::string& lottery_fixed_cards = std::string(),
+        time_t start = kStart);
   // Frees the players and rooms, then the lottery, and puts the previous accounts and random
   // source back.
   ~World();
