@@ -202,6 +202,21 @@ void ShapeApproval(World& world, int player, Choices& c, proto::CProtoReqAckScor
   out->set_mid(mid);
 }
 
+// A gift: to a player seated in the sender's room (the sender himself too: in the
+// hundred-player room the banker holds the only seat), any player one in eight.
+void ShapeGift(World& world, int player, Choices& c, proto_dezhou::CProtoReqGiftGiving* out) {
+  out->set_gift_id(c.OneOf(std::vector<int>{1, 2, 3, 0, -1}));
+  RoomInterface* room = player >= 0 ? world.RoomOfPlayer(player) : nullptr;
+  std::vector<int> seated;
+  for (int other = 0; room != nullptr && other < kPlayerCount; ++other) {
+    if (world.RoomOfPlayer(other) == room && world.PlayerOf(other)->GetSeat() > 0) {
+      seated.push_back(other);
+    }
+  }
+  out->set_player_id(seated.empty() || c.Pick(8) == 0 ? World::Mid(c.Pick(kPlayerCount))
+                                                      : World::Mid(c.OneOf(seated)));
+}
+
 }  // namespace
 
 bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
@@ -224,6 +239,9 @@ bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
     case proto_bigpinea::ReqUserPlaceCards:
       ShapePlacement(world, player, choices,
                      static_cast<proto_bigpinea::CProtoReqUserPlaceCards*>(out));
+      return true;
+    case proto_dezhou::ReqGiftGiving:
+      ShapeGift(world, player, choices, static_cast<proto_dezhou::CProtoReqGiftGiving*>(out));
       return true;
     case proto_hundred::ReqUserBetting:
       ShapeHundredStake(world, player, choices,

@@ -13,8 +13,8 @@ class World;
 
 // Fills `out` (a fresh message of `cmd`'s type) for a request of `cmd` from `player` (-1:
 // another server): a table's creation, the creator's answer to a buy-in, a raise, an insurance
-// purchase, a placement of dealt cards, a hundred-player stake or a lottery bet. False for any
-// other command.
+// purchase, a gift to a seated player, a placement of dealt cards, a hundred-player stake or a
+// lottery bet. False for any other command.
 bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
                       google::protobuf::Message* out);
 

@@ -13,6 +13,12 @@ uint8_t ByteOfPause(int pause_ms) {
   return static_cast<uint8_t>(127 + std::min(128, std::max(1, pause_ms / 100)));
 }
 
+int WaitFromByte(uint8_t byte) { return byte * kClockStepMs; }
+
+uint8_t ByteOfWait(int pause_ms) {
+  return static_cast<uint8_t>(std::min(255, std::max(0, pause_ms / kClockStepMs)));
+}
+
 namespace {
 
 constexpr size_t kHeader = 5;  // kind, seed (4)
@@ -24,6 +30,7 @@ constexpr int kServerCode = 7;
 constexpr int kGatewayBit = 0x08;
 constexpr int kRawBit = 0x10;
 constexpr int kPlayerShift = 5;
+constexpr int kClockBits = 0xe0;
 
 size_t TwoBytes(const uint8_t* at) { return at[0] | (static_cast<size_t>(at[1]) << 8); }
 
@@ -39,7 +46,9 @@ int AcceptedCommand(size_t number, const std::vector<int>& commands) {
 
 void ReadWho(uint8_t who, Request* request) {
   const int code = who & kSenderBits;
-  if (code == kServerCode) {
+  if (code == kServerCode && (who & kClockBits) != 0) {
+    request->sender = Sender::kClock;
+  } else if (code == kServerCode) {
     request->sender = Sender::kServer;
     request->gateway = (who & kGatewayBit) != 0;
   } else if (code == kAwaitedCode) {
@@ -57,6 +66,9 @@ uint8_t WhoByte(const Request& request) {
   switch (request.sender) {
     case Sender::kServer:
       who |= kServerCode | (request.gateway ? kGatewayBit : 0);
+      break;
+    case Sender::kClock:
+      who |= kServerCode | (1 << kPlayerShift);
       break;
     case Sender::kAwaited:
       who |= kAwaitedCode | (request.player << kPlayerShift);
@@ -84,7 +96,8 @@ FuzzInput DecodeInput(const uint8_t* data, size_t size, const std::vector<int>& 
     Request request;
     ReadWho(data[at], &request);
     request.command = AcceptedCommand(TwoBytes(data + at + 1), commands);
-    request.pause_ms = PauseFromByte(data[at + 3]);
+    request.pause_ms = request.sender == Sender::kClock ? WaitFromByte(data[at + 3])
+                                                        : PauseFromByte(data[at + 3]);
     const size_t length = TwoBytes(data + at + 4);
     at += kRecord;
     const size_t taken = std::min(length, size - at);
@@ -106,7 +119,9 @@ std::string EncodeHeader(int kind_choice, uint32_t seed) {
 std::string EncodeRequest(const Request& request) {
   std::string bytes(1, static_cast<char>(WhoByte(request)));
   PutTwoBytes(static_cast<size_t>(request.command), &bytes);
-  bytes.push_back(static_cast<char>(ByteOfPause(request.pause_ms)));
+  bytes.push_back(static_cast<char>(request.sender == Sender::kClock
+                                        ? ByteOfWait(request.pause_ms)
+                                        : ByteOfPause(request.pause_ms)));
   PutTwoBytes(request.body.size(), &bytes);
   return bytes + request.body;
 }

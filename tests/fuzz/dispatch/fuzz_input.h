@@ -20,7 +20,10 @@
 //             is shaped into a well-formed message of the command, from what the table shows
 //             (the sender's seat, the room, the cards he was dealt, the amounts he may bet)
 //   bits 5-7  for the awaited sender of a table that awaits everybody at once (hundred,
-//             lottery), which player: 0 .. 5 (6 and 7 count as 0 and 1)
+//             lottery), which player: 0 .. 5 (6 and 7 count as 0 and 1); for a server
+//             sender, not 0: no request at all but time passing, the pause byte's value
+//             times 15 s (up to an hour: seats held for absent players, buy-ins nobody
+//             answered, tables nobody started and game times run out between requests)
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +32,8 @@
 
 namespace dispatchfuzz {
 
-// Who sends a request.
-enum class Sender { kPlayer, kOwner, kAwaited, kServer };
+// Who sends a request; kClock sends none, the clock runs on instead.
+enum class Sender { kPlayer, kOwner, kAwaited, kServer, kClock };
 
 // One request of the input.
 struct Request {
@@ -39,7 +42,7 @@ struct Request {
   bool gateway = false;  // kServer: a gateway, else the hall
   bool shaped = true;    // the body is choices for the shaper, not the message itself
   int command = 0;       // the command number
-  int pause_ms = 0;      // time that passes before the request arrives
+  int pause_ms = 0;      // time that passes before the request arrives (kClock: all it does)
   std::string body;
 };
 
@@ -68,5 +71,9 @@ std::string EncodeRequest(const Request& request);
 // 100 ms.
 int PauseFromByte(uint8_t byte);
 uint8_t ByteOfPause(int pause_ms);
+// The same for the time a clock request lets pass: 15 s a step, rounded down.
+constexpr int kClockStepMs = 15000;
+int WaitFromByte(uint8_t byte);
+uint8_t ByteOfWait(int pause_ms);
 
 }  // namespace dispatchfuzz

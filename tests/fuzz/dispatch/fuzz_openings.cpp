@@ -68,6 +68,17 @@ TableChoice TableChoiceOf(int bits) {
   return choice;
 }
 
+std::string LotteryFixedCards(const TableChoice& choice, uint32_t seed) {
+  if (!choice.insurance) return std::string();
+  static const char* const kTexts[] = {
+      "1,13;4,4",        "1,2,3,4,5,6,7;1,1,1,1,1,1,1", "10,11;2,3",   "1;1",
+      "1,2,3,4,5,6,7,8;1,1,1,1,1,1,1,1", "1,1;4,4",    "14,1;1,1",    "0,2;1,1",
+      "1,2;5,1",         "1,2;1",                       "1,2",         "a,b;c,d",
+      "1,,2;1,1,1",      " 1,2;1,1",                    "1,2;1,1 ",    "99999999999,1;1,1",
+      ";",               ""};
+  return kTexts[seed % (sizeof(kTexts) / sizeof(kTexts[0]))];
+}
+
 proto::CProtoReqCreateCsRoom Creation(int play_type, const TableChoice& choice) {
   standin::TableCreation table;
   table.play_type = play_type;

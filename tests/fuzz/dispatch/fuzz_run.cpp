@@ -18,6 +18,7 @@ constexpr int kKinds[] = {kHoldem, kOmaha, kBigPineapple, kHundred, kLottery};
 constexpr int kDrainSeconds = 30 * 60;
 
 void Deliver(World& world, const Request& request) {
+  if (request.sender == Sender::kClock) return;  // the time it lets pass is all it does
   int sender = -1;
   if (request.sender == Sender::kPlayer) {
     sender = request.player;
@@ -52,9 +53,10 @@ int KindOfInput(int kind_choice) {
 RunSummary RunSession(int kind_choice, uint32_t seed,
                       const std::function<bool(World&, Request*)>& next) {
   WatchTheDispatchGuard();
-  World world(KindOfInput(kind_choice), seed);
+  const TableChoice choice = TableChoiceOf(kind_choice >> 3);
+  World world(KindOfInput(kind_choice), seed, LotteryFixedCards(choice, seed));
   MoneyWatch money(world);
-  OpenTables(world, TableChoiceOf(kind_choice >> 3));
+  OpenTables(world, choice);
   size_t requests = 0;
   for (Request request; next(world, &request); ++requests) {
     world.Advance(request.pause_ms);

@@ -189,7 +189,7 @@ bool CopyGameDatabase(MYSQL* conn, const Site& site) {
     const std::string mid = std::to_string(kFirstMid + i);
     ok = Run(conn, "REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`, `user_type`) VALUES (" + mid +
                        ", 'fuzz" + std::to_string(i) + "', " + std::to_string(kStartingGold) +
-                       ", 0)") &&
+                       ", " + std::to_string(i == kManager ? kManagerUserType : 0) + ")") &&
          Run(conn,
              "INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) "
              "VALUES (" +

@@ -16,9 +16,13 @@ constexpr int kClub = 88001;
 constexpr int kOfficialClub = 88002;
 // The server id of every fuzzed server.
 constexpr int kServerId = 9001;
-// The players the input speaks for; the first one opens the tables.
+// The players the input speaks for; the first one opens the tables. The last one is a server
+// manager, who may dismiss any room (command 1140) and give the server its text commands
+// (311), so that the administrators' requests reach the rooms.
 constexpr int kPlayerCount = 6;
 constexpr int kFirstMid = 880001;
+constexpr int kManager = 5;
+constexpr int kManagerUserType = 3;  // UserRight::emUser_ServerMgr
 // What each player holds in the club before an input, and his gold.
 constexpr int kStartingFund = 10000;
 constexpr int kStartingGold = 10000;
