@@ -214,12 +214,12 @@ FundRecords::Credit FundRecords::CreditOf(const FundChange& c, std::shared_ptr<f
   };
 }
 
-FundRecords::Credit FundRecords::CreditOf(const CardChange& c) {
-  return [c](const std::string& id) {
+FundRecords::Credit FundRecords::CreditOf(const CardChange& c, std::shared_ptr<int> count) {
+  if (count == nullptr) count = std::make_shared<int>(0);
+  return [c, count](const std::string& id) {
     CardChange change = c;
     change.id = id;
-    int count = 0;
-    return AccountStore::Get().ChangeCards(change, &count);
+    return AccountStore::Get().ChangeCards(change, count.get());
   };
 }
 
@@ -353,7 +353,8 @@ void FundRecords::ForgetDue() {
   Naming().clear();
 }
 
-bool TableFundBooking::Write(fund_type fund, const std::string& change_id) {
+template <typename ClaimOf>
+bool TableFundBooking::Name(ClaimOf claim_of, const std::string& change_id) {
   if (!MoneyChanges::Settle(MoneyAccount::OfRecord(club_id_, mid_, gold_type_))) return false;
   if (!FundRecords::CatchUp()) return false;
   AccountStore& store = AccountStore::Get();
@@ -361,13 +362,25 @@ bool TableFundBooking::Write(fund_type fund, const std::string& change_id) {
   if (found < 0) return false;
   existed_ = found == 1;
   if (!existed_) previous_ = 0;
-  fund_ = fund;
+  fund_ = claim_of(previous_);
   change_id_ = change_id;
   AccountStore::TableFund named{club_id_, mid_, previous_, gold_type_};
-  named.pending = FundRecords::PendingField(change_id, fund - previous_);
+  named.pending = FundRecords::PendingField(change_id, fund_ - previous_);
   if (store.WriteTableFunds({named}) == 0) return true;
-  Settle(MoneyOutcome::kRefused, nullptr);  // the write may have been carried out unanswered
+  PutBack();  // the write may have been carried out unanswered
   return false;
+}
+
+bool TableFundBooking::Write(fund_type fund, const std::string& change_id) {
+  return Name([fund](fund_type) { return fund; }, change_id);
+}
+
+bool TableFundBooking::WriteBeside(fund_type amount, const std::string& change_id) {
+  return Name([amount](fund_type held) { return held + amount; }, change_id);
+}
+
+void TableFundBooking::PutBack() {
+  Put(RecordId{club_id_, mid_, gold_type_}, Wanted{existed_, previous_, false, std::string()});
 }
 
 void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& give_back) {
@@ -377,7 +390,7 @@ void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& g
     return;
   }
   if (outcome == MoneyOutcome::kRefused) {
-    Put(id, Wanted{existed_, previous_, false, std::string()});
+    PutBack();
     return;
   }
   Naming()[id] = change_id_;
@@ -388,7 +401,7 @@ void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& g
       Fold(id, change, 0);
       return;
     }
-    // Taken, though nothing was seated for it: the record claims it, and pays it back. While
+    // Taken, though nothing came of it: the record claims it, and pays it back. While
     // Redis is away the claim stays in the record, for the start-up refund.
     Fold(id, change, taken);
     fund_type claim = 0;

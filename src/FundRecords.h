@@ -49,9 +49,9 @@ class FundRecords {
   using Settled = std::function<void(Payout)>;
 
   // A Credit making `c` (its id replaced by the one given) through the installed store; the
-  // fund a fund change leaves goes to `*after` when given.
+  // fund a fund change leaves goes to `*after`, the gold count to `*count`, when given.
   static Credit CreditOf(const FundChange& c, std::shared_ptr<fund_type> after = nullptr);
-  static Credit CreditOf(const CardChange& c);
+  static Credit CreditOf(const CardChange& c, std::shared_ptr<int> count = nullptr);
 
   // The "pending" field of a record whose claim changes by `delta` if change `id` is applied.
   static std::string PendingField(const std::string& id, fund_type delta);
@@ -137,12 +137,18 @@ class TableFundBooking {
   // account is gated by an earlier unknown outcome or Redis could not be caught up, read or
   // written: the debit must not be made.
   bool Write(fund_type fund, const std::string& change_id);
+  // Write of a claim of `amount` on top of what the record holds now: for a debit that, if it
+  // turns out taken for nothing, is owed back to the player.
+  bool WriteBeside(fund_type amount, const std::string& change_id);
   // Settles the record by the debit's outcome (only after a Write that answered true):
-  // applied, it claims `fund`; refused, it is put back as it was (deleted when there was none;
-  // due when Redis refuses); unknown, it keeps naming the debit until that is found out: not
-  // taken, the name goes; taken (the caller seated nothing), the amount is paid back through
-  // `give_back` as PayOut pays.
+  // applied, it claims `fund`; refused, it is put back as it was (PutBack); unknown, it keeps
+  // naming the debit until that is found out: not taken, the name goes; taken (the caller
+  // acted on nothing), the amount is paid back through `give_back` as PayOut pays.
   void Settle(MoneyOutcome outcome, const FundRecords::Credit& give_back);
+  // The record claims what it did before the Write, naming nothing (deleted when there was no
+  // record; due when Redis does not take it now): a debit refused, or one that bought what it
+  // was for.
+  void PutBack();
 
  private:
   int club_id_;
@@ -152,4 +158,8 @@ class TableFundBooking {
   fund_type previous_ = 0;
   fund_type fund_ = 0;
   std::string change_id_;
+
+  // Write, the claim being what `claim_of` makes of what the record holds.
+  template <typename ClaimOf>
+  bool Name(ClaimOf claim_of, const std::string& change_id);
 };

@@ -11,7 +11,6 @@
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
 #include "src/GameRoom.h"
-#include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
 #include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
@@ -46,18 +45,12 @@ void Reply(PlayerInterface* player, int code) {
   player->SendProto(proto::RspCreateCsRoom, &rsp);
 }
 
-// Gives the league fee back to a creator whose room could not be opened. When the account
-// refuses it, the fee is parked in his room-card fund record, which the start-up refund pays;
-// when even that fails, the log is all an operator has to pay him back from.
-void ReturnLeagueFee(PlayerInterface* player, int club_id, int fee) {
+// Gives the league fee back to a creator whose room could not be opened. A credit the account
+// refuses stays claimed in his record of room cards owed, which the start-up refund pays.
+void ReturnLeagueFee(PlayerInterface* player, int fee) {
   if (player->ChangeCardCount(fee, Tracer::emCreateReturn, "", "")) return;
-  const int mid = static_cast<int>(player->GetUID());
-  if (ParkedFunds::ParkRoomCards(club_id, mid, fee)) {
-    FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:" << mid
-                << ",fee:" << fee;
-  } else {
-    FLOG(ERROR) << "league fee not returned and not parked, mid:" << mid << ",fee:" << fee;
-  }
+  FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:"
+              << player->GetUID() << ",fee:" << fee;
 }
 
 }  // namespace
@@ -113,7 +106,7 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   int alloc = roommgr_->AllocEmptyRoom(mid, comm.m_gameid(), room, room_limit);
   if (alloc == 0 && room == nullptr) alloc = -7;
   if (alloc != 0) {
-    if (league) ReturnLeagueFee(player, comm.m_club_id(), league_cost);
+    if (league) ReturnLeagueFee(player, league_cost);
     proto::CProtoRspCreateCsRoom rsp;
     rsp.set_m_errorcode(alloc);
     rsp.mutable_m_playtype()->mutable_m_comm()->set_m_playerroommax(room_limit);

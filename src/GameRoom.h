@@ -555,7 +555,7 @@ class GameRoom : public GameRoomBase {
   // ---- money a settled hand moves off the table ----
 
   // Credits `amount` to the creator's club fund (occasion `reason`) at PaySettledMoney, through
-  // his record of club fund owed (ParkedFunds::CreditClubFund): a credit the account refuses
+  // his record of club fund owed (SettledChanges::ChangeClubFund): a credit the account refuses
   // stays owed to him there, for the next start, logged with the room, creator and amount.
   void OweCreator(fund_type amount, int reason);
   // Keeps `pay` (which must own what it uses) for PaySettledMoney.
@@ -618,7 +618,8 @@ class GameRoom : public GameRoomBase {
   std::set<int> paid_seats_;
   std::shared_ptr<char> money_alive_ = std::make_shared<char>();
   void OnStandUpSettled(int seat_no, uint32_t mid, FundRecords::Payout end);
-  // Credits `amount` to `player` outside his fund record (SettledChanges).
+  // Credits `amount` to `player` outside his fund record (SettledChanges): a credit refused
+  // stays owed to him for the start-up refund.
   void PayApart(PlayerInterface* player, fund_type amount);
   void ForgetPayingSeats();
   Cards_type no_tiles_;    // the table's tiles: always none

@@ -255,12 +255,13 @@ void GameRoom::CheckReturnDiamond() {
     refunded = Player::ChangeCardCount_(creater_mid_, cost, card_count, Tracer::emCreateReturn,
                                         room, club);
   }
+  // Refused, it stays owed to him for the start-up refund: never given back twice.
+  league_fee_taken_ = 0;
   if (!refunded) {
-    FLOG(ERROR) << "league fee not refunded, roomid:" << GetID() << ",mid:" << creater_mid_
-                << ",cost:" << cost;
+    FLOG(ERROR) << "league fee not refunded, parked for the start-up refund, roomid:" << GetID()
+                << ",mid:" << creater_mid_ << ",cost:" << cost;
     return;
   }
-  league_fee_taken_ = 0;
   proto::CProtoNotifyReturnDiamond notice;
   notice.set_roomid(GetID());
   notice.set_diamond(cost);

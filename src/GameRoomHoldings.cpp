@@ -9,7 +9,6 @@
 
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
-#include "src/ParkedFunds.h"
 #include "src/Player.h"
 #include "src/SettledChanges.h"
 
@@ -123,8 +122,8 @@ void GameRoom::PayApart(PlayerInterface* player, fund_type amount) {
         &count);
   }
   if (!paid) {
-    FLOG(ERROR) << "refund refused, to be paid by hand, roomid:" << GetID() << ",mid:" << mid
-                << ",amount:" << amount;
+    FLOG(ERROR) << "refund refused, owed to him for the start-up refund, roomid:" << GetID()
+                << ",mid:" << mid << ",amount:" << amount;
   }
 }
 
@@ -155,8 +154,10 @@ void GameRoom::OweCreator(fund_type amount, int reason) {
   PayAfterRecords([=] {
     // Claimed in his record of club fund owed first, so that a stop or a lost answer before
     // the credit is known leaves the next start to pay it, once.
-    if (ParkedFunds::CreditClubFund(
-            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"))) {
+    fund_type after = 0;
+    if (SettledChanges::ChangeClubFund(
+            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"),
+            &after)) {
       return;
     }
     FLOG_AS(ERROR, "OweCreator") << "credit refused, owed to the creator and parked, roomid:"

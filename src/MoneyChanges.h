@@ -36,9 +36,10 @@ struct MoneyAccount {
   static MoneyAccount Gold(int mid) { return {mid, kGoldCount}; }
   // The hundred-player rooms' jackpot and reservoir of one currency: nobody's account.
   static MoneyAccount Pool(int gold_type) { return {0, kPools - gold_type}; }
-  // The account a fund record of `gold_type` (0 club fund, else the gold count) is paid from.
+  // The account a fund record of `gold_type` is paid from: 0 (a table's club fund) and 3 (club
+  // fund owed outside the tables, ParkedFunds) the club fund, any other the gold count.
   static MoneyAccount OfRecord(int club_id, int mid, int gold_type) {
-    return gold_type == 0 ? Fund(mid, club_id) : Gold(mid);
+    return gold_type == 0 || gold_type == 3 ? Fund(mid, club_id) : Gold(mid);
   }
   bool operator<(const MoneyAccount& other) const {
     return mid != other.mid ? mid < other.mid : club_id < other.club_id;

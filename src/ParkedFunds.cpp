@@ -14,8 +14,8 @@ namespace {
 
 const int kClubFund = 0;
 const int kGold = 1;
-const int kRoomCards = 2;
-const int kOwedClubFund = 3;
+const int kRoomCards = ParkedFunds::kRoomCardsOwed;
+const int kOwedClubFund = ParkedFunds::kClubFundOwed;
 
 }  // namespace
 
@@ -79,22 +79,6 @@ bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
 
 bool ParkedFunds::ParkClubFund(int club_id, int mid, fund_type amount) {
   return FundRecords::Add(club_id, mid, amount, kOwedClubFund);
-}
-
-bool ParkedFunds::CreditClubFund(const FundChange& c) {
-  fund_type held = 0;
-  const int found = FundRecords::CatchUp()
-                        ? AccountStore::Get().ReadTableFund(c.club_id, c.mid, kOwedClubFund, &held)
-                        : -1;
-  if (found < 0) {
-    ParkClubFund(c.club_id, c.mid, c.change);  // due, and paid at the next start
-    return true;
-  }
-  if (found == 0) held = 0;
-  // One write claims the credit beside what the record held and names it; a credit not made
-  // leaves it claimed there (or due) for the next start.
-  return FundRecords::PayOut(c.club_id, c.mid, kOwedClubFund, held + c.change, c.change,
-                             FundRecords::CreditOf(c)) != FundRecords::Payout::kCreditRefused;
 }
 
 bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type* claim) {

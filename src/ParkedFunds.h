@@ -9,7 +9,9 @@
 // fee of a room that never opened) are parked the same way, under gold type 2, which no
 // table writes, so a table's record never hides or replaces them; and so is club fund owed to
 // a player whose credit was refused outside any seat of his (a service fee or premium owed to
-// a room's creator), under gold type 3.
+// a room's creator), under gold type 3. The same two records name the changes made outside
+// the tables while their outcome is not known (SettledChanges), claiming what each owes the
+// player if it ends as its caller did not take it.
 //
 // A record that names a change in its "pending" field (FundRecords) is settled by looking the
 // change up first: applied, the claim moves as the field says; not applied, it stands; not
@@ -36,6 +38,11 @@ class ParkedFunds {
   // `redis` is not owned and must outlive this object.
   explicit ParkedFunds(CRedisWrapper* redis) : redis_(redis) {}
 
+  // The gold types of the records of money owed to a player outside any table: room cards
+  // (kept under club 0: the gold count is one whatever the club), and club fund in a club.
+  static constexpr int kRoomCardsOwed = 2;
+  static constexpr int kClubFundOwed = 3;
+
   // The record pattern of server `server_id`: one club's records, or every club's when
   // `club_id` is not above 0. A club's pattern ends with ":" before the "*", so club 12
   // never matches the records of club 123.
@@ -53,13 +60,6 @@ class ParkedFunds {
   // (FundRecords::Add), which the next start pays into his club fund; false when Redis did not
   // take it now: the addition is then due.
   static bool ParkClubFund(int club_id, int mid, fund_type amount);
-  // Credits `c` (a change above 0) to the member's club fund exactly once: his record of club
-  // fund owed to him first claims it, naming the credit's id (FundRecords::PayOut), in one write,
-  // so that a stop before the credit is known, or a credit whose answer is lost, leaves the
-  // record to tell, and the start-up refund pays it only if it was not made. False when the
-  // account refused the credit: it stays claimed there for the next start. True when it was
-  // made or is left to the record (Redis did not take the claim, or the answer was lost).
-  static bool CreditClubFund(const FundChange& c);
 
  private:
   // One record read back from Redis.

@@ -251,7 +251,8 @@ class PlayerInterface {
   virtual int GetCardCount() = 0;  // read again from the account table
   virtual score_value_type GetScore() = 0;
   // Changes the count by `delta`; true when the database applied it (then command 13). A change
-  // whose answer was lost is completed later as the answer takes it (Player::ChangeCardCount_).
+  // whose answer was lost is completed later as the answer takes it, and a credit refused stays
+  // owed to the player for the start-up refund (SettledChanges::ChangeCards).
   virtual bool ChangeCardCount(int delta, int type, const std::string& param,
                                const std::string& param2) = 0;
   virtual void ChangeScore(int delta) = 0;

@@ -1,76 +1,139 @@
 #include "src/SettledChanges.h"
 
+#include <memory>
+
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
+#include "src/FundRecords.h"
 #include "src/ParkedFunds.h"
 
 namespace {
 
-// A credit of `c.change` (above 0), made once whatever becomes of its attempts.
-void OweFund(FundChange credit) {
-  credit.id.clear();
-  MoneyChanges::Owe(
-      MoneyAccount::Fund(credit.mid, credit.club_id),
-      [credit](const std::string& id) {
-        FundChange c = credit;
-        c.id = id;
-        fund_type after = 0;
-        return AccountStore::Get().ChangeClubFund(c, &after);
-      },
-      [credit] {
-        FLOG(ERROR) << "club fund owed and refused, to be paid by hand, mid:" << credit.mid
-                    << ",clubid:" << credit.club_id << ",amount:" << credit.change
-                    << ",type:" << credit.type << ",param:" << credit.param;
-      });
+// The record where a change of each kind is owed to its player outside the tables.
+struct OwedRecord {
+  int club_id;
+  int gold_type;
+};
+
+OwedRecord OwedOf(const FundChange& c) { return {c.club_id, ParkedFunds::kClubFundOwed}; }
+OwedRecord OwedOf(const CardChange&) { return {0, ParkedFunds::kRoomCardsOwed}; }
+
+MoneyAccount AccountOf(const FundChange& c) { return MoneyAccount::Fund(c.mid, c.club_id); }
+MoneyAccount AccountOf(const CardChange& c) { return MoneyAccount::Gold(c.mid); }
+
+fund_type AmountOf(const FundChange& c) { return c.change; }
+fund_type AmountOf(const CardChange& c) { return fund_type(c.change); }
+
+MoneyOutcome Apply(const FundChange& c, fund_type* after) {
+  return AccountStore::Get().ChangeClubFund(c, after);
+}
+MoneyOutcome Apply(const CardChange& c, int* card_count) {
+  return AccountStore::Get().ChangeCards(c, card_count);
 }
 
-void OweCards(CardChange credit) {
-  credit.id.clear();
-  MoneyChanges::Owe(
-      MoneyAccount::Gold(credit.mid),
-      [credit](const std::string& id) {
-        CardChange c = credit;
-        c.id = id;
-        int count = 0;
-        return AccountStore::Get().ChangeCards(c, &count);
-      },
-      [credit] {
-        FLOG(ERROR) << "room cards owed and refused, parked for the start-up refund, mid:"
-                    << credit.mid << ",cards:" << credit.change;
-        ParkedFunds::ParkRoomCards(0, credit.mid, credit.change);
-      });
+// Parks a credit the account refused for the start-up refund (due while Redis is away).
+void Park(const FundChange& c) {
+  FLOG(ERROR) << "club fund owed and refused, parked for the start-up refund, mid:" << c.mid
+              << ",clubid:" << c.club_id << ",amount:" << c.change << ",type:" << c.type
+              << ",param:" << c.param;
+  ParkedFunds::ParkClubFund(c.club_id, c.mid, c.change);
+}
+void Park(const CardChange& c) {
+  FLOG(ERROR) << "room cards owed and refused, parked for the start-up refund, mid:" << c.mid
+              << ",cards:" << c.change << ",type:" << c.type << ",param:" << c.param;
+  ParkedFunds::ParkRoomCards(0, c.mid, c.change);
 }
 
-// Completes change `c` with the outcome unknown as its caller took it; true when taken as made.
-template <typename Change, typename Owe>
-bool TakeAsBearable(const Change& c, Owe owe) {
-  const bool credit = c.change > 0;
-  Change correction = c;
-  if (!credit) {
-    // The debit is given back if it was made.
-    correction.change = -c.change;
-    correction.type = Tracer::emCreateReturn;
-  }
-  MoneyChanges::Also(c.id, [credit, correction, owe](MoneyOutcome found) {
-    if ((found == MoneyOutcome::kApplied) != credit) owe(correction);
+// A credit made while Redis cannot name it: most likely its answer comes and that is all. When
+// it is lost and the credit turns out not made, the retry makes it (MoneyChanges::Owe), from
+// memory alone: a stop before then loses it, as the ERROR line says.
+template <typename Change, typename Out>
+bool CreditUnnamed(const Change& c, Out* out) {
+  const MoneyOutcome outcome = Apply(c, out);
+  if (outcome == MoneyOutcome::kRefused) Park(c);
+  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
+  FLOG(ERROR) << "credit's outcome unknown and no record names it, owed in memory only, mid:"
+              << c.mid << ",amount:" << c.change << ",id:" << c.id;
+  MoneyChanges::Also(c.id, [c](MoneyOutcome found) {
+    if (found == MoneyOutcome::kApplied) return;
+    Change credit = c;
+    credit.id.clear();
+    MoneyChanges::Owe(AccountOf(credit), FundRecords::CreditOf(credit),
+                      [credit] { Park(credit); });
   });
-  return credit;
+  return true;
+}
+
+// A credit claimed in the player's record of money owed first, naming it, in one write: the
+// record pays it (FundRecords::PayOut) if it is not made, now, by the retry or at the next
+// start.
+template <typename Change, typename Out>
+bool Credit(const Change& c, Out* out) {
+  const OwedRecord owed = OwedOf(c);
+  const fund_type amount = AmountOf(c);
+  fund_type held = 0;
+  const int found =
+      FundRecords::CatchUp()
+          ? AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, &held)
+          : -1;
+  if (found < 0) return CreditUnnamed(c, out);
+  if (found == 0) held = 0;
+  const auto made = std::make_shared<Out>();
+  const FundRecords::Payout payout =
+      FundRecords::PayOut(owed.club_id, c.mid, owed.gold_type, held + amount, amount,
+                          FundRecords::CreditOf(c, made));
+  if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kCreditRefused) {
+    *out = *made;  // what the database answered
+  }
+  if (payout != FundRecords::Payout::kCreditRefused) return true;
+  FLOG(ERROR) << "credit refused, claimed for the start-up refund, mid:" << c.mid
+              << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+  return false;
+}
+
+// A debit named first in the player's record of money owed, which claims it beside what it
+// holds if it is taken: so a debit taken while its caller acts on it as not taken (its answer
+// lost) is given back, by the retry once found out or at the next start, whatever stops the
+// process. Taken with its answer heard, it bought what it was for and the record is put back;
+// should Redis fail just then, the put-back is due, and a stop before Redis answers again
+// leaves the next start to give the debit back.
+template <typename Change, typename Out>
+bool Debit(const Change& c, Out* out) {
+  const OwedRecord owed = OwedOf(c);
+  TableFundBooking record(owed.club_id, c.mid, owed.gold_type);
+  if (!record.WriteBeside(-AmountOf(c), c.id)) {
+    FLOG(ERROR) << "debit not made, the record of money owed cannot name it, mid:" << c.mid
+                << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+    return false;
+  }
+  const MoneyOutcome outcome = Apply(c, out);
+  if (outcome != MoneyOutcome::kUnknown) {
+    record.PutBack();
+    return outcome == MoneyOutcome::kApplied;
+  }
+  Change back = c;
+  back.change = -c.change;
+  back.type = Tracer::emCreateReturn;
+  back.id.clear();
+  record.Settle(outcome, FundRecords::CreditOf(back));
+  return false;
+}
+
+template <typename Change, typename Out>
+bool Settled(const Change& c, Out* out) {
+  Change change = c;
+  if (change.id.empty()) change.id = MoneyChanges::NewId();
+  if (change.change > 0) return Credit(change, out);
+  if (change.change < 0) return Debit(change, out);
+  return Apply(change, out) == MoneyOutcome::kApplied;
 }
 
 }  // namespace
 
 bool SettledChanges::ChangeClubFund(const FundChange& c, fund_type* after) {
-  FundChange change = c;
-  if (change.id.empty()) change.id = MoneyChanges::NewId();
-  const MoneyOutcome outcome = AccountStore::Get().ChangeClubFund(change, after);
-  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
-  return TakeAsBearable(change, OweFund);
+  return Settled(c, after);
 }
 
 bool SettledChanges::ChangeCards(const CardChange& c, int* card_count) {
-  CardChange change = c;
-  if (change.id.empty()) change.id = MoneyChanges::NewId();
-  const MoneyOutcome outcome = AccountStore::Get().ChangeCards(change, card_count);
-  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
-  return TakeAsBearable(change, OweCards);
+  return Settled(c, card_count);
 }

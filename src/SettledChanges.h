@@ -2,9 +2,21 @@
 // Fund and gold changes whose callers act at once on the answer and cannot wait for a lost one
 // (fees, insurance, purchases, refunds outside the tables). A lost answer is taken as the
 // caller can bear it, a credit as made and a debit as not made, and the change is completed
-// that way once its outcome is found out (MoneyChanges): a credit that was not made is owed and
-// made, a debit that was made is given back. Nothing is paid twice, nothing is lost; only the
-// player waits for what is owed to him.
+// that way once its outcome is found out (MoneyChanges): a credit that was not made is made, a
+// debit that was made is given back. Nothing is paid twice, nothing is lost; only the player
+// waits for what is owed to him.
+//
+// What is owed survives the process: before the change is made, the player's record of money
+// owed to him outside the tables (ParkedFunds: club fund owed in the change's club, or room
+// cards) names it beside what the record claims, claiming what the change owes him if it ends
+// as its caller did not take it (a credit's amount until it is made; a debit's amount if it is
+// taken). The start-up refund looks the change up and pays exactly that; a live process that
+// finds it out makes the correction under an id of its own, named in the record first, and
+// the record then claims only what it did before.
+//
+// When Redis cannot name the change: a debit is not made (answered false); a credit is made
+// without a record, and only if its answer is lost too is what it owes kept in memory (lost
+// with the process, logged at ERROR with the amount).
 //
 // Changes that a table's fund record names go through FundRecords instead, which keeps the
 // record and the money in step.
@@ -13,11 +25,14 @@
 
 class SettledChanges {
  public:
-  // Changes the fund (AccountStore::ChangeClubFund). True when the change counts as made:
-  // applied, or a credit whose answer was lost; `*after` is the fund after it when applied. An
-  // owed credit the account refuses outright is logged at ERROR with its amount.
+  // Changes the fund (AccountStore::ChangeClubFund); `*after` is the fund after it when it was
+  // applied with its answer heard (0 after a credit refused). True when the change counts as made: a debit applied; a
+  // credit applied, or left to the record or the retry. False for a debit not taken (refused,
+  // answer lost, or not named), and for a credit the account refuses outright: it then stays
+  // claimed in the record for the start-up refund (logged at ERROR), where the caller must not
+  // park it again.
   static bool ChangeClubFund(const FundChange& c, fund_type* after);
-  // Changes the gold count (AccountStore::ChangeCards), as above; an owed credit the account
-  // refuses outright is parked as room cards for the start-up refund.
+  // Changes the gold count (AccountStore::ChangeCards), as above; `*card_count` is the count
+  // after a change whose answer was heard.
   static bool ChangeCards(const CardChange& c, int* card_count);
 };

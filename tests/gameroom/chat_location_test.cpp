@@ -74,8 +74,7 @@ TEST_F(ChatTest, APaidChatIsChargedFirst) {
   Send(a, proto::ReqChatMsg, Chat(1));
   EXPECT_EQ(498, ledger_.Gold(1001));
   EXPECT_EQ(2, b->Last<proto::CProtoRspChatMsg>(proto::RspChatMsg).cost_gold());
-  ASSERT_FALSE(ledger_.calls().empty());
-  EXPECT_EQ(Tracer::emChatCost, ledger_.calls().back().type);
+  EXPECT_EQ(Tracer::emChatCost, ledger_.LastChange().type);
 }
 
 TEST_F(ChatTest, RefusedChatsGoBackToTheSenderAloneAndCostNothing) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include "Common/RedisWrapper.h"
 #include "db/DataLayer.h"
@@ -98,10 +99,16 @@ std::string MoneyFaults::Pending(int mid, int gold_type) {
   return pending;
 }
 
+int MoneyFaults::Records() {
+  std::vector<std::string> keys;
+  if (Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys) != 0) return -1;
+  return static_cast<int>(keys.size());
+}
+
 int MoneyFaults::RefundAtStart(int game_id) {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
-  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, club_), game_id);
+  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 
 int MoneyFaults::Restart(int game_id) {

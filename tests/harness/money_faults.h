@@ -44,6 +44,8 @@ class MoneyFaults {
   const std::string& error() const { return error_; }
 
   testsupport::MySqlRelay& relay() { return *relay_; }
+  // The test's Redis, which it may stop (a crash keeps what it held) and start again.
+  testsupport::PrivateRedisServer& redis() { return redis_; }
   // The database cannot be reached at all (every link cut, new ones refused), or again can.
   void CutDatabase() { relay_->SetReachable(false); }
   void RestoreDatabase() { relay_->SetReachable(true); }
@@ -61,9 +63,12 @@ class MoneyFaults {
   std::optional<fund_type> Claim(int mid, int gold_type = 0);
   std::string Pending(int mid, int gold_type = 0);
 
+  // How many fund records there are, of any club and gold type (-1 when Redis does not say).
+  int Records();
+
   // The process stops and starts again: what it knew in memory (changes tracked, records due)
-  // is gone, and the start-up refund settles every record of this process's club, with the
-  // relay as it stands. How many it refunded.
+  // is gone, and the start-up refund settles every record of the test's Redis, with the relay
+  // as it stands. How many it refunded.
   int RefundAtStart(int game_id = 23);
   // The same once the database answers again, nothing armed any more.
   int Restart(int game_id = 23);

@@ -136,7 +136,7 @@ TEST_F(HidingTest, ADayOfHidingIsPaidBeforeItIsGranted) {
     EXPECT_EQ(bought ? 1 : 0, AccountValue(mid, "`hide_open`"));
     if (bought) {
       EXPECT_LE(SinceBought(mid), 2) << "the day bought starts now";
-      const roomtest::Ledger::Call& charge = ledger_.calls().back();
+      const roomtest::Ledger::Call charge = ledger_.LastChange();
       EXPECT_EQ(Tracer::emHideRecord, charge.type);
       EXPECT_EQ(fund_type(-kHideCost), charge.change);
     } else {

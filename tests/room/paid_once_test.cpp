@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Common/Tracer.h"
 #include "harness/fake_player.h"
 #include "harness/money_faults.h"
 #include "src/FundRecords.h"
-#include "src/ParkedFunds.h"
 #include "src/MoneyChanges.h"
 #include "src/SettledChanges.h"
+#include "support/eventually.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -27,6 +28,11 @@ enum class Loss {
   kStalled,   // the answer comes after the read time-out; the look-up answers at once
   kRetried,   // nobody can look it up until the database is back and the retry runs
   kCrash,     // nobody can look it up before the process stops
+  kInFlight,  // the process stops while the statement is on its way, not run yet
+  // The retry finds it out, and the process stops while what completes it (a debit given back,
+  // a credit made again) has its answer lost, or is still on its way.
+  kCompletionLost,
+  kCompletionInFlight,
 };
 
 const char* Name(Loss loss) {
@@ -39,8 +45,18 @@ const char* Name(Loss loss) {
       return "found out by the retry";
     case Loss::kCrash:
       return "the process stops first";
+    case Loss::kInFlight:
+      return "the process stops while it is on its way";
+    case Loss::kCompletionLost:
+      return "found out, then the process stops with its completion's answer lost";
+    case Loss::kCompletionInFlight:
+      return "found out, then the process stops with its completion on its way";
   }
   return "?";
+}
+
+bool Completes(Loss loss) {
+  return loss == Loss::kCompletionLost || loss == Loss::kCompletionInFlight;
 }
 
 class PaidOnceTest : public ::testing::Test {
@@ -51,19 +67,41 @@ class PaidOnceTest : public ::testing::Test {
     GTEST_SKIP() << money_.error();
   }
 
-  // Arms the loss of the next statement that contains `marker`.
-  void Lose(Loss loss, const char* marker) {
-    const bool stall = loss == Loss::kStalled;
-    money_.relay().Arm(stall ? MySqlRelay::Fault::kStallAnswer : MySqlRelay::Fault::kLoseAnswer,
-                       marker, 1, loss == Loss::kRetried || loss == Loss::kCrash);
+  // Arms the loss of the next statement that contains `marker`. A credit that is to be
+  // completed must be found not made, so it is held back until the look-up has voided it.
+  void Lose(Loss loss, const char* marker, bool credit = false) {
+    MySqlRelay::Fault fault = MySqlRelay::Fault::kLoseAnswer;
+    if (loss == Loss::kStalled) fault = MySqlRelay::Fault::kStallAnswer;
+    if (loss == Loss::kInFlight || (Completes(loss) && credit)) fault = MySqlRelay::Fault::kHoldQuery;
+    held_ = fault == MySqlRelay::Fault::kHoldQuery;
+    money_.relay().Arm(fault, marker, 1, loss != Loss::kLookedUp && loss != Loss::kStalled);
   }
 
-  // After the path: the database answers again and the retry runs, unless the process stops.
-  void Afterwards(Loss loss) {
+  // After the path: the database answers again and the retry runs, unless the process stops;
+  // or the retry runs and the statement `completion` that completes the path meets the loss.
+  void Afterwards(Loss loss, const char* completion = nullptr) {
     EXPECT_TRUE(money_.relay().Hit());
-    if (loss != Loss::kRetried) return;
+    if (loss != Loss::kRetried && !Completes(loss)) return;
     money_.RestoreDatabase();
-    EXPECT_TRUE(MoneyChanges::SettleAll());
+    if (loss == Loss::kRetried) {
+      EXPECT_TRUE(MoneyChanges::SettleAll());
+      return;
+    }
+    const bool in_flight = loss == Loss::kCompletionInFlight;
+    money_.relay().Arm(in_flight ? MySqlRelay::Fault::kHoldQuery : MySqlRelay::Fault::kLoseAnswer,
+                       completion, 1, true);
+    held_ = held_ || in_flight;
+    EXPECT_FALSE(MoneyChanges::SettleAll());
+    EXPECT_TRUE(money_.relay().Hit()) << "completed";
+  }
+
+  // After the next start: statements of the dead process still on their way reach the
+  // database, too late to change anything.
+  void LateStatementsArrive() {
+    if (!held_) return;
+    money_.relay().ReleaseHeld();
+    EXPECT_TRUE(money_.relay().AwaitAnswered());
+    held_ = false;
   }
 
   FundChange Refund(int mid, fund_type amount) {
@@ -72,20 +110,30 @@ class PaidOnceTest : public ::testing::Test {
 
   MoneyFaults money_;
   Ledger ledger_;
+  bool held_ = false;  // a statement is held back on its way
 };
 
-// Every path with its money statement's answer lost every way: afterwards, and after a start
-// that refunds every record, each account holds what it held plus exactly what the path moved
-// for good (a stake bought in and refunded nets 0; a fee moves from the winner to the creator).
-TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
+// Every path with its money statement's answer lost every way (one test each, for they wait out
+// time-outs), and the process stopping at each step: afterwards, and after a start that refunds
+// every record, each account holds what it held plus exactly what the path moved for good (a
+// stake bought in and refunded nets 0; a fee moves from the winner to the creator; room cards
+// bought are spent), and no record is left.
+class EveryPathTest : public PaidOnceTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
+  const Loss loss = GetParam();
   struct Path {
     const char* name;
     const char* marker;  // the path's money statement
-    // Runs the path for player `mid`, whose fund is 1000 and whose record claims `held`; the
-    // creator of the room is `creator` (fund 1000).
+    // Runs the path for player `mid`, whose fund is 1000 and who holds 10 room cards; the
+    // creator of the room is `creator` (the same).
     std::function<void(int mid, int creator)> run;
-    bool survives_crash;  // a credit owed only in memory is lost with the process
+    // The statement that completes the path once its statement is found out (a debit taken for
+    // nothing given back, a credit not made made again): the marker itself for a credit; none
+    // when only the next start completes it.
+    const char* completion;
   };
+  int spent = 0;  // room cards the path spent for good
   const Path paths[] = {
       {"buy-in of 200", "+ -200.0",
        [&](int mid, int) {
@@ -93,7 +141,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          std::string room = "room", agent = "0";
          player.update_club_fund(-200, money_.club(), 200, 23, 0, 3, room, agent);
        },
-       true},
+       "+ 200.0"},
       {"top-up of 100 on a seat of 200", "+ -100.0",
        [&](int mid, int) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));
@@ -103,7 +151,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          std::string room = "room", agent = "0";
          player.update_club_fund(-100, money_.club(), 300, 23, 0, 3, room, agent);
        },
-       true},
+       "+ 100.0"},
       {"stand-up paying a seat of 200", "+ 200.0",
        [&](int mid, int) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));
@@ -111,7 +159,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
                     std::to_string(mid));
          FundRecords::PayBack(money_.club(), mid, 0, 200, FundRecords::CreditOf(Refund(mid, 200)));
        },
-       true},
+       "+ 200.0"},
       {"a fee of 10 to the creator from a seat of 100", "+ 10.0",
        [&](int mid, int creator) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 100, 0));
@@ -120,9 +168,10 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          // The hand's records go first: the winner's claims his chips less the fee; then the
          // fee is credited through the creator's record of club fund owed.
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 90, 0));
-         ParkedFunds::CreditClubFund(Refund(creator, 10));
+         fund_type after = 0;
+         SettledChanges::ChangeClubFund(Refund(creator, 10), &after);
        },
-       true},
+       "+ 10.0"},
       {"a stake of 300 booked in the fund record (hundred stake, lottery bet, banker cover)",
        "+ -300.0",
        [&](int mid, int) {
@@ -134,7 +183,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          record.Settle(AccountStore::Get().ChangeClubFund(debit, &after),
                        FundRecords::CreditOf(Refund(mid, 300)));
        },
-       true},
+       "+ 300.0"},
       {"a return of 150 from a stake record of 300 (hundred payout, lottery return, a departed "
        "seat's share)",
        "+ 150.0",
@@ -145,7 +194,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
          FundRecords::PayOut(money_.club(), mid, 0, 300, 150,
                              FundRecords::CreditOf(Refund(mid, 150)));
        },
-       true},
+       "+ 150.0"},
       {"insurance of 50 the creator pays to a seat of 100", "+ -50.0",
        [&](int mid, int creator) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 100, 0));
@@ -157,7 +206,7 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
            ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 150, 0));
          }
        },
-       false},
+       "+ 50.0"},
       {"start-up refund of a record of 200", "+ 200.0",
        [&](int mid, int) {
          ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));
@@ -165,29 +214,71 @@ TEST_F(PaidOnceTest, EveryPathMovesMoneyOnceWhateverBecomesOfItsAnswer) {
                     std::to_string(mid));
          money_.RefundAtStart();
        },
-       true},
+       nullptr},
+      {"a purchase of 5 room cards (a league fee, a chat, a gift)", ",-5);",
+       [&](int mid, int) {
+         int count = 0;
+         if (Player::ChangeCardCount_(mid, -5, count, Tracer::emCreateCost, "", "")) spent = 5;
+       },
+       ",5);"},
+      {"a league fee of 5 room cards given back when its room cannot open", ",5);",
+       [&](int mid, int) {
+         int count = 0;
+         ASSERT_TRUE(Player::ChangeCardCount_(mid, -5, count, Tracer::emCreateCost, "", ""));
+         Player::ChangeCardCount_(mid, 5, count, Tracer::emCreateReturn, "", "");
+       },
+       ",5);"},
+      {"a cut hand's stake of 40 credited apart from its seat's record", "+ 40.0",
+       [&](int mid, int) {
+         ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 40, 0));
+         money_.Sql("UPDATE `club_members` SET `club_fund` = 960 WHERE `mid` = " +
+                    std::to_string(mid));
+         // Claimed in his record of fund owed before it is made; the seat's claim goes.
+         fund_type after = 0;
+         SettledChanges::ChangeClubFund(Refund(mid, 40), &after);
+         ASSERT_TRUE(FundRecords::Drop(money_.club(), mid, 0));
+       },
+       "+ 40.0"},
   };
   int n = 0;
   for (const Path& path : paths) {
-    for (Loss loss : {Loss::kLookedUp, Loss::kStalled, Loss::kRetried, Loss::kCrash}) {
-      if (loss == Loss::kCrash && !path.survives_crash) continue;
-      SCOPED_TRACE(std::string(path.name) + ", " + Name(loss));
-      const int mid = money_.Mid(n % 5);
-      const int creator = money_.Mid(5 + n % 5);
-      ++n;
-      money_.Open(mid, 1000);
-      money_.Open(creator, 1000);
-      Lose(loss, path.marker);
-      path.run(mid, creator);
-      Afterwards(loss);
-      money_.Restart();
-      EXPECT_EQ(fund_type(2000), money_.Fund(mid) + money_.Fund(creator));
-      EXPECT_EQ(std::nullopt, money_.Claim(mid)) << "every record settled";
-      EXPECT_EQ(0, money_.Restart()) << "nothing is left to pay twice";
-      EXPECT_EQ(fund_type(2000), money_.Fund(mid) + money_.Fund(creator));
-    }
+    if (Completes(loss) && path.completion == nullptr) continue;
+    SCOPED_TRACE(std::string(path.name) + ", " + Name(loss));
+    const int mid = money_.Mid(n % 5);
+    const int creator = money_.Mid(5 + n % 5);
+    ++n;
+    spent = 0;
+    money_.Open(mid, 1000, 10);
+    money_.Open(creator, 1000, 10);
+    const auto total = [&] {
+      return money_.Fund(mid) + money_.Fund(creator) +
+             fund_type(money_.Gold(mid) + money_.Gold(creator) + spent);
+    };
+    const bool credit = path.completion != nullptr && std::string(path.marker) == path.completion;
+    Lose(loss, path.marker, credit);
+    path.run(mid, creator);
+    Afterwards(loss, path.completion);
+    money_.Restart();
+    EXPECT_EQ(fund_type(2020), total());
+    EXPECT_EQ(0, money_.Records()) << "every record settled";
+    LateStatementsArrive();
+    EXPECT_EQ(0, money_.Restart()) << "nothing is left to pay twice";
+    EXPECT_EQ(fund_type(2020), total());
   }
 }
+
+std::string TestName(const ::testing::TestParamInfo<Loss>& info) {
+  static const char* const kNames[] = {"LookedUp", "Stalled",        "Retried",
+                                       "Crash",    "InFlight",       "CompletionLost",
+                                       "CompletionInFlight"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, EveryPathTest,
+                         ::testing::Values(Loss::kLookedUp, Loss::kStalled, Loss::kRetried,
+                                           Loss::kCrash, Loss::kInFlight, Loss::kCompletionLost,
+                                           Loss::kCompletionInFlight),
+                         TestName);
 
 // A credit that committed without its answer is not put back into the record, so the start-up
 // refund does not pay it again: 1000 + 200 owed ends at 1200, not 1400.
@@ -288,6 +379,30 @@ TEST_F(PaidOnceTest, APurchaseWhoseDebitIsNotFoundOutIsRefusedAndGivenBackIfTake
     Afterwards(c.loss);
     EXPECT_EQ(c.bought ? 5 : 10, money_.Gold(mid));
   }
+}
+
+// While Redis cannot name a change made outside the tables, a debit is not made (the purchase
+// is refused, the insurer is not charged), and a credit is made without a record: nothing of
+// either is left for the next start to pay.
+TEST_F(PaidOnceTest, WhileRedisIsAwayADebitIsNotMadeAndACreditIsMadeWithoutARecord) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000, 10);
+  money_.redis().Stop();
+  fund_type after = 0;
+  int count = 0;
+  EXPECT_FALSE(SettledChanges::ChangeClubFund(Refund(mid, -50), &after));
+  EXPECT_FALSE(Player::ChangeCardCount_(mid, -5, count, Tracer::emChatCost, "room", ""));
+  EXPECT_TRUE(SettledChanges::ChangeClubFund(Refund(mid, 40), &after));
+  EXPECT_TRUE(Player::ChangeCardCount_(mid, 5, count, Tracer::emCreateReturn, "", ""));
+  EXPECT_EQ(fund_type(1040), money_.Fund(mid));
+  EXPECT_EQ(15, money_.Gold(mid));
+  std::string error;
+  ASSERT_TRUE(money_.redis().Start(&error)) << error;
+  ASSERT_TRUE(testsupport::Eventually([&] { return money_.Records() >= 0; })) << "Redis is back";
+  EXPECT_EQ(0, money_.Restart());
+  EXPECT_EQ(0, money_.Records());
+  EXPECT_EQ(fund_type(1040), money_.Fund(mid));
+  EXPECT_EQ(15, money_.Gold(mid));
 }
 
 }  // namespace
