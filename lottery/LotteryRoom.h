@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -189,14 +190,17 @@ class LotteryRoom {
                         const std::set<int>& credited);
   // Pays `amount` to the player (a bettor, or a real banker), with what earlier rounds still owe
   // him (unpaid_), and removes the fund record of what the room held of him, never one without
-  // the other (FundRecords::PayBack); nothing to pay only removes it. True when done; else the
-  // record claims the whole, which stays unpaid: his next round pays it, or the start-up refund.
+  // the other (FundRecords::PayBack); nothing to pay only removes it. True when done or left to
+  // the record (a credit whose answer was lost); else the record claims the whole, which stays
+  // unpaid: his next round pays it, or the start-up refund. What is paid stays booked in
+  // unpaid_ until it is known to be made.
   bool PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount);
   // Tries again what is owed to players who had no part in the round just settled.
   void PayUnpaidOfOthers(const std::set<int>& settled);
   // What settled rounds still owe real player `mid`: his fund record claims it beside the
-  // stakes or cover of the running round, so every write of that record adds it.
-  fund_type Unpaid(int mid) const;
+  // stakes or cover of the running round, so every write of that record adds it. A payment of
+  // it whose answer was lost is looked up first: until it is found made, it is owed.
+  fund_type Unpaid(int mid);
 
   // ---- Records ----
   std::string LogDB() const;
@@ -242,7 +246,9 @@ class LotteryRoom {
   std::map<int, int> leave_playerids_;
   std::list<LotteryPlayerPtr> dealers_;
   std::map<int, time_t> down_dealer_time_;
-  std::map<int, fund_type> unpaid_;  // mid -> owed by settled rounds, not credited yet
+  // mid -> owed by settled rounds, not credited yet; shared with the payments under way, which
+  // may end after the room.
+  std::shared_ptr<std::map<int, fund_type>> unpaid_ = std::make_shared<std::map<int, fund_type>>();
   bool fixed_deal_ = false;  // the round was dealt from the operator's fixed cards
   Cards cards_;
   Cards valid_cards_;

@@ -96,21 +96,32 @@ bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type a
   const int mid = player->GetID();
   const fund_type owed = Unpaid(mid) + amount;
   const auto after = std::make_shared<fund_type>(0);
+  // A credit whose answer was lost is finished by the record that names it, paid once; until it
+  // is found made, the amount stays booked here, so that his next stake or cover is claimed
+  // beside it, and it stays so if the credit is refused in the end.
+  std::weak_ptr<std::map<int, fund_type>> book = unpaid_;
   const FundRecords::Payout payout = FundRecords::PayBack(
       caff_id_, mid, gold_type_, owed,
-      FundRecords::CreditOf(player->ChangeOf(owed, place, Tracer::emLotteryPlayGain), after));
-  if (payout == FundRecords::Payout::kPaid && owed > fund_type(0)) player->Changed(*after, place);
-  // A credit whose answer was lost is finished by the record that names it: paid once.
-  if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending) {
-    unpaid_.erase(mid);
+      FundRecords::CreditOf(player->ChangeOf(owed, place, Tracer::emLotteryPlayGain), after),
+      [book, mid, owed](FundRecords::Payout end) {
+        const auto unpaid = book.lock();
+        if (unpaid == nullptr || end != FundRecords::Payout::kPaid) return;
+        const auto found = unpaid->find(mid);
+        if (found == unpaid->end()) return;
+        found->second -= owed;
+        if (!(found->second > fund_type(0))) unpaid->erase(found);
+      });
+  if (payout == FundRecords::Payout::kPaid) {
+    if (owed > fund_type(0)) player->Changed(*after, place);
+    unpaid_->erase(mid);
     return true;
   }
-  unpaid_[mid] = owed;
-  return false;
+  (*unpaid_)[mid] = owed;
+  return payout == FundRecords::Payout::kPending;
 }
 
 void LotteryRoom::PayUnpaidOfOthers(const std::set<int>& settled) {
-  const std::map<int, fund_type> unpaid = unpaid_;
+  const std::map<int, fund_type> unpaid = *unpaid_;
   for (const auto& [mid, owed] : unpaid) {
     if (settled.count(mid) != 0) continue;
     // One who is gone is paid by the start-up refund: his record claims it.
@@ -118,9 +129,11 @@ void LotteryRoom::PayUnpaidOfOthers(const std::set<int>& settled) {
   }
 }
 
-fund_type LotteryRoom::Unpaid(int mid) const {
-  auto found = unpaid_.find(mid);
-  return found == unpaid_.end() ? fund_type(0) : found->second;
+fund_type LotteryRoom::Unpaid(int mid) {
+  // A lost payment found out now settles its booking before the amount is read.
+  MoneyChanges::Settle(MoneyAccount::OfRecord(caff_id_, mid, gold_type_));
+  auto found = unpaid_->find(mid);
+  return found == unpaid_->end() ? fund_type(0) : found->second;
 }
 
 void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,

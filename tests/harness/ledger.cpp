@@ -37,6 +37,10 @@ fund_type Ledger::Total() const {
 MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
   if (before_change_) before_change_();
   Call call{"fund", c.mid, c.club_id, c.change, c.type, false, c.param};
+  if (lost_answers_.erase(c.mid) != 0) {
+    calls_.push_back(call);
+    return MoneyOutcome::kUnknown;
+  }
   auto it = funds_.find({c.mid, c.club_id});
   if (!Refuses(c.mid) && it != funds_.end() && it->second + c.change >= 0) {
     it->second += c.change;
@@ -53,6 +57,10 @@ MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
 MoneyOutcome Ledger::ApplyCards(const CardChange& c, int* card_count) {
   if (before_change_) before_change_();
   Call call{"gold", c.mid, c.club_id, c.change, c.type, false, c.param};
+  if (lost_answers_.erase(c.mid) != 0) {
+    calls_.push_back(call);
+    return MoneyOutcome::kUnknown;
+  }
   int& gold = gold_[c.mid];
   if (!Refuses(c.mid) && gold + c.change >= 0) {
     gold += c.change;

@@ -58,6 +58,10 @@ class Ledger : public AccountStore {
     }
   }
 
+  // The next fund or gold change of `mid` is not made and its answer is lost (kUnknown): the
+  // look-up finds it not made, as when a statement never reached the database.
+  void LoseNextAnswerOf(int mid) { lost_answers_.insert(mid); }
+
   // Runs `hook` at the start of every fund and gold change from now on (null: none), so that a
   // test makes something else happen at that very moment, such as Redis going away.
   void BeforeEachChange(std::function<void()> hook) { before_change_ = std::move(hook); }
@@ -111,6 +115,7 @@ class Ledger : public AccountStore {
   std::set<std::string> applied_ids_;
   bool failing_ = false;
   std::set<int> failing_mids_;
+  std::set<int> lost_answers_;
   AccountStore* record_store_ = nullptr;
   std::function<void()> before_change_;
 };

@@ -65,7 +65,7 @@ class LotteryPlayTest : public LotteryRoomTest {
     RunSeconds(74);
   }
   std::string Rows(const std::string& sql) { return QueryScalar(sql); }
-  void ReturnRefusedThenNextRound(bool banks_next);
+  void ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first);
 };
 
 TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
@@ -347,8 +347,9 @@ TEST_F(LotteryPlayTest, ARoundSettledWhileRedisIsDownPaysEveryoneOnce) {
 
 // A return whose credit is refused stays claimed in the player's fund record; what he sets at
 // the table in the next round (a stake, or his whole fund as a banker's cover) is claimed beside
-// it, never instead of it, and that round's settlement pays both.
-void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next) {
+// it, never instead of it, and that round's settlement pays both. So it is when the credit's
+// answer is lost first and the retry, finding it not made, has it refused outright.
+void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first) {
   SetConfig("dealer_max_game = 1");
   Start();
   if (HasFailure()) return;
@@ -362,8 +363,13 @@ void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next) {
     ASSERT_EQ(0, joined[0].error());
   }
   ASSERT_EQ(0, Bet(kA, "10", 2));  // the pair wins
+  if (answer_lost_first) ledger_.LoseNextAnswerOf(kA);
   ledger_.SetFailingFor(kA, true);
   RunSeconds(57);  // settlement at 60
+  if (answer_lost_first) {
+    EXPECT_NE("", ledger_.PendingOf(AccountStore::TableFundKey(kClub, kA, 0)));
+    EXPECT_TRUE(MoneyChanges::SettleAll()) << "found not made, made again and refused";
+  }
   ledger_.SetFailingFor(kA, false);
   const std::string record = AccountStore::TableFundKey(kClub, kA, 0);
   ASSERT_EQ(1u, ledger_.records().count(record));
@@ -391,13 +397,28 @@ void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next) {
   EXPECT_EQ(0u, ledger_.records().count(record));
 }
 
-TEST_F(LotteryPlayTest, AReturnNotCreditedIsClaimedBesideTheNextStake) {
-  ReturnRefusedThenNextRound(false);
+struct ReturnRefusedCase {
+  const char* name;
+  bool banks_next;
+  bool answer_lost_first;
+};
+
+class ReturnRefusedTest : public LotteryPlayTest,
+                          public ::testing::WithParamInterface<ReturnRefusedCase> {};
+
+TEST_P(ReturnRefusedTest, AReturnNotCreditedIsClaimedBesideWhatHeSetsNext) {
+  ReturnRefusedThenNextRound(GetParam().banks_next, GetParam().answer_lost_first);
 }
 
-TEST_F(LotteryPlayTest, AReturnNotCreditedIsClaimedBesideTheBankersCover) {
-  ReturnRefusedThenNextRound(true);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Returns, ReturnRefusedTest,
+    ::testing::Values(ReturnRefusedCase{"RefusedThenAStake", false, false},
+                      ReturnRefusedCase{"RefusedThenACover", true, false},
+                      ReturnRefusedCase{"LostThenRefusedThenAStake", false, true},
+                      ReturnRefusedCase{"LostThenRefusedThenACover", true, true}),
+    [](const ::testing::TestParamInfo<ReturnRefusedCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {
   BankerB(1000);
