@@ -17,19 +17,8 @@ class CrashRefundTest : public HandTest {
     GTEST_SKIP() << redis_.error();
   }
 
-  // The seat whose turn it is.
-  static int Turn(TestDeZhouRoom* room) { return room->activeplayer_; }
-
   // Everybody's money: accounts (the creator's included) and chips on the table.
   fund_type Everything(TestDeZhouRoom* room) { return ledger_.Total() + ChipsOnTable(room); }
-
-  // Lets the clock run until the hand is settled.
-  void UntilSettled(TestDeZhouRoom* room) {
-    for (int step = 0; step < 20 && room->game_state_ == RoomInterface::Playing; ++step) {
-      AdvanceMs(500);
-    }
-    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
-  }
 
   // Two players of 200; both put 40 in before the flop, and on the flop the first to act bets
   // 40 and the other folds: the bettor wins 40 net and pays a fee of 2 to the creator.
@@ -100,15 +89,8 @@ TEST_F(CrashRefundTest, AFeeThatWaitedIsPaidOnceTheRecordsAreWritten) {
 void CrashRefundTest::DepartMidHandThenDie(bool settle_first) {
   TestDeZhouRoom* room = Dealt(Options(6), {{1, 200}, {2, 200}, {3, 200}});
   const fund_type before = Everything(room);
-  Raise(Turn(room), "10");  // the first to act has posted nothing
-  Call(Turn(room));
-  Call(Turn(room));
-  BoardDelay();
-  Raise(Turn(room), "20");
-  const int leaver = Turn(room);
+  const int leaver = FoldOnTheFlopWithTenInThePot(room);
   const int leaver_mid = static_cast<int>(MidOf(leaver));
-  Fold(leaver);
-  ASSERT_EQ(fund_type(10), room->GetSeatHandStake(room->GetSeat(leaver)));
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
   ASSERT_EQ(0, At(leaver)->GetSeat()) << "stood up during the hand";
   EXPECT_EQ(fund_type(990), ledger_.Fund(leaver_mid, kClub)) << "his stack is paid";

@@ -4,10 +4,7 @@
 // alone; whenever the payment is found out (before the hand settles, after, or only by the
 // start-up refund of the next start) he is paid his stack exactly once, and every unit of the
 // table is still somebody's.
-#include "hand_fixture.h"
-#include "harness/money_faults.h"
-#include "src/MoneyChanges.h"
-#include "support/service_test.h"
+#include "money_hand_fixture.h"
 
 namespace roomtest {
 namespace {
@@ -23,46 +20,9 @@ struct DepartedCase {
   FoundOut found_out;
 };
 
-class DepartedPaidOnceTest : public HandTest, public ::testing::WithParamInterface<DepartedCase> {
+class DepartedPaidOnceTest : public MoneyHandTest,
+                             public ::testing::WithParamInterface<DepartedCase> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
-  // Three players of the test's club, 200 each of their 1000, no fee; the first hand dealt.
-  TestDeZhouRoom* Dealt() {
-    proto::CProtoPlayType options = Options(6);
-    options.mutable_m_comm()->set_m_club_id(money_.club());
-    options.mutable_m_comm()->set_m_cost_rate(0);
-    deck_ = std::make_unique<StackedDeck>(std::vector<std::string>{}, 7);
-    TestDeZhouRoom* room = OpenRoom(options);
-    room->SetRandomSource(*deck_);
-    creator_ = Player(kCreator);
-    Enter(creator_, room);
-    for (int no = 1; no <= 3; ++no) {
-      AdvanceMs(1000);
-      money_.Open(Mid(no), 1000);
-      FakePlayer* player = Player(static_cast<uid_type>(Mid(no)));
-      Seat(room, player, no, 200);
-      seated_[no] = player;
-    }
-    Start();
-    WaitForTheFirstTurn(room);
-    return room;
-  }
-
-  int Mid(int no) { return money_.Mid(no - 1); }
-  int Turn(TestDeZhouRoom* room) { return room->activeplayer_; }
-
-  // The three accounts and the chips on the table.
-  fund_type Everything(TestDeZhouRoom* room) {
-    fund_type total = ChipsOnTable(room);
-    for (int no = 1; no <= 3; ++no) total += money_.Fund(Mid(no));
-    return total;
-  }
-
   // Every seated player's record claims what the table holds of him: his stack, and his chips
   // in a running hand.
   void ExpectRecordsClaimTheSeats(TestDeZhouRoom* room) {
@@ -75,42 +35,14 @@ class DepartedPaidOnceTest : public HandTest, public ::testing::WithParamInterfa
           << "seat " << no;
     }
   }
-
-  void UntilSettled(TestDeZhouRoom* room) {
-    for (int step = 0; step < 20 && room->game_state_ == RoomInterface::Playing; ++step) {
-      AdvanceMs(500);
-    }
-    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
-  }
-
-  // The database answers again and the retry finds the payment out; a statement held back
-  // reaches the server only now, too late to pay anything.
-  void FindOut(MySqlRelay::Fault fault) {
-    money_.RestoreDatabase();
-    EXPECT_TRUE(MoneyChanges::SettleAll());
-    if (fault == MySqlRelay::Fault::kHoldQuery) {
-      money_.relay().ReleaseHeld();
-      ASSERT_TRUE(money_.relay().AwaitAnswered());
-    }
-  }
-
-  MoneyFaults money_;
 };
 
 TEST_P(DepartedPaidOnceTest, HisStackIsPaidOnceAndHisStakeStaysClaimedUntilTheHandSettles) {
   const DepartedCase& c = GetParam();
-  TestDeZhouRoom* room = Dealt();
+  TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}});
   const fund_type before = Everything(room);
-  Raise(Turn(room), "10");  // the first to act has posted nothing
-  Call(Turn(room));
-  Call(Turn(room));
-  BoardDelay();
-  Raise(Turn(room), "20");
-  const int leaver = Turn(room);
+  const int leaver = FoldOnTheFlopWithTenInThePot(room);
   const int mid = Mid(leaver);
-  Fold(leaver);
-  ASSERT_EQ(fund_type(10), room->GetSeatHandStake(room->GetSeat(leaver)));
-  ASSERT_EQ(fund_type(190), room->GetSeatData(leaver)->final_score_);
 
   // He stands up; the credit of his stack meets the fault, and nobody can look it up.
   money_.relay().Arm(c.fault, "+ 190.0", 1, true);
@@ -158,14 +90,11 @@ TEST_P(DepartedPaidOnceTest, HisStackIsPaidOnceAndHisStakeStaysClaimedUntilTheHa
   // found out if it was not, and nothing paid twice.
   money_.Restart();
   if (c.found_out == FoundOut::kOnlyAtTheNextStart && c.fault == MySqlRelay::Fault::kHoldQuery) {
-    money_.relay().ReleaseHeld();
-    ASSERT_TRUE(money_.relay().AwaitAnswered());
+    ReleaseHeld();
   }
   EXPECT_EQ(fund_type(990), money_.Fund(mid)) << "his stack, once";
   for (int no = 1; no <= 3; ++no) EXPECT_EQ(std::nullopt, money_.Claim(Mid(no)));
-  fund_type funds = 0;
-  for (int no = 1; no <= 3; ++no) funds += money_.Fund(Mid(no));
-  EXPECT_EQ(before, funds) << "every unit of the table is somebody's again";
+  EXPECT_EQ(before, Funds()) << "every unit of the table is somebody's again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

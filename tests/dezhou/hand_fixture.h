@@ -17,6 +17,8 @@ class HandTest : public DeZhouRoomTest {
  protected:
   // The player of seat `no` gets id 2000 + no.
   static uid_type MidOf(int no) { return 2000 + static_cast<uid_type>(no); }
+  // The player Table seats at seat `no`: MidOf(no) unless a fixture keeps accounts of its own.
+  virtual uid_type SeatedMid(int no) { return MidOf(no); }
 
   // Opens a room with `options`, seats a player with `chips` in every seat of `stacks` (one
   // second apart, in the order given, so the first seat listed is the first dealer) and deals
@@ -31,7 +33,7 @@ class HandTest : public DeZhouRoomTest {
     Enter(creator_, room);
     for (const auto& [no, chips] : stacks) {
       AdvanceMs(1000);
-      FakePlayer* player = Player(MidOf(no));
+      FakePlayer* player = Player(SeatedMid(no));
       Seat(room, player, no, chips);
       seated_[no] = player;
     }
@@ -61,6 +63,31 @@ class HandTest : public DeZhouRoomTest {
   }
 
   FakePlayer* At(int no) { return seated_.at(no); }
+  // The seat whose turn it is.
+  static int Turn(TestDeZhouRoom* room) { return room->activeplayer_; }
+
+  // Lets the clock run until the hand is settled.
+  void UntilSettled(TestDeZhouRoom* room) {
+    for (int step = 0; step < 20 && room->game_state_ == RoomInterface::Playing; ++step) {
+      AdvanceMs(500);
+    }
+    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
+  }
+
+  // Three seats of 200 dealt: all three put 10 in before the flop, and on the flop the first to
+  // act bets 20 and the next folds, his 10 in the pot and 190 in front of him. Answers his seat.
+  int FoldOnTheFlopWithTenInThePot(TestDeZhouRoom* room) {
+    Raise(Turn(room), "10");  // the first to act has posted nothing
+    Call(Turn(room));
+    Call(Turn(room));
+    BoardDelay();
+    Raise(Turn(room), "20");
+    const int folder = Turn(room);
+    Fold(folder);
+    EXPECT_EQ(fund_type(10), room->GetSeatHandStake(room->GetSeat(folder)));
+    EXPECT_EQ(fund_type(190), room->GetSeatData(folder)->final_score_);
+    return folder;
+  }
 
   void Raise(int no, const std::string& amount) {
     proto_dezhou::CProtoReqDoubleDZ req;

@@ -10,7 +10,7 @@ namespace roomtest {
 namespace {
 
 using Snapshot = proto_dezhou::CProtoNotifyTableShotDZ;
-using Turn = proto_dezhou::CProtoNotifyCurrentSeatDZ;
+using TurnNotice = proto_dezhou::CProtoNotifyCurrentSeatDZ;
 
 class SnapshotTest : public HandTest {
  protected:
@@ -66,7 +66,7 @@ TEST_F(SnapshotTest, AnOnlookerSeesTheDealtSeatsTheFoldedAsFourAndWhoseTurnItIs)
   EXPECT_EQ(0, snapshot.m_cardinfo().m_holdcard_size());
 
   // The watchers' turn notice: the seat and what is left of its 15 seconds, nothing else.
-  const Turn turn = onlooker->Last<Turn>(proto_dezhou::NotifyCurrentSeatDZ);
+  const TurnNotice turn = onlooker->Last<TurnNotice>(proto_dezhou::NotifyCurrentSeatDZ);
   EXPECT_EQ(2, turn.m_iseatno());
   EXPECT_EQ(11, turn.m_ioptime());
   EXPECT_FALSE(turn.has_m_cost());
@@ -87,7 +87,7 @@ TEST_F(SnapshotTest, TheActorComingBackGetsHisTurnWithTheSecondsLeftAndTheClockS
   const int told_before = At(2)->Count(proto_dezhou::NotifyCurrentSeatDZ);
   Return(room, At(1));
 
-  EXPECT_EQ(9, At(1)->Last<Turn>(proto_dezhou::NotifyCurrentSeatDZ).m_ioptime());
+  EXPECT_EQ(9, At(1)->Last<TurnNotice>(proto_dezhou::NotifyCurrentSeatDZ).m_ioptime());
   EXPECT_EQ(1, At(1)->Count(proto_dezhou::RspUserOperationDZ)) << "his turn offered again";
   EXPECT_EQ(told_before, At(2)->Count(proto_dezhou::NotifyCurrentSeatDZ)) << "not told around";
   const auto back = At(2)->Last<proto::CProtoNotifyOffLineState>(proto::NotifyOffLineState);
@@ -102,7 +102,7 @@ TEST_F(SnapshotTest, TheActorComingBackGetsHisTurnWithTheSecondsLeftAndTheClockS
   // A second return three seconds later shows six seconds: nothing is taken off twice.
   AdvanceMs(3000);
   Return(room, At(1));
-  EXPECT_EQ(6, At(1)->Last<Turn>(proto_dezhou::NotifyCurrentSeatDZ).m_ioptime());
+  EXPECT_EQ(6, At(1)->Last<TurnNotice>(proto_dezhou::NotifyCurrentSeatDZ).m_ioptime());
   // The time-out falls when it was due from the start of the turn.
   AdvanceMs(6000 - 1);
   EXPECT_EQ(0, room->GetPokerData(1)->m_data_dz.m_iGiveUp);
@@ -132,7 +132,7 @@ TEST_F(SnapshotTest, ASeatedPlayerComingBackSeesHisStakeAndOnlyHisOwnCards) {
       EXPECT_EQ(own[i].card->getName(), view.m_holdcard(i).m_card()) << "his own cards only";
     }
   }
-  const Turn turn = At(3)->Last<Turn>(proto_dezhou::NotifyCurrentSeatDZ);
+  const TurnNotice turn = At(3)->Last<TurnNotice>(proto_dezhou::NotifyCurrentSeatDZ);
   EXPECT_EQ(2, turn.m_iseatno());
   EXPECT_EQ(13, turn.m_ioptime());
   EXPECT_EQ(0, At(3)->Count(proto_dezhou::RspUserOperationDZ));

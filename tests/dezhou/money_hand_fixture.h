@@ -1,0 +1,73 @@
+#pragma once
+// Hands played on the players' real money: their club funds in the real MariaDB behind a relay
+// that can lose, stall or hold back a chosen statement's answer, their fund records in a Redis
+// of the test's own (MoneyFaults). The seat `no` is player money_.Mid(no - 1) of the test's
+// club, who holds 1000 before he sits down.
+
+#include <vector>
+
+#include "hand_fixture.h"
+#include "harness/money_faults.h"
+#include "src/MoneyChanges.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+
+class MoneyHandTest : public HandTest {
+ protected:
+  void SetUp() override {
+    if (money_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
+    GTEST_SKIP() << money_.error();
+  }
+
+  int Mid(int no) { return money_.Mid(no - 1); }
+  uid_type SeatedMid(int no) override { return static_cast<uid_type>(Mid(no)); }
+
+  // The options of a table of the test's club, with a fee of `cost_rate` percent.
+  proto::CProtoPlayType ClubOptions(int cost_rate = 0) {
+    proto::CProtoPlayType options = Options(6);
+    options.mutable_m_comm()->set_m_club_id(money_.club());
+    options.mutable_m_comm()->set_m_cost_rate(cost_rate);
+    return options;
+  }
+  // HandTest::Table and Dealt, each player's account opened first.
+  TestDeZhouRoom* ClubTable(const std::vector<std::pair<int, fund_type>>& stacks,
+                            int cost_rate = 0) {
+    for (const auto& [no, chips] : stacks) money_.Open(Mid(no), 1000);
+    return Table(ClubOptions(cost_rate), stacks);
+  }
+  TestDeZhouRoom* ClubDealt(const std::vector<std::pair<int, fund_type>>& stacks,
+                            int cost_rate = 0) {
+    TestDeZhouRoom* room = ClubTable(stacks, cost_rate);
+    Start();
+    WaitForTheFirstTurn(room);
+    return room;
+  }
+
+  // The accounts of seats 1 to `seats` and the chips on the table.
+  fund_type Everything(TestDeZhouRoom* room, int seats = 3) {
+    return ChipsOnTable(room) + Funds(seats);
+  }
+  fund_type Funds(int seats = 3) {
+    fund_type total = 0;
+    for (int no = 1; no <= seats; ++no) total += money_.Fund(Mid(no));
+    return total;
+  }
+
+  // The database answers again and the retry finds the lost answers out; a statement held back
+  // reaches the server only now, too late to change anything.
+  void FindOut(testsupport::MySqlRelay::Fault fault) {
+    money_.RestoreDatabase();
+    EXPECT_TRUE(MoneyChanges::SettleAll());
+    if (fault == testsupport::MySqlRelay::Fault::kHoldQuery) ReleaseHeld();
+  }
+  void ReleaseHeld() {
+    money_.relay().ReleaseHeld();
+    ASSERT_TRUE(money_.relay().AwaitAnswered());
+  }
+
+  MoneyFaults money_;
+};
+
+}  // namespace roomtest
