@@ -527,8 +527,8 @@ class GameRoom : public GameRoomBase {
   // the start-up refund. kPending: the credit's answer was lost; the payment finishes by itself
   // (the record names it), and `settled` is told how (bound through a weak handle). A seat whose
   // stand-up payment is under way is not paid again: kPaid, the seat may go (what it holds
-  // beyond that payment, a cut hand's stake, is credited apart); one found paid meanwhile
-  // answers kPaid.
+  // beyond that payment, a cut hand's stake, is paid through the record once that payment is
+  // found out, and left claimed there until then); one found paid meanwhile answers kPaid.
   FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount,
                                      fund_type kept = 0, FundRecords::Settled settled = nullptr);
   // What the table holds of `mid` besides the seat he holds now, if any: his fund record claims
@@ -618,9 +618,6 @@ class GameRoom : public GameRoomBase {
   std::set<int> paid_seats_;
   std::shared_ptr<char> money_alive_ = std::make_shared<char>();
   void OnStandUpSettled(int seat_no, uint32_t mid, FundRecords::Payout end);
-  // Credits `amount` to `player` outside his fund record (SettledChanges): a credit refused
-  // stays owed to him for the start-up refund.
-  void PayApart(PlayerInterface* player, fund_type amount);
   void ForgetPayingSeats();
   Cards_type no_tiles_;    // the table's tiles: always none
 };

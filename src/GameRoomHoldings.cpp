@@ -9,6 +9,7 @@
 
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
+#include "src/MoneyChanges.h"
 #include "src/Player.h"
 #include "src/SettledChanges.h"
 
@@ -28,11 +29,17 @@ FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type 
   const int mid = static_cast<int>(player->GetUID());
   const auto paying = paying_seats_.find(player->GetSeat());
   if (paying != paying_seats_.end() && paying->second.mid == static_cast<uint32_t>(mid)) {
-    // The table ends while the seat's payment is under way: the payment finishes by itself, and
-    // what the seat holds beyond it (a cut hand's stake) is credited apart.
+    // The table ends while the seat's payment is under way: the payment finishes by itself.
+    // What the seat holds beyond it (a cut hand's stake) is claimed in the same record, so it is
+    // paid through the record once that payment is found out (the record then claims only it);
+    // until then the record keeps it for the start-up refund. Credited beside the record, it
+    // would be paid twice.
     const fund_type beyond = amount - paying->second.amount;
     paying_seats_.erase(paying);
-    if (beyond > fund_type(0)) PayApart(player, beyond);
+    if (beyond > fund_type(0) &&
+        MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_))) {
+      PayHoldingBack(player, beyond, kept);
+    }
     return FundRecords::Payout::kPaid;
   }
   if (paid_seats_.erase(player->GetSeat()) != 0) return FundRecords::Payout::kPaid;
@@ -100,31 +107,6 @@ void GameRoom::OnStandUpSettled(int no, uint32_t mid, FundRecords::Payout end) {
   if (end != FundRecords::Payout::kPaid) return;  // the chips are his at the table again
   paid_seats_.insert(no);
   SitUp(data->player_, 0);
-}
-
-void GameRoom::PayApart(PlayerInterface* player, fund_type amount) {
-  const int mid = static_cast<int>(player->GetUID());
-  const std::string room = std::to_string(GetID());
-  const std::string agent = std::to_string(player->get_agent_id());
-  bool paid = true;
-  if (IsFundRoom() && !IsRobot(player)) {
-    fund_type after = 0;
-    paid = SettledChanges::ChangeClubFund(
-        FundChange::Of(mid, amount, GetCommPlayType()->m_club_id(), 0, 0,
-                       GetCommPlayType()->m_gameid(), game_count_, kRefundType, room, agent,
-                       player->get_agent_profit_rate()),
-        &after);
-  } else if (!IsFundRoom()) {
-    int count = 0;
-    paid = SettledChanges::ChangeCards(
-        CardChange::Full(GetClubID(), mid, static_cast<int>(amount.GetValue()), 0, game_count_,
-                         kRefundType, room, agent),
-        &count);
-  }
-  if (!paid) {
-    FLOG(ERROR) << "refund refused, owed to him for the start-up refund, roomid:" << GetID()
-                << ",mid:" << mid << ",amount:" << amount;
-  }
 }
 
 bool GameRoom::PayingOut(const Seat* seat) const {

@@ -116,5 +116,83 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.what);
     });
 
+// A hand cut off (the room dismissed) after a seat folded and stood up owes him his chips in the
+// pot: a payment whose answer is lost, nobody able to look it up, is that one or his stand-up's
+// own, still not found out when the room goes. Found out when the room goes (the database is
+// back, the retry has not run), by the retry, or only by the start-up refund of the next start,
+// he is paid his stack and his chips in the pot exactly once.
+enum class CutOffFoundOut { kWhenTheRoomGoes, kByTheRetry, kAtTheNextStart };
+
+struct CutOffCase {
+  const char* what;
+  const char* lost;         // the payment whose answer is lost: "+ 190.0" his stack's, "+ 10.0"
+                            // his chips' in the pot
+  MySqlRelay::Fault fault;  // kLoseAnswer: the credit committed; kHoldQuery: it never arrived
+  CutOffFoundOut found_out;
+};
+
+class CutOffPaidOnceTest : public MoneyHandTest,
+                           public ::testing::WithParamInterface<CutOffCase> {};
+
+TEST_P(CutOffPaidOnceTest, WhatTheCutOffHandOwesADepartedPlayerIsPaidOnce) {
+  const CutOffCase& c = GetParam();
+  TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}});
+  const fund_type before = Everything(room);
+  const int leaver = FoldOnTheFlopWithTenInThePot(room);
+  const int mid = Mid(leaver);
+  money_.relay().Arm(c.fault, c.lost, 1, true);
+  Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+  if (c.found_out == CutOffFoundOut::kWhenTheRoomGoes) money_.RestoreDatabase();
+  room->GmDismiss();
+  EXPECT_TRUE(money_.relay().Hit());
+  if (c.found_out != CutOffFoundOut::kWhenTheRoomGoes) {
+    EXPECT_NE(std::nullopt, money_.Claim(mid)) << "claimed until the payment is found out";
+    EXPECT_NE("", money_.Pending(mid)) << "the record names the payment";
+  }
+  if (c.found_out != CutOffFoundOut::kAtTheNextStart) {
+    FindOut(c.fault);
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid) + money_.Claim(mid).value_or(0))
+        << "paid, or still claimed";
+  }
+
+  money_.Restart();
+  if (c.found_out == CutOffFoundOut::kAtTheNextStart &&
+      c.fault == MySqlRelay::Fault::kHoldQuery) {
+    ReleaseHeld();
+  }
+  EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "his stack and his chips in the pot, once";
+  for (int no = 1; no <= 3; ++no) EXPECT_EQ(std::nullopt, money_.Claim(Mid(no)));
+  EXPECT_EQ(before, Funds()) << "every unit of the table is somebody's again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LostPayments, CutOffPaidOnceTest,
+    ::testing::Values(
+        CutOffCase{"stake_committed_found_out_when_the_room_goes", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stake_committed_found_out_by_the_retry", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stake_committed_found_out_at_the_next_start", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stake_never_arrived_found_out_when_the_room_goes", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stake_never_arrived_found_out_by_the_retry", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stake_never_arrived_found_out_at_the_next_start", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stack_committed_found_out_when_the_room_goes", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stack_committed_found_out_by_the_retry", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stack_committed_found_out_at_the_next_start", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
+                   CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stack_never_arrived_found_out_when_the_room_goes", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stack_never_arrived_found_out_by_the_retry", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stack_never_arrived_found_out_at_the_next_start", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
+                   CutOffFoundOut::kAtTheNextStart}),
+    [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace roomtest
