@@ -17,8 +17,10 @@ class HandTest : public DeZhouRoomTest {
  protected:
   // The player of seat `no` gets id 2000 + no.
   static uid_type MidOf(int no) { return 2000 + static_cast<uid_type>(no); }
-  // The player Table seats at seat `no`: MidOf(no) unless a fixture keeps accounts of its own.
+  // The player Table seats at seat `no`, and the room's creator: MidOf(no) and kCreator unless a
+  // fixture keeps accounts of its own.
   virtual uid_type SeatedMid(int no) { return MidOf(no); }
+  virtual uid_type CreatorMid() { return kCreator; }
 
   // Opens a room with `options`, seats a player with `chips` in every seat of `stacks` (one
   // second apart, in the order given, so the first seat listed is the first dealer) and deals
@@ -27,9 +29,9 @@ class HandTest : public DeZhouRoomTest {
                         const std::vector<std::pair<int, fund_type>>& stacks,
                         const std::vector<std::string>& deal = {}) {
     deck_ = std::make_unique<StackedDeck>(deal, 7);
-    TestDeZhouRoom* room = OpenRoom(options);
+    TestDeZhouRoom* room = OpenRoom(options, CreatorMid());
     room->SetRandomSource(*deck_);
-    creator_ = Player(kCreator);
+    creator_ = Player(CreatorMid());
     Enter(creator_, room);
     for (const auto& [no, chips] : stacks) {
       AdvanceMs(1000);

@@ -2,8 +2,9 @@
 // Hands played on the players' real money: their club funds in the real MariaDB behind a relay
 // that can lose, stall or hold back a chosen statement's answer, their fund records in a Redis
 // of the test's own (MoneyFaults). The seat `no` is player money_.Mid(no - 1) of the test's
-// club, who holds 1000 before he sits down.
+// club, who holds 1000 before he sits down; the room's creator is money_.Mid(9), holding 1000.
 
+#include <string>
 #include <vector>
 
 #include "hand_fixture.h"
@@ -23,34 +24,45 @@ class MoneyHandTest : public HandTest {
 
   int Mid(int no) { return money_.Mid(no - 1); }
   uid_type SeatedMid(int no) override { return static_cast<uid_type>(Mid(no)); }
+  uid_type CreatorMid() override { return static_cast<uid_type>(money_.Mid(9)); }
 
   // The options of a table of the test's club, with a fee of `cost_rate` percent.
-  proto::CProtoPlayType ClubOptions(int cost_rate = 0) {
+  proto::CProtoPlayType ClubOptions(int cost_rate = 0) const {
     proto::CProtoPlayType options = Options(6);
     options.mutable_m_comm()->set_m_club_id(money_.club());
     options.mutable_m_comm()->set_m_cost_rate(cost_rate);
     return options;
   }
-  // HandTest::Table and Dealt, each player's account opened first.
+  // HandTest::Table and Dealt on `options` (ClubOptions when none), each player's account and
+  // the creator's opened first.
   TestDeZhouRoom* ClubTable(const std::vector<std::pair<int, fund_type>>& stacks,
-                            int cost_rate = 0) {
+                            const proto::CProtoPlayType& options,
+                            const std::vector<std::string>& deal = {}) {
+    money_.Open(static_cast<int>(CreatorMid()), 1000);
     for (const auto& [no, chips] : stacks) money_.Open(Mid(no), 1000);
-    return Table(ClubOptions(cost_rate), stacks);
+    return Table(options, stacks, deal);
+  }
+  TestDeZhouRoom* ClubTable(const std::vector<std::pair<int, fund_type>>& stacks) {
+    return ClubTable(stacks, ClubOptions());
   }
   TestDeZhouRoom* ClubDealt(const std::vector<std::pair<int, fund_type>>& stacks,
-                            int cost_rate = 0) {
-    TestDeZhouRoom* room = ClubTable(stacks, cost_rate);
+                            const proto::CProtoPlayType& options,
+                            const std::vector<std::string>& deal = {}) {
+    TestDeZhouRoom* room = ClubTable(stacks, options, deal);
     Start();
     WaitForTheFirstTurn(room);
     return room;
   }
+  TestDeZhouRoom* ClubDealt(const std::vector<std::pair<int, fund_type>>& stacks) {
+    return ClubDealt(stacks, ClubOptions());
+  }
 
-  // The accounts of seats 1 to `seats` and the chips on the table.
+  // The accounts of seats 1 to `seats` and the creator's, and the chips on the table.
   fund_type Everything(TestDeZhouRoom* room, int seats = 3) {
     return ChipsOnTable(room) + Funds(seats);
   }
   fund_type Funds(int seats = 3) {
-    fund_type total = 0;
+    fund_type total = money_.Fund(static_cast<int>(CreatorMid()));
     for (int no = 1; no <= seats; ++no) total += money_.Fund(Mid(no));
     return total;
   }
