@@ -613,6 +613,10 @@ class GameRoom : public GameRoomBase {
   struct PayingSeat {
     uint32_t mid;
     fund_type amount;
+    // The table ends: the payment, once found out, finishes nothing at the table, and its
+    // outcome is kept here.
+    bool ending = false;
+    FundRecords::Payout found = FundRecords::Payout::kPending;
   };
   std::map<int, PayingSeat> paying_seats_;
   std::set<int> paid_seats_;

@@ -31,15 +31,18 @@ FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type 
   if (paying != paying_seats_.end() && paying->second.mid == static_cast<uint32_t>(mid)) {
     // The table ends while the seat's payment is under way: the payment finishes by itself.
     // What the seat holds beyond it (a cut hand's stake) is claimed in the same record, so it is
-    // paid through the record once that payment is found out (the record then claims only it);
-    // until then the record keeps it for the start-up refund. Credited beside the record, it
-    // would be paid twice.
-    const fund_type beyond = amount - paying->second.amount;
-    paying_seats_.erase(paying);
-    if (beyond > fund_type(0) &&
-        MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_))) {
-      PayHoldingBack(player, beyond, kept);
+    // paid through the record once that payment is found paid (the record then claims only
+    // it); until then the record keeps it for the start-up refund. Credited beside the record,
+    // it would be paid twice.
+    PayingSeat& under_way = paying->second;
+    const fund_type beyond = amount - under_way.amount;
+    under_way.ending = true;
+    if (beyond > fund_type(0)) {
+      MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_));
     }
+    const bool found_paid = under_way.found == FundRecords::Payout::kPaid;
+    paying_seats_.erase(paying);
+    if (beyond > fund_type(0) && found_paid) PayHoldingBack(player, beyond, kept);
     return FundRecords::Payout::kPaid;
   }
   if (paid_seats_.erase(player->GetSeat()) != 0) return FundRecords::Payout::kPaid;
@@ -99,6 +102,10 @@ FundRecords::Payout GameRoom::PayStandUp(PlayerInterface* player, fund_type kept
 void GameRoom::OnStandUpSettled(int no, uint32_t mid, FundRecords::Payout end) {
   const auto paying = paying_seats_.find(no);
   if (paying == paying_seats_.end() || paying->second.mid != mid) return;
+  if (paying->second.ending) {
+    paying->second.found = end;
+    return;
+  }
   paying_seats_.erase(paying);
   MaJiangSeatData* data = GetSeatData(no);
   if (data == nullptr || data->player_ == nullptr || data->player_->GetUID() != mid) return;
