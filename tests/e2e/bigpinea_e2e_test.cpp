@@ -285,15 +285,17 @@ TEST_F(BigPineaE2eTest, AServerStoppedBetweenHandsGivesBackTheStacksAndAPendingT
 
   ServerProcess again(endpoints(), sid_, GameServer());
   ASSERT_TRUE(again.Start());
-  // His stack and the 50 waiting for the next hand.
+  // His stack and the 50 waiting for the next hand. The refund deletes each record only after
+  // its credit, so the funds may be right a moment before the last record is gone.
   EXPECT_TRUE(gateway_.WaitFor(
       [&] {
         return Fund(players_.a) == decimal_double(900) + stack_a &&
-               Fund(players_.b) == decimal_double(900) + stack_b;
+               Fund(players_.b) == decimal_double(900) + stack_b &&
+               site_.ParkedFunds(sid_) == 0u;
       },
       seconds(30)))
-      << Fund(players_.a) << " " << Fund(players_.b) << again.Log();
-  EXPECT_EQ(0u, site_.ParkedFunds(sid_));
+      << Fund(players_.a) << " " << Fund(players_.b) << " parked records "
+      << site_.ParkedFunds(sid_) << again.Log();
   EXPECT_EQ(decimal_double(3000).str(1),
             (Fund(players_.a) + Fund(players_.b) + Fund(players_.creator)).str(1));
   again.Signal(SIGTERM);
