@@ -20,6 +20,7 @@ constexpr char kDb[] = "vantor_play_log";
 const int64_t kDesk = (int64_t{1700000000} << 32) + getpid();
 constexpr int kMid = 771001;
 constexpr int kStatsMid = 771011;  // the statistics test's player alone
+constexpr int kGiftMid = 771021;   // the gift test's sender alone
 
 class PlayLogRecordsTest : public testsupport::MySqlTest {
  protected:
@@ -35,7 +36,6 @@ class PlayLogRecordsTest : public testsupport::MySqlTest {
          {"DELETE FROM `vantor_play_log`.`room_log` WHERE `desk_guid` = " + desk,
           "DELETE FROM `vantor_play_log`.`game_log` WHERE `desk_guid` = " + desk,
           "DELETE FROM `vantor_play_log`.`player_room_log` WHERE `desk_guid` = " + desk,
-          "DELETE FROM `vantor_play_log`.`giftgiving_log` WHERE `sender_id`" + mids,
           "DELETE FROM `vantor_app_log`.`record_log` WHERE `mid`" + mids,
           "DELETE FROM `vantor_app_log`.`record_gold_log` WHERE `mid`" + mids}) {
       ASSERT_EQ("", ExecSql(sql)) << sql;
@@ -186,11 +186,14 @@ TEST_F(PlayLogRecordsTest, PlayerRowIsOnePerPlayerAndClubWhateverTheNames) {
 }
 
 TEST_F(PlayLogRecordsTest, GiftRow) {
-  Log(GiftStatement(kDb, kMid, kMid + 1, 7));
+  // A sender of its own: the tests run beside each other, and clearing a shared sender's rows
+  // in every set-up would delete this test's row before it is read.
+  const std::string sender = " WHERE `sender_id` = " + std::to_string(kGiftMid);
+  ASSERT_EQ("", ExecSql("DELETE FROM `vantor_play_log`.`giftgiving_log`" + sender));
+  Log(GiftStatement(kDb, kGiftMid, kMid + 1, 7));
   EXPECT_EQ(std::to_string(kMid + 1) + ",7",
             QueryScalar("SELECT CONCAT_WS(',', `receiver_id`, `item_id`) FROM "
-                        "`vantor_play_log`.`giftgiving_log` WHERE `sender_id` = " +
-                        std::to_string(kMid)));
+                        "`vantor_play_log`.`giftgiving_log`" + sender));
 }
 
 TEST_F(PlayLogRecordsTest, StatisticsAddUpPerDayClubAndMoneyKind) {
