@@ -50,6 +50,10 @@ class MoneyFaults {
   void CutDatabase() { relay_->SetReachable(false); }
   void RestoreDatabase() { relay_->SetReachable(true); }
 
+  // Redis holds every write for `ms` while it goes on answering reads: a write sent meanwhile is
+  // carried out after the wrapper gave it up (its time-out is 300 ms). False when refused.
+  bool HoldRedisWrites(int ms) { return redis_.HoldWrites(ms); }
+
   // Player `i` (0 to 9) and the club of this process.
   int Mid(int i) const { return first_mid_ + i; }
   int club() const { return club_; }

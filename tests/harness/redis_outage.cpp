@@ -1,9 +1,6 @@
 #include "harness/redis_outage.h"
 
-#include <hiredis/hiredis.h>
-
 #include <chrono>
-#include <memory>
 
 #include "Common/RedisWrapper.h"
 #include "src/FundRecords.h"
@@ -18,6 +15,11 @@ namespace {
 CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
 
 }  // namespace
+
+bool WrapperAnswersAgain() {
+  // The wrapper's connection answers in order: the PING's reply comes after every earlier one.
+  return !Wrapper()->GetRedisClient()->Call({"PING"}, std::chrono::seconds(10)).IsError();
+}
 
 RedisOutage::RedisOutage(Ledger* ledger, AccountStore* real_store)
     : ledger_(ledger), real_store_(real_store) {
@@ -56,25 +58,13 @@ bool RedisOutage::ComeBack() {
 void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
 
 bool RedisOutage::HoldWrites(int ms) {
-  // From a connection of its own: the wrapper's commands are the ones to hold.
-  timeval tv{1, 0};
-  std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
-      redisConnectWithTimeout("127.0.0.1", server_.port(), tv), redisFree);
-  redisReply* reply = nullptr;
-  if (ctx && ctx->err == 0) {
-    reply = static_cast<redisReply*>(redisCommand(ctx.get(), "CLIENT PAUSE %d WRITE", ms));
-  }
-  const bool held = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
-  freeReplyObject(reply);
-  if (!held) error_ = "CLIENT PAUSE refused";
-  return held;
+  if (server_.HoldWrites(ms)) return true;
+  error_ = "CLIENT PAUSE refused";
+  return false;
 }
 
 bool RedisOutage::AnswersAgain() {
-  // The wrapper's connection answers in order: the PING's reply comes after every earlier one.
-  if (!Wrapper()->GetRedisClient()->Call({"PING"}, std::chrono::seconds(10)).IsError()) {
-    return true;
-  }
+  if (WrapperAnswersAgain()) return true;
   error_ = "the server did not answer again";
   return false;
 }

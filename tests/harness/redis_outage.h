@@ -20,6 +20,10 @@
 
 namespace roomtest {
 
+// Waits until the server's Redis wrapper has had every answer to what it sent before: false
+// when they did not come within seconds.
+bool WrapperAnswersAgain();
+
 class RedisOutage {
  public:
   // Starts the server, points the wrapper at it (catching the records up first after every

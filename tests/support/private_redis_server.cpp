@@ -97,6 +97,21 @@ void PrivateRedisServer::Resume() {
   if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
+bool PrivateRedisServer::HoldWrites(int ms) {
+  // From a connection of its own: the clients' commands are the ones to hold.
+  timeval tv{1, 0};
+  std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
+      redisConnectWithTimeout("127.0.0.1", port_, tv), redisFree);
+  if (!ctx || ctx->err != 0) return false;
+  if (!password_.empty()) {
+    freeReplyObject(redisCommand(ctx.get(), "AUTH %s", password_.c_str()));
+  }
+  auto* reply = static_cast<redisReply*>(redisCommand(ctx.get(), "CLIENT PAUSE %d WRITE", ms));
+  const bool held = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
+  freeReplyObject(reply);
+  return held;
+}
+
 bool PrivateRedisServer::Answers() const {
   timeval tv{0, 200000};
   std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(

@@ -28,6 +28,10 @@ class PrivateRedisServer {
   // Freezes and thaws the server: connections stay open, nothing is answered meanwhile.
   void Pause();
   void Resume();
+  // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
+  // reads: a write sent meanwhile is carried out after a client that waits less gave it up, as
+  // when an answer comes late. False when the server refused.
+  bool HoldWrites(int ms);
 
   int port() const { return port_; }
 
