@@ -22,13 +22,14 @@ CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
 
 }  // namespace
 
-MoneyFaults::MoneyFaults()
+MoneyFaults::MoneyFaults(const std::string& database, int club)
     : first_mid_(4000000 + static_cast<int>(getpid() % 100000) * 10),
-      club_(600000 + static_cast<int>(getpid() % 100000)) {
+      club_(club != 0 ? club : 600000 + static_cast<int>(getpid() % 100000)) {
   if (!testsupport::ServiceEndpoints::Load(&endpoints_, &error_)) {
     error_ = "services not running (scripts/services start): " + error_;
     return;
   }
+  if (!database.empty()) endpoints_.mysql_database = database;
   relay_ = std::make_unique<testsupport::MySqlRelay>(endpoints_.mysql_host, endpoints_.mysql_port);
   if (!relay_->Start(&error_) || !redis_.Start(&error_)) return;
   // Short time-outs: a stalled answer is given up after a second.

@@ -32,7 +32,11 @@ namespace roomtest {
 
 class MoneyFaults {
  public:
-  MoneyFaults();
+  // On the services' game database, for a club of this process's own.
+  MoneyFaults() : MoneyFaults("", 0) {}
+  // On `database` instead (a test's private one, holding the game database's `user`,
+  // `club_members` and `money_changes` tables), for club `club`: a room test's own accounts.
+  MoneyFaults(const std::string& database, int club);
   // Puts the previous account store back; forgets what is tracked and due; the data layer and
   // the Redis wrapper go.
   ~MoneyFaults();

@@ -87,9 +87,10 @@ void HundredTest::SetUp() {
                                      "`; CREATE DATABASE `" + process->db +
                                      "` CHARACTER SET utf8mb4"));
     // The hundred settings as this tree's schema makes them, the accounts the players' hiding
-    // and remarks are kept in, and the ids the pools' changes commit with.
+    // and remarks are kept in, the ids the pools' changes commit with, and the club funds of
+    // the tests on real money.
     ASSERT_EQ("", process->admin.Run("USE `" + process->db + "`; " + HundredSchema()));
-    for (const char* table : {"user", "user_mark", "money_changes"}) {
+    for (const char* table : {"user", "user_mark", "money_changes", "club_members"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
     }

@@ -9,64 +9,12 @@
 
 #include "Common/Tracer.h"
 #include "harness/redis_outage.h"
-#include "lottery_room_fixture.h"
+#include "lottery_play_fixture.h"
 #include "src/Player.h"
 #include "support/service_test.h"
 
 namespace lotterytest {
 namespace {
-
-constexpr int kA = 5101;
-constexpr int kB = 5102;
-constexpr int kC = 5103;
-
-// Hole cards 2c 7d at known pre-flop odds (fair odds, ratio 1.0): high card 30, pair 15, two
-// pairs 30, straight 40, flush 25, full house offered at 0. The board makes a pair of twos.
-class LotteryPlayTest : public LotteryRoomTest {
- protected:
-  void SetUp() override {
-    LotteryRoomTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    Sql("DELETE FROM lottery_card_type WHERE `key` IN ('2c,7d', '7d,2c')");
-    Sql("INSERT INTO lottery_card_type (`key`, cardtype, `count`, sum_count) VALUES "
-        "('2c,7d', 1, 1, 4), ('2c,7d', 2, 2, 5), ('2c,7d', 3, 1, 4), ('2c,7d', 5, 1, 5), "
-        "('2c,7d', 6, 2, 7), ('2c,7d', 7, 0, 7)");
-    Sql("DELETE FROM lottery_odds_ratio");
-    for (int type = 1; type <= 10; ++type) {
-      Sql("INSERT INTO lottery_odds_ratio (mid, cardtype, ratio) VALUES (0, " +
-          std::to_string(type) + ", 10000)");
-    }
-  }
-
-  // Opens the room on a deal that ends in a pair of twos, with A and B watching (1000 each).
-  void Start() {
-    Open({"2c", "7d", "9h", "Js", "4d", "Kc", "2s"});
-    if (HasFailure()) return;
-    for (int mid : {kA, kB}) {
-      AddPlayer(mid, 1000);
-      OpenView(mid);
-    }
-    RunSeconds(3);  // the first window
-  }
-
-  fund_type Fund(int mid) { return ledger_.Fund(mid, kClub); }
-  // The room with B (`fund`) on the banker list: he banks from the second round (75 s), whose
-  // first window is open when this returns (77 s).
-  void BankerB(fund_type fund) {
-    SetConfig("dealer_max_game = 1");
-    Start();
-    if (HasFailure()) return;
-    ledger_.SetFund(kB, kClub, fund);
-    Send(kB, proto_lottery::ReqEnterDealerList);
-    auto joined =
-        Of<proto_lottery::CProtoRspEnterDealerList>(proto_lottery::RspEnterDealerList, kB);
-    ASSERT_EQ(1u, joined.size());
-    ASSERT_EQ(0, joined[0].error());
-    RunSeconds(74);
-  }
-  std::string Rows(const std::string& sql) { return QueryScalar(sql); }
-  void ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first);
-};
 
 TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
   Start();
@@ -107,8 +55,7 @@ TEST_F(LotteryPlayTest, BetChecksInTheirOrder) {
   EXPECT_EQ(fund_type(500), ledger_.records().at(AccountStore::TableFundKey(kClub, kA, 0)));
   // The bet pool goes out on the next tick, once.
   RunSeconds(2);
-  auto pools =
-      Of<proto_lottery::CProtoNotifyUpdateBetPool>(proto_lottery::NotifyUpdateBetPool, kA);
+  auto pools = Of<proto_lottery::CProtoNotifyUpdateBetPool>(proto_lottery::NotifyUpdateBetPool, kA);
   ASSERT_EQ(1u, pools.size());
   ASSERT_EQ(1, pools[0].pool_size());
   EXPECT_EQ("500.0", pools[0].pool(0).bet());
@@ -217,11 +164,11 @@ TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChip
   const fund_type banker = room_->dealers().front()->GetChip(false);
   EXPECT_EQ(fund_type(1000004.5), banker);
   const fund_type fees = fund_type(0.2) + fund_type(0.5);
-  EXPECT_EQ(fund_type(0),
-            (Fund(kA) - 1000) + (Fund(kB) - 1000) + (banker - 1000000) + fees);
+  EXPECT_EQ(fund_type(0), (Fund(kA) - 1000) + (Fund(kB) - 1000) + (banker - 1000000) + fees);
   EXPECT_TRUE(ledger_.records().empty());  // the stake records went with the settlement
 
-  auto to_a = Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kA);
+  auto to_a =
+      Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kA);
   ASSERT_EQ(1u, to_a.size());
   EXPECT_EQ("4.8", to_a[0].win_chip());
   EXPECT_EQ("24.8", to_a[0].return_chip());
@@ -231,7 +178,8 @@ TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChip
   EXPECT_EQ("-10.0", to_a[0].win_info(1).win_bet());
   EXPECT_EQ("1000004.5", to_a[0].dealer_chip());
   EXPECT_EQ("5.0", to_a[0].dealer_win_chip());
-  auto to_b = Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kB);
+  auto to_b =
+      Of<proto_lottery::CProtoNotifySettleAccounts>(proto_lottery::NotifySettleAccounts, kB);
   ASSERT_EQ(1u, to_b.size());
   EXPECT_EQ("0.0", to_b[0].return_chip());
   EXPECT_EQ("-10.0", to_b[0].win_chip());
@@ -259,11 +207,12 @@ TEST_F(LotteryPlayTest, ARoundSettlesWithFeesAndTheBankersResultAndConservesChip
   const std::string players = T("lottery_player_log");
   EXPECT_EQ("4.8", Rows("SELECT score FROM " + players + " WHERE mid = " + std::to_string(kA)));
   EXPECT_EQ("-10.0", Rows("SELECT score FROM " + players + " WHERE mid = " + std::to_string(kB)));
-  EXPECT_EQ("0", Rows("SELECT COUNT(*) FROM " + players + " WHERE mid = " +
-                      std::to_string(kPersona)));
-  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") + " WHERE mid = " +
-                      std::to_string(kA)));
-  EXPECT_EQ("25.0", Rows("SELECT pay FROM " + T("lottery_player_game_log") + " WHERE card_type = 2"));
+  EXPECT_EQ("0",
+            Rows("SELECT COUNT(*) FROM " + players + " WHERE mid = " + std::to_string(kPersona)));
+  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") +
+                      " WHERE mid = " + std::to_string(kA)));
+  EXPECT_EQ("25.0",
+            Rows("SELECT pay FROM " + T("lottery_player_game_log") + " WHERE card_type = 2"));
   EXPECT_EQ("3", Rows("SELECT COUNT(*) FROM " + T("lottery_game_stat_log")));
   EXPECT_EQ("1", Rows("SELECT COUNT(*) FROM " + T("game_log") + " WHERE game_id = 1"));
   EXPECT_EQ("1", Rows("SELECT COUNT(*) FROM " + T("room_log")));
@@ -292,9 +241,9 @@ TEST_F(LotteryPlayTest, ARealBankersCoverPaysHisRoundWhateverHisAccountDoesMeanw
   EXPECT_TRUE(ledger_.records().empty());
   // His gold-log line of what he paid A shows the cover he banked with as his chips, not the
   // account it was taken from.
-  EXPECT_EQ("2000.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
-                           std::to_string(kB) + " AND type = " +
-                           std::to_string(Tracer::emLotterySysPay)));
+  EXPECT_EQ("2000.0",
+            Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " + std::to_string(kB) +
+                 " AND type = " + std::to_string(Tracer::emLotterySysPay)));
 }
 
 TEST_F(LotteryPlayTest, ARealBankersLinesStateHisCoverAndHisFundAsTheyStand) {
@@ -308,8 +257,8 @@ TEST_F(LotteryPlayTest, ARealBankersLinesStateHisCoverAndHisFundAsTheyStand) {
   RunSeconds(57);
   // His fee line and his payment line both show the cover he banks with and the 250 now in
   // his fund: nothing he holds is left out, nothing read before the credit.
-  for (int type : {static_cast<int>(Tracer::emRecordCost),
-                   static_cast<int>(Tracer::emLotterySysPay)}) {
+  for (int type :
+       {static_cast<int>(Tracer::emRecordCost), static_cast<int>(Tracer::emLotterySysPay)}) {
     SCOPED_TRACE(type);
     EXPECT_EQ("2250.0", Rows("SELECT after_gold FROM " + T("gold_log") + " WHERE mid = " +
                              std::to_string(kB) + " AND type = " + std::to_string(type)));
@@ -345,11 +294,23 @@ TEST_F(LotteryPlayTest, ARoundSettledWhileRedisIsDownPaysEveryoneOnce) {
   EXPECT_EQ(fund_type(1850), Fund(kB));
 }
 
+struct ReturnRefusedCase {
+  const char* name;
+  bool banks_next;
+  bool answer_lost_first;
+};
+
+class ReturnRefusedTest : public LotteryPlayTest,
+                          public ::testing::WithParamInterface<ReturnRefusedCase> {
+ protected:
+  void ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first);
+};
+
 // A return whose credit is refused stays claimed in the player's fund record; what he sets at
 // the table in the next round (a stake, or his whole fund as a banker's cover) is claimed beside
 // it, never instead of it, and that round's settlement pays both. So it is when the credit's
 // answer is lost first and the retry, finding it not made, has it refused outright.
-void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first) {
+void ReturnRefusedTest::ReturnRefusedThenNextRound(bool banks_next, bool answer_lost_first) {
   SetConfig("dealer_max_game = 1");
   Start();
   if (HasFailure()) return;
@@ -397,15 +358,6 @@ void LotteryPlayTest::ReturnRefusedThenNextRound(bool banks_next, bool answer_lo
   EXPECT_EQ(0u, ledger_.records().count(record));
 }
 
-struct ReturnRefusedCase {
-  const char* name;
-  bool banks_next;
-  bool answer_lost_first;
-};
-
-class ReturnRefusedTest : public LotteryPlayTest,
-                          public ::testing::WithParamInterface<ReturnRefusedCase> {};
-
 TEST_P(ReturnRefusedTest, AReturnNotCreditedIsClaimedBesideWhatHeSetsNext) {
   ReturnRefusedThenNextRound(GetParam().banks_next, GetParam().answer_lost_first);
 }
@@ -426,7 +378,7 @@ TEST_F(LotteryPlayTest, BetsAgainstARealBankerStopAtHisCover) {
   ASSERT_EQ(kB, room_->dealers().front()->GetID());
   ledger_.SetFund(kB, kClub, 100000);  // money that reaches him meanwhile covers no bet
   EXPECT_EQ(proto::ERROR_DEALER_CHIP_NOT_ENOUGH, Bet(kA, "400.5", 6));  // 400.5 at 25 pays 1001.2
-  EXPECT_EQ(0, Bet(kA, "400", 6));                                       // 1000.0
+  EXPECT_EQ(0, Bet(kA, "400", 6));                                      // 1000.0
 }
 
 // A banker who cannot set his cover aside when his round is due: his fund fell below
@@ -450,8 +402,7 @@ TEST_P(NoCoverTest, TheBankerStepsDownBeforeHisRoundAndAPersonaBanks) {
   ledger_.refuse_debits_of = GetParam().refused ? kB : 0;
   RunSeconds(4);  // the next round starts at 75
   EXPECT_EQ(kPersona, room_->dealers().front()->GetID());
-  const auto downs =
-      Of<proto_lottery::CProtoNotifyDownDealer>(proto_lottery::NotifyDownDealer, kA);
+  const auto downs = Of<proto_lottery::CProtoNotifyDownDealer>(proto_lottery::NotifyDownDealer, kA);
   ASSERT_FALSE(downs.empty());
   EXPECT_EQ(kB, downs.back().mid());
   EXPECT_EQ(GetParam().fund, Fund(kB));
@@ -521,7 +472,8 @@ TEST_F(LotteryPlayTest, AJoinToAnIdleEmptyBankStartsARound) {
   auto up = Of<proto_lottery::CProtoNotifyUpDealer>(proto_lottery::NotifyUpDealer, kB);
   ASSERT_EQ(1u, up.size());
   EXPECT_EQ(kA, up[0].dealer().mid());
-  EXPECT_EQ(1u, Of<proto_lottery::CProtoNotifyStartGame>(proto_lottery::NotifyStartGame, kB).size());
+  EXPECT_EQ(1u,
+            Of<proto_lottery::CProtoNotifyStartGame>(proto_lottery::NotifyStartGame, kB).size());
 }
 
 TEST_F(LotteryPlayTest, FixedCardRoundsTakeNoRealMoney) {
@@ -563,8 +515,8 @@ TEST_F(LotteryPlayTest, ViewButtonAndLogout) {
   RunSeconds(15);
   Send(kB, proto_lottery::ReqCloseLottery);
   RunSeconds(2);  // the next round's notices reach nobody who left
-  EXPECT_TRUE(Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA)
-                  .size() == 1);
+  EXPECT_TRUE(
+      Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA).size() == 1);
 }
 
 TEST_F(LotteryPlayTest, ABettorOfTheFlopWindowOnly) {
@@ -581,11 +533,11 @@ TEST_F(LotteryPlayTest, ABettorOfTheFlopWindowOnly) {
   ASSERT_EQ(0, Bet(kA, "20", second));
   RunSeconds(53);  // the round's end (75)
 
-  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") + " WHERE mid = " +
-                      std::to_string(kA)));
+  EXPECT_EQ("2", Rows("SELECT COUNT(*) FROM " + T("lottery_player_game_log") +
+                      " WHERE mid = " + std::to_string(kA)));
   proto_lottery::CProtoGameRecord record;
-  ASSERT_TRUE(record.ParseFromString(Rows("SELECT data FROM " + T("lottery_player_log") +
-                                          " WHERE mid = " + std::to_string(kA))));
+  ASSERT_TRUE(record.ParseFromString(
+      Rows("SELECT data FROM " + T("lottery_player_log") + " WHERE mid = " + std::to_string(kA))));
   ASSERT_EQ(2, record.game_list_size());
   EXPECT_TRUE(record.game_list(0).is_dealer());
   EXPECT_EQ(kPersona, record.game_list(0).mid());

@@ -95,9 +95,10 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
   }
   void Open(std::vector<std::string> deal) { Open(std::move(deal), Cfg()); }
 
-  // A player `mid` with `fund` in the room's club, as the user table and the ledger know him.
+  // A player `mid` with `fund` in the room's club, as the user table and the ledger know him
+  // (a user row there already, as a test on real money opens it, is kept).
   void AddPlayer(int mid, fund_type fund) {
-    Sql("INSERT INTO user (Id, Nike) VALUES (" + std::to_string(mid) + ", 'p" +
+    Sql("INSERT IGNORE INTO user (Id, Nike) VALUES (" + std::to_string(mid) + ", 'p" +
         std::to_string(mid) + "')");
     ledger_.SetFund(mid, kClub, fund);
   }
@@ -116,8 +117,8 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
     proto_lottery::CProtoReqUserBetting request;
     request.set_bet(bet);
     request.set_card_type(type);
-    size_t before = Of<proto_lottery::CProtoRspUserBetting>(proto_lottery::RspUserBetting, mid)
-                        .size();
+    size_t before =
+        Of<proto_lottery::CProtoRspUserBetting>(proto_lottery::RspUserBetting, mid).size();
     Send(mid, proto_lottery::ReqUserBetting, &request);
     auto replies = Of<proto_lottery::CProtoRspUserBetting>(proto_lottery::RspUserBetting, mid);
     EXPECT_EQ(before + 1, replies.size());

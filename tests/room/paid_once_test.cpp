@@ -11,8 +11,7 @@
 
 #include "Common/Tracer.h"
 #include "harness/fake_player.h"
-#include "harness/money_faults.h"
-#include "harness/redis_outage.h"
+#include "harness/money_fates.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
 #include "src/SettledChanges.h"
@@ -24,48 +23,6 @@ namespace {
 
 using testsupport::MySqlRelay;
 
-// What becomes of the answer of the path's money statement, or of its Redis writes.
-enum class Fate {
-  kLookedUp,  // the link is cut once the statement committed; the look-up answers at once
-  kStalled,   // the answer comes after the read time-out; the look-up answers at once
-  kRetried,   // nobody can look it up until the database is back and the retry runs
-  kCrash,     // nobody can look it up before the process stops
-  kInFlight,  // the process stops while the statement is on its way, not run yet
-  // The retry finds it out, and the process stops while what completes it (a debit given back,
-  // a credit made again) has its answer lost, or is still on its way.
-  kCompletionLost,
-  kCompletionInFlight,
-  // Every Redis write of the path is carried out after the wrapper gave it up (its answer came
-  // past the time-out); the statements are answered.
-  kLateRedis,
-};
-
-const char* Name(Fate fate) {
-  switch (fate) {
-    case Fate::kLookedUp:
-      return "looked up at once";
-    case Fate::kStalled:
-      return "stalled past the time-out";
-    case Fate::kRetried:
-      return "found out by the retry";
-    case Fate::kCrash:
-      return "the process stops first";
-    case Fate::kInFlight:
-      return "the process stops while it is on its way";
-    case Fate::kCompletionLost:
-      return "found out, then the process stops with its completion's answer lost";
-    case Fate::kCompletionInFlight:
-      return "found out, then the process stops with its completion on its way";
-    case Fate::kLateRedis:
-      return "Redis carries its writes out late";
-  }
-  return "?";
-}
-
-bool Completes(Fate fate) {
-  return fate == Fate::kCompletionLost || fate == Fate::kCompletionInFlight;
-}
-
 class PaidOnceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,71 +31,21 @@ class PaidOnceTest : public ::testing::Test {
     GTEST_SKIP() << money_.error();
   }
 
-  // Arms the fate of the next statement that contains `marker`, or of every Redis write from
-  // now on. A credit that is to be completed must be found not made, so it is held back until
-  // the look-up has voided it.
-  void Lose(Fate fate, const char* marker, bool credit = false) {
-    held_ = false;
-    if (fate == Fate::kLateRedis) {
-      // Past the wrapper's time-out of 300 ms, and over every write of the path.
-      ASSERT_TRUE(money_.HoldRedisWrites(700));
-      return;
-    }
-    MySqlRelay::Fault fault = MySqlRelay::Fault::kLoseAnswer;
-    if (fate == Fate::kStalled) fault = MySqlRelay::Fault::kStallAnswer;
-    if (fate == Fate::kInFlight || (Completes(fate) && credit))
-      fault = MySqlRelay::Fault::kHoldQuery;
-    held_ = fault == MySqlRelay::Fault::kHoldQuery;
-    money_.relay().Arm(fault, marker, 1, fate != Fate::kLookedUp && fate != Fate::kStalled);
-  }
-
-  // After the path: the database answers again and the retry runs, unless the process stops;
-  // or the retry runs and the statement `completion` that completes the path meets the fate;
-  // or Redis has carried out every write and the next one catches the records up.
-  void Afterwards(Fate fate, const char* completion = nullptr) {
-    if (fate == Fate::kLateRedis) {
-      ASSERT_TRUE(WrapperAnswersAgain());
-      EXPECT_TRUE(FundRecords::CatchUp());
-      return;
-    }
-    EXPECT_TRUE(money_.relay().Hit());
-    if (fate != Fate::kRetried && !Completes(fate)) return;
-    money_.RestoreDatabase();
-    if (fate == Fate::kRetried) {
-      EXPECT_TRUE(MoneyChanges::SettleAll());
-      return;
-    }
-    const bool in_flight = fate == Fate::kCompletionInFlight;
-    money_.relay().Arm(in_flight ? MySqlRelay::Fault::kHoldQuery : MySqlRelay::Fault::kLoseAnswer,
-                       completion, 1, true);
-    held_ = held_ || in_flight;
-    EXPECT_FALSE(MoneyChanges::SettleAll());
-    EXPECT_TRUE(money_.relay().Hit()) << "completed";
-  }
-
-  // After the next start: statements of the dead process still on their way reach the
-  // database, too late to change anything.
-  void LateStatementsArrive() {
-    if (!held_) return;
-    money_.relay().ReleaseHeld();
-    EXPECT_TRUE(money_.relay().AwaitAnswered());
-    held_ = false;
-  }
-
   FundChange Refund(int mid, fund_type amount) {
     return FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, 4, "room", "0", "0");
   }
 
   MoneyFaults money_;
+  MoneyFates fates_{&money_};
   Ledger ledger_;
-  bool held_ = false;  // a statement is held back on its way
 };
 
 // Every path with its money statement's answer lost every way (one test each, for they wait out
 // time-outs), and the process stopping at each step: afterwards, and after a start that refunds
 // every record, each account holds what it held plus exactly what the path moved for good (a
 // stake bought in and refunded nets 0; a fee moves from the winner to the creator; room cards
-// bought are spent), and no record is left.
+// bought are spent), and no record is left. The stakes, payouts and banker covers of the
+// hundred-player and lottery rooms run the same fates through the rooms themselves.
 class EveryPathTest : public PaidOnceTest, public ::testing::WithParamInterface<Fate> {};
 
 TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
@@ -186,21 +93,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          });
        },
        "+ 10.0"},
-      {"a stake of 300 booked in the fund record (hundred stake, lottery bet, banker cover)", 0, 0,
-       "+ -300.0",
-       [&](int mid, int) {
-         FundChange debit = Refund(mid, -300);
-         debit.id = MoneyChanges::NewId();
-         TableFundBooking record(money_.club(), mid, 0);
-         if (!record.Write(300, debit.id)) return;  // the stake is refused
-         fund_type after = 0;
-         record.Settle(AccountStore::Get().ChangeClubFund(debit, &after),
-                       FundRecords::CreditOf(Refund(mid, 300)));
-       },
-       "+ 300.0"},
-      {"a return of 150 from a stake record of 300 (hundred payout, lottery return, a departed "
-       "seat's share)",
-       300, 0, "+ 150.0",
+      {"a departed seat's share of 150 from his record of 300", 300, 0, "+ 150.0",
        [&](int mid, int) {
          FundRecords::PayOut(money_.club(), mid, 0, 300, 150,
                              FundRecords::CreditOf(Refund(mid, 150)));
@@ -241,7 +134,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   int n = 0;
   for (const Path& path : paths) {
     if (Completes(fate) && path.completion == nullptr) continue;
-    SCOPED_TRACE(std::string(path.name) + ", " + Name(fate));
+    SCOPED_TRACE(std::string(path.name) + ", " + Describe(fate));
     const int mid = money_.Mid(n % 5);
     const int creator = money_.Mid(5 + n % 5);
     ++n;
@@ -256,30 +149,23 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
              fund_type(money_.Gold(mid) + money_.Gold(creator) + spent);
     };
     const bool credit = path.completion != nullptr && std::string(path.marker) == path.completion;
-    ASSERT_NO_FATAL_FAILURE(Lose(fate, path.marker, credit));
+    ASSERT_NO_FATAL_FAILURE(fates_.Arm(fate, path.marker, credit));
     path.run(mid, creator);
-    ASSERT_NO_FATAL_FAILURE(Afterwards(fate, path.completion));
+    ASSERT_NO_FATAL_FAILURE(
+        fates_.Afterwards(fate, path.completion != nullptr ? path.completion : ""));
     money_.Restart();
     EXPECT_EQ(fund_type(2020), total());
     EXPECT_EQ(0, money_.Records()) << "every record settled";
-    LateStatementsArrive();
+    fates_.LateStatementsArrive();
     EXPECT_EQ(0, money_.Restart()) << "nothing is left to pay twice";
     EXPECT_EQ(fund_type(2020), total());
   }
 }
 
-std::string TestName(const ::testing::TestParamInfo<Fate>& info) {
-  static const char* const kNames[] = {
-      "LookedUp",           "Stalled",  "Retried", "Crash", "InFlight", "CompletionLost",
-      "CompletionInFlight", "LateRedis"};
-  return kNames[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Fates, EveryPathTest,
-                         ::testing::Values(Fate::kLookedUp, Fate::kStalled, Fate::kRetried,
-                                           Fate::kCrash, Fate::kInFlight, Fate::kCompletionLost,
-                                           Fate::kCompletionInFlight, Fate::kLateRedis),
-                         TestName);
+INSTANTIATE_TEST_SUITE_P(Fates, EveryPathTest, ::testing::ValuesIn(kFates),
+                         [](const ::testing::TestParamInfo<Fate>& info) {
+                           return TestNameOf(info.param);
+                         });
 
 // A credit that committed without its answer is not put back into the record, so the start-up
 // refund does not pay it again: 1000 + 200 owed ends at 1200, not 1400.
@@ -338,12 +224,12 @@ TEST_F(PaidOnceTest, AStopBetweenTheRecordAndTheCreditLeavesTheNextStartToPayThe
 // debit that was taken is given back, by the retry or by the next start, and never kept.
 TEST_F(PaidOnceTest, ABuyInWhoseDebitIsNotFoundOutSeatsNothingAndIsGivenBack) {
   for (Fate fate : {Fate::kRetried, Fate::kCrash}) {
-    SCOPED_TRACE(Name(fate));
+    SCOPED_TRACE(Describe(fate));
     const int mid = money_.Mid(fate == Fate::kCrash ? 1 : 0);
     money_.Open(mid, 1000);
     FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
     std::string room = "room", agent = "0";
-    Lose(fate, "+ -200.0");
+    fates_.Arm(fate, "+ -200.0");
     EXPECT_EQ(MoneyOutcome::kUnknown,
               player.update_club_fund(-200, money_.club(), 200, 23, 0, 3, room, agent));
     EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "taken, though nobody knows";
@@ -371,13 +257,13 @@ TEST_F(PaidOnceTest, APurchaseWhoseDebitIsNotFoundOutIsRefusedAndGivenBackIfTake
     bool bought;
   };
   for (const Case& c : {Case{Fate::kLookedUp, true}, Case{Fate::kRetried, false}}) {
-    SCOPED_TRACE(Name(c.fate));
+    SCOPED_TRACE(Describe(c.fate));
     const int mid = money_.Mid(c.bought ? 0 : 1);
     money_.Open(mid, 0, 10);
-    Lose(c.fate, "CALL `ChangeCard`");
+    fates_.Arm(c.fate, "CALL `ChangeCard`");
     int count = 0;
     EXPECT_EQ(c.bought, Player::ChangeCardCount_(mid, -5, count, Tracer::emChatCost, "room", ""));
-    Afterwards(c.fate);
+    fates_.Afterwards(c.fate);
     EXPECT_EQ(c.bought ? 5 : 10, money_.Gold(mid));
   }
 }

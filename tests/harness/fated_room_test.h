@@ -1,0 +1,88 @@
+#pragma once
+// A room's money paths run on the players' real accounts (MoneyFaults), each path's statement
+// meeting each fate (MoneyFates): a test per (path, fate) on the room's own fixture. A path is a
+// row of the test's table with at least
+//   const char* name;        // a test name's part
+//   const char* marker;      // the statement that meets the fate
+//   const char* completion;  // the one that completes it once it is found out
+//   bool credit;             // the statement is a credit, made again when found not made
+//
+//   class MyRoomPaidOnceTest : public roomtest::FatedRoomTest<MyRoomFixture, Path> {...};
+//   TEST_P(MyRoomPaidOnceTest, ...) {
+//     Play([&] { ... the path, calling Arm() just before its statement ... },
+//          [&] { ... the accounts as the path leaves them ... });
+//   }
+//   INSTANTIATE_TEST_SUITE_P(PathsAndFates, MyRoomPaidOnceTest,
+//       ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(roomtest::kFates)),
+//       roomtest::PathAndFateName<Path>);
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "harness/money_fates.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+
+template <typename Path>
+std::string PathAndFateName(const ::testing::TestParamInfo<std::tuple<Path, Fate>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + TestNameOf(std::get<1>(info.param));
+}
+
+template <typename Fixture, typename Path>
+class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::tuple<Path, Fate>> {
+ public:
+  // Arms the fate of the path's statement, just before the room sends it.
+  void Arm() {
+    const auto& [path, fate] = this->GetParam();
+    fates_->Arm(fate, path.marker, path.credit);
+  }
+
+ protected:
+  // The real accounts of `club` on `database` (the fixture's own); false when the test is not
+  // to go on (the services are away: skipped, or failed under CI).
+  bool StartMoney(const std::string& database, int club) {
+    money_ = std::make_unique<MoneyFaults>(database, club);
+    if (money_->Started()) {
+      fates_ = std::make_unique<MoneyFates>(money_.get());
+      return true;
+    }
+    const std::string error = money_->error();
+    if (testsupport::RunningInCi()) {
+      ADD_FAILURE() << error;
+    } else {
+      [&] { GTEST_SKIP() << error; }();
+    }
+    return false;
+  }
+  void TearDown() override {
+    fates_.reset();
+    money_.reset();  // puts the fixture's account store back
+    Fixture::TearDown();
+  }
+
+  // Runs `path`, the fate plays out, the process stops and the next start refunds every record:
+  // `check` then sees the accounts, and again after the dead process's late statements arrived
+  // and another start found nothing left to pay.
+  void Play(const std::function<void()>& path, const std::function<void()>& check) {
+    const auto& [row, fate] = this->GetParam();
+    SCOPED_TRACE(Describe(fate));
+    ASSERT_NO_FATAL_FAILURE(path());
+    ASSERT_NO_FATAL_FAILURE(fates_->Afterwards(fate, row.completion));
+    money_->Restart();
+    check();
+    EXPECT_EQ(0, money_->Records()) << "every record settled";
+    fates_->LateStatementsArrive();
+    EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
+    check();
+  }
+
+  std::unique_ptr<MoneyFaults> money_;
+  std::unique_ptr<MoneyFates> fates_;
+};
+
+}  // namespace roomtest

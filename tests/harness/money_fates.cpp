@@ -1,0 +1,90 @@
+#include "harness/money_fates.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/redis_outage.h"
+#include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
+
+namespace roomtest {
+
+using testsupport::MySqlRelay;
+
+const char* Describe(Fate fate) {
+  switch (fate) {
+    case Fate::kLookedUp:
+      return "looked up at once";
+    case Fate::kStalled:
+      return "stalled past the time-out";
+    case Fate::kRetried:
+      return "found out by the retry";
+    case Fate::kCrash:
+      return "the process stops first";
+    case Fate::kInFlight:
+      return "the process stops while it is on its way";
+    case Fate::kCompletionLost:
+      return "found out, then the process stops with its completion's answer lost";
+    case Fate::kCompletionInFlight:
+      return "found out, then the process stops with its completion on its way";
+    case Fate::kLateRedis:
+      return "Redis carries its writes out late";
+  }
+  return "?";
+}
+
+std::string TestNameOf(Fate fate) {
+  static const char* const kNames[] = {
+      "LookedUp",           "Stalled",  "Retried", "Crash", "InFlight", "CompletionLost",
+      "CompletionInFlight", "LateRedis"};
+  return kNames[static_cast<int>(fate)];
+}
+
+bool Completes(Fate fate) {
+  return fate == Fate::kCompletionLost || fate == Fate::kCompletionInFlight;
+}
+
+void MoneyFates::Arm(Fate fate, const std::string& marker, bool credit) {
+  held_ = false;
+  if (fate == Fate::kLateRedis) {
+    // Past the wrapper's time-out of 300 ms, and over every write of the path.
+    ASSERT_TRUE(money_->HoldRedisWrites(700));
+    return;
+  }
+  MySqlRelay::Fault fault = MySqlRelay::Fault::kLoseAnswer;
+  if (fate == Fate::kStalled) fault = MySqlRelay::Fault::kStallAnswer;
+  if (fate == Fate::kInFlight || (Completes(fate) && credit)) {
+    fault = MySqlRelay::Fault::kHoldQuery;
+  }
+  held_ = fault == MySqlRelay::Fault::kHoldQuery;
+  money_->relay().Arm(fault, marker, 1, fate != Fate::kLookedUp && fate != Fate::kStalled);
+}
+
+void MoneyFates::Afterwards(Fate fate, const std::string& completion) {
+  if (fate == Fate::kLateRedis) {
+    ASSERT_TRUE(WrapperAnswersAgain());
+    EXPECT_TRUE(FundRecords::CatchUp());
+    return;
+  }
+  EXPECT_TRUE(money_->relay().Hit()) << "the path's statement was sent";
+  if (fate != Fate::kRetried && !Completes(fate)) return;
+  money_->RestoreDatabase();
+  if (fate == Fate::kRetried) {
+    EXPECT_TRUE(MoneyChanges::SettleAll());
+    return;
+  }
+  const bool in_flight = fate == Fate::kCompletionInFlight;
+  money_->relay().Arm(in_flight ? MySqlRelay::Fault::kHoldQuery : MySqlRelay::Fault::kLoseAnswer,
+                      completion, 1, true);
+  held_ = held_ || in_flight;
+  EXPECT_FALSE(MoneyChanges::SettleAll());
+  EXPECT_TRUE(money_->relay().Hit()) << "completed";
+}
+
+void MoneyFates::LateStatementsArrive() {
+  if (!held_) return;
+  money_->relay().ReleaseHeld();
+  EXPECT_TRUE(money_->relay().AwaitAnswered());
+  held_ = false;
+}
+
+}  // namespace roomtest

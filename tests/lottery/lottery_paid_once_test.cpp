@@ -1,0 +1,93 @@
+// The lottery room's money on the players' real accounts (MariaDB behind a relay, fund records in
+// a Redis of the test's own), each money statement meeting every fate: its answer lost and looked
+// up, stalled, found out by the retry or never before the process stops, the process stopping
+// with it on its way or with what completes it, or the room's Redis writes carried out late.
+// Players act through the room as they would; after the stop, the next start's refund leaves
+// every account with exactly what the round moved for good.
+#include <gtest/gtest.h>
+
+#include "harness/fated_room_test.h"
+#include "lottery_play_fixture.h"
+
+namespace lotterytest {
+namespace {
+
+using roomtest::Fate;
+
+class LotteryPaidOnceTest;
+
+// A money path of the room: the statement that meets the fate, the one that completes it once
+// it is found out, and what A (1000 before) and B (2000 before) hold after the next start.
+struct Path {
+  const char* name;
+  const char* marker;
+  const char* completion;
+  bool credit;
+  void (*run)(LotteryPaidOnceTest& test);
+  fund_type a_after;
+  fund_type b_after;
+};
+
+class LotteryPaidOnceTest : public roomtest::FatedRoomTest<LotteryPlayTest, Path> {
+ public:
+  void SetUp() override {
+    LotteryPlayTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    CloneTables(db_, endpoints().mysql_database, {"money_changes"});
+    if (!StartMoney(db_, kClub)) return;
+    money_->Open(kA, 1000);
+    money_->Open(kB, 2000);
+  }
+
+  using LotteryPlayTest::Start;
+  using LotteryRoomTest::Bet;
+  using LotteryRoomTest::RunSeconds;
+  using LotteryRoomTest::Send;
+  using LotteryRoomTest::SetConfig;
+};
+
+const Path kPaths[] = {
+    {"ABet", "`club_fund` + -10.0", "`club_fund` + 10.0", false,
+     [](LotteryPaidOnceTest& t) {
+       t.Start();
+       t.Arm();
+       t.Bet(kA, "10", 2);
+     },
+     1000, 2000},
+    // 10 on the pair at 15 wins 15.0 less a fee of 0.7.
+    {"AReturn", "`club_fund` + 24.3", "`club_fund` + 24.3", true,
+     [](LotteryPaidOnceTest& t) {
+       t.Start();
+       ASSERT_EQ(0, t.Bet(kA, "10", 2));
+       t.Arm();
+       t.RunSeconds(57);  // settlement at 60
+     },
+     1014.3, 2000},
+    // B's whole fund is his cover for the second round.
+    {"ABankersCover", "`club_fund` + -2000.0", "`club_fund` + 2000.0", false,
+     [](LotteryPaidOnceTest& t) {
+       t.SetConfig("dealer_max_game = 1");
+       t.Start();
+       t.Send(kB, proto_lottery::ReqEnterDealerList);
+       t.Arm();
+       t.RunSeconds(74);
+     },
+     1000, 2000},
+};
+
+TEST_P(LotteryPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
+  const Path& path = std::get<0>(GetParam());
+  Play([&] { path.run(*this); },
+       [&] {
+         EXPECT_EQ(path.a_after, money_->Fund(kA));
+         EXPECT_EQ(path.b_after, money_->Fund(kB));
+       });
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndFates, LotteryPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPaths),
+                                            ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<Path>);
+
+}  // namespace
+}  // namespace lotterytest
