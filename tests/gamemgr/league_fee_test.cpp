@@ -1,6 +1,7 @@
 // A league room's creation fee when the room pool refuses the room after the fee was taken: the
 // fee goes back, or, when the account refuses it, it is parked where the start-up refund pays
-// it, and the creator is told that the creation failed.
+// it, and the creator is told that the creation failed; and so it is, whatever becomes of the
+// fee's statements (their answers lost, the process stopping, Redis answering late).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Common/common.pb.h"
 #include "db/DataLayer.h"
 #include "gamemgr_fixture.h"
+#include "harness/fated_room_test.h"
 #include "src/AccountStore.h"
 #include "src/ParkedFunds.h"
 #include "src/RoomKinds.h"
@@ -80,6 +82,23 @@ class LeagueFeeTest : public GameMgrTest {
     return count;
   }
 
+  // `mid` asks for a league table, which the pool has no room for.
+  void CreateLeagueRoom(int mid) {
+    proto::CProtoReqCreateCsRoom create = CreateRequest(kHoldem);
+    proto::CProtoDeZhouOption* dezhou = create.mutable_m_playtype()->mutable_m_dezhou();
+    dezhou->set_m_room_name("league table");
+    dezhou->set_m_small_blind("1");
+    dezhou->set_m_game_time(60);
+    dezhou->set_m_min_multiple(1);
+    dezhou->set_m_max_multiple(2);
+    dezhou->set_m_league_id(3);
+    proto::CProtoClientVersion* version = create.mutable_m_clientversion();
+    version->set_update_ver("");
+    version->set_app_ver("");
+    version->set_platform("");
+    Deliver(common::emEpType_Client, mid, 20, &create);
+  }
+
   static constexpr int kHoldem = 23;
   FeeRefundRefusingStore store_{&AccountStore::Get()};
   AccountStore* previous_ = nullptr;
@@ -102,20 +121,8 @@ TEST_F(LeagueFeeTest, AFeeTheRoomPoolMadeUselessGoesBackOrIsParkedForTheStartUpR
     CRedisWrapper::getInstance()->del({key}, gone);
     store_.refuse_fee_returns = c.refund_refused;
 
-    proto::CProtoReqCreateCsRoom create = CreateRequest(kHoldem);
-    proto::CProtoDeZhouOption* dezhou = create.mutable_m_playtype()->mutable_m_dezhou();
-    dezhou->set_m_room_name("league table");
-    dezhou->set_m_small_blind("1");
-    dezhou->set_m_game_time(60);
-    dezhou->set_m_min_multiple(1);
-    dezhou->set_m_max_multiple(2);
-    dezhou->set_m_league_id(3);
-    proto::CProtoClientVersion* version = create.mutable_m_clientversion();
-    version->set_update_ver("");
-    version->set_app_ver("");
-    version->set_platform("");
     testsupport::LogCapture log;
-    Deliver(common::emEpType_Client, mid, 20, &create);
+    CreateLeagueRoom(mid);
 
     const auto replies = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom);
     ASSERT_EQ(1u, replies.size());
@@ -140,6 +147,50 @@ TEST_F(LeagueFeeTest, AFeeTheRoomPoolMadeUselessGoesBackOrIsParkedForTheStartUpR
     EXPECT_EQ(kCards, Cards(mid));
   }
 }
+
+// The fee's debit, or its return, meets a fate: the creator asked for the table through the
+// manager; after the stop and the next start his room cards are what they were.
+struct FeePath {
+  const char* name;
+  const char* marker;
+  const char* completion;
+  bool credit;
+};
+
+class LeagueFeePaidOnceTest : public roomtest::FatedRoomTest<LeagueFeeTest, FeePath> {
+ protected:
+  void SetUp() override {
+    LeagueFeeTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    StartMoney("", 0);
+  }
+};
+
+const FeePath kFeePaths[] = {
+    {"TheFee", ",-5);", ",5);", false},
+    {"ItsReturn", ",5);", ",5);", true},
+};
+
+TEST_P(LeagueFeePaidOnceTest, TheFeeOfATableThatCannotOpenComesBackOnce) {
+  const int mid = Id(3);
+  Account(mid, 0);
+  Sql("UPDATE `user` SET `NumsCard2` = " + std::to_string(kCards) + " WHERE `Id` = " +
+      std::to_string(mid) + ";");
+  Play(
+      [&] {
+        Arm();
+        CreateLeagueRoom(mid);
+        const auto replies = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom);
+        ASSERT_EQ(1u, replies.size());
+        EXPECT_NE(0, replies[0].m_errorcode()) << "the creation failed";
+      },
+      [&] { EXPECT_EQ(kCards, money_->Gold(mid)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndFates, LeagueFeePaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kFeePaths),
+                                            ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<FeePath>);
 
 }  // namespace
 }  // namespace gamemgrtest

@@ -45,7 +45,8 @@ class PaidOnceTest : public ::testing::Test {
 // every record, each account holds what it held plus exactly what the path moved for good (a
 // stake bought in and refunded nets 0; a fee moves from the winner to the creator; room cards
 // bought are spent), and no record is left. The stakes, payouts and banker covers of the
-// hundred-player and lottery rooms run the same fates through the rooms themselves.
+// hundred-player and lottery rooms, and a league table's fee, run the same fates through the
+// rooms and the game manager themselves.
 class EveryPathTest : public PaidOnceTest, public ::testing::WithParamInterface<Fate> {};
 
 TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
@@ -53,9 +54,8 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   struct Path {
     const char* name;
     // What the tables hold of the player when the path begins: his record claims `held` of the
-    // 1000 of his fund, and `cards_held` of his 10 room cards are paid (a league's fee).
+    // 1000 of his fund.
     fund_type held;
-    int cards_held;
     const char* marker;  // the path's money statement
     // Runs the path for player `mid`; the creator of the room is `creator` (fund 1000 and 10
     // room cards).
@@ -73,15 +73,15 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
     player.update_club_fund(-amount, money_.club(), held + amount, 23, 0, 3, room, agent);
   };
   const Path paths[] = {
-      {"buy-in of 200", 0, 0, "+ -200.0", [&](int mid, int) { buy_in(mid, 200); }, "+ 200.0"},
-      {"top-up of 100 on a seat of 200", 200, 0, "+ -100.0",
-       [&](int mid, int) { buy_in(mid, 100); }, "+ 100.0"},
-      {"stand-up paying a seat of 200", 200, 0, "+ 200.0",
+      {"buy-in of 200", 0, "+ -200.0", [&](int mid, int) { buy_in(mid, 200); }, "+ 200.0"},
+      {"top-up of 100 on a seat of 200", 200, "+ -100.0", [&](int mid, int) { buy_in(mid, 100); },
+       "+ 100.0"},
+      {"stand-up paying a seat of 200", 200, "+ 200.0",
        [&](int mid, int) {
          FundRecords::PayBack(money_.club(), mid, 0, 200, FundRecords::CreditOf(Refund(mid, 200)));
        },
        "+ 200.0"},
-      {"a fee of 10 to the creator from a seat of 100", 100, 0, "+ 10.0",
+      {"a fee of 10 to the creator from a seat of 100", 100, "+ 10.0",
        [&](int mid, int creator) {
          // The hand's records go first: the winner's claims his chips less the fee; once it is
          // written, the fee is credited through the creator's record of club fund owed.
@@ -93,13 +93,13 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          });
        },
        "+ 10.0"},
-      {"a departed seat's share of 150 from his record of 300", 300, 0, "+ 150.0",
+      {"a departed seat's share of 150 from his record of 300", 300, "+ 150.0",
        [&](int mid, int) {
          FundRecords::PayOut(money_.club(), mid, 0, 300, 150,
                              FundRecords::CreditOf(Refund(mid, 150)));
        },
        "+ 150.0"},
-      {"insurance of 50 the creator pays to a seat of 100", 100, 0, "+ -50.0",
+      {"insurance of 50 the creator pays to a seat of 100", 100, "+ -50.0",
        [&](int mid, int creator) {
          fund_type after = 0;
          // Counted as not debited, nothing is paid to the seat (the system would pay it).
@@ -108,21 +108,15 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          }
        },
        "+ 50.0"},
-      {"start-up refund of a record of 200", 200, 0, "+ 200.0",
+      {"start-up refund of a record of 200", 200, "+ 200.0",
        [&](int, int) { money_.RefundAtStart(); }, nullptr},
-      {"a purchase of 5 room cards (a league fee, a chat, a gift)", 0, 0, ",-5);",
+      {"a purchase of 5 room cards (a chat, a gift)", 0, ",-5);",
        [&](int mid, int) {
          int count = 0;
-         if (Player::ChangeCardCount_(mid, -5, count, Tracer::emCreateCost, "", "")) spent = 5;
+         if (Player::ChangeCardCount_(mid, -5, count, Tracer::emChatCost, "", "")) spent = 5;
        },
        ",5);"},
-      {"a league fee of 5 room cards given back when its room cannot open", 0, 5, ",5);",
-       [&](int mid, int) {
-         int count = 0;
-         Player::ChangeCardCount_(mid, 5, count, Tracer::emCreateReturn, "", "");
-       },
-       ",5);"},
-      {"a cut hand's stake of 40 credited apart from its seat's record", 40, 0, "+ 40.0",
+      {"a cut hand's stake of 40 credited apart from its seat's record", 40, "+ 40.0",
        [&](int mid, int) {
          // Claimed in his record of fund owed before it is made; the seat's claim goes.
          fund_type after = 0;
@@ -139,7 +133,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
     const int creator = money_.Mid(5 + n % 5);
     ++n;
     spent = 0;
-    money_.Open(mid, fund_type(1000) - path.held, 10 - path.cards_held);
+    money_.Open(mid, fund_type(1000) - path.held, 10);
     money_.Open(creator, 1000, 10);
     if (path.held > fund_type(0)) {
       ASSERT_TRUE(FundRecords::Store(money_.club(), mid, path.held, 0));
