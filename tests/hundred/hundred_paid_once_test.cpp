@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/fated_room_test.h"
+#include "harness/redis_outage.h"
 #include "stakes_fixture.h"
 
 namespace hundredtest {
@@ -73,6 +74,20 @@ const Path kPaths[] = {
        ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
        t.Arm();
        t.AdvanceTo(t.RoundAt(1, HundredPaidOnceTest::kResults));
+     },
+     1020, 980},
+    // The payout meets the fate and the player stakes again in the next round, before the
+    // stop: his stake is claimed beside what is still owed him, never instead of it.
+    {"APayoutThenAStake", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+     [](HundredPaidOnceTest& t) {
+       FakePlayer* player = t.Open();
+       t.AdvanceTo(t.RoundAt(1, HundredPaidOnceTest::kBetting));
+       ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
+       t.Arm();
+       t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kBetting));
+       // Redis has carried out what it held, if it did: the stake's record is written.
+       ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+       t.Bet(player, 50, {{2, "20"}, {3, "30"}});
      },
      1020, 980},
     // His whole fund is the cover of the round he banks.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/fated_room_test.h"
+#include "harness/redis_outage.h"
 #include "lottery_play_fixture.h"
 
 namespace lotterytest {
@@ -61,6 +62,20 @@ const Path kPaths[] = {
        ASSERT_EQ(0, t.Bet(kA, "10", 2));
        t.Arm();
        t.RunSeconds(57);  // settlement at 60
+     },
+     1014.3, 2000},
+    // The return meets the fate and A bets again in the next round, before the stop: his next
+    // stake is claimed beside what is still owed him, never instead of it.
+    {"AReturnThenABet", "`club_fund` + 24.3", "`club_fund` + 24.3", true,
+     [](LotteryPaidOnceTest& t) {
+       t.Start();
+       ASSERT_EQ(0, t.Bet(kA, "10", 2));
+       t.Arm();
+       t.RunSeconds(57);  // settlement at 60
+       t.RunSeconds(17);  // the next round's first window
+       // Redis has carried out what it held, if it did: the bet's record is written.
+       ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+       t.Bet(kA, "10", 2);
      },
      1014.3, 2000},
     // B's whole fund is his cover for the second round.
