@@ -541,6 +541,12 @@ class DeZhouRoom : public GameRoom {
   decimal_double CommitPurchase(Seat* seat, const std::map<int, decimal_double>& bought);
   // The bought pots against the last board card: outs paid, misses owed.
   void SettleInsuredPots(Seat* creator_seat, fund_type creator_fund);
+  // Debits the creator's fund of `total` for the payouts `paid` (buyer id -> payout), named
+  // first in each buyer's fund record as money his claim gains once the debit is made. True
+  // when the debit was made or its outcome is not known yet; false when it was not or cannot
+  // be named (the records claim what they did, and the system pays).
+  bool CreatorPaysInsurance(const std::map<int, decimal_double>& paid, decimal_double total,
+                            fund_type creator_fund);
   // The buyer's account line of an insurance movement (reason 19).
   void LogInsuranceMoney(PlayerInterface* player, decimal_double change, decimal_double stack);
   // Premiums owed in this hand, in the order they fell due.

@@ -5,14 +5,16 @@
 // gross insured amount, the system otherwise.
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/InsuranceMath.h"
+#include "src/AccountStore.h"
+#include "src/FundRecords.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
-#include "src/SettledChanges.h"
 
 using Step = proto_dezhou::CProtoStepsInfoDZ;
 
@@ -236,15 +238,11 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
   // The insurer pays before anybody is paid: a creator's fund that cannot be debited leaves the
   // payouts to the system.
   if (!system && payouts > 0) {
-    const int creator = static_cast<int>(creater_mid_);
-    // A debit whose answer was lost counts as not made (the system pays), and is given back if
-    // it was.
-    fund_type after = 0;
-    if (!SettledChanges::ChangeClubFund(
-            FundChange::Of(creator, -payouts, GetClubID(), creator_fund, 0,
-                           GetCommPlayType()->m_gameid(), game_count_, kInsuranceReason,
-                           std::to_string(GetID()), "0", "0"),
-            &after)) {
+    std::map<int, decimal_double> paid;
+    for (const Result& r : results) {
+      if (r.hit) paid[static_cast<int>(r.buyer->data_->player_->GetUID())] += r.payout;
+    }
+    if (!CreatorPaysInsurance(paid, payouts, creator_fund)) {
       FLOG(ERROR) << "the creator's fund could not pay the insurance, the system pays, roomid:"
                   << GetID() << ",payouts:" << payouts;
       system = true;
@@ -280,6 +278,24 @@ void DeZhouRoom::SettleInsuredPots(Seat* creator_seat, fund_type creator_fund) {
               r.hit ? r.payout : r.pot->insure_);
   }
   BroadMessage(proto_dezhou::NotifyInsurancePayment, &notice, nullptr);
+}
+
+bool DeZhouRoom::CreatorPaysInsurance(const std::map<int, decimal_double>& paid,
+                                      decimal_double total, fund_type creator_fund) {
+  FundChange debit = FundChange::Of(static_cast<int>(creater_mid_), -total, GetClubID(),
+                                    creator_fund, 0, GetCommPlayType()->m_gameid(), game_count_,
+                                    kInsuranceReason, std::to_string(GetID()), "0", "0");
+  debit.id = MoneyChanges::NewId();
+  // The payouts reach the buyers' stacks, which their records claim only from the hand's end:
+  // until then each record names the debit, so that a stop at any point refunds the payout to
+  // the buyer exactly when the creator paid it. A debit whose answer stays lost counts as made:
+  // the stacks take the payouts either way, the records claim them exactly when it was, and
+  // when it turns out not made the system paid them. No record of the creator names it, which
+  // would give him back what the buyers' records pay.
+  return FundRecords::PayIn(GetClubID(), gold_type_, paid, debit.id, [&debit] {
+           fund_type after = 0;
+           return AccountStore::Get().ChangeClubFund(debit, &after);
+         }) != MoneyOutcome::kRefused;
 }
 
 void DeZhouRoom::LogInsuranceMoney(PlayerInterface* player, decimal_double change,

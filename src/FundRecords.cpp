@@ -314,6 +314,26 @@ FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fun
   return Payout::kPaid;
 }
 
+MoneyOutcome FundRecords::PayIn(int club_id, int gold_type,
+                                const std::map<int, fund_type>& shares, const std::string& id,
+                                const std::function<MoneyOutcome()>& debit) {
+  std::vector<TableFundBooking> bookings;
+  for (const auto& [mid, share] : shares) {
+    if (!(share > fund_type(0))) continue;
+    bookings.emplace_back(club_id, mid, gold_type);
+    if (bookings.back().WriteBeside(share, id)) continue;
+    bookings.pop_back();  // nothing of it stays named
+    for (TableFundBooking& named : bookings) named.PutBack();
+    return MoneyOutcome::kRefused;
+  }
+  const MoneyOutcome outcome = debit();
+  for (TableFundBooking& named : bookings) {
+    if (outcome == MoneyOutcome::kApplied) named.Settle(outcome, nullptr);
+    if (outcome == MoneyOutcome::kRefused) named.PutBack();
+  }
+  return outcome;
+}
+
 bool FundRecords::CatchUp() {
   // Each write goes through Redis, whose first command after a reconnection runs the
   // catch-up: that one is this, already under way.

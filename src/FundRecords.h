@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,6 +103,16 @@ class FundRecords {
     return PayOut(club_id, mid, gold_type, amount, amount, credit, std::move(settled));
   }
 
+  // Money another account pays into a table for its players (an insurer's payout, a jackpot's
+  // prize): each player's record first names change `id` as adding his share (`shares`: player
+  // id -> amount), then `debit` makes that change under `id`, so that whatever stops the process
+  // the records claim the shares exactly when it was made. Answers kRefused, with nothing
+  // debited, when a record cannot name it; otherwise what `debit` answers: applied, the records
+  // claim the shares; refused, they claim what they did; unknown, they go on naming the change
+  // until the table next writes them, which must then hold what the caller made of it.
+  static MoneyOutcome PayIn(int club_id, int gold_type, const std::map<int, fund_type>& shares,
+                            const std::string& id, const std::function<MoneyOutcome()>& debit);
+
   // Writes what is due, oldest first, then runs the payments that waited for it
   // (PayWhenWritten); true when nothing is due any more. Stops at the first write Redis
   // refuses.
@@ -138,7 +149,8 @@ class TableFundBooking {
   // written: the debit must not be made.
   bool Write(fund_type fund, const std::string& change_id);
   // Write of a claim of `amount` on top of what the record holds now: for a debit that, if it
-  // turns out taken for nothing, is owed back to the player.
+  // turns out taken for nothing, is owed back to the player, or for money another account pays
+  // into the table for him (PayIn).
   bool WriteBeside(fund_type amount, const std::string& change_id);
   // Settles the record by the debit's outcome (only after a Write that answered true):
   // applied, it claims `fund`; refused, it is put back as it was (PutBack); unknown, it keeps

@@ -116,5 +116,100 @@ TEST_F(CrashRefundTest, ADepartedSeatsChipsInThePotAreNotRefundedOnceTheHandSett
   DepartMidHandThenDie(true);
 }
 
+// Where the process dies while the creator's fund pays an insured out, and what the next start
+// leaves the buyer and the creator: the buyer's record claims his payout exactly when the
+// creator's fund paid it, whichever step the process reached.
+enum class Death {
+  kBeforeTheDebit,        // the buyer's record names the creator's debit, not made yet
+  kAfterTheDebit,         // the debit is made, nothing written after it
+  kOnceThePayoutIsShown,  // the table has shown the payout; the hand goes on
+  kAfterTheHand,          // the hand is settled and its records written
+};
+
+const char* NameOf(Death death) {
+  switch (death) {
+    case Death::kBeforeTheDebit:
+      return "BeforeTheDebit";
+    case Death::kAfterTheDebit:
+      return "AfterTheDebit";
+    case Death::kOnceThePayoutIsShown:
+      return "OnceThePayoutIsShown";
+    case Death::kAfterTheHand:
+      break;
+  }
+  return "AfterTheHand";
+}
+
+struct InsuredDeath {
+  Death death;
+  // The debit's answer is lost and the database cannot be asked yet; it was not made, which
+  // the look-up finds out only after the stop (the table took the system for the payer).
+  bool lost;
+  fund_type buyer;    // his fund after the refund: 900 beside the table and what it gives back
+  fund_type creator;  // the insurer's fund after the refund
+  fund_type house = 0;  // what the system paid in: the payout, where the hand stands without him
+};
+
+class InsuredOutCrashTest : public CrashRefundTest,
+                            public ::testing::WithParamInterface<InsuredDeath> {};
+
+// Heads-up, both all-in for 100 before the flop; on the flop 2h 9h Kc seat 1 (As Ac) buys 20 of
+// insurance against seat 2's hearts at odds 3, and the turn 3h pays him 40 from the creator's
+// fund; seat 2's flush takes the pot.
+TEST_P(InsuredOutCrashTest, TheNextStartRefundsThePayoutExactlyWhenTheCreatorPaidIt) {
+  const InsuredDeath& param = GetParam();
+  proto::CProtoPlayType options = Options(6);
+  options.mutable_m_dezhou()->set_m_insurance(true);
+  TestDeZhouRoom* room =
+      Dealt(options, {{1, 100}, {2, 100}}, {"As", "Ac", "7h", "8h", "2h", "9h", "Kc", "3h", "4d"});
+  const fund_type before = Everything(room);
+  RedisOutage::Image image = redis_.Now();
+  if (param.lost) ledger_.LoseNextAnswerOf(static_cast<int>(kCreator));
+  ledger_.AroundEachMove([&](const Ledger::Call& move, bool made) {
+    const bool debit = move.op == "fund" && move.change < fund_type(0);
+    if (!debit || move.mid != static_cast<int>(kCreator)) return;
+    if ((param.death == Death::kBeforeTheDebit && !made) ||
+        (param.death == Death::kAfterTheDebit && made)) {
+      image = redis_.Now();
+    }
+  });
+  Raise(1, "99");
+  Call(2);
+  AdvanceMs(3500);  // the run-out's pause before the offer
+  Buy(1, 0, 20, 20);
+  ASSERT_EQ(fund_type(40), room->GetSeatData(1)->final_score_) << "the out is paid at once";
+  if (param.death == Death::kOnceThePayoutIsShown) image = redis_.Now();
+  const auto running = [room] {
+    return room->game_state_ == RoomInterface::Playing ||
+           room->game_state_ == RoomInterface::Freezing;  // the showdown
+  };
+  for (int step = 0; step < 60 && running(); ++step) {
+    if (At(2)->Count(proto_dezhou::NotifyInsuranceInfo) > 0) Refuse(2);
+    AdvanceMs(500);
+  }
+  ASSERT_FALSE(running()) << "the hand is settled";
+  if (param.death == Death::kAfterTheHand) image = redis_.Now();
+  ledger_.AroundEachMove(nullptr);
+
+  redis_.DiedAt(image);
+  redis_.RefundAtStart();
+  EXPECT_TRUE(ledger_.Conserves(before + param.house, 0));
+  EXPECT_EQ(param.buyer, ledger_.Fund(static_cast<int>(MidOf(1)), kClub));
+  EXPECT_EQ(param.creator, CreatorFund());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, InsuredOutCrashTest,
+    ::testing::Values(InsuredDeath{Death::kBeforeTheDebit, false, 1000, 1000},
+                      InsuredDeath{Death::kAfterTheDebit, false, 1040, 960},
+                      InsuredDeath{Death::kOnceThePayoutIsShown, false, 1040, 960},
+                      InsuredDeath{Death::kAfterTheHand, false, 940, 965},
+                      InsuredDeath{Death::kAfterTheDebit, true, 1000, 1000},
+                      InsuredDeath{Death::kOnceThePayoutIsShown, true, 1000, 1000},
+                      InsuredDeath{Death::kAfterTheHand, true, 940, 1005, 40}),
+    [](const ::testing::TestParamInfo<InsuredDeath>& info) {
+      return std::string(NameOf(info.param.death)) + (info.param.lost ? "AnswerLost" : "");
+    });
+
 }  // namespace
 }  // namespace roomtest

@@ -100,6 +100,22 @@ class HandTest : public DeZhouRoomTest {
   void Fold(int no) {
     Send(At(no), proto_dezhou::ReqGiveUpDZ, proto_dezhou::CProtoReqGiveUpDZ());
   }
+  // The leader of seat `no` buys `amount` of insurance on pot `pot` (counted from 0), within a
+  // request's total of `total` (none when negative); or refuses every offer.
+  void Buy(int no, int pot, int amount, int total) {
+    proto_dezhou::CProtoReqBuyInsurance req;
+    req.set_type(1);
+    auto* item = req.add_item();
+    item->set_pot_index(pot);
+    item->set_buy_amount(amount);
+    if (total >= 0) req.set_total_amount(total);
+    Send(At(no), proto_dezhou::ReqBuyInsurance, req);
+  }
+  void Refuse(int no) {
+    proto_dezhou::CProtoReqBuyInsurance req;
+    req.set_type(0);
+    Send(At(no), proto_dezhou::ReqBuyInsurance, req);
+  }
   // Waits out the delay of the board cards dealt since the last turn, so the next offer is out.
   void BoardDelay() { AdvanceMs(4000); }
 

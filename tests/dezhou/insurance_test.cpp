@@ -24,20 +24,6 @@ class InsuranceTest : public HandTest {
     Call(2);
     return room;
   }
-  void Buy(int no, int pot, int amount, int total) {
-    proto_dezhou::CProtoReqBuyInsurance req;
-    req.set_type(1);
-    auto* item = req.add_item();
-    item->set_pot_index(pot);
-    item->set_buy_amount(amount);
-    if (total >= 0) req.set_total_amount(total);
-    Send(At(no), proto_dezhou::ReqBuyInsurance, req);
-  }
-  void Refuse(int no) {
-    proto_dezhou::CProtoReqBuyInsurance req;
-    req.set_type(0);
-    Send(At(no), proto_dezhou::ReqBuyInsurance, req);
-  }
   static constexpr long kWindowMs = 3500;  // the run-out's pause before the offers
 };
 

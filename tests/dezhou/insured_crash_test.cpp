@@ -14,7 +14,6 @@ struct InsuredCrashCase {
   const char* what;
   const char* turn;  // the card the insurance was bought on: "3h" is an out, "3c" is not
   Stop stop;
-  const char* known_fault;  // why the case cannot hold yet (a fault being mended); "" when it can
 };
 
 class InsuredCrashTest : public MoneyHandTest,
@@ -42,7 +41,6 @@ class InsuredCrashTest : public MoneyHandTest,
 
 TEST_P(InsuredCrashTest, AStopAnywhereInAnInsuredHandLeavesEveryAccountAsBeforeIt) {
   const InsuredCrashCase& c = GetParam();
-  if (*c.known_fault != '\0') GTEST_SKIP() << c.known_fault;
   // Heads-up with insurance and a fee: seat 1 (As Ac) deals and goes all-in for 100, seat 2 (7h
   // 8h) calls; the flop 2h 9h Kc leaves seat 2 nine hearts.
   proto::CProtoPlayType options = ClubOptions(5);
@@ -79,13 +77,11 @@ TEST_P(InsuredCrashTest, AStopAnywhereInAnInsuredHandLeavesEveryAccountAsBeforeI
 INSTANTIATE_TEST_SUITE_P(
     Stops, InsuredCrashTest,
     ::testing::Values(
-        InsuredCrashCase{"bought", "3h", Stop::kAfterTheBuy, ""},
-        InsuredCrashCase{"paid_on_an_out", "3h", Stop::kAfterTheCard,
-                         "known fault: the creator pays the insurance before the records claim "
-                         "it, so a stop before them loses the payout"},
-        InsuredCrashCase{"owed_on_a_miss", "3c", Stop::kAfterTheCard, ""},
-        InsuredCrashCase{"settled_after_an_out", "3h", Stop::kAfterTheSettlement, ""},
-        InsuredCrashCase{"settled_after_a_miss", "3c", Stop::kAfterTheSettlement, ""}),
+        InsuredCrashCase{"bought", "3h", Stop::kAfterTheBuy},
+        InsuredCrashCase{"paid_on_an_out", "3h", Stop::kAfterTheCard},
+        InsuredCrashCase{"owed_on_a_miss", "3c", Stop::kAfterTheCard},
+        InsuredCrashCase{"settled_after_an_out", "3h", Stop::kAfterTheSettlement},
+        InsuredCrashCase{"settled_after_a_miss", "3c", Stop::kAfterTheSettlement}),
     [](const ::testing::TestParamInfo<InsuredCrashCase>& info) {
       return std::string(info.param.what);
     });

@@ -19,6 +19,12 @@ int Ledger::Gold(int mid) const {
   return it == gold_.end() ? 0 : it->second;
 }
 
+void Ledger::Restore(const Stored& stored) {
+  funds_ = stored.funds;
+  gold_ = stored.gold;
+  applied_ids_ = stored.applied_ids;
+}
+
 fund_type Ledger::Total() const {
   fund_type total = 0;
   for (const auto& fund : funds_) total += fund.second;
@@ -37,8 +43,10 @@ fund_type Ledger::Total() const {
 MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
   if (before_change_) before_change_();
   Call call{"fund", c.mid, c.club_id, c.change, c.type, false, c.param};
+  if (around_move_) around_move_(call, false);
   if (lost_answers_.erase(c.mid) != 0) {
     calls_.push_back(call);
+    if (around_move_) around_move_(call, true);
     return MoneyOutcome::kUnknown;
   }
   auto it = funds_.find({c.mid, c.club_id});
@@ -47,8 +55,9 @@ MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
     call.applied = true;
   }
   calls_.push_back(call);
+  if (call.applied) applied_ids_.insert(c.id);
+  if (around_move_) around_move_(call, true);
   if (!call.applied) return MoneyOutcome::kRefused;
-  applied_ids_.insert(c.id);
   if (after != nullptr) *after = it->second;
   KnownFunds::Changed(c.mid, c.club_id, c.change, it->second);
   return MoneyOutcome::kApplied;
@@ -57,8 +66,10 @@ MoneyOutcome Ledger::ApplyClubFund(const FundChange& c, fund_type* after) {
 MoneyOutcome Ledger::ApplyCards(const CardChange& c, int* card_count) {
   if (before_change_) before_change_();
   Call call{"gold", c.mid, c.club_id, c.change, c.type, false, c.param};
+  if (around_move_) around_move_(call, false);
   if (lost_answers_.erase(c.mid) != 0) {
     calls_.push_back(call);
+    if (around_move_) around_move_(call, true);
     return MoneyOutcome::kUnknown;
   }
   int& gold = gold_[c.mid];
@@ -68,12 +79,17 @@ MoneyOutcome Ledger::ApplyCards(const CardChange& c, int* card_count) {
   }
   calls_.push_back(call);
   if (card_count != nullptr) *card_count = gold;
-  if (!call.applied) return MoneyOutcome::kRefused;
-  applied_ids_.insert(c.id);
-  return MoneyOutcome::kApplied;
+  if (call.applied) applied_ids_.insert(c.id);
+  if (around_move_) around_move_(call, true);
+  return call.applied ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
 }
 
 int Ledger::WriteTableFunds(const std::vector<TableFund>& funds) {
+  // The records of one call go to Redis together, in one round trip.
+  const Call batch{"write_records", 0, 0, 0, 0, false, ""};
+  if (around_move_) around_move_(batch, false);
+  const std::function<void(const Call&, bool)> around = std::move(around_move_);
+  around_move_ = nullptr;
   int failed = 0;
   for (const TableFund& f : funds) {
     const std::string key = TableFundKey(f.club_id, f.mid, f.gold_type);
@@ -91,6 +107,8 @@ int Ledger::WriteTableFunds(const std::vector<TableFund>& funds) {
     calls_.push_back(Call{"write_record", f.mid, f.club_id, f.fund, f.gold_type, stored, ""});
     failed += stored ? 0 : 1;
   }
+  around_move_ = around;
+  if (around_move_) around_move_(Call{"write_records", 0, 0, 0, 0, failed == 0, ""}, true);
   return failed;
 }
 
@@ -109,16 +127,24 @@ int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
 }
 
 int Ledger::DeleteTableFund(const std::string& key) {
+  Call call{"delete_record", 0, 0, 0, 0, false, ""};
+  if (around_move_) around_move_(call, false);
+  int rc = failing_ ? -1 : 0;
   if (record_store_ != nullptr) {
-    const int rc = record_store_->DeleteTableFund(key);
-    calls_.push_back(Call{"delete_record", 0, 0, 0, 0, rc == 0, ""});
-    return rc;
+    rc = record_store_->DeleteTableFund(key);
+  } else if (rc == 0) {
+    records_.erase(key);
+    pendings_.erase(key);
   }
-  calls_.push_back(Call{"delete_record", 0, 0, 0, 0, !failing_, ""});
-  if (failing_) return -1;
-  records_.erase(key);
-  pendings_.erase(key);
-  return 0;
+  call.applied = rc == 0;
+  calls_.push_back(call);
+  if (around_move_) around_move_(call, true);
+  return rc;
+}
+
+MoneyOutcome Ledger::ResolveChange(const std::string& id) {
+  if (applied_ids_.count(id) != 0) return MoneyOutcome::kApplied;
+  return look_up_others_ ? LookUpInDatabase(id) : MoneyOutcome::kRefused;
 }
 
 std::string Ledger::GetClubName(int club_id) {

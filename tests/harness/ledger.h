@@ -65,6 +65,23 @@ class Ledger : public AccountStore {
   // Runs `hook` at the start of every fund and gold change from now on (null: none), so that a
   // test makes something else happen at that very moment, such as Redis going away.
   void BeforeEachChange(std::function<void()> hook) { before_change_ = std::move(hook); }
+  // Runs `hook` around every move of money or of its records from now on (null: none): each
+  // fund and gold change, each round trip of fund records written ("write_records") and each
+  // record deleted, before it is made (`made` false) and once it is (`made` true;
+  // `move.applied` tells how), so that a test takes what is stored at that very moment.
+  void AroundEachMove(std::function<void(const Call& move, bool made)> hook) {
+    around_move_ = std::move(hook);
+  }
+
+  // What the database holds (funds, gold and the ids of the changes applied), as a process that
+  // dies leaves it; Restore puts it back as it was.
+  struct Stored {
+    std::map<std::pair<int, int>, fund_type> funds;
+    std::map<int, int> gold;
+    std::set<std::string> applied_ids;
+  };
+  Stored Database() const { return {funds_, gold_, applied_ids_}; }
+  void Restore(const Stored& stored);
 
   const std::vector<Call>& calls() const { return calls_; }
   // The last fund or gold change asked for (a record write may have followed it); an empty
@@ -90,9 +107,10 @@ class Ledger : public AccountStore {
 
   // AccountStore. The ledger always answers, so a look-up finds every change it applied.
   fund_type GetClubFund(int mid, int club_id) override { return Fund(mid, club_id); }
-  MoneyOutcome ResolveChange(const std::string& id) override {
-    return applied_ids_.count(id) != 0 ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
-  }
+  MoneyOutcome ResolveChange(const std::string& id) override;
+  // While set, a change the ledger did not apply is looked up in the database, where the
+  // rooms' pools keep theirs.
+  void LookUpOthersInDatabase(bool look_up) { look_up_others_ = look_up; }
   int WriteTableFunds(const std::vector<TableFund>& funds) override;
   int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
                     std::string* pending = nullptr) override;
@@ -114,10 +132,12 @@ class Ledger : public AccountStore {
   std::vector<Call> calls_;
   std::set<std::string> applied_ids_;
   bool failing_ = false;
+  bool look_up_others_ = false;
   std::set<int> failing_mids_;
   std::set<int> lost_answers_;
   AccountStore* record_store_ = nullptr;
   std::function<void()> before_change_;
+  std::function<void(const Call&, bool)> around_move_;
 };
 
 }  // namespace roomtest

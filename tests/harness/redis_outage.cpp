@@ -1,6 +1,8 @@
 #include "harness/redis_outage.h"
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "Common/RedisWrapper.h"
 #include "src/FundRecords.h"
@@ -56,6 +58,28 @@ bool RedisOutage::ComeBack() {
 }
 
 void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
+
+RedisOutage::Image RedisOutage::Now() {
+  Image image{ledger_->Database(), {}};
+  std::vector<std::string> keys;
+  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  for (const std::string& key : keys) Wrapper()->hgetall(key, image.records[key]);
+  return image;
+}
+
+void RedisOutage::DiedAt(const Image& image) {
+  ProcessDies();
+  ledger_->Restore(image.database);
+  std::vector<std::string> keys;
+  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  bool done = false;
+  if (!keys.empty()) Wrapper()->del(keys, done);
+  for (const auto& [key, fields] : image.records) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < fields.size(); i += 2) pairs.emplace_back(fields[i], fields[i + 1]);
+    if (!pairs.empty()) Wrapper()->hmset(key, pairs, done);
+  }
+}
 
 bool RedisOutage::HoldWrites(int ms) {
   if (server_.HoldWrites(ms)) return true;

@@ -12,8 +12,10 @@
 //   ASSERT_TRUE(redis.ComeBack());
 //   EXPECT_EQ(0, redis.RefundAtStart());
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/ledger.h"
 #include "support/private_redis_server.h"
@@ -47,6 +49,17 @@ class RedisOutage {
   // payments waiting for them) is gone. Its rooms and their chips went with it: the test uses
   // them no more, and RefundAtStart is the next start.
   void ProcessDies();
+
+  // What a kill -9 at this moment leaves: the ledger's database and every fund record of this
+  // server as Redis holds them now.
+  struct Image {
+    Ledger::Stored database;
+    std::map<std::string, std::vector<std::string>> records;  // key -> fields and values
+  };
+  Image Now();
+  // The game server died when `image` was taken: the database and the records are put back as
+  // they were then, whatever the process did after, and what it kept in memory is gone.
+  void DiedAt(const Image& image);
 
   // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
   // reads: a write sent meanwhile is carried out after the wrapper gave up waiting for it, as
