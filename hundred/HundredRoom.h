@@ -237,6 +237,14 @@ class HundredRoom : public GameRoom {
   // completed that way once found out.
   static int UpdatePrizePool(decimal_double change, int gold_type);
   static int UpdateStorePool(decimal_double change, int gold_type);
+  // Debits the jackpot of `total` for the prizes of a round (only when the pool covers it), of
+  // which `to_reservoir` goes into the reservoir in the same change and `members` (member id ->
+  // share) to the members: each share is named first in its member's fund record as money his
+  // claim gains once the debit is made, so that a stop at any point leaves every prize either
+  // in the pool or claimed. True when the debit was made; false when not, or when a record
+  // could not name it (nothing is paid; a debit whose answer was lost is given back if made).
+  bool PayJackpot(decimal_double total, decimal_double to_reservoir,
+                  const std::map<int, fund_type>& members);
   // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
   void InsterPrizeLog(int mid, decimal_double award, int ranking, const std::string& name);
 
@@ -435,8 +443,8 @@ class HundredRoom : public GameRoom {
   bool SetClaims(const std::map<int, fund_type>& claims);
   void SettleSystemBanker();
   void SettlePlayerBanker();
-  // Moves the reservoir by `change`, stored and recorded.
-  void AddToReservoir(decimal_double change);
+  // Moves the reservoir by `change`, recorded, and stored unless `stored` says it was already.
+  void AddToReservoir(decimal_double change, bool stored = false);
   // The positions whose hands win a share of the jackpot (position -> ranking): the banker's,
   // and staked areas', of four of a kind or better.
   std::map<int, int> JackpotHands();

@@ -2,35 +2,58 @@
 // texas_100_game_config. Each change commits with its id row (the money_changes fence), so that
 // a change whose answer is lost is looked up, never guessed: it is taken as the round can bear
 // it (a jackpot debit as not made: no prize is paid; any other change as made) and completed
-// that way once it is found out.
+// that way once it is found out. A round's prizes leave the jackpot under an id that their
+// winners' fund records name first, the system's share going into the reservoir in the same
+// change, so that no stop leaves a prize neither in the pools nor claimed.
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "hundred/HundredRoom.h"
+#include "src/FundRecords.h"
 #include "vantor2/mysql_wrapper.h"
 
 namespace {
 
-// One change of pool `column` of `gold_type` under change id `id`; with `covered`, a debit
-// changes nothing unless the pool covers it. A change whose answer is lost is looked up at
+// One change of the pools of a money type, made in one statement.
+struct PoolChange {
+  decimal_double jackpot = 0;
+  decimal_double reservoir = 0;
+
+  PoolChange Reversed() const { return {-jackpot, -reservoir}; }
+};
+
+std::string SetClause(const PoolChange& change) {
+  std::string set;
+  for (const auto& [column, amount] : {std::make_pair("jackpot", change.jackpot),
+                                       std::make_pair("reservoir", change.reservoir)}) {
+    if (amount == decimal_double(0)) continue;
+    if (!set.empty()) set += ", ";
+    set += Sprintf("`%s` = `%s` + %.1lf", column, column, amount.GetValue());
+  }
+  return set;
+}
+
+// One change of the pools of `gold_type` under change id `id`; with `covered`, a jackpot debit
+// changes nothing unless the jackpot covers it. A change whose answer is lost is looked up at
 // once, and tracked when that cannot be done.
-MoneyOutcome ChangePool(const std::string& column, decimal_double change, int gold_type,
-                        bool covered, const std::string& id) {
+MoneyOutcome ChangePool(const PoolChange& change, int gold_type, bool covered,
+                        const std::string& id) {
   Database* db = DataLayer::getInstance()->GetDataBase();
   if (db == nullptr) return MoneyOutcome::kRefused;
   const std::string guard =
-      covered && change < decimal_double(0)
-          ? Sprintf(" and `%s` >= %.1lf", column.c_str(), (-change).GetValue())
+      covered && change.jackpot < decimal_double(0)
+          ? Sprintf(" and `jackpot` >= %.1lf", (-change.jackpot).GetValue())
           : "";
   const std::string sql = Sprintf(
-      "START TRANSACTION; update `%s`.`texas_100_game_config` set `%s` = `%s` + %.1lf  where "
+      "START TRANSACTION; update `%s`.`texas_100_game_config` set %s  where "
       "`type` = %d%s; insert into `money_changes`(`id`, `applied`) select '%s', 1 from dual where "
       "ROW_COUNT() > 0; select ROW_COUNT() as `changed`; COMMIT;",
-      g_game_db.c_str(), column.c_str(), column.c_str(), change.GetValue(), gold_type,
-      guard.c_str(), id.c_str());
+      g_game_db.c_str(), SetClause(change).c_str(), gold_type, guard.c_str(), id.c_str());
   std::unique_ptr<IQueryResult> rows(db->PQuery(sql));
   if (rows != nullptr && rows->RowCount() == 1) {
     return rows->GetItemLong(0, "changed") > 0 ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;
@@ -44,26 +67,26 @@ MoneyOutcome ChangePool(const std::string& column, decimal_double change, int go
   return found;
 }
 
-// Changes the pool once: true when the change counts as made. A change whose answer is lost is
-// tracked; a covered debit is taken as not made and given back if it was, anything else is
-// taken as made and made again if it was not.
-bool MovePool(const std::string& column, decimal_double change, int gold_type, bool covered) {
-  const std::string id = MoneyChanges::NewId();
-  const MoneyOutcome outcome = ChangePool(column, change, gold_type, covered, id);
+// Changes the pools once under `id`: true when the change counts as made. A change whose answer
+// is lost is tracked; a covered jackpot debit is taken as not made and given back if it was,
+// anything else is taken as made and made again if it was not.
+bool MovePool(const PoolChange& change, int gold_type, bool covered,
+              const std::string& id = MoneyChanges::NewId()) {
+  const MoneyOutcome outcome = ChangePool(change, gold_type, covered, id);
   if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
   const MoneyAccount pool = MoneyAccount::Pool(gold_type);
-  const bool taken = !(covered && change < decimal_double(0));
-  const decimal_double owed = taken ? change : -change;
-  MoneyChanges::Also(id, [pool, column, owed, gold_type, taken](MoneyOutcome found) {
+  const bool taken = !(covered && change.jackpot < decimal_double(0));
+  const PoolChange owed = taken ? change : change.Reversed();
+  MoneyChanges::Also(id, [pool, owed, gold_type, taken](MoneyOutcome found) {
     if ((found == MoneyOutcome::kApplied) == taken) return;
     MoneyChanges::Owe(
         pool,
-        [column, owed, gold_type](const std::string& retry) {
-          return ChangePool(column, owed, gold_type, false, retry);
+        [owed, gold_type](const std::string& retry) {
+          return ChangePool(owed, gold_type, false, retry);
         },
-        [column, owed, gold_type] {
-          FLOG(ERROR) << "pool change owed and refused, column:" << column << ",type:" << gold_type
-                      << ",change:" << owed;
+        [owed, gold_type] {
+          FLOG(ERROR) << "pool change owed and refused, type:" << gold_type
+                      << ",jackpot:" << owed.jackpot << ",reservoir:" << owed.reservoir;
         });
   });
   return taken;
@@ -74,9 +97,22 @@ bool MovePool(const std::string& column, decimal_double change, int gold_type, b
 int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
   // A debit never takes the pool below zero: with two rooms paying at once, the second finds
   // the row short and pays nothing.
-  return MovePool("jackpot", change, gold_type, true) ? 0 : -1;
+  return MovePool(PoolChange{change, 0}, gold_type, true) ? 0 : -1;
 }
 
 int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
-  return MovePool("reservoir", change, gold_type, false) ? 0 : -1;
+  return MovePool(PoolChange{0, change}, gold_type, false) ? 0 : -1;
+}
+
+bool HundredRoom::PayJackpot(decimal_double total, decimal_double to_reservoir,
+                             const std::map<int, fund_type>& members) {
+  const std::string id = MoneyChanges::NewId();
+  const int gold_type = gold_type_;
+  // A debit whose answer is lost counts as not made (the records claim nothing of it) and is
+  // given back if it was.
+  return FundRecords::PayIn(GetClubID(), gold_type, members, id, [&] {
+           return MovePool(PoolChange{-total, to_reservoir}, gold_type, true, id)
+                      ? MoneyOutcome::kApplied
+                      : MoneyOutcome::kRefused;
+         }) == MoneyOutcome::kApplied;
 }

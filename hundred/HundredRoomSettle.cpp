@@ -156,10 +156,40 @@ void HundredRoom::CalPrizeReward() {
   const std::vector<HundredPrize> prizes = HundredJackpotPrizes(
       JackpotHands(), pool,
       HundredJackpotRates{game_config.fkPro, game_config.sfPro, game_config.rfPro}, gold);
+  // Who wins what, before anything moves: the banker's prize is his, an area's is shared by
+  // its stakes.
+  struct Share {
+    int mid;
+    const HundredPrize* prize;
+    decimal_double amount;
+  };
+  std::vector<Share> shares;
   decimal_double total = 0;
-  for (const HundredPrize& prize : prizes) total += prize.amount;
+  for (const HundredPrize& prize : prizes) {
+    total += prize.amount;
+    if (prize.position == emPos_Dealer) {
+      shares.push_back({DealerInfo.Playerid, &prize, prize.amount});
+      continue;
+    }
+    const auto& stakes = GetPokerData(prize.position)->m_data_hr.bet_player;
+    for (const auto& [mid, share] : ShareHundredPrize(prize.amount, stakes, gold)) {
+      shares.push_back({mid, &prize, share});
+    }
+  }
   if (!(total > decimal_double(0))) return;
-  if (UpdatePrizePool(-total, gold_type_) != 0) {
+  // A member's share is paid with the rest of what the round owes him (PayMembers); the
+  // system's prize stays with the system: it goes into the reservoir.
+  const bool system_banker = dealer_ == emDlt_SysDealer;
+  decimal_double system_award = 0;
+  std::map<int, fund_type> members;
+  for (const Share& share : shares) {
+    if (system_banker && share.mid == DealerInfo.Playerid) {
+      system_award += share.amount;
+    } else {
+      members[share.mid] += share.amount;
+    }
+  }
+  if (!PayJackpot(total, system_award, members)) {
     FLOG(ERROR) << "roomid:" << GetID() << " jackpot not debited:" << total << " pool:" << pool
                 << ", no prize paid";
     return;
@@ -169,37 +199,22 @@ void HundredRoom::CalPrizeReward() {
   game_player_log(0, emGA_PrizePool, "", -total, pool - total);
   game_config.priPool = pool - total;
 
-  for (const HundredPrize& prize : prizes) {
-    if (prize.position == emPos_Dealer) {
-      const int banker = DealerInfo.Playerid;
-      PlayerInterface* member = GetPlayer(banker);
-      player_prize_pos[banker][emPos_Dealer] = prize.amount;
-      dealer_prize_reward = prize.amount;
-      player_prize_reward[banker] += prize.amount;
-      InsterPrizeLog(banker, prize.amount, prize.ranking,
-                     member != nullptr ? member->GetLoginData().nickname() : DealerInfo.Name);
-      continue;
-    }
-    const auto& stakes = GetPokerData(prize.position)->m_data_hr.bet_player;
-    for (const auto& [mid, share] : ShareHundredPrize(prize.amount, stakes, gold)) {
-      PlayerInterface* member = GetPlayer(mid);
-      player_prize_pos[mid][prize.position] = share;
-      player_prize_reward[mid] += share;
-      InsterPrizeLog(mid, share, prize.ranking,
-                     member != nullptr ? member->GetLoginData().nickname() : "");
-    }
+  for (const Share& share : shares) {
+    const int position = share.prize->position;
+    PlayerInterface* member = GetPlayer(share.mid);
+    player_prize_pos[share.mid][position] = share.amount;
+    player_prize_reward[share.mid] += share.amount;
+    if (position == emPos_Dealer) dealer_prize_reward = share.amount;
+    const std::string fallback = position == emPos_Dealer ? DealerInfo.Name : "";
+    InsterPrizeLog(share.mid, share.amount, share.prize->ranking,
+                   member != nullptr ? member->GetLoginData().nickname() : fallback);
   }
-
-  // A member's share is paid with the rest of what the round owes him (PayMembers); the
-  // system's prize stays with the system: it goes into the reservoir.
-  const auto system = player_prize_reward.find(DealerInfo.Playerid);
-  if (dealer_ == emDlt_SysDealer && system != player_prize_reward.end()) {
-    const decimal_double award = system->second;
+  if (system_award > decimal_double(0)) {
     const decimal_double shown = DealerInfo.ClubFund;
-    DealerInfo.ClubFund += award;
-    InsertPlayerGoldlog(0, award, 0, 0, Tracer::emHundredPrizePoolReward);
-    game_player_log(0, emGA_PrizeAward, "", award, shown + award);
-    AddToReservoir(award);
+    DealerInfo.ClubFund += system_award;
+    InsertPlayerGoldlog(0, system_award, 0, 0, Tracer::emHundredPrizePoolReward);
+    game_player_log(0, emGA_PrizeAward, "", system_award, shown + system_award);
+    AddToReservoir(system_award, true);  // moved with the jackpot's debit
   }
 }
 
@@ -288,12 +303,12 @@ void HundredRoom::SettlePlayerBanker() {
   }
 }
 
-void HundredRoom::AddToReservoir(decimal_double change) {
+void HundredRoom::AddToReservoir(decimal_double change, bool stored) {
   const decimal_double reservoir = game_config.stoPool;
   InsertPlayerGoldlog(0, change, reservoir, reservoir + change, Tracer::emHundredStoChange);
   game_player_log(0, emGA_StoPool, "", change, reservoir + change);
   game_config.stoPool += change;
-  if (change == decimal_double(0)) return;
+  if (change == decimal_double(0) || stored) return;
   const int gold_type = gold_type_;
   const int room = GetID();
   auto update = [change, gold_type, room] {
