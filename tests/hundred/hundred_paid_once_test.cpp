@@ -30,6 +30,7 @@ struct Path {
 };
 
 constexpr uid_type kPlayer = 1002;
+constexpr uid_type kOther = 1003;
 
 class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
  public:
@@ -47,7 +48,15 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   }
 
   // The player, in a room opened now.
-  FakePlayer* Open() { return Members(OpenRoom(), {kPlayer}, 1000)[0]; }
+  FakePlayer* Open() {
+    room_ = OpenRoom();
+    return Members(room_, {kPlayer}, 1000)[0];
+  }
+  // Another player with 1000, in that room.
+  FakePlayer* Other() {
+    money_->Open(static_cast<int>(kOther), 1000);
+    return Members(room_, {kOther}, 1000)[0];
+  }
 
   using StakesTest::AdvanceTo;
   using StakesTest::Bet;
@@ -55,6 +64,9 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   using StakesTest::kResults;
   using StakesTest::RoundAt;
   using StakesTest::Send;
+
+ private:
+  RoomUnderTest* room_ = nullptr;
 };
 
 const Path kPaths[] = {
@@ -99,6 +111,18 @@ const Path kPaths[] = {
        t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kBetting));
      },
      1000, 1000},
+    // He banks the second round with his 1000, and pays the 20 another player wins on the aces.
+    {"ABankersReturn", "`club_fund` + 980.0", "`club_fund` + 980.0", true,
+     [](HundredPaidOnceTest& t) {
+       FakePlayer* banker = t.Open();
+       t.Send(banker, proto_hundred::ReqApplyUpDeal, proto_hundred::CProtoReqApplyUpDeal());
+       t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kBetting));
+       FakePlayer* other = t.Other();
+       ASSERT_EQ(0, t.Bet(other, 20, {{2, "20"}}).err());
+       t.Arm();
+       t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kResults));
+     },
+     980, 1000},
 };
 
 TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {

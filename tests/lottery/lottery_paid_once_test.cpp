@@ -88,6 +88,19 @@ const Path kPaths[] = {
        t.RunSeconds(74);
      },
      1000, 2000},
+    // B banks the second round with his 2000; A's 100 on the pair wins 150, which B pays, and A
+    // is paid 250 less a fee of 7.5.
+    {"ABankersReturn", "`club_fund` + 1850.0", "`club_fund` + 1850.0", true,
+     [](LotteryPaidOnceTest& t) {
+       t.SetConfig("dealer_max_game = 1");
+       t.Start();
+       t.Send(kB, proto_lottery::ReqEnterDealerList);
+       t.RunSeconds(74);
+       ASSERT_EQ(0, t.Bet(kA, "100", 2));
+       t.Arm();
+       t.RunSeconds(57);
+     },
+     1142.5, 1850},
 };
 
 TEST_P(LotteryPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
