@@ -43,6 +43,8 @@ int32_t BigPineaRoom::Enter(PlayerInterface* player) {
       }
       for (auto& [room, carry] : record.carry_dz) player->addCarryInfo(carry);
       cache_seat.erase(cached);
+    } else {
+      StartRoomSums(player);
     }
   }
   proto::CProtoRspJoinRoom join;

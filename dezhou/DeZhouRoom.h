@@ -555,7 +555,8 @@ class DeZhouRoom : public GameRoom {
   // Seating helpers (DeZhouRoomSeating.cpp).
   int32_t SitUp_(PlayerInterface* player);
   int32_t Leave_(PlayerInterface* player);
-  // A returning player gets his figures, applications and carry records back.
+  // A returning player gets his figures, applications and carry records back; anyone else
+  // starts the room's sums afresh.
   void RestoreDeparted(PlayerInterface* player);
   // The records that make a winner bring his winnings back and that count his losses.
   void RecordDeparture(PlayerInterface* player, const MaJiangSeatData& data);

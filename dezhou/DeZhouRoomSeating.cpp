@@ -32,7 +32,7 @@ int32_t DeZhouRoom::Enter(PlayerInterface* player) {
 
 void DeZhouRoom::RestoreDeparted(PlayerInterface* player) {
   auto cached = cache_seat.find(static_cast<int>(player->GetUID()));
-  if (cached == cache_seat.end()) return;
+  if (cached == cache_seat.end()) return StartRoomSums(player);
   SeatDZ& record = cached->second;
   player->set_final_score(record.final_score_);
   player->set_bubi(record.bubi);

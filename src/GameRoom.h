@@ -406,6 +406,10 @@ class GameRoom : public GameRoomBase {
   // buy-in, insurance result, extensions, fees, ante and blind totals, profile, normal-game
   // mark, buy-in applications and carry records of every room. The rest is the room's to add.
   SeatDZ DepartedRecordOf(PlayerInterface* player);
+  // `player` comes into the room with no record of an earlier stay here: his fee, insurance,
+  // ante and blind sums and his normal-game mark start from nothing, since what he paid and
+  // was dealt at another table is that table's, not this room's records' and final report's.
+  void StartRoomSums(PlayerInterface* player);
   // `player` leaves the room and `record` stays in cache_seat until he comes back: his carry
   // record of this room is dropped, the others are told (NotifyRemovePlayer, type 1 when the
   // room's lifetime ran out, else 2) and he is out of the room (RoomBase::Leave). 0.

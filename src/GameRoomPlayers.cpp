@@ -55,6 +55,18 @@ GameRoom::SeatDZ GameRoom::DepartedRecordOf(PlayerInterface* player) {
   return record;
 }
 
+void GameRoom::StartRoomSums(PlayerInterface* player) {
+  player->set_normal_game(false);
+  player->set_insure_score(0);
+  player->set_inusre_buy(0);
+  player->set_inusre_pay(0);
+  player->set_inusre_win(0);
+  player->set_fuwu_cost(0);
+  player->set_base_score(0);
+  player->set_small_blind(0);
+  player->set_big_blind(0);
+}
+
 int32_t GameRoom::LeaveWithRecord(PlayerInterface* player, const SeatDZ& record,
                                   bool lifetime_over) {
   const int mid = static_cast<int>(player->GetUID());

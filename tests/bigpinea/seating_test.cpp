@@ -196,6 +196,28 @@ TEST_F(SeatingTest, AReturningPlayerGetsHisStayBackButNotHisCancelledApplication
   EXPECT_EQ(guest->get_apply_time(), 1000);
 }
 
+TEST_F(SeatingTest, AnotherRoomStartsHisFeesAndAntesAfresh) {
+  BpRoom* first = OpenRoom(Options());
+  BpRoom* second = OpenRoom(Options());
+  second->SetID(first->GetID() + 1);
+  FakePlayer* guest = Player(2001);
+  Enter(guest, first);
+  GiveDistinctFigures(guest, first->GetID(), false);
+  ASSERT_EQ(first->Leave(guest), 0);
+
+  // The second table's records and final report show nothing of what he paid at the first.
+  Enter(guest, second);
+  EXPECT_EQ(guest->get_fuwu_cost(), 0);
+  EXPECT_EQ(guest->get_base_score(), 0);
+  EXPECT_FALSE(guest->is_normal_game());
+  ASSERT_EQ(second->Leave(guest), 0);
+  EXPECT_EQ(second->cache_seat.at(2001).fuwu_cost, 0);
+
+  Enter(guest, first);
+  EXPECT_EQ(guest->get_fuwu_cost(), fund_type(1.7));
+  EXPECT_TRUE(guest->is_normal_game());
+}
+
 TEST_F(SeatingTest, AKickReleasesASeatedPlayerAndBlacklistsOnRequest) {
   BpRoom* room = SeatedRoom(1);
   FakePlayer* watcher = Player(2001);

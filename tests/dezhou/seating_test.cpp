@@ -308,6 +308,34 @@ TEST_F(SeatingTest, LeavingAndComingBackRestoresTheFigures) {
   EXPECT_EQ(0u, room->cache_seat.count(2001));
 }
 
+TEST_F(SeatingTest, AnotherRoomStartsHisSumsAfreshAndHisOwnRoomGivesThemBack) {
+  TestDeZhouRoom* first = OpenRoom(Options());
+  TestDeZhouRoom* second = OpenRoom(Options());
+  second->SetID(first->GetID() + 1);
+  FakePlayer* alice = Player(2001);
+  Enter(alice, first);
+  GiveDistinctFigures(alice, first->GetID(), false);
+  ASSERT_EQ(0, first->Leave(alice));
+
+  // What he paid and was dealt at the first table is that table's: the second one's records
+  // and final report start from nothing.
+  Enter(alice, second);
+  EXPECT_EQ("0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 normal=0",
+            alice->get_fuwu_cost().str(1) + " " + alice->get_insure_score().str(1) + " " +
+                alice->get_inusre_buy().str(1) + " " + alice->get_inusre_pay().str(1) + " " +
+                alice->get_inusre_win().str(1) + " " + alice->get_base_score().str(1) + " " +
+                alice->get_small_blind().str(1) + " " + alice->get_big_blind().str(1) +
+                " normal=" + std::to_string(alice->is_normal_game()));
+  ASSERT_EQ(0, second->Leave(alice));
+  EXPECT_EQ(fund_type(0), second->cache_seat.at(2001).fuwu_cost);
+  EXPECT_FALSE(second->cache_seat.at(2001).is_normal_game);
+
+  Enter(alice, first);
+  EXPECT_EQ(fund_type(1.7), alice->get_fuwu_cost());
+  EXPECT_EQ(fund_type(18), alice->get_big_blind());
+  EXPECT_TRUE(alice->is_normal_game());
+}
+
 TEST_F(SeatingTest, KicksReachOnlySeatedPlayersAndLostLinksShowOffline) {
   TestDeZhouRoom* room = OpenRoom(Options());
   FakePlayer* alice = Player(2001);
