@@ -7,8 +7,10 @@
 #include "Common/game_client.pb.h"
 #include "Common/hundred.pb.h"
 #include "Common/lottery.pb.h"
+#include "dezhou/DeZhouRoom.h"
 #include "fuzz_await.h"
 #include "fuzz_run.h"
+#include "fuzz_site.h"
 #include "fuzz_world.h"
 #include "src/PlayerInterface.h"
 #include "src/RoomInterface.h"
@@ -127,6 +129,18 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
     default:
       return holdem;
   }
+}
+
+// The odds of a rare move at a request where it can happen: a folded player with chips in the
+// hand stands up; the manager dismisses a table while it holds the stake of a seat left that
+// way (one in so many).
+constexpr int kStandUpOdds = 30;
+constexpr int kDismissOdds = 100;
+
+// The input's index of `player`; -1 for somebody else.
+int IndexOf(PlayerInterface* player) {
+  const long long index = static_cast<long long>(player->GetUID()) - kFirstMid;
+  return index >= 0 && index < kPlayerCount ? static_cast<int>(index) : -1;
 }
 
 // A pause: mostly none, now and then a player's thinking, seldom long enough for a time-out.
@@ -266,6 +280,31 @@ Request SessionDriver::Upkeep(World& world) {
   return Make(proto_dezhou::ReqRoomPlayers, first, 1000 + 100 * Below(30));
 }
 
+bool SessionDriver::Departure(World& world, Request* request) {
+  auto* room = dynamic_cast<DeZhouRoom*>(world.Table());
+  if (room == nullptr) return false;
+  for (int no = 1; Seat* seat = room->GetSeat(no); ++no) {
+    if (seat->data_ == nullptr || seat->poker_data_ == nullptr || !room->SeatHoldsHandStake(seat)) {
+      continue;
+    }
+    PlayerInterface* player = seat->data_->player_;
+    // A stake whose player left: the dismissal cuts the hand and owes it back to him. The
+    // empty body names the table.
+    if (player == nullptr && Below(kDismissOdds) == 0) {
+      *request = Make(1140, kManager);
+      request->body.clear();
+      return true;
+    }
+    if (player == nullptr || seat->poker_data_->m_data_dz.m_iGiveUp == 0) continue;
+    const int index = IndexOf(player);
+    if (index >= 0 && Below(kStandUpOdds) == 0) {
+      *request = Make(proto::ReqPlayerSitUp, index);
+      return true;
+    }
+  }
+  return false;
+}
+
 Request SessionDriver::BankerGame(World& world) {
   const int player = Below(kPlayerCount);
   if (play_type_ == kHundred) {
@@ -290,6 +329,8 @@ Request SessionDriver::BankerGame(World& world) {
 Request SessionDriver::Next(World& world) {
   if (Below(100) < 12) return Noise(world);
   if (play_type_ == kHundred || play_type_ == kLottery) return BankerGame(world);
+  Request rare;
+  if (Departure(world, &rare)) return rare;
   const int awaited = AwaitedNow(world, 0);
   return awaited >= 0 ? Move(world, awaited) : Upkeep(world);
 }

@@ -4,8 +4,10 @@
 // server shows at that moment: the awaited player's move (a call, raise or fold, insurance
 // when it is offered, a placement of the cards dealt, a stake or bet while betting is open),
 // else what keeps the table going (a table opened when there is none, players joining, buying
-// in and being approved, getting ready, the creator starting the room, time passing), and now
-// and then anything else a client or server sends (queries, settings, pausing, queueing for
+// in and being approved, getting ready, the creator starting the room, time passing), now and
+// then what play seldom brings about by itself (a folded hold'em player standing up in the
+// hand he has chips in, and the table dismissed while it holds them), and now and then
+// anything else a client or server sends (queries, settings, pausing, queueing for
 // the bank, leaving, the hall's notices, administrators' commands, a malformed request). The
 // requests are written as an input's (fuzz_input.h), so that a session is kept and replayed
 // like any input: the soak test runs sessions, and the fuzzer starts from some as seeds.
@@ -39,6 +41,9 @@ class SessionDriver {
   // What keeps a poker table going; the banker games' members and bank.
   Request Upkeep(World& world);
   Request BankerGame(World& world);
+  // A departure play seldom brings about by itself, when the table is where it can happen
+  // (false: nothing now).
+  bool Departure(World& world, Request* request);
 
   const int play_type_;
   std::mt19937 random_;
