@@ -1,7 +1,9 @@
 #include "src/FundRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -48,6 +50,18 @@ std::vector<std::function<void()>>& Waiting() {
 std::map<RecordId, std::string>& Naming() {
   static std::map<RecordId, std::string> naming;
   return naming;
+}
+
+// How a record of an earlier run is settled (ParkedFunds), and the records this run may write:
+// those it checked for one, or wrote.
+std::function<bool(const std::string&)>& Leftovers() {
+  static std::function<bool(const std::string&)> settle;
+  return settle;
+}
+
+std::set<RecordId>& Ours() {
+  static std::set<RecordId> ours;
+  return ours;
 }
 
 AccountStore::TableFund Record(const RecordId& id, fund_type amount) {
@@ -119,13 +133,20 @@ bool Put(const RecordId& id, Wanted wanted) {
 // When Redis did not do every one, all are due: which of them it took is not known, and doing
 // one again is harmless.
 bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
+  const size_t asked = funds.size();
+  funds.erase(std::remove_if(funds.begin(), funds.end(),
+                             [](const AccountStore::TableFund& f) {
+                               return !FundRecords::TakeOver(f.club_id, f.mid, f.gold_type);
+                             }),
+              funds.end());
+  const bool all = funds.size() == asked;
   for (AccountStore::TableFund& f : funds) {
     const bool named = Naming().count(RecordId{f.club_id, f.mid, f.gold_type}) != 0;
     f.remove = remove_empty && !(f.fund > fund_type(0)) && !named;
     f.pending = Unnamed(named);
   }
-  if (funds.empty()) return true;
-  if (FundRecords::CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return true;
+  if (funds.empty()) return all;
+  if (FundRecords::CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return all;
   for (const AccountStore::TableFund& f : funds) {
     MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
   }
@@ -238,11 +259,35 @@ bool FundRecords::ParsePending(const std::string& field, std::string* id, fund_t
   return true;
 }
 
+void FundRecords::SettleLeftoversWith(std::function<bool(const std::string& key)> settle) {
+  Leftovers() = std::move(settle);
+}
+
+bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
+  const RecordId id{club_id, mid, gold_type};
+  if (!Leftovers() || Ours().count(id) != 0) return true;
+  fund_type held = 0;
+  const int found = AccountStore::Get().ReadTableFund(club_id, mid, gold_type, &held);
+  if (found < 0) return false;
+  if (found == 1 && !Leftovers()(AccountStore::TableFundKey(club_id, mid, gold_type))) {
+    FLOG(ERROR) << "a fund record of an earlier run is not settled yet, not written over, mid:"
+                << mid << ",clubid:" << club_id << ",gold_type:" << gold_type
+                << ",fund:" << held.str(1);
+    return false;
+  }
+  Ours().insert(id);
+  return true;
+}
+
 bool FundRecords::Store(int club_id, int mid, fund_type amount, int gold_type) {
+  if (!TakeOver(club_id, mid, gold_type)) return false;
   return Put(RecordId{club_id, mid, gold_type}, Wanted{true, amount});
 }
 
 bool FundRecords::Add(int club_id, int mid, fund_type amount, int gold_type) {
+  // An addition keeps what an earlier run's record claims (and the change it names), so it is
+  // made even when that record cannot be settled now.
+  TakeOver(club_id, mid, gold_type);
   const RecordId id{club_id, mid, gold_type};
   const auto due = Due().find(id);
   if (due == Due().end()) return Put(id, Wanted{true, amount, true});
@@ -261,6 +306,7 @@ bool FundRecords::SetAll(const std::vector<AccountStore::TableFund>& funds) {
 }
 
 bool FundRecords::Drop(int club_id, int mid, int gold_type) {
+  if (!TakeOver(club_id, mid, gold_type)) return false;
   return Put(RecordId{club_id, mid, gold_type}, Wanted{false, 0});
 }
 
@@ -273,6 +319,7 @@ FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fun
                                         fund_type amount, const Credit& credit, Settled settled,
                                         std::string* change_id) {
   const RecordId id{club_id, mid, gold_type};
+  if (!TakeOver(club_id, mid, gold_type)) return Payout::kClaimKept;
   if (!(amount > fund_type(0))) {
     Put(id, Wanted{claim > fund_type(0), claim});
     return Payout::kPaid;
@@ -371,12 +418,14 @@ void FundRecords::ForgetDue() {
   Due().clear();
   Waiting().clear();
   Naming().clear();
+  Ours().clear();
+  Leftovers() = nullptr;
 }
 
 template <typename ClaimOf>
 bool TableFundBooking::Name(ClaimOf claim_of, const std::string& change_id) {
   if (!MoneyChanges::Settle(MoneyAccount::OfRecord(club_id_, mid_, gold_type_))) return false;
-  if (!FundRecords::CatchUp()) return false;
+  if (!FundRecords::CatchUp() || !FundRecords::TakeOver(club_id_, mid_, gold_type_)) return false;
   AccountStore& store = AccountStore::Get();
   const int found = store.ReadTableFund(club_id_, mid_, gold_type_, &previous_);
   if (found < 0) return false;

@@ -17,6 +17,9 @@
 //   process, the start-up refund looks the id up (AccountStore::ResolveChange) and knows the
 //   claim; a change whose answer is lost is found out the same way, and until it is, the record
 //   keeps naming it. A write of a claim alone leaves the pending field as it is.
+// - A record of an earlier run (one the start-up refund could not settle) is settled before this
+//   run first writes that record (SettleLeftoversWith): a write over it would lose its claim.
+//   Until it can be, this run does not write the record, and a buy-in on it is refused.
 //
 // Redis is reached through the installed AccountStore. Everything runs on the event-loop thread.
 
@@ -59,8 +62,19 @@ class FundRecords {
   // Reads such a field; false when `field` is empty or not one.
   static bool ParsePending(const std::string& field, std::string* id, fund_type* delta);
 
+  // From now on, before this run first writes a record, a record of an earlier run found there is
+  // handed to `settle` (its key), which answers whether it is gone. Empty: no record is checked
+  // (a process before its start-up refund).
+  static void SettleLeftoversWith(std::function<bool(const std::string& key)> settle);
+  // Whether this run may write the record: it wrote or checked it already, or no record of an
+  // earlier run is there any more (settled now). False, the record left as it is, when one is
+  // there and cannot be settled now (or Redis does not say). Call it before reading a record
+  // whose claim is to be written back.
+  static bool TakeOver(int club_id, int mid, int gold_type);
+
   // Records `amount` as what the table holds of the player. True when Redis stored it; false
-  // when it did not: the amount is then due, and written later before anything else.
+  // when it did not: the amount is then due, and written later before anything else (not when
+  // TakeOver refused: nothing is written).
   static bool Store(int club_id, int mid, fund_type amount, int gold_type);
   // Adds `amount` to what the record claims (a record there is none of starts at it), so that a
   // claim of another table or an earlier one of this table is never replaced by it. True when
@@ -87,7 +101,8 @@ class FundRecords {
   // other: the record first names the credit's id beside the unchanged claim (after what is
   // due), then the credit is made under that id, then the record claims `claim` - `amount`
   // (removed at zero). Nothing is paid when the record cannot name the credit or the account
-  // is gated by an earlier unknown outcome (kClaimKept; the record is due as `claim`). A credit
+  // is gated by an earlier unknown outcome (kClaimKept; the record is due as `claim`), nor when
+  // TakeOver refuses (kClaimKept, nothing written: `claim` must be read after TakeOver). A credit
   // refused sets the record back to `claim` (kCreditRefused). A credit whose answer is lost
   // answers kPending with the credit's id in `*change_id`: the record keeps naming it, and once
   // it is found out the payment finishes by itself: applied, the record claims the rest;
@@ -130,8 +145,9 @@ class FundRecords {
   // How many records are due.
   static size_t DueCount();
 
-  // Forgets what is due, the payments waiting for it and the changes records name, without
-  // writing anything, as a process starting over would.
+  // Forgets what is due, the payments waiting for it, the changes records name, the records
+  // this run wrote and how to settle those of an earlier run, without writing anything, as a
+  // process starting over would.
   static void ForgetDue();
 };
 

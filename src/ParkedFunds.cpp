@@ -1,6 +1,8 @@
 #include "src/ParkedFunds.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
@@ -17,6 +19,11 @@ const int kGold = 1;
 const int kRoomCards = ParkedFunds::kRoomCardsOwed;
 const int kOwedClubFund = ParkedFunds::kClubFundOwed;
 
+// How long the start-up refund keeps at records Redis or the database did not answer for (a
+// loaded machine answers after the wrapper's time-out), and how long it waits between attempts.
+constexpr std::chrono::milliseconds kPatience{3000};
+constexpr std::chrono::milliseconds kPause{100};
+
 }  // namespace
 
 std::string ParkedFunds::Pattern(int server_id, int club_id) {
@@ -26,51 +33,86 @@ std::string ParkedFunds::Pattern(int server_id, int club_id) {
 }
 
 int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
-  // Records that fell behind while Redis was away are put right before any is paid.
-  if (!FundRecords::CatchUp()) {
-    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "records not up to date, nothing refunded";
-    return 0;
-  }
+  // A record this refund leaves must not be written over by this run's tables.
+  CRedisWrapper* redis = redis_;
+  FundRecords::SettleLeftoversWith([redis, game_id](const std::string& key) {
+    const Settled settled = ParkedFunds(redis).Settle(key, game_id);
+    return settled == Settled::kRefunded || settled == Settled::kGone;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::vector<std::string> keys;
-  if (redis_->scan(pattern, keys) != 0 || keys.empty()) return 0;
+  if (!List(pattern, deadline, &keys)) return 0;
   int refunded = 0;
+  while (true) {
+    std::vector<std::string> unanswered;
+    for (const std::string& key : keys) {
+      const Settled settled = Settle(key, game_id);
+      if (settled == Settled::kRefunded) ++refunded;
+      if (settled == Settled::kUnanswered) unanswered.push_back(key);
+    }
+    keys.swap(unanswered);
+    if (keys.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kPause);
+  }
   for (const std::string& key : keys) {
-    Record record;
-    fund_type claim = 0;
-    if (!Read(key, &record) || !Claim(key, record, &claim)) continue;
-    bool deleted = false;
-    if (!(claim > fund_type(0))) {
-      redis_->del({key}, deleted);  // owes nothing; one left behind owes nothing next time either
-      continue;
-    }
-    // The refund is named in the record before it is made: whatever stops it, the next start
-    // looks it up and pays only what it did not.
-    const std::string id = MoneyChanges::NewId();
-    if (!Write(key, record, claim, FundRecords::PendingField(id, -claim))) {
-      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not set, not refunded,key:" << key;
-      continue;
-    }
-    const MoneyOutcome outcome = Refund(record, claim, game_id, id);
-    if (outcome == MoneyOutcome::kApplied) {
-      redis_->del({key}, deleted);
-      ++refunded;
-      continue;
-    }
-    if (outcome == MoneyOutcome::kUnknown) {
-      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-          << "refund's outcome unknown, the record names it,key:" << key << ",id:" << id;
-      continue;
-    }
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-        << "refund failed, record kept,key:" << key << ",player:" << record.player
-        << ",clubid:" << record.club_id << ",fund:" << claim << ",gold_type:" << record.gold_type;
-    if (!Write(key, record, claim, "")) {
-      // The record still names the refund, which the next start finds not made.
-      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-          << "record still names a refund not made,key:" << key << ",id:" << id;
-    }
+        << "no answer, record left until this run writes it,key:" << key;
   }
   return refunded;
+}
+
+bool ParkedFunds::List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,
+                       std::vector<std::string>* keys) {
+  while (true) {
+    // Records that fell behind while Redis was away are put right before any is paid.
+    if (FundRecords::CatchUp() && redis_->scan(pattern, *keys) == 0) return true;
+    keys->clear();
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "records not listed, trying again";
+    std::this_thread::sleep_for(kPause);
+  }
+  FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+      << "records not listed, nothing refunded now,pattern:" << pattern;
+  return false;
+}
+
+ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
+  Record record;
+  fund_type claim = 0;
+  const int found = Read(key, &record);
+  if (found == 0) return Settled::kGone;
+  if (found < 0 || !Claim(key, record, &claim)) return Settled::kUnanswered;
+  bool deleted = false;
+  if (!(claim > fund_type(0))) {
+    // Owes nothing; one left behind owes nothing next time either.
+    return redis_->del({key}, deleted) == 0 ? Settled::kGone : Settled::kUnanswered;
+  }
+  // The refund is named in the record before it is made: whatever stops it, the next start
+  // looks it up and pays only what it did not.
+  const std::string id = MoneyChanges::NewId();
+  if (!Write(key, record, claim, FundRecords::PendingField(id, -claim))) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not set, not refunded,key:" << key;
+    return Settled::kUnanswered;
+  }
+  const MoneyOutcome outcome = Refund(record, claim, game_id, id);
+  if (outcome == MoneyOutcome::kApplied) {
+    // Not deleted: the record names the refund, so the next attempt finds it owes nothing.
+    return redis_->del({key}, deleted) == 0 ? Settled::kRefunded : Settled::kUnanswered;
+  }
+  if (outcome == MoneyOutcome::kUnknown) {
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+        << "refund's outcome unknown, the record names it,key:" << key << ",id:" << id;
+    return Settled::kUnanswered;
+  }
+  FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+      << "refund failed, record kept,key:" << key << ",player:" << record.player
+      << ",clubid:" << record.club_id << ",fund:" << claim << ",gold_type:" << record.gold_type;
+  if (!Write(key, record, claim, "")) {
+    // The record still names the refund, which the next start finds not made.
+    FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+        << "record still names a refund not made,key:" << key << ",id:" << id;
+  }
+  return Settled::kKept;
 }
 
 bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
@@ -113,13 +155,13 @@ bool ParkedFunds::Write(const std::string& key, const Record& record, fund_type 
          stored;
 }
 
-bool ParkedFunds::Read(const std::string& key, Record* record) {
+int ParkedFunds::Read(const std::string& key, Record* record) {
   std::vector<std::string> fields;
   if (redis_->hgetall(key, fields) != 0) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << key << ",reply:no hash";
-    return false;
+    return -1;
   }
-  if (fields.empty()) return false;  // settled by its table since it was listed
+  if (fields.empty()) return 0;  // settled by its table since it was listed
   for (size_t i = 0; i + 1 < fields.size(); i += 2) {
     const std::string& name = fields[i];
     const std::string& value = fields[i + 1];
@@ -129,7 +171,7 @@ bool ParkedFunds::Read(const std::string& key, Record* record) {
     if (name == "fund") record->fund = fund_type(std::strtod(value.c_str(), nullptr));
     if (name == "pending") record->pending = value;
   }
-  return true;
+  return 1;
 }
 
 MoneyOutcome ParkedFunds::Refund(const Record& record, fund_type amount, int game_id,

@@ -22,10 +22,18 @@
 // nor losing the amount. A refund refused is logged and its record kept for the next attempt.
 // Records that fell behind while Redis was away (FundRecords) are brought up to date first.
 //
+// Redis or the database may answer late on a loaded machine: the refund keeps at the records it
+// could not settle for want of an answer (the listing included) for a few seconds before it
+// leaves them, each logged. A record it leaves is settled the same way before this run first
+// writes that player's record (FundRecords::SettleLeftoversWith), since a table's write would
+// otherwise replace the claim.
+//
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "Common/decimal_double.h"
 #include "src/AccountStore.h"
@@ -49,8 +57,20 @@ class ParkedFunds {
   static std::string Pattern(int server_id, int club_id);
 
   // Refunds and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s
-  // name. Returns how many records were refunded and deleted.
+  // name, and has every record it leaves settled before this run writes over it. Returns how
+  // many records were refunded and deleted. Blocks for at most a few seconds while Redis or the
+  // database do not answer.
   int RefundAll(const std::string& pattern, int game_id);
+
+  // How settling one record ended.
+  enum class Settled {
+    kRefunded,    // its claim was paid and the record deleted
+    kGone,        // it owed nothing (deleted) or was gone already
+    kUnanswered,  // Redis or the database did not answer: worth trying again soon
+    kKept,        // its refund was refused: the record stays for a later attempt
+  };
+  // Settles the record under `key` as the start-up refund does, in `game_id`'s name.
+  Settled Settle(const std::string& key, int game_id);
 
   // Adds `cards` room cards to what the player's record in `club_id` already holds for him
   // (FundRecords::Add); false when Redis did not take it now: the addition is then due, and
@@ -71,8 +91,12 @@ class ParkedFunds {
     std::string pending;  // the change it names, "" when none
   };
 
-  // Reads the record under `key`; false when Redis gave no hash (logged) or it is gone.
-  bool Read(const std::string& key, Record* record);
+  // Lists the keys matching `pattern`, trying again until `deadline` while Redis does not
+  // answer; false when it never did (logged).
+  bool List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,
+            std::vector<std::string>* keys);
+  // Reads the record under `key`: 1, 0 when it is gone, -1 when Redis gave no hash (logged).
+  int Read(const std::string& key, Record* record);
   // What the record claims once the change it names is looked up; false when the change cannot
   // be found out now (logged).
   static bool Claim(const std::string& key, const Record& record, fund_type* claim);

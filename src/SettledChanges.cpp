@@ -73,7 +73,7 @@ bool Credit(const Change& c, Out* out) {
   const fund_type amount = AmountOf(c);
   fund_type held = 0;
   const int found =
-      FundRecords::CatchUp()
+      FundRecords::CatchUp() && FundRecords::TakeOver(owed.club_id, c.mid, owed.gold_type)
           ? AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, &held)
           : -1;
   if (found < 0) return CreditUnnamed(c, out);

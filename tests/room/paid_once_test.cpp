@@ -6,8 +6,10 @@
 // the path was to move: nothing created, lost or paid twice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "Common/Tracer.h"
 #include "harness/fake_player.h"
@@ -284,6 +286,85 @@ TEST_F(PaidOnceTest, WhileRedisIsAwayADebitIsNotMadeAndACreditIsMadeWithoutAReco
   EXPECT_EQ(0, money_.Records());
   EXPECT_EQ(fund_type(1040), money_.Fund(mid));
   EXPECT_EQ(15, money_.Gold(mid));
+}
+
+// A record the start-up refund could not settle (its listing or its refund got no answer) is
+// still owed when this run's player buys in: it is paid before his buy-in's record is written
+// over it, so that after his stand-up and the next start he holds the left claim exactly once.
+// While it cannot be paid, the buy-in is refused and the record stays as it was.
+TEST_F(PaidOnceTest, ARecordTheStartUpRefundLeftIsPaidOnceBeforeThisRunWritesOverIt) {
+  enum class Left { kNotListed, kRefundNotFoundOut };
+  struct Case {
+    const char* what;
+    Left left;
+    bool database_back;  // when the player buys in
+  };
+  const Case cases[] = {
+      {"Redis down through the listing", Left::kNotListed, true},
+      {"the refund's answer lost", Left::kRefundNotFoundOut, true},
+      {"the refund still not found out at the buy-in", Left::kRefundNotFoundOut, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int mid = money_.Mid(i++);
+    money_.Open(mid, 1000);
+    ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));  // left by the earlier run
+    if (c.left == Left::kNotListed) {
+      money_.redis().Stop();
+      EXPECT_EQ(0, money_.RefundAtStart());
+      std::string error;
+      ASSERT_TRUE(money_.redis().Start(&error)) << error;
+      ASSERT_TRUE(testsupport::Eventually([&] { return money_.Records() >= 0; }));
+    } else {
+      money_.CutDatabase();
+      EXPECT_EQ(0, money_.RefundAtStart());
+      if (c.database_back) money_.RestoreDatabase();
+    }
+    ASSERT_EQ(fund_type(200), money_.Claim(mid)) << "left for later";
+    const std::string left_pending = money_.Pending(mid);
+
+    FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+    std::string room = "room", agent = "0";
+    const MoneyOutcome bought =
+        player.update_club_fund(-300, money_.club(), 300, 23, 0, 3, room, agent);
+    if (c.database_back) {
+      ASSERT_EQ(MoneyOutcome::kApplied, bought);
+      EXPECT_EQ(fund_type(900), money_.Fund(mid)) << "the left claim paid, the buy-in taken";
+      EXPECT_EQ(fund_type(300), money_.Claim(mid)) << "his buy-in alone";
+      EXPECT_EQ(FundRecords::Payout::kPaid,
+                FundRecords::PayBack(money_.club(), mid, 0, 300,
+                                     FundRecords::CreditOf(Refund(mid, 300))));
+    } else {
+      EXPECT_EQ(MoneyOutcome::kRefused, bought);
+      EXPECT_EQ(fund_type(200), money_.Claim(mid)) << "the record as it was";
+      EXPECT_EQ(left_pending, money_.Pending(mid));
+    }
+    money_.Restart();
+    EXPECT_EQ(fund_type(1200), money_.Fund(mid));
+    EXPECT_EQ(std::nullopt, money_.Claim(mid));
+  }
+}
+
+// Redis answering after the wrapper's time-out while the start-up refund lists the records is
+// waited out, not taken for "no records": every record is still refunded.
+TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
+  const int first = money_.Mid(0), second = money_.Mid(1);
+  money_.Open(first, 1000);
+  money_.Open(second, 1000);
+  ASSERT_TRUE(FundRecords::Store(money_.club(), first, 200, 0));
+  ASSERT_TRUE(FundRecords::Store(money_.club(), second, 300, 0));
+  money_.redis().Pause();
+  std::thread resume([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    money_.redis().Resume();
+  });
+  const int refunded = money_.RefundAtStart();
+  resume.join();
+  EXPECT_EQ(2, refunded);
+  EXPECT_EQ(fund_type(1200), money_.Fund(first));
+  EXPECT_EQ(fund_type(1300), money_.Fund(second));
+  EXPECT_EQ(0, money_.Records());
 }
 
 }  // namespace
