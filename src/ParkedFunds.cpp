@@ -43,9 +43,14 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   std::vector<std::string> keys;
   if (!List(pattern, deadline, &keys)) return 0;
   int refunded = 0;
-  while (true) {
+  for (bool first = true;; first = false) {
     std::vector<std::string> unanswered;
     for (const std::string& key : keys) {
+      // A stalled database may take a time-out per record: a pass again ends at the deadline.
+      if (!first && std::chrono::steady_clock::now() >= deadline) {
+        unanswered.push_back(key);
+        continue;
+      }
       const Settled settled = Settle(key, game_id);
       if (settled == Settled::kRefunded) ++refunded;
       if (settled == Settled::kUnanswered) unanswered.push_back(key);

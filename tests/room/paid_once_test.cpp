@@ -16,6 +16,7 @@
 #include "harness/money_fates.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
+#include "src/ParkedFunds.h"
 #include "src/SettledChanges.h"
 #include "support/eventually.h"
 #include "support/service_test.h"
@@ -344,6 +345,24 @@ TEST_F(PaidOnceTest, ARecordTheStartUpRefundLeftIsPaidOnceBeforeThisRunWritesOve
     EXPECT_EQ(fund_type(1200), money_.Fund(mid));
     EXPECT_EQ(std::nullopt, money_.Claim(mid));
   }
+}
+
+// Club fund owed outside the tables whose start-up refund was made but not found out: a credit
+// claimed in the same record later in this run finds the refund out first, instead of naming
+// itself in the record over it (which left the refund to be paid again at the next start).
+TEST_F(PaidOnceTest, MoneyOwedThatTheStartUpRefundPaidUnheardIsNotPaidAgain) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000);
+  ASSERT_TRUE(ParkedFunds::ParkClubFund(money_.club(), mid, 50));
+  fates_.Arm(Fate::kRetried, "+ 50.0");
+  EXPECT_EQ(0, money_.RefundAtStart());
+  EXPECT_EQ(fund_type(1050), money_.Fund(mid)) << "refunded, though nobody knows";
+  money_.RestoreDatabase();
+  fund_type after = 0;
+  EXPECT_TRUE(SettledChanges::ChangeClubFund(Refund(mid, 40), &after));
+  money_.Restart();
+  EXPECT_EQ(fund_type(1090), money_.Fund(mid));
+  EXPECT_EQ(std::nullopt, money_.Claim(mid, ParkedFunds::kClubFundOwed));
 }
 
 // Redis answering after the wrapper's time-out while the start-up refund lists the records is
