@@ -245,6 +245,15 @@ class HundredRoom : public GameRoom {
   // could not name it (nothing is paid; a debit whose answer was lost is given back if made).
   bool PayJackpot(decimal_double total, decimal_double to_reservoir,
                   const std::map<int, fund_type>& members);
+  // Debits the reservoir of a system banker's `loss`, named first in the winners' fund records
+  // as money their claims gain once it is made (ReservoirLossShares), so that a stop before the
+  // round's claims are written refunds the stakes with what the reservoir paid for them; when
+  // a record cannot name it (Redis away), the reservoir pays it unnamed. False when the
+  // reservoir was not debited.
+  bool PayReservoirLoss(decimal_double loss);
+  // Who the reservoir pays a `loss` of the running round to: the members' gains on their
+  // stakes before the fee, in member order, up to the loss; the losers' stakes pay the rest.
+  std::map<int, fund_type> ReservoirLossShares(decimal_double loss) const;
   // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
   void InsterPrizeLog(int mid, decimal_double award, int ranking, const std::string& name);
 

@@ -92,6 +92,22 @@ bool MovePool(const PoolChange& change, int gold_type, bool covered,
   return taken;
 }
 
+// Makes the pool change `change` under an id that the records of `members` (member id -> share)
+// name first: kApplied when it was made, kRefused when not, kUnknown when a record could not
+// name it (nothing moved).
+MoneyOutcome PayNamed(int club_id, int gold_type, const PoolChange& change, bool covered,
+                      const std::map<int, fund_type>& members) {
+  const std::string id = MoneyChanges::NewId();
+  bool debited = false;
+  // A debit whose answer is lost counts as MovePool takes it and is completed that way.
+  const MoneyOutcome outcome = FundRecords::PayIn(club_id, gold_type, members, id, [&] {
+    debited = true;
+    return MovePool(change, gold_type, covered, id) ? MoneyOutcome::kApplied
+                                                    : MoneyOutcome::kRefused;
+  });
+  return debited ? outcome : MoneyOutcome::kUnknown;
+}
+
 }  // namespace
 
 int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
@@ -106,13 +122,30 @@ int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
 
 bool HundredRoom::PayJackpot(decimal_double total, decimal_double to_reservoir,
                              const std::map<int, fund_type>& members) {
-  const std::string id = MoneyChanges::NewId();
-  const int gold_type = gold_type_;
-  // A debit whose answer is lost counts as not made (the records claim nothing of it) and is
-  // given back if it was.
-  return FundRecords::PayIn(GetClubID(), gold_type, members, id, [&] {
-           return MovePool(PoolChange{-total, to_reservoir}, gold_type, true, id)
-                      ? MoneyOutcome::kApplied
-                      : MoneyOutcome::kRefused;
-         }) == MoneyOutcome::kApplied;
+  return PayNamed(GetClubID(), gold_type_, PoolChange{-total, to_reservoir}, true, members) ==
+         MoneyOutcome::kApplied;
+}
+
+bool HundredRoom::PayReservoirLoss(decimal_double loss) {
+  const MoneyOutcome outcome =
+      PayNamed(GetClubID(), gold_type_, PoolChange{0, -loss}, false, ReservoirLossShares(loss));
+  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
+  // The winners are paid all the same, later if need be: the reservoir pays its part now.
+  return UpdateStorePool(-loss, gold_type_) == 0;
+}
+
+std::map<int, fund_type> HundredRoom::ReservoirLossShares(decimal_double loss) const {
+  std::map<int, fund_type> shares;
+  fund_type left = loss;
+  for (const auto& [mid, win] : player_win) {
+    if (!(left > fund_type(0))) break;
+    const auto stake = player_bet.find(mid);
+    const auto fee = player_max_cost.find(mid);
+    const fund_type gain = win + (fee != player_max_cost.end() ? fee->second : fund_type(0)) -
+                           (stake != player_bet.end() ? stake->second : fund_type(0));
+    if (!(gain > fund_type(0))) continue;
+    shares[mid] = gain < left ? gain : left;
+    left -= shares[mid];
+  }
+  return shares;
 }

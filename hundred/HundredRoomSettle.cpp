@@ -311,19 +311,18 @@ void HundredRoom::AddToReservoir(decimal_double change, bool stored) {
   if (change == decimal_double(0) || stored) return;
   const int gold_type = gold_type_;
   const int room = GetID();
-  auto update = [change, gold_type, room] {
-    if (UpdateStorePool(change, gold_type) != 0) {
-      FLOG_AS(ERROR, "AddToReservoir")
-          << "roomid:" << room << " reservoir not changed by:" << change;
-    }
+  const auto not_changed = [change, room] {
+    FLOG_AS(ERROR, "AddToReservoir") << "roomid:" << room << " reservoir not changed by:" << change;
   };
-  // The reservoir pays a loss before the claims it pays are written; a gain reaches it once the
-  // round's records stop claiming it as stakes.
+  // The reservoir pays a loss before the claims it pays are written, named in the winners'
+  // records; a gain reaches it once the round's records stop claiming it as stakes.
   if (change < decimal_double(0)) {
-    update();
-  } else {
-    PayAfterRecords(update);
+    if (!PayReservoirLoss(-change)) not_changed();
+    return;
   }
+  PayAfterRecords([change, gold_type, not_changed] {
+    if (UpdateStorePool(change, gold_type) != 0) not_changed();
+  });
 }
 
 void HundredRoom::CountBetStreaks() {
