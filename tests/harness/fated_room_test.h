@@ -15,15 +15,22 @@
 //   INSTANTIATE_TEST_SUITE_P(PathsAndFates, MyRoomPaidOnceTest,
 //       ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(roomtest::kFates)),
 //       roomtest::PathAndFateName<Path>);
+//
+// The same table with the fate Fate::kStopped stops each path between every two of its steps
+// from Arm() on, each stop followed by the next start: a room whose money also lies elsewhere
+// (a pool) names it in OtherHoldings and HoldingsPutBack.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "harness/money_fates.h"
+#include "harness/money_steps.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -36,9 +43,14 @@ std::string PathAndFateName(const ::testing::TestParamInfo<std::tuple<Path, Fate
 template <typename Fixture, typename Path>
 class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::tuple<Path, Fate>> {
  public:
-  // Arms the fate of the path's statement, just before the room sends it.
+  // Arms the fate of the path's statement, just before the room sends it; stopped at each
+  // step, the path's steps are watched from here on.
   void Arm() {
     const auto& [path, fate] = this->GetParam();
+    if (fate == Fate::kStopped) {
+      steps_->Begin();
+      return;
+    }
     fates_->Arm(fate, path.marker, path.credit);
   }
 
@@ -60,6 +72,7 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     return false;
   }
   void TearDown() override {
+    steps_.reset();
     fates_.reset();
     money_.reset();  // puts the fixture's account store back
     Fixture::TearDown();
@@ -71,6 +84,10 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   void Play(const std::function<void()>& path, const std::function<void()>& check) {
     const auto& [row, fate] = this->GetParam();
     SCOPED_TRACE(Describe(fate));
+    if (fate == Fate::kStopped) {
+      PlayStopped(path, check);
+      return;
+    }
     ASSERT_NO_FATAL_FAILURE(path());
     ASSERT_NO_FATAL_FAILURE(fates_->Afterwards(fate, row.completion));
     money_->Restart();
@@ -81,8 +98,76 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     check();
   }
 
+  // What else holds the room's money besides the players' accounts and records (a pool), by
+  // name, read now; and the statements that put it back as it is now. None by default.
+  virtual std::map<std::string, fund_type> OtherHoldings() { return {}; }
+  virtual std::vector<std::string> HoldingsPutBack() { return {}; }
+
   std::unique_ptr<MoneyFaults> money_;
   std::unique_ptr<MoneyFates> fates_;
+  std::unique_ptr<MoneySteps> steps_;
+
+ private:
+  // Every account ("fund <mid>", "cards <mid>") and other holding ("fund <name>").
+  using Holdings = std::map<std::string, fund_type>;
+
+  // Runs `path` once, taking every stop; then the process dies at each stop in turn and the
+  // next start refunds every record. The stop before the first step leaves the accounts as
+  // they were opened; the one after the last, what `check` expects; every stop between leaves
+  // each holding as one of those two does and each unit's sum as one of theirs, never
+  // money made, lost or paid twice.
+  void PlayStopped(const std::function<void()>& path, const std::function<void()>& check) {
+    steps_ = std::make_unique<MoneySteps>(money_.get(), [this] { return HoldingsPutBack(); });
+    ASSERT_NO_FATAL_FAILURE(path());
+    steps_->End();
+    ASSERT_GE(steps_->size(), 4u) << "the path took a step after Arm()";
+    const Holdings start = StoppedAt(0);
+    for (const auto& [mid, account] : money_->opened()) {
+      EXPECT_EQ(account.fund, start.at("fund " + std::to_string(mid))) << "as opened";
+      EXPECT_EQ(fund_type(account.gold), start.at("cards " + std::to_string(mid)));
+    }
+    const Holdings end = StoppedAt(steps_->size() - 1);
+    check();
+    for (size_t stop = 1; stop + 1 < steps_->size(); ++stop) {
+      const Holdings held = StoppedAt(stop);
+      SCOPED_TRACE("the process died " + steps_->Name(stop));
+      for (const auto& [name, amount] : held) {
+        EXPECT_TRUE(amount == start.at(name) || amount == end.at(name))
+            << name << " holds " << amount << ", where the path's start leaves "
+            << start.at(name) << " and its end " << end.at(name);
+      }
+      for (const std::string unit : {"fund", "cards"}) {
+        const fund_type sum = Sum(held, unit);
+        EXPECT_TRUE(sum == Sum(start, unit) || sum == Sum(end, unit))
+            << "every " << unit << " adds up to " << sum << ", where the path's start leaves "
+            << Sum(start, unit) << " and its end " << Sum(end, unit);
+      }
+    }
+  }
+
+  // The process died at `stop`; the next start refunds every record: what is held then.
+  Holdings StoppedAt(size_t stop) {
+    SCOPED_TRACE("the process died " + steps_->Name(stop));
+    steps_->DiedAt(stop);
+    money_->Restart();
+    EXPECT_EQ(0, money_->Records()) << "every record settled";
+    EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
+    Holdings held;
+    for (const auto& [name, amount] : OtherHoldings()) held["fund " + name] = amount;
+    for (const auto& [mid, account] : money_->Accounts()) {
+      held["fund " + std::to_string(mid)] = account.fund;
+      held["cards " + std::to_string(mid)] = account.gold;
+    }
+    return held;
+  }
+
+  static fund_type Sum(const Holdings& held, const std::string& unit) {
+    fund_type sum = 0;
+    for (const auto& [name, amount] : held) {
+      if (name.compare(0, unit.size() + 1, unit + " ") == 0) sum += amount;
+    }
+    return sum;
+  }
 };
 
 }  // namespace roomtest

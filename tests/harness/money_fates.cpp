@@ -28,6 +28,8 @@ const char* Describe(Fate fate) {
       return "found out, then the process stops with its completion on its way";
     case Fate::kLateRedis:
       return "Redis carries its writes out late";
+    case Fate::kStopped:
+      return "the process stops between two of its steps";
   }
   return "?";
 }
@@ -35,7 +37,7 @@ const char* Describe(Fate fate) {
 std::string TestNameOf(Fate fate) {
   static const char* const kNames[] = {
       "LookedUp",           "Stalled",  "Retried", "Crash", "InFlight", "CompletionLost",
-      "CompletionInFlight", "LateRedis"};
+      "CompletionInFlight", "LateRedis", "StoppedAtEachStep"};
   return kNames[static_cast<int>(fate)];
 }
 

@@ -31,6 +31,9 @@ enum class Fate {
   // Every Redis write of the path is carried out after the wrapper gave it up (its answer came
   // past the time-out); the statements are answered.
   kLateRedis,
+  // The statements are answered, and the process stops between two steps of the path, at each
+  // in turn (MoneySteps): not one of kFates, since a table of it stops every path many times.
+  kStopped,
 };
 
 // Every fate, in the order above.

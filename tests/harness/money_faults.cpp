@@ -59,7 +59,7 @@ MoneyFaults::~MoneyFaults() {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
   if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
-  for (int mid : opened_) {
+  for (const auto& [mid, account] : opened_) {
     Sql("DELETE FROM `club_members` WHERE `mid` = " + std::to_string(mid) +
         "; DELETE FROM `user` WHERE `Id` = " + std::to_string(mid));
   }
@@ -73,7 +73,23 @@ void MoneyFaults::Open(int mid, fund_type fund, int gold) {
       "', `NumsCard2` = " + std::to_string(gold) +
       "; REPLACE INTO `club_members` SET `club_id` = " + std::to_string(club_) + ", `mid` = " + id +
       ", `club_fund` = " + fund.str(1));
-  opened_.push_back(mid);
+  opened_[mid] = Account{fund, gold};
+}
+
+std::map<int, MoneyFaults::Account> MoneyFaults::Accounts() {
+  std::map<int, Account> accounts;
+  for (const auto& [mid, account] : opened_) accounts[mid] = Account{Fund(mid), Gold(mid)};
+  return accounts;
+}
+
+void MoneyFaults::DiedAt(const Image& image) {
+  for (const auto& [mid, account] : image.accounts) {
+    const std::string id = std::to_string(mid);
+    Sql("UPDATE `user` SET `NumsCard2` = " + std::to_string(account.gold) + " WHERE `Id` = " +
+        id + "; UPDATE `club_members` SET `club_fund` = " + account.fund.str(1) +
+        " WHERE `club_id` = " + std::to_string(club_) + " AND `mid` = " + id);
+  }
+  PutRecordsBack(image.records);
 }
 
 fund_type MoneyFaults::Fund(int mid) {

@@ -16,12 +16,14 @@
 // The database answers a lost statement's look-up at once unless the test cuts it off
 // (CutDatabase): the outcome then stays unknown until RestoreDatabase and a retry.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Common/decimal_double.h"
+#include "harness/redis_outage.h"
 #include "src/AccountStore.h"
 #include "support/mysql_relay.h"
 #include "support/private_redis_server.h"
@@ -81,6 +83,29 @@ class MoneyFaults {
   // The same once the database answers again, nothing armed any more.
   int Restart(int game_id = 23);
 
+  // An account opened here: its club fund and room cards.
+  struct Account {
+    fund_type fund = 0;
+    int gold = 0;
+    bool operator==(const Account& other) const {
+      return fund == other.fund && gold == other.gold;
+    }
+  };
+  // Every account opened here, by player, as Open left it.
+  const std::map<int, Account>& opened() const { return opened_; }
+  // Every account opened here, by player, read straight from the database.
+  std::map<int, Account> Accounts();
+
+  // What a kill -9 at this moment leaves: the accounts opened here and every fund record.
+  struct Image {
+    std::map<int, Account> accounts;
+    RecordsImage records;
+  };
+  Image Now() { return {Accounts(), RecordsNow()}; }
+  // The process died when `image` was taken: the accounts and the records are put back as they
+  // were then, whatever the process did after (the next start is RefundAtStart or Restart).
+  void DiedAt(const Image& image);
+
   // Runs `sql` on a connection of the test's own (not through the relay); "" or the error.
   std::string Sql(const std::string& sql);
   std::string Scalar(const std::string& sql);
@@ -94,7 +119,7 @@ class MoneyFaults {
   std::string error_;
   int first_mid_;
   int club_;
-  std::vector<int> opened_;
+  std::map<int, Account> opened_;
 };
 
 }  // namespace roomtest

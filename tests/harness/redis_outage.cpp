@@ -23,6 +23,26 @@ bool WrapperAnswersAgain() {
   return !Wrapper()->GetRedisClient()->Call({"PING"}, std::chrono::seconds(10)).IsError();
 }
 
+RecordsImage RecordsNow() {
+  RecordsImage image;
+  std::vector<std::string> keys;
+  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  for (const std::string& key : keys) Wrapper()->hgetall(key, image[key]);
+  return image;
+}
+
+void PutRecordsBack(const RecordsImage& image) {
+  std::vector<std::string> keys;
+  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  bool done = false;
+  if (!keys.empty()) Wrapper()->del(keys, done);
+  for (const auto& [key, fields] : image) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < fields.size(); i += 2) pairs.emplace_back(fields[i], fields[i + 1]);
+    if (!pairs.empty()) Wrapper()->hmset(key, pairs, done);
+  }
+}
+
 RedisOutage::RedisOutage(Ledger* ledger, AccountStore* real_store)
     : ledger_(ledger), real_store_(real_store) {
   if (!server_.Start(&error_)) return;
@@ -59,26 +79,12 @@ bool RedisOutage::ComeBack() {
 
 void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
 
-RedisOutage::Image RedisOutage::Now() {
-  Image image{ledger_->Database(), {}};
-  std::vector<std::string> keys;
-  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
-  for (const std::string& key : keys) Wrapper()->hgetall(key, image.records[key]);
-  return image;
-}
+RedisOutage::Image RedisOutage::Now() { return {ledger_->Database(), RecordsNow()}; }
 
 void RedisOutage::DiedAt(const Image& image) {
   ProcessDies();
   ledger_->Restore(image.database);
-  std::vector<std::string> keys;
-  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
-  bool done = false;
-  if (!keys.empty()) Wrapper()->del(keys, done);
-  for (const auto& [key, fields] : image.records) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i + 1 < fields.size(); i += 2) pairs.emplace_back(fields[i], fields[i + 1]);
-    if (!pairs.empty()) Wrapper()->hmset(key, pairs, done);
-  }
+  PutRecordsBack(image.records);
 }
 
 bool RedisOutage::HoldWrites(int ms) {

@@ -26,6 +26,12 @@ namespace roomtest {
 // when they did not come within seconds.
 bool WrapperAnswersAgain();
 
+// Every fund record of this server as the wrapper's Redis holds it: key -> fields and values.
+using RecordsImage = std::map<std::string, std::vector<std::string>>;
+RecordsImage RecordsNow();
+// Puts the fund records of this server back as `image` holds them, every other one removed.
+void PutRecordsBack(const RecordsImage& image);
+
 class RedisOutage {
  public:
   // Starts the server, points the wrapper at it (catching the records up first after every
@@ -54,7 +60,7 @@ class RedisOutage {
   // server as Redis holds them now.
   struct Image {
     Ledger::Stored database;
-    std::map<std::string, std::vector<std::string>> records;  // key -> fields and values
+    RecordsImage records;
   };
   Image Now();
   // The game server died when `image` was taken: the database and the records are put back as

@@ -4,10 +4,17 @@
 // process stopping with it on its way or with what completes it, or the room's Redis writes
 // carried out late. Players act through the room as they would; after the stop, the next
 // start's refund leaves every account, and the reservoir, with exactly what the round moved
-// for good.
+// for good. The same paths, their statements answered, also stop between every two of their
+// steps: each stop's next start leaves the accounts and the pools as the path's start or its
+// end does.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "harness/fated_room_test.h"
+#include "db/DataLayer.h"
 #include "harness/redis_outage.h"
 #include "stakes_fixture.h"
 
@@ -56,6 +63,26 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   FakePlayer* Other() {
     money_->Open(static_cast<int>(kOther), 1000);
     return Members(room_, {kOther}, 1000)[0];
+  }
+
+  // The pools, and the rows of the changes made (the pools' own among them) as they stand.
+  std::map<std::string, fund_type> OtherHoldings() override {
+    const auto [jackpot, reservoir] = Pools();
+    return {{"jackpot", jackpot}, {"reservoir", reservoir}};
+  }
+  std::vector<std::string> HoldingsPutBack() override {
+    const auto [jackpot, reservoir] = Pools();
+    std::vector<std::string> sql = {
+        "UPDATE `texas_100_game_config` SET `jackpot` = " + jackpot.str(1) + ", `reservoir` = " +
+            reservoir.str(1) + " WHERE `type` = " + std::to_string(kFund),
+        "DELETE FROM `money_changes`"};
+    auto rows = DataLayer::getInstance()->Query("SELECT `id`, `applied` FROM `money_changes`");
+    for (size_t i = 0; rows != nullptr && i < rows->RowCount(); ++i) {
+      sql.push_back("INSERT INTO `money_changes`(`id`, `applied`) VALUES ('" +
+                    rows->GetItemString(i, "id") + "', " + rows->GetItemString(i, "applied") +
+                    ")");
+    }
+    return sql;
   }
 
   using StakesTest::AdvanceTo;
@@ -137,6 +164,10 @@ TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
 INSTANTIATE_TEST_SUITE_P(PathsAndFates, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
                                             ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PathsStopped, HundredPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPaths),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<Path>);
 
 }  // namespace
