@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <set>
+#include <vector>
 
 #include "Common/GwConnector.h"
 #include "Common/Tracer.h"
@@ -32,15 +33,7 @@ void LotteryRoom::Settle() {
   LotteryPlayerPtr banker = dealers_.front();
   RoundSettlement s = SettleRound(pots_, current_card_type_, player_service_rate_);
   const fund_type banker_due = banker_cover_ + s.banker_final;
-  if (banker->IsReal()) {
-    // His record says what he is owed before anybody is paid out of his cover (when Redis
-    // does not take it now, every payment below waits for it: FundRecords).
-    if (!FundRecords::Set(caff_id_, banker->GetID(), gold_type_,
-                          Unpaid(banker->GetID()) + banker_due)) {
-      FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
-                  << " fund record not set to:" << banker_due.str(1);
-    }
-  }
+  if (banker->IsReal()) SetClaims(s, banker, banker_due);
   std::set<int> credited;
   std::set<int> settled{banker->GetID()};
   for (const BettorSettlement& b : s.bettors) {
@@ -61,6 +54,23 @@ void LotteryRoom::Settle() {
     assert(false);
   }
   NotifySettlement(s, banker, credited);
+}
+
+void LotteryRoom::SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& banker,
+                            fund_type banker_due) {
+  std::vector<AccountStore::TableFund> claims = {
+      {caff_id_, banker->GetID(), Unpaid(banker->GetID()) + banker_due, gold_type_}};
+  for (const BettorSettlement& b : s.bettors) {
+    auto found = bet_players_.find(b.mid);
+    // Only real players' stakes are parked in records.
+    if (found == bet_players_.end() || !found->second->IsReal()) continue;
+    claims.push_back({caff_id_, b.mid, Unpaid(b.mid) + b.returned, gold_type_});
+  }
+  if (FundRecords::SetAll(claims)) return;
+  for (const AccountStore::TableFund& claim : claims) {
+    FLOG(ERROR) << "room:" << room_id_ << " mid:" << claim.mid
+                << " fund record not set to:" << claim.fund.str(1);
+  }
 }
 
 bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& banker) {
