@@ -3,7 +3,9 @@
 // up, stalled, found out by the retry or never before the process stops, the process stopping
 // with it on its way or with what completes it, or the room's Redis writes carried out late.
 // Players act through the room as they would; after the stop, the next start's refund leaves
-// every account with exactly what the round moved for good.
+// every account with exactly what the round moved for good. The same paths, their statements
+// answered, also stop between every two of their steps: each stop's next start leaves every
+// account as the path's start or its end does.
 #include <gtest/gtest.h>
 
 #include "harness/fated_room_test.h"
@@ -115,6 +117,10 @@ TEST_P(LotteryPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
 INSTANTIATE_TEST_SUITE_P(PathsAndFates, LotteryPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
                                             ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PathsStopped, LotteryPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPaths),
+                                            ::testing::Values(Fate::kStopped)),
                          roomtest::PathAndFateName<Path>);
 
 }  // namespace
