@@ -8,9 +8,13 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
+#include "src/AccountStore.h"
 #include "src/ConfigMgr.h"
+#include "src/FundRecords.h"
 #include "src/GameMgr.h"
 #include "src/GameRoom.h"
+#include "src/MoneyChanges.h"
+#include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
 #include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
@@ -45,12 +49,42 @@ void Reply(PlayerInterface* player, int code) {
   player->SendProto(proto::RspCreateCsRoom, &rsp);
 }
 
-// Gives the league fee back to a creator whose room could not be opened. A credit the account
-// refuses stays claimed in his record of room cards owed, which the start-up refund pays.
+// Takes the league fee. His record of room cards owed names the debit first and claims the fee
+// once it is taken, until his room is opened (`booking` put back) or the fee given back
+// (ReturnLeagueFee), so that a stop in between gives it back at the next start. A debit whose
+// answer is lost counts as not taken, and is given back once found made.
+bool TakeLeagueFee(PlayerInterface* player, int fee, TableFundBooking* booking) {
+  const int mid = static_cast<int>(player->GetUID());
+  CardChange debit = CardChange::Short(mid, -fee, Tracer::emCreateCost, "", "");
+  debit.id = MoneyChanges::NewId();
+  if (!booking->WriteBeside(fund_type(fee), debit.id)) return false;
+  int count = 0;
+  const MoneyOutcome outcome = AccountStore::Get().ChangeCards(debit, &count);
+  booking->Settle(outcome,
+                  FundRecords::CreditOf(CardChange::Short(mid, fee, Tracer::emCreateReturn, "", "")));
+  if (outcome != MoneyOutcome::kApplied) return false;
+  player->SyncCardCount();
+  return true;
+}
+
+// Gives the league fee back to a creator whose room could not be opened, out of his record of
+// room cards owed that claims it. A credit the account refuses stays claimed there, which the
+// start-up refund pays.
 void ReturnLeagueFee(PlayerInterface* player, int fee) {
-  if (player->ChangeCardCount(fee, Tracer::emCreateReturn, "", "")) return;
-  FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:"
-              << player->GetUID() << ",fee:" << fee;
+  const int mid = static_cast<int>(player->GetUID());
+  constexpr int kOwed = ParkedFunds::kRoomCardsOwed;
+  fund_type claim = 0;
+  FundRecords::Payout payout = FundRecords::Payout::kClaimKept;
+  if (FundRecords::CatchUp() && FundRecords::TakeOver(0, mid, kOwed) &&
+      AccountStore::Get().ReadTableFund(0, mid, kOwed, &claim) == 1) {
+    payout = FundRecords::PayOut(
+        0, mid, kOwed, claim, fund_type(fee),
+        FundRecords::CreditOf(CardChange::Short(mid, fee, Tracer::emCreateReturn, "", "")));
+  }
+  if (payout == FundRecords::Payout::kPaid) player->SyncCardCount();
+  if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending) return;
+  FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:" << mid
+              << ",fee:" << fee;
 }
 
 }  // namespace
@@ -99,9 +133,8 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   if (RoomKinds::CheckOptions(comm.m_gameid(), msg.m_playtype()) != 0) return Reply(player, -82);
 
   // Charged before a room is taken, so that no room opens on a fee that was not paid.
-  if (league && !player->ChangeCardCount(-league_cost, Tracer::emCreateCost, "", "")) {
-    return Reply(player, -85);
-  }
+  TableFundBooking fee_claim(0, mid, ParkedFunds::kRoomCardsOwed);
+  if (league && !TakeLeagueFee(player, league_cost, &fee_claim)) return Reply(player, -85);
   RoomInterface* room = nullptr;
   int alloc = roommgr_->AllocEmptyRoom(mid, comm.m_gameid(), room, room_limit);
   if (alloc == 0 && room == nullptr) alloc = -7;
@@ -125,9 +158,11 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   room->SetLeagueName(league_name);
   room->SetCreaterName(player->GetLoginData().nickname(), player->GetLoginData().img_url());
   room->CreateRoom(msg.m_robotnum(), mid, limit_free);
-  // The room gives back exactly this fee if its session ends before a game is played.
+  // The room gives back exactly this fee if its session ends before a game is played: his
+  // record claims it no more.
   if (league) {
     if (auto* game_room = dynamic_cast<GameRoom*>(room)) game_room->SetLeagueFee(league_cost);
+    fee_claim.PutBack();
   }
   std::vector<int> cards1(msg.m_cardvalue().begin(), msg.m_cardvalue().end());
   std::vector<int> cards2(msg.m_cardvalue2().begin(), msg.m_cardvalue2().end());
