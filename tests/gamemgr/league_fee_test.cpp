@@ -1,7 +1,8 @@
 // A league room's creation fee when the room pool refuses the room after the fee was taken: the
 // fee goes back, or, when the account refuses it, it is parked where the start-up refund pays
 // it, and the creator is told that the creation failed; and so it is, whatever becomes of the
-// fee's statements (their answers lost, the process stopping, Redis answering late).
+// fee's statements (their answers lost, the process stopping, Redis answering late), and
+// wherever the process stops between two of its steps.
 
 #include <gtest/gtest.h>
 
@@ -173,9 +174,7 @@ const FeePath kFeePaths[] = {
 
 TEST_P(LeagueFeePaidOnceTest, TheFeeOfATableThatCannotOpenComesBackOnce) {
   const int mid = Id(3);
-  Account(mid, 0);
-  Sql("UPDATE `user` SET `NumsCard2` = " + std::to_string(kCards) + " WHERE `Id` = " +
-      std::to_string(mid) + ";");
+  money_->Open(mid, 0, kCards);
   Play(
       [&] {
         Arm();
@@ -190,6 +189,11 @@ TEST_P(LeagueFeePaidOnceTest, TheFeeOfATableThatCannotOpenComesBackOnce) {
 INSTANTIATE_TEST_SUITE_P(PathsAndFates, LeagueFeePaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kFeePaths),
                                             ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<FeePath>);
+// Stopped, the fee and its return are one path.
+INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueFeePaidOnceTest,
+                         ::testing::Combine(::testing::Values(kFeePaths[0]),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<FeePath>);
 
 }  // namespace
