@@ -276,6 +276,6 @@ int LotteryRoom::AllocateSysDealer() {
     FLOG(ERROR) << "Without System Dealer in m_sys_dealer_infos";
     return -1;
   }
-  dealers_.push_back(found->second);
+  AddDealer(found->second);
   return 0;
 }

@@ -91,9 +91,11 @@ class LotteryRoom {
   // 2002) and stays the caller's. Answers 0.
   int OnMessage(int mid, int cmd, google::protobuf::Message* msg);
 
-  // Puts `player` in the viewers, who receive the notices.
+  // Puts `player` in the viewers, who receive the notices: one entry a player, a view opened
+  // again takes the place of his earlier one.
   void AddViewer(const LotteryPlayerPtr& player);
-  // Appends `player` to the banker queue (element 0 holds the bank).
+  // Appends `player` to the banker queue (element 0 holds the bank); the caller has made sure
+  // he is not in it yet.
   void AddDealer(const LotteryPlayerPtr& player);
 
   // Sends `message` under `cmd` to the real players of an audience, ascending ids.

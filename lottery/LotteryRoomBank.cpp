@@ -37,7 +37,7 @@ void LotteryRoom::OnEnterDealerList(int mid) {
   reply.set_error(err);
   GwConnector::getInstance()->SendToClient(mid, proto_lottery::RspEnterDealerList, &reply);
   if (err != 0) return;
-  dealers_.push_back(FindPlayer(mid));
+  AddDealer(FindPlayer(mid));
   NotifyDealerNum();
   // An idle room with nobody on the bank starts again with him.
   if (game_state_ == Waiting && dealers_.size() == 1) {

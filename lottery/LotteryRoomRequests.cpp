@@ -116,7 +116,7 @@ void LotteryRoom::OnOpenLottery(int mid) {
   if (!dealers_.empty()) *reply.mutable_dealer() = DealerInfo(dealers_.front());
   for (int type : enable_betting_cardtype_) reply.add_enable_card_type(type);
   GwConnector::getInstance()->SendToClient(mid, proto_lottery::RspOpenLottery, &reply);
-  view_players_[mid] = player;
+  AddViewer(player);
   NotifyTopThree(mid);
   NotifyDealerNum();
 }

@@ -519,6 +519,21 @@ TEST_F(LotteryPlayTest, ViewButtonAndLogout) {
       Of<proto_lottery::CProtoNotifyUserBetting>(proto_lottery::NotifyUserBetting, kA).size() == 1);
 }
 
+// A player who opens the view again is still one viewer: every notice reaches him once.
+TEST_F(LotteryPlayTest, AViewOpenedTwiceHearsEachNoticeOnce) {
+  Start();
+  if (HasFailure()) return;
+  OpenView(kA);
+  RunSeconds(20);  // the flop's cards and the second window
+  using Cards = proto_lottery::CProtoNotifyShowCard;
+  using Window = proto_lottery::CProtoNotifyUserBetting;
+  ASSERT_LT(0u, Of<Cards>(proto_lottery::NotifyShowCard, kB).size());
+  EXPECT_EQ(Of<Cards>(proto_lottery::NotifyShowCard, kB).size(),
+            Of<Cards>(proto_lottery::NotifyShowCard, kA).size());
+  EXPECT_EQ(Of<Window>(proto_lottery::NotifyUserBetting, kB).size(),
+            Of<Window>(proto_lottery::NotifyUserBetting, kA).size());
+}
+
 TEST_F(LotteryPlayTest, ABettorOfTheFlopWindowOnly) {
   Start();
   if (HasFailure()) return;
