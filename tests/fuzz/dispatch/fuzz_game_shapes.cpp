@@ -106,46 +106,65 @@ int AimedRow(const std::string& card, const std::map<int, std::vector<std::strin
   return 3;
 }
 
-// A placement of the cards the sender was last dealt: on the first street all five, on the
-// later ones all but the one he discards, in a fantasy hand thirteen. Half of the placements
-// aim for fantasy land (AimedRow, the lowest card discarded), the others put each card into
-// a row with room at random (front 1 holds three, middle 2 and back 3 five each), one in
-// sixteen anywhere.
-void ShapePlacement(World& world, int player, Choices& c,
-                    proto_bigpinea::CProtoReqUserPlaceCards* out) {
-  proto_bigpinea::CProtoRspShowCardBP deal;
-  if (player < 0 || !world.view().Last(World::Mid(player), proto_bigpinea::RspShowCardBP, &deal)) {
-    return;
-  }
-  std::vector<std::string> cards(deal.m_holdcard().begin(), deal.m_holdcard().end());
+// The cards a player was last dealt and his rows as they stood then: each row's cards, and
+// the room left in it (front 1 holds three, middle 2 and back 3 five each).
+struct Deal {
+  std::vector<std::string> cards;
   std::map<int, int> room = {{1, 3}, {2, 5}, {3, 5}};
   std::map<int, std::vector<std::string>> rows = {{1, {}}, {2, {}}, {3, {}}};
+};
+
+// False when `player` (-1: another server) was dealt nothing yet.
+bool LastDeal(World& world, int player, Deal* out) {
+  proto_bigpinea::CProtoRspShowCardBP deal;
+  if (player < 0 || !world.view().Last(World::Mid(player), proto_bigpinea::RspShowCardBP, &deal)) {
+    return false;
+  }
+  out->cards.assign(deal.m_holdcard().begin(), deal.m_holdcard().end());
   for (const auto& row : deal.m_roadinfo()) {
-    room[row.m_roadid()] -= row.m_cards_size();
-    rows[row.m_roadid()].assign(row.m_cards().begin(), row.m_cards().end());
+    out->room[row.m_roadid()] -= row.m_cards_size();
+    out->rows[row.m_roadid()].assign(row.m_cards().begin(), row.m_cards().end());
   }
+  return true;
+}
+
+// How many of `dealt` cards a placement places: on the first street all five, on the later
+// ones all but the one discarded, in a fantasy hand thirteen.
+size_t Placed(size_t dealt) { return dealt >= 13 ? 13 : dealt == 5 ? 5 : dealt - 1; }
+
+void Place(int row, const std::string& card, proto_bigpinea::CProtoReqUserPlaceCards* out) {
+  auto* item = out->add_m_roadcards();
+  item->set_m_roadid(row);
+  item->set_m_card(card);
+}
+
+bool ByRankDown(const std::string& a, const std::string& b) { return Rank(a) > Rank(b); }
+
+// A placement of the cards the sender was last dealt. Half of the placements aim for fantasy
+// land (AimedRow, the lowest card discarded), the others put each card into a row with room
+// at random, one in sixteen anywhere.
+void ShapePlacement(World& world, int player, Choices& c,
+                    proto_bigpinea::CProtoReqUserPlaceCards* out) {
+  Deal deal;
+  if (!LastDeal(world, player, &deal)) return;
+  std::vector<std::string>& cards = deal.cards;
   const bool aimed = c.Flag();
-  if (aimed) {
-    std::stable_sort(cards.begin(), cards.end(),
-                     [](const std::string& a, const std::string& b) { return Rank(a) > Rank(b); });
-  }
-  const size_t placed = cards.size() >= 13 ? 13 : cards.size() == 5 ? 5 : cards.size() - 1;
+  if (aimed) std::stable_sort(cards.begin(), cards.end(), ByRankDown);
+  const size_t placed = Placed(cards.size());
   while (cards.size() > placed && !cards.empty()) {
     cards.erase(aimed ? cards.end() - 1 : cards.begin() + c.Pick(static_cast<int>(cards.size())));
   }
   for (const std::string& card : cards) {
     std::vector<int> open;
-    for (const auto& [row, left] : room) {
+    for (const auto& [row, left] : deal.room) {
       if (left > 0) open.push_back(row);
     }
-    int row = aimed                             ? AimedRow(card, rows, room)
+    int row = aimed                             ? AimedRow(card, deal.rows, deal.room)
               : open.empty() || c.Pick(16) == 0 ? c.Pick(5)
                                                 : c.OneOf(open);
-    --room[row];
-    rows[row].push_back(card);
-    auto* item = out->add_m_roadcards();
-    item->set_m_roadid(row);
-    item->set_m_card(card);
+    --deal.room[row];
+    deal.rows[row].push_back(card);
+    Place(row, card, out);
   }
 }
 
@@ -218,6 +237,24 @@ void ShapeGift(World& world, int player, Choices& c, proto_dezhou::CProtoReqGift
 }
 
 }  // namespace
+
+std::string FoulingPlacement(World& world, int player) {
+  Deal deal;
+  if (!LastDeal(world, player, &deal)) return std::string();
+  std::vector<std::string>& cards = deal.cards;
+  std::stable_sort(cards.begin(), cards.end(), ByRankDown);
+  cards.resize(std::min(cards.size(), Placed(cards.size())));
+  proto_bigpinea::CProtoReqUserPlaceCards placement;
+  for (const std::string& card : cards) {
+    int row = 1;
+    while (row < 3 && deal.room[row] == 0) ++row;
+    --deal.room[row];
+    Place(row, card, &placement);
+  }
+  std::string body;
+  placement.SerializeToString(&body);
+  return body;
+}
 
 bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
                       google::protobuf::Message* out) {

@@ -2,6 +2,8 @@
 // The requests a game turns on, shaped from what the sender's client was shown (fuzz_shapes.h
 // shapes every other request by its fields alone).
 
+#include <string>
+
 namespace google::protobuf {
 class Message;
 }
@@ -17,5 +19,10 @@ class World;
 // lottery bet. False for any other command.
 bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
                       google::protobuf::Message* out);
+
+// The body of a Big Pineapple placement of the cards `player` was last dealt that plays to
+// foul: the highest cards in the front row, the lowest in the back, the lowest left over
+// discarded. Empty when he was dealt nothing.
+std::string FoulingPlacement(World& world, int player);
 
 }  // namespace dispatchfuzz

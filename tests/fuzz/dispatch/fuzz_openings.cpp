@@ -89,7 +89,9 @@ proto::CProtoReqCreateCsRoom Creation(int play_type, const TableChoice& choice) 
   table.approval = !choice.open_seats;
   if (play_type == kBigPineapple) {
     table.seats = 3;
-    table.base_score = "1";
+    // At a base score of 2 the buy-in of 200 is the least a seat may bring: a few lost hands
+    // leave a seat at or below the line (40 % of it) where the table holds it for a top-up.
+    table.base_score = choice.insurance ? "2" : "1";
   } else if (play_type == kHundred) {
     table.seats = proto_hundred::emPos_Diamonds;
     table.base_score = "1";

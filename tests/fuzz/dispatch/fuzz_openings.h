@@ -18,7 +18,9 @@ class World;
 // opens, a shaped choice for a table a request creates.
 struct TableChoice {
   bool insurance = false;   // hold'em and Omaha: all-in insurance is sold; the lottery: the
-                            // operator's fixed cards are dealt (LotteryFixedCards)
+                            // operator's fixed cards are dealt (LotteryFixedCards); Big
+                            // Pineapple: a base score of 2, at which seats run low enough
+                            // to be held
   bool fee = false;         // a 5 % service fee for the creator
   bool short_game = false;  // a game time of one minute (else a day): the table ends soon
   bool gold = false;        // the table plays for gold instead of club fund

@@ -9,6 +9,7 @@
 #include "Common/lottery.pb.h"
 #include "dezhou/DeZhouRoom.h"
 #include "fuzz_await.h"
+#include "fuzz_game_shapes.h"
 #include "fuzz_run.h"
 #include "fuzz_site.h"
 #include "fuzz_world.h"
@@ -136,6 +137,11 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
 // way (one in so many).
 constexpr int kStandUpOdds = 30;
 constexpr int kDismissOdds = 100;
+// The odds that a visit to a held Big Pineapple seat tops it up rather than letting its hold
+// run on (one in so many).
+constexpr int kHeldTopUpOdds = 40;
+// The Big Pineapple player who places to foul.
+constexpr int kFouler = 3;
 
 // The input's index of `player`; -1 for somebody else.
 int IndexOf(PlayerInterface* player) {
@@ -215,6 +221,11 @@ Request SessionDriver::Move(World& world, int player) {
     case kBigPineapple:
       request.command =
           roll < 95 ? proto_bigpinea::ReqUserPlaceCards : proto_bigpinea::ReqAddDelayTimeBP;
+      // One player places to foul, so that his seat loses enough to be held.
+      if (player == kFouler && request.command == proto_bigpinea::ReqUserPlaceCards) {
+        request.body = FoulingPlacement(world, player);
+        request.shaped = false;
+      }
       break;
     case kHundred:
       request.command = proto_hundred::ReqUserBetting;
@@ -264,6 +275,11 @@ Request SessionDriver::Upkeep(World& world) {
                            : Make(proto::ReqAckScoreBoard, owner);
     }
     if (data->final_score_ < fund_type(20) && Below(2) == 0) {
+      return Make(proto::ReqApplyScoreBoard, player);
+    }
+    // A held Big Pineapple seat is topped up now and then; mostly its hold runs out.
+    if (play_type_ == kBigPineapple && data->seat_state_ == SeatData::emStatus_LeaveDesk &&
+        Below(kHeldTopUpOdds) == 0) {
       return Make(proto::ReqApplyScoreBoard, player);
     }
     if (play_type_ == kBigPineapple && !data->status_.test(SeatData::emStatus_Ready)) {

@@ -53,10 +53,11 @@ struct Fixed {
   uint32_t seed;
 };
 
-// hold'em with insurance and a fee, Omaha with insurance, Big Pineapple with a fee, the
-// hundred-player room, the lottery: seeds whose sessions reach every mark of Depth.
+// hold'em with insurance and a fee, Omaha with insurance, Big Pineapple with a fee at a base
+// score of 2, the hundred-player room, the lottery: seeds whose sessions reach every mark of
+// Depth.
 const std::vector<Fixed> kFixedSessions = {
-    {0 | (3 << 3), 7}, {1 | (1 << 3), 2}, {2 | (2 << 3), 2}, {3 | (2 << 3), 4}, {4, 1}};
+    {0 | (3 << 3), 7}, {1 | (1 << 3), 2}, {2 | (3 << 3), 36}, {3 | (2 << 3), 4}, {4, 1}};
 
 // How far a session went into its game: what it must reach, and how often it did.
 struct Mark {
@@ -79,7 +80,8 @@ std::vector<Mark> Depth(const RunSummary& s) {
               {"insurance settlements", Count(s.sent, proto_dezhou::NotifyInsurancePayment)}};
     case kBigPineapple:
       return {{"hands settled", Count(s.sent, proto_bigpinea::NotifyEndShowCardBP)},
-              {"fantasy deals", s.fantasy_deals}};
+              {"fantasy deals", s.fantasy_deals},
+              {"seats held", Count(s.sent, proto_dezhou::NotifyHangUpGame)}};
     case kHundred:
       return {{"rounds", Count(s.sent, proto_hundred::NotifyStartGameHR)},
               {"stakes booked", Count(s.money_moves, Tracer::emHundredBetting)},
