@@ -2,6 +2,8 @@
 // Client::Call, and on bare hiredis on the calling thread (the floor). BM_CallToBare
 // alternates batches of Client::Call and bare hiredis calls on the same server, so that both
 // see the same load, and reports the medians and the median of the per-batch ratios.
+// BM_PipelineToCall does the same for a pipeline of one or three commands against as many
+// calls one after the other.
 #include <benchmark/benchmark.h>
 #include <hiredis/hiredis.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/RedisPipeline.h"
 #include "Common/RedisWrapper.h"
 #include "support/service_endpoints.h"
 
@@ -142,5 +145,42 @@ void BM_CallToBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CallToBare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A pipeline of `range(0)` HGETs waited for as one (RedisPipeline::Run), alternated in batches
+// with as many Client::Call round trips one after the other, on the same client.
+void BM_PipelineToCall(benchmark::State& state) {
+  constexpr int kBatches = 21;
+  constexpr int kRunsPerBatch = 300;
+  testsupport::ServiceEndpoints ep;
+  if (!Load(state, &ep) || !BareConnect(ep)) return;
+  redis::Client client;
+  if (!ClientConnect(state, ep, &client)) return;
+  const redis::Command command = Command(1);
+  const int commands = static_cast<int>(state.range(0));
+  const auto per_run_us = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+           kRunsPerBatch;
+  };
+  for (auto _ : state) {
+    std::vector<double> pipeline, calls;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      Clock::time_point start = Clock::now();
+      for (int i = 0; i < kRunsPerBatch; ++i) {
+        RedisPipeline run(&client);
+        for (int n = 0; n < commands; ++n) run.Add(command);
+        run.Run();
+      }
+      pipeline.push_back(per_run_us(start));
+      start = Clock::now();
+      for (int i = 0; i < kRunsPerBatch; ++i) {
+        for (int n = 0; n < commands; ++n) benchmark::DoNotOptimize(client.Call(command));
+      }
+      calls.push_back(per_run_us(start));
+    }
+    state.counters["pipeline_us"] = Median(pipeline);
+    state.counters["calls_us"] = Median(calls);
+  }
+}
+BENCHMARK(BM_PipelineToCall)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
