@@ -79,7 +79,10 @@ void DeZhouRoom::DepartedRecords(std::vector<AccountStore::TableFund>* funds) {
   std::set<int> mids;
   for (const auto& [seat_no, mid] : departed_stake_owner_) mids.insert(mid);
   for (const auto& [mid, owed] : departed_owed_) mids.insert(mid);
-  for (int mid : mids) funds->push_back({GetClubID(), mid, RecordClaimOf(mid), gold_type_});
+  for (int mid : mids) {
+    funds->push_back({GetClubID(), mid, RecordClaimOf(mid), gold_type_});
+    funds->back().table = TableSerial();
+  }
   // The stakes are settled: what the hand owes these players is in departed_owed_.
   departed_stake_owner_.clear();
 }
@@ -115,7 +118,8 @@ bool DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount, fund_type claim) {
     if (!(owed->second > fund_type(0))) departed_owed_.erase(owed);
   };
   const FundRecords::Payout payout =
-      FundRecords::PayOut(GetClubID(), mid, gold_type_, claim, amount, credit, settled);
+      FundRecords::PayOut(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()}, claim,
+                          amount, credit, settled);
   if (payout == FundRecords::Payout::kPaid) return true;
   if (payout == FundRecords::Payout::kPending) {
     departed_paying_.insert(mid);

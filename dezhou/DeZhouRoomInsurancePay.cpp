@@ -292,7 +292,7 @@ bool DeZhouRoom::CreatorPaysInsurance(const std::map<int, decimal_double>& paid,
   // the stacks take the payouts either way, the records claim them exactly when it was, and
   // when it turns out not made the system paid them. No record of the creator names it, which
   // would give him back what the buyers' records pay.
-  return FundRecords::PayIn(GetClubID(), gold_type_, paid, debit.id, [&debit] {
+  return FundRecords::PayIn(GetClubID(), gold_type_, TableSerial(), paid, debit.id, [&debit] {
            fund_type after = 0;
            return AccountStore::Get().ChangeClubFund(debit, &after);
          }) != MoneyOutcome::kRefused;

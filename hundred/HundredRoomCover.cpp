@@ -39,7 +39,7 @@ bool HundredRoom::ParkBankerCover(PlayerInterface* banker, fund_type cover) {
   const int mid = static_cast<int>(banker->GetUID());
   const fund_type parked = ValueOr0(unpaid_, mid) + cover;
   const std::string debit = MoneyChanges::NewId();
-  TableFundBooking record(GetClubID(), mid, gold_type_);
+  TableFundBooking record(GetClubID(), mid, gold_type_, TableSerial());
   if (!record.Write(parked, debit)) {
     FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid << " cover record not written";
     return false;

@@ -96,8 +96,9 @@ FundRecords::Payout HundredRoom::PayFromRecord(int mid, fund_type fund, fund_typ
                                                FundRecords::Settled settled) {
   const MoneyMove move = MoveOf(mid, amount, fund, type);
   const auto after = std::make_shared<fund_type>(0);
-  const FundRecords::Payout payout = FundRecords::PayOut(
-      GetClubID(), mid, gold_type_, claim, amount, CreditOf(move, after), std::move(settled));
+  const FundRecords::Payout payout =
+      FundRecords::PayOut(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()}, claim,
+                          amount, CreditOf(move, after), std::move(settled));
   if (payout == FundRecords::Payout::kPaid) TellMoney(move, *after);
   return payout;
 }
@@ -106,6 +107,7 @@ bool HundredRoom::SetClaims(const std::map<int, fund_type>& claims) {
   std::vector<AccountStore::TableFund> records;
   for (const auto& [mid, amount] : claims) {
     records.push_back(AccountStore::TableFund{GetClubID(), mid, amount, gold_type_});
+    records.back().table = TableSerial();
   }
   if (FundRecords::SetAll(records)) return true;
   for (const auto& [mid, amount] : claims) {

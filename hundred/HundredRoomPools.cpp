@@ -93,14 +93,14 @@ bool MovePool(const PoolChange& change, int gold_type, bool covered,
 }
 
 // Makes the pool change `change` under an id that the records of `members` (member id -> share)
-// name first: kApplied when it was made, kRefused when not, kUnknown when a record could not
-// name it (nothing moved).
-MoneyOutcome PayNamed(int club_id, int gold_type, const PoolChange& change, bool covered,
-                      const std::map<int, fund_type>& members) {
+// name first, as table `table` claims in them: kApplied when it was made, kRefused when not,
+// kUnknown when a record could not name it (nothing moved).
+MoneyOutcome PayNamed(int club_id, int gold_type, int64_t table, const PoolChange& change,
+                      bool covered, const std::map<int, fund_type>& members) {
   const std::string id = MoneyChanges::NewId();
   bool debited = false;
   // A debit whose answer is lost counts as MovePool takes it and is completed that way.
-  const MoneyOutcome outcome = FundRecords::PayIn(club_id, gold_type, members, id, [&] {
+  const MoneyOutcome outcome = FundRecords::PayIn(club_id, gold_type, table, members, id, [&] {
     debited = true;
     return MovePool(change, gold_type, covered, id) ? MoneyOutcome::kApplied
                                                     : MoneyOutcome::kRefused;
@@ -122,13 +122,14 @@ int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
 
 bool HundredRoom::PayJackpot(decimal_double total, decimal_double to_reservoir,
                              const std::map<int, fund_type>& members) {
-  return PayNamed(GetClubID(), gold_type_, PoolChange{-total, to_reservoir}, true, members) ==
-         MoneyOutcome::kApplied;
+  return PayNamed(GetClubID(), gold_type_, TableSerial(), PoolChange{-total, to_reservoir}, true,
+                  members) == MoneyOutcome::kApplied;
 }
 
 bool HundredRoom::PayReservoirLoss(decimal_double loss) {
   const MoneyOutcome outcome =
-      PayNamed(GetClubID(), gold_type_, PoolChange{0, -loss}, false, ReservoirLossShares(loss));
+      PayNamed(GetClubID(), gold_type_, TableSerial(), PoolChange{0, -loss}, false,
+               ReservoirLossShares(loss));
   if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
   // The winners are paid all the same, later if need be: the reservoir pays its part now.
   return UpdateStorePool(-loss, gold_type_) == 0;

@@ -13,6 +13,7 @@
 #include "db/DataLayer.h"
 #include "lottery/LotteryDeal.h"
 #include "lottery/LotteryMgr.h"
+#include "src/FundRecords.h"
 
 
 LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) {
@@ -28,6 +29,7 @@ void LotteryRoom::Init([[maybe_unused]] int club_id, const proto::CProtoReqCreat
                        int room_id, fund_type service_rate) {
   time_t now = mgr_.clock().WallNow();
   room_id_ = room_id;
+  table_serial_ = FundRecords::NewTable();
   desk_id_ = (static_cast<int64_t>(static_cast<int32_t>(now)) << 32) + room_id;
   playtype_ = request.m_playtype();
   caff_id_ = playtype_.m_comm().m_club_id();

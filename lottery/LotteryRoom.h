@@ -242,6 +242,8 @@ class LotteryRoom {
   proto::CProtoRspHistoryRecord::CProtoCellData log_room_brief_;
   proto::CProtoPlayType playtype_;
   int room_id_ = 0;
+  // The room's serial in its players' fund records (FundRecords::NewTable), new at each Init.
+  int64_t table_serial_ = 0;
   int64_t desk_id_ = 0;
   int game_count_ = 0;
   int dealer_game_count_ = 0;

@@ -37,7 +37,7 @@ bool LotteryRoom::ParkBankerCover(const LotteryPlayerPtr& banker) {
     return false;
   }
   const std::string debit = MoneyChanges::NewId();
-  TableFundBooking record(caff_id_, mid, gold_type_);
+  TableFundBooking record(caff_id_, mid, gold_type_, table_serial_);
   if (!record.Write(Unpaid(mid) + cover, debit)) {
     FLOG(ERROR) << "room:" << room_id_ << " banker:" << mid << " cover record not stored";
     return false;

@@ -211,7 +211,7 @@ int LotteryRoom::CheckUserBetChip(int mid, fund_type bet, int card_type) {
 int LotteryRoom::BookBet(const LotteryPlayerPtr& player, fund_type bet, int card_type) {
   const int mid = player->GetID();
   const std::string debit = MoneyChanges::NewId();
-  TableFundBooking record(caff_id_, mid, gold_type_);
+  TableFundBooking record(caff_id_, mid, gold_type_, table_serial_);
   if (player->IsReal() && !record.Write(Unpaid(mid) + pots_.TotalStakes(mid) + bet, debit)) {
     FLOG(ERROR) << "mid:" << mid << " bet refused, the stake record was not stored. room:"
                 << room_id_;

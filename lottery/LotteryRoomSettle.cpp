@@ -66,6 +66,7 @@ void LotteryRoom::SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& ba
     if (found == bet_players_.end() || !found->second->IsReal()) continue;
     claims.push_back({caff_id_, b.mid, Unpaid(b.mid) + b.returned, gold_type_});
   }
+  for (AccountStore::TableFund& claim : claims) claim.table = table_serial_;
   if (FundRecords::SetAll(claims)) return;
   for (const AccountStore::TableFund& claim : claims) {
     FLOG(ERROR) << "room:" << room_id_ << " mid:" << claim.mid
@@ -111,7 +112,7 @@ bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type a
   // beside it, and it stays so if the credit is refused in the end.
   std::weak_ptr<std::map<int, fund_type>> book = unpaid_;
   const FundRecords::Payout payout = FundRecords::PayBack(
-      caff_id_, mid, gold_type_, owed,
+      FundRecords::Holder{caff_id_, mid, gold_type_, table_serial_}, owed,
       FundRecords::CreditOf(player->ChangeOf(owed, place, Tracer::emLotteryPlayGain), after),
       [book, mid, owed](FundRecords::Payout end) {
         const auto unpaid = book.lock();

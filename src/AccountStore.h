@@ -19,6 +19,7 @@
 // id written in its own transaction, so that a lost answer is looked up, never guessed; an
 // unknown one is tracked by MoneyChanges and gates that player's account until it is found out.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,6 +93,9 @@ class AccountStore {
     // The record's "pending" field, written in the same command ("" clears it); none: the field
     // is left as it is (FundRecords).
     std::optional<std::string> pending = std::nullopt;
+    // The table whose claim `fund` is (its serial, FundRecords::NewTable; 0: none, `fund` is the
+    // record's whole claim): FundRecords writes the sum of every table's claim on the record.
+    int64_t table = 0;
   };
 
   virtual ~AccountStore() = default;

@@ -64,6 +64,43 @@ std::set<RecordId>& Ours() {
   return ours;
 }
 
+// What each table of this process claims in a record (table serial -> amount, none at 0): the
+// record claims their sum.
+std::map<RecordId, std::map<int64_t, fund_type>>& Shares() {
+  static std::map<RecordId, std::map<int64_t, fund_type>> shares;
+  return shares;
+}
+
+// What every table claims in the record.
+fund_type Held(const RecordId& id) {
+  fund_type held = 0;
+  const auto shares = Shares().find(id);
+  if (shares == Shares().end()) return held;
+  for (const auto& [table, amount] : shares->second) held += amount;
+  return held;
+}
+
+fund_type ShareOf(const RecordId& id, int64_t table) {
+  const auto shares = Shares().find(id);
+  if (shares == Shares().end()) return 0;
+  const auto share = shares->second.find(table);
+  return share == shares->second.end() ? fund_type(0) : share->second;
+}
+
+// `table` claims `amount` in the record from now on; answers what the record is to claim. No
+// table (0) claims the record's whole amount and keeps nothing: no table writes such a record.
+fund_type Claim(const RecordId& id, int64_t table, fund_type amount) {
+  if (table == 0) return amount;
+  std::map<int64_t, fund_type>& shares = Shares()[id];
+  if (amount > fund_type(0)) {
+    shares[table] = amount;
+  } else {
+    shares.erase(table);
+  }
+  if (shares.empty()) Shares().erase(id);
+  return Held(id);
+}
+
 AccountStore::TableFund Record(const RecordId& id, fund_type amount) {
   return {id.club_id, id.mid, amount, id.gold_type};
 }
@@ -133,6 +170,14 @@ bool Put(const RecordId& id, Wanted wanted) {
 // When Redis did not do every one, all are due: which of them it took is not known, and doing
 // one again is harmless.
 bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
+  // Every table's claim first: a record listed twice claims the same sum both times. A table
+  // whose record is not taken over keeps its claim for its next write.
+  for (AccountStore::TableFund& f : funds) {
+    f.fund = Claim(RecordId{f.club_id, f.mid, f.gold_type}, f.table, f.fund);
+  }
+  for (AccountStore::TableFund& f : funds) {
+    if (f.table != 0) f.fund = Held(RecordId{f.club_id, f.mid, f.gold_type});
+  }
   const size_t asked = funds.size();
   funds.erase(std::remove_if(funds.begin(), funds.end(),
                              [](const AccountStore::TableFund& f) {
@@ -173,6 +218,7 @@ void Fold(const RecordId& id, const std::string& change, fund_type delta) {
 // A payment whose credit's answer was lost: what PayOut left to finish.
 struct Payment {
   RecordId record;
+  int64_t table;
   fund_type amount;
   FundRecords::Credit credit;
   FundRecords::Settled settled;
@@ -185,7 +231,9 @@ void Watch(const Payment& payment, const std::string& change) {
   Naming()[payment.record] = change;
   MoneyChanges::Also(change, [payment, change](MoneyOutcome found) {
     if (found == MoneyOutcome::kApplied) {
-      Fold(payment.record, change, -payment.amount);
+      const RecordId& id = payment.record;
+      Claim(id, payment.table, ShareOf(id, payment.table) - payment.amount);
+      Fold(id, change, -payment.amount);
       if (payment.settled) payment.settled(FundRecords::Payout::kPaid);
       return;
     }
@@ -218,6 +266,7 @@ void Attempt(const Payment& payment) {
     return;
   }
   const bool paid = outcome == MoneyOutcome::kApplied;
+  if (paid) Claim(id, payment.table, ShareOf(id, payment.table) - payment.amount);
   Fold(id, change, paid ? -payment.amount : fund_type(0));
   if (payment.settled) {
     payment.settled(paid ? FundRecords::Payout::kPaid : FundRecords::Payout::kCreditRefused);
@@ -263,6 +312,11 @@ void FundRecords::SettleLeftoversWith(std::function<bool(const std::string& key)
   Leftovers() = std::move(settle);
 }
 
+int64_t FundRecords::NewTable() {
+  static int64_t last = 0;
+  return ++last;
+}
+
 bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
   const RecordId id{club_id, mid, gold_type};
   if (!Leftovers() || Ours().count(id) != 0) return true;
@@ -279,9 +333,11 @@ bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
   return true;
 }
 
-bool FundRecords::Store(int club_id, int mid, fund_type amount, int gold_type) {
+bool FundRecords::Store(int club_id, int mid, fund_type amount, int gold_type, int64_t table) {
+  const RecordId id{club_id, mid, gold_type};
+  const fund_type whole = Claim(id, table, amount);
   if (!TakeOver(club_id, mid, gold_type)) return false;
-  return Put(RecordId{club_id, mid, gold_type}, Wanted{true, amount});
+  return Put(id, Wanted{true, whole});
 }
 
 bool FundRecords::Add(int club_id, int mid, fund_type amount, int gold_type) {
@@ -305,39 +361,45 @@ bool FundRecords::SetAll(const std::vector<AccountStore::TableFund>& funds) {
   return PutAll(funds, true);
 }
 
-bool FundRecords::Drop(int club_id, int mid, int gold_type) {
-  if (!TakeOver(club_id, mid, gold_type)) return false;
-  return Put(RecordId{club_id, mid, gold_type}, Wanted{false, 0});
-}
-
-bool FundRecords::Set(int club_id, int mid, int gold_type, fund_type amount) {
-  return amount > fund_type(0) ? Store(club_id, mid, amount, gold_type)
-                               : Drop(club_id, mid, gold_type);
-}
-
-FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fund_type claim,
-                                        fund_type amount, const Credit& credit, Settled settled,
-                                        std::string* change_id) {
+bool FundRecords::Drop(int club_id, int mid, int gold_type, int64_t table) {
   const RecordId id{club_id, mid, gold_type};
-  if (!TakeOver(club_id, mid, gold_type)) return Payout::kClaimKept;
+  const fund_type left = Claim(id, table, 0);
+  if (!TakeOver(club_id, mid, gold_type)) return false;
+  return Put(id, Wanted{left > fund_type(0), left});
+}
+
+bool FundRecords::Set(int club_id, int mid, int gold_type, fund_type amount, int64_t table) {
+  return amount > fund_type(0) ? Store(club_id, mid, amount, gold_type, table)
+                               : Drop(club_id, mid, gold_type, table);
+}
+
+FundRecords::Payout FundRecords::PayOut(const Holder& holder, fund_type claim, fund_type amount,
+                                        const Credit& credit, Settled settled,
+                                        std::string* change_id) {
+  const int club_id = holder.club_id;
+  const int mid = holder.mid;
+  const RecordId id{club_id, mid, holder.gold_type};
+  // The record while the payment is under way: every table's claim, this one's whole.
+  const fund_type whole = Claim(id, holder.table, claim);
+  if (!TakeOver(club_id, mid, holder.gold_type)) return Payout::kClaimKept;
   if (!(amount > fund_type(0))) {
-    Put(id, Wanted{claim > fund_type(0), claim});
+    Put(id, Wanted{whole > fund_type(0), whole});
     return Payout::kPaid;
   }
-  const MoneyAccount account = MoneyAccount::OfRecord(club_id, mid, gold_type);
+  const MoneyAccount account = MoneyAccount::OfRecord(club_id, mid, holder.gold_type);
   if (!MoneyChanges::Settle(account)) {
     // An earlier change of the account is not found out: the money stays where it is.
-    Put(id, Wanted{true, claim});
+    Put(id, Wanted{true, whole});
     FLOG(ERROR) << "an earlier change is not found out yet, nothing paid, mid:" << mid
                 << ",clubid:" << club_id << ",amount:" << amount.str(1);
     return Payout::kClaimKept;
   }
   const std::string change = MoneyChanges::NewId();
-  Wanted named{true, claim, false, PendingField(change, -amount)};
+  Wanted named{true, whole, false, PendingField(change, -amount)};
   if (!CatchUp() || !Apply(id, &named)) {
     // The money stays where it is, so the record must go on claiming it; the name it may carry,
     // of a credit never made, goes.
-    MarkDue(id, Wanted{true, claim, false, std::string()});
+    MarkDue(id, Wanted{true, whole, false, std::string()});
     FLOG(ERROR) << "fund record not set, nothing paid, mid:" << mid << ",clubid:" << club_id
                 << ",amount:" << amount.str(1);
     return Payout::kClaimKept;
@@ -347,27 +409,27 @@ FundRecords::Payout FundRecords::PayOut(int club_id, int mid, int gold_type, fun
     FLOG(ERROR) << "credit's outcome unknown, the fund record names it, mid:" << mid
                 << ",clubid:" << club_id << ",claim:" << claim.str(1) << ",paying:" << amount.str(1)
                 << ",id:" << change;
-    Watch(Payment{id, amount, credit, std::move(settled)}, change);
+    Watch(Payment{id, holder.table, amount, credit, std::move(settled)}, change);
     if (change_id != nullptr) *change_id = change;
     return Payout::kPending;
   }
   if (outcome == MoneyOutcome::kRefused) {
-    Put(id, Wanted{claim > fund_type(0), claim, false, std::string()});
+    Put(id, Wanted{whole > fund_type(0), whole, false, std::string()});
     return Payout::kCreditRefused;
   }
   // Paid: the record that names the credit already owes only the rest, so the write that says
   // so plainly need not be waited for.
-  WriteSettled(id, claim - amount);
+  WriteSettled(id, Claim(id, holder.table, claim - amount));
   return Payout::kPaid;
 }
 
-MoneyOutcome FundRecords::PayIn(int club_id, int gold_type,
+MoneyOutcome FundRecords::PayIn(int club_id, int gold_type, int64_t table,
                                 const std::map<int, fund_type>& shares, const std::string& id,
                                 const std::function<MoneyOutcome()>& debit) {
   std::vector<TableFundBooking> bookings;
   for (const auto& [mid, share] : shares) {
     if (!(share > fund_type(0))) continue;
-    bookings.emplace_back(club_id, mid, gold_type);
+    bookings.emplace_back(club_id, mid, gold_type, table);
     if (bookings.back().WriteBeside(share, id)) continue;
     bookings.pop_back();  // nothing of it stays named
     for (TableFundBooking& named : bookings) named.PutBack();
@@ -418,6 +480,7 @@ void FundRecords::ForgetDue() {
   Due().clear();
   Waiting().clear();
   Naming().clear();
+  Shares().clear();
   Ours().clear();
   Leftovers() = nullptr;
 }
@@ -431,10 +494,12 @@ bool TableFundBooking::Name(ClaimOf claim_of, const std::string& change_id) {
   if (found < 0) return false;
   existed_ = found == 1;
   if (!existed_) previous_ = 0;
-  fund_ = claim_of(previous_);
+  // A record of no table is its whole claim; a table's claim is its share of it.
+  mine_ = table_ == 0 ? previous_ : ShareOf(RecordId{club_id_, mid_, gold_type_}, table_);
+  fund_ = claim_of(mine_);
   change_id_ = change_id;
   AccountStore::TableFund named{club_id_, mid_, previous_, gold_type_};
-  named.pending = FundRecords::PendingField(change_id, fund_ - previous_);
+  named.pending = FundRecords::PendingField(change_id, fund_ - mine_);
   if (store.WriteTableFunds({named}) == 0) return true;
   PutBack();  // the write may have been carried out unanswered
   return false;
@@ -454,8 +519,10 @@ void TableFundBooking::PutBack() {
 
 void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& give_back) {
   const RecordId id{club_id_, mid_, gold_type_};
+  const fund_type taken = fund_ - mine_;
   if (outcome == MoneyOutcome::kApplied) {
-    WriteSettled(id, fund_);  // the record naming the debit already claims it
+    Claim(id, table_, fund_);
+    WriteSettled(id, previous_ + taken);  // the record naming the debit already claims it
     return;
   }
   if (outcome == MoneyOutcome::kRefused) {
@@ -463,23 +530,27 @@ void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& g
     return;
   }
   Naming()[id] = change_id_;
-  const fund_type taken = fund_ - previous_;
   const std::string change = change_id_;
-  MoneyChanges::Also(change, [id, change, taken, give_back](MoneyOutcome found) {
+  const int64_t table = table_;
+  MoneyChanges::Also(change, [id, table, change, taken, give_back](MoneyOutcome found) {
     if (found != MoneyOutcome::kApplied) {
       Fold(id, change, 0);
       return;
     }
-    // Taken, though nothing came of it: the record claims it, and pays it back. While
-    // Redis is away the claim stays in the record, for the start-up refund.
+    // Taken, though nothing came of it: the table claims it, and pays it back. While Redis is
+    // away the claim stays in the record, for the start-up refund.
+    if (table != 0) Claim(id, table, ShareOf(id, table) + taken);
     Fold(id, change, taken);
-    fund_type claim = 0;
+    // No table's claim is the record's whole, as Redis holds it once the debit is in it.
+    fund_type claim = ShareOf(id, table);
     if (!FundRecords::CatchUp() ||
-        AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &claim) != 1) {
+        (table == 0 &&
+         AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &claim) != 1)) {
       FLOG(ERROR) << "debit taken for nothing, left claimed in the fund record, mid:" << id.mid
                   << ",clubid:" << id.club_id << ",amount:" << taken.str(1);
       return;
     }
-    FundRecords::PayOut(id.club_id, id.mid, id.gold_type, claim, taken, give_back);
+    FundRecords::PayOut(FundRecords::Holder{id.club_id, id.mid, id.gold_type, table}, claim,
+                        taken, give_back);
   });
 }

@@ -19,11 +19,21 @@
 //   keeps naming it. A write of a claim alone leaves the pending field as it is.
 // - A record of an earlier run (one the start-up refund could not settle) is settled before this
 //   run first writes that record (SettleLeftoversWith): a write over it would lose its claim.
-//   Until it can be, this run does not write the record, and a buy-in on it is refused.
+//   Until it can be, this run does not write the record, and a buy-in on it is refused. Every
+//   record this run writes thus holds this run's claims alone.
+// - A player may hold money at several tables of one club at once (a seat's chips left in a
+//   running hand's pot at one table while he sits at another), and his record is one for them
+//   all: it claims the sum of what every table of this process claims of him. A table writes its
+//   own claim under its serial (NewTable: never another table's, even where a room number is
+//   given again), never the record's whole amount, so that no table overwrites or deletes
+//   another's claim, nor a claim a table left behind (a credit refused) is taken for a later
+//   table's. A write of no table (0: a record of money owed outside the tables, which no table
+//   writes) is the record's whole claim.
 //
 // Redis is reached through the installed AccountStore. Everything runs on the event-loop thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +46,18 @@
 
 class FundRecords {
  public:
+  // A player's record in a club and gold type, and the table that claims in it: its serial
+  // (NewTable), or 0 for a record no table writes, whose claim is written whole.
+  struct Holder {
+    int club_id = 0;
+    int mid = 0;
+    int gold_type = 0;
+    int64_t table = 0;
+  };
+
+  // A table's serial: a new one on each call, above 0, never given twice in this process.
+  static int64_t NewTable();
+
   // The outcome of PayOut.
   enum class Payout {
     kPaid,           // credited, and the record claims what is left
@@ -72,27 +94,29 @@ class FundRecords {
   // whose claim is to be written back.
   static bool TakeOver(int club_id, int mid, int gold_type);
 
-  // Records `amount` as what the table holds of the player. True when Redis stored it; false
-  // when it did not: the amount is then due, and written later before anything else (not when
-  // TakeOver refused: nothing is written).
-  static bool Store(int club_id, int mid, fund_type amount, int gold_type);
+  // Records `amount` as what table `table` holds of the player (the record claims it beside what
+  // other tables claim). True when Redis stored it; false when it did not: the amount is then
+  // due, and written later before anything else (not when TakeOver refused: nothing is written,
+  // and the table's claim waits for its next write).
+  static bool Store(int club_id, int mid, fund_type amount, int gold_type, int64_t table = 0);
   // Adds `amount` to what the record claims (a record there is none of starts at it), so that a
   // claim of another table or an earlier one of this table is never replaced by it. True when
   // Redis did it; false when not: the addition is then due, as the sum it makes once Redis has
   // told what the record held.
   static bool Add(int club_id, int mid, fund_type amount, int gold_type);
-  // Stores several records at once (one round trip, AccountStore::WriteTableFunds). True when
-  // Redis stored every one; false when not: all of them are then due.
+  // Stores several tables' claims at once (each `fund` is what its `table` holds; one round
+  // trip, AccountStore::WriteTableFunds). True when Redis stored every record; false when not:
+  // all of them are then due.
   static bool StoreAll(const std::vector<AccountStore::TableFund>& funds);
 
-  // The player's claim is void (the table holds nothing of his any more, nothing is paid for
-  // it): deletes the record (keeps it at 0 while it names a change not found out yet). True
-  // when done; false when Redis refused: the deletion is then due.
-  static bool Drop(int club_id, int mid, int gold_type);
+  // The table's claim is void (it holds nothing of his any more, nothing is paid for it): the
+  // record claims what other tables do, and is deleted when that is nothing (kept at 0 while it
+  // names a change not found out yet). True when done; false when Redis refused: it is then due.
+  static bool Drop(int club_id, int mid, int gold_type, int64_t table = 0);
 
-  // The record claims `amount` (written), or nothing when it is not above zero (removed).
-  // True when Redis did it; false when not: it is then due.
-  static bool Set(int club_id, int mid, int gold_type, fund_type amount);
+  // The table claims `amount` (Store), or nothing when it is not above zero (Drop). True when
+  // Redis did it; false when not: it is then due.
+  static bool Set(int club_id, int mid, int gold_type, fund_type amount, int64_t table = 0);
   // Set of several records at once (one round trip; each `fund` is the amount, `remove` is
   // ignored). True when Redis did every one; false when not: all of them are then due.
   static bool SetAll(const std::vector<AccountStore::TableFund>& funds);
@@ -109,13 +133,24 @@ class FundRecords {
   // not applied, the credit is made again under a new id (named first), until it is applied or
   // refused outright; then `settled` (may be empty) is told kPaid or kCreditRefused. An
   // `amount` not above zero only sets the record to `claim` and answers kPaid.
-  static Payout PayOut(int club_id, int mid, int gold_type, fund_type claim, fund_type amount,
+  // `claim` is what the holder's table claims; the record goes on claiming what other tables do.
+  static Payout PayOut(const Holder& holder, fund_type claim, fund_type amount,
                        const Credit& credit, Settled settled = nullptr,
                        std::string* change_id = nullptr);
-  // PayOut of the whole claim: the record is removed when the player is paid.
+  static Payout PayOut(int club_id, int mid, int gold_type, fund_type claim, fund_type amount,
+                       const Credit& credit, Settled settled = nullptr,
+                       std::string* change_id = nullptr) {
+    return PayOut(Holder{club_id, mid, gold_type}, claim, amount, credit, std::move(settled),
+                  change_id);
+  }
+  // PayOut of the whole claim: the table claims nothing more when the player is paid.
+  static Payout PayBack(const Holder& holder, fund_type amount, const Credit& credit,
+                        Settled settled = nullptr) {
+    return PayOut(holder, amount, amount, credit, std::move(settled));
+  }
   static Payout PayBack(int club_id, int mid, int gold_type, fund_type amount, const Credit& credit,
                         Settled settled = nullptr) {
-    return PayOut(club_id, mid, gold_type, amount, amount, credit, std::move(settled));
+    return PayBack(Holder{club_id, mid, gold_type}, amount, credit, std::move(settled));
   }
 
   // Money another account pays into a table for its players (an insurer's payout, a jackpot's
@@ -125,8 +160,9 @@ class FundRecords {
   // debited, when a record cannot name it; otherwise what `debit` answers: applied, the records
   // claim the shares; refused, they claim what they did; unknown, they go on naming the change
   // until the table next writes them, which must then hold what the caller made of it.
-  static MoneyOutcome PayIn(int club_id, int gold_type, const std::map<int, fund_type>& shares,
-                            const std::string& id, const std::function<MoneyOutcome()>& debit);
+  static MoneyOutcome PayIn(int club_id, int gold_type, int64_t table,
+                            const std::map<int, fund_type>& shares, const std::string& id,
+                            const std::function<MoneyOutcome()>& debit);
 
   // Writes what is due, oldest first, then runs the payments that waited for it
   // (PayWhenWritten); true when nothing is due any more. Stops at the first write Redis
@@ -145,9 +181,9 @@ class FundRecords {
   // How many records are due.
   static size_t DueCount();
 
-  // Forgets what is due, the payments waiting for it, the changes records name, the records
-  // this run wrote and how to settle those of an earlier run, without writing anything, as a
-  // process starting over would.
+  // Forgets what is due, the payments waiting for it, the changes records name, what each table
+  // claims, the records this run wrote and how to settle those of an earlier run, without
+  // writing anything, as a process starting over would.
   static void ForgetDue();
 };
 
@@ -156,12 +192,13 @@ class FundRecords {
 // returns an amount that was not taken nor keeps one that was.
 class TableFundBooking {
  public:
-  TableFundBooking(int club_id, int mid, int gold_type)
-      : club_id_(club_id), mid_(mid), gold_type_(gold_type) {}
+  // The record of `mid` in the club and gold type, as table `table` claims in it (0: no table).
+  TableFundBooking(int club_id, int mid, int gold_type, int64_t table = 0)
+      : club_id_(club_id), mid_(mid), gold_type_(gold_type), table_(table) {}
 
   // Brings what is due up to date, remembers the record as it stands, then writes it naming
-  // debit `change_id`, which makes the claim `fund`. False, with nothing changed, when the
-  // account is gated by an earlier unknown outcome or Redis could not be caught up, read or
+  // debit `change_id`, which makes the table's claim `fund`. False, with nothing changed, when
+  // the account is gated by an earlier unknown outcome or Redis could not be caught up, read or
   // written: the debit must not be made.
   bool Write(fund_type fund, const std::string& change_id);
   // Write of a claim of `amount` on top of what the record holds now: for a debit that, if it
@@ -182,9 +219,11 @@ class TableFundBooking {
   int club_id_;
   int mid_;
   int gold_type_;
+  int64_t table_;
   bool existed_ = false;
-  fund_type previous_ = 0;
-  fund_type fund_ = 0;
+  fund_type previous_ = 0;  // the record's claim, every table's
+  fund_type mine_ = 0;      // the table's, before the debit
+  fund_type fund_ = 0;      // the table's, once the debit is made
   std::string change_id_;
 
   // Write, the claim being what `claim_of` makes of what the record holds.

@@ -21,7 +21,10 @@ constexpr int kRefundType = 4;  // the occasion code of a refund in the money re
 
 AccountStore::TableFund GameRoom::HoldingOf(const MaJiangSeatData& data) {
   const int mid = static_cast<int>(data.player_->GetUID());
-  return {GetClubID(), mid, data.HeldAtTable() + ClaimedBesideSeat(mid), gold_type_};
+  AccountStore::TableFund holding{GetClubID(), mid, data.HeldAtTable() + ClaimedBesideSeat(mid),
+                                  gold_type_};
+  holding.table = TableSerial();
+  return holding;
 }
 
 FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type amount,
@@ -65,8 +68,8 @@ FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type 
                                                     game_count_, kRefundType, room, agent));
   }
   const FundRecords::Payout payout =
-      FundRecords::PayOut(GetClubID(), mid, gold_type_, amount + kept, amount, credit,
-                          std::move(settled));
+      FundRecords::PayOut(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()},
+                          amount + kept, amount, credit, std::move(settled));
   if (payout != FundRecords::Payout::kPaid || !(amount > fund_type(0)) || IsRobot(player)) {
     return payout;
   }

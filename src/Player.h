@@ -289,6 +289,9 @@ class Player : public PlayerBase {
   proto::CProtoLoginData login_data_;
 
  private:
+  // The serial of the table the player is at (RoomInterface::TableSerial; 0: none): a buy-in
+  // (update_club_fund, UpdateCardGold) is that table's claim in his fund record.
+  int64_t TableSerial();
   // One family of loss counters kept in the account's JSON text.
   struct LossCounters {
     int day = 0;

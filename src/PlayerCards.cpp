@@ -27,7 +27,7 @@ MoneyOutcome Player::UpdateCardGold(int change, int club_id, int game_card, int 
                                   std::to_string(agent_id_));
   c.id = MoneyChanges::NewId();
   // A buy-in's record names the debit before the gold moves, and claims it once it moved.
-  TableFundBooking booking(club_id, mid, 1);
+  TableFundBooking booking(club_id, mid, 1, TableSerial());
   const bool buy_in = type == 3;
   if (buy_in && !booking.Write(game_card, c.id)) return MoneyOutcome::kRefused;
   int card_count = 0;

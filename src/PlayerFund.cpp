@@ -6,6 +6,7 @@
 #include "src/FundRecords.h"
 #include "src/KnownFunds.h"
 #include "src/Player.h"
+#include "src/RoomInterface.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ MoneyOutcome Player::update_club_fund(fund_type change, int club_id, fund_type g
                                 param, param2, agent_profit_rate_);
   c.id = MoneyChanges::NewId();
   // A buy-in's record names the debit before the money moves, and claims it once it moved.
-  TableFundBooking booking(club_id, mid, 0);
+  TableFundBooking booking(club_id, mid, 0, TableSerial());
   const bool buy_in = type == 3;
   if (buy_in && !booking.Write(game_fund, c.id)) return MoneyOutcome::kRefused;
   fund_type after = 0;
@@ -125,6 +126,11 @@ int Player::insert_gold_log_(int mid, fund_type change, int club_id, fund_type c
                             param, param2, agent_profit_rate),
                club_fund);
   return 0;
+}
+
+int64_t Player::TableSerial() {
+  RoomInterface* room = GetRoomObject();
+  return room != nullptr ? room->TableSerial() : 0;
 }
 
 int Player::SetRedisPlayerFund(int clubid, int mid, fund_type fund, int gold_type) {

@@ -21,6 +21,7 @@
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
 #include "poker/MaJiangCard.h"
+#include "src/FundRecords.h"
 
 class PlayerInterface;
 class RoomListener;
@@ -63,7 +64,14 @@ class RoomInterface {
   // The room number; 0 while the room is idle in the pool. The room manager sets it when it
   // allocates the room and puts 0 back when it frees it.
   int32_t GetID() const { return roomid_; }
-  void SetID(int32_t id) { roomid_ = id; }
+  // A room given a number is a new table: what it claims in its players' fund records is kept
+  // apart from what an earlier table of the same number left claimed there.
+  void SetID(int32_t id) {
+    roomid_ = id;
+    table_serial_ = FundRecords::NewTable();
+  }
+  // The table's serial in its players' fund records (FundRecords): never another table's.
+  int64_t TableSerial() const { return table_serial_; }
 
   virtual const RoomInfo& getRoomCfg() const = 0;
   // A player joins the room; the room remembers him as a plain pointer until he leaves.
@@ -183,5 +191,6 @@ class RoomInterface {
 
  protected:
   int32_t roomid_ = 0;
+  int64_t table_serial_ = FundRecords::NewTable();
   KickCallBackFun kickcallback_;
 };

@@ -37,6 +37,7 @@ class CrashRefundTest : public HandTest {
   fund_type CreatorFund() { return ledger_.Fund(static_cast<int>(kCreator), kClub); }
 
   void DepartMidHandThenDie(bool settle_first);
+  void SitAtASecondTableThenDie(bool settle_first);
 
   RedisOutage redis_{&ledger_, real_store_};
 };
@@ -114,6 +115,95 @@ TEST_F(CrashRefundTest, ADepartedSeatsChipsInThePotAreRefundedWhenTheProcessDies
 
 TEST_F(CrashRefundTest, ADepartedSeatsChipsInThePotAreNotRefundedOnceTheHandSettled) {
   DepartMidHandThenDie(true);
+}
+
+// A seat folds on the flop with 10 in the pot and stands up; his player leaves the room and
+// buys in for 100 at another table of the same club. His one record claims what both tables
+// hold of him, whichever writes last: a process that dies before the first hand settles
+// refunds both, one that dies after it the second table's 100 (his 10 went to the pot's
+// winner).
+void CrashRefundTest::SitAtASecondTableThenDie(bool settle_first) {
+  TestDeZhouRoom* first = Dealt(Options(6), {{1, 200}, {2, 200}, {3, 200}});
+  const fund_type before = Everything(first);
+  const int leaver = FoldOnTheFlopWithTenInThePot(first);
+  const int leaver_mid = static_cast<int>(MidOf(leaver));
+  Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+  ASSERT_EQ(0, first->Leave(At(leaver)));
+
+  TestDeZhouRoom* second = OpenRoom(Options(6));
+  second->SetID(kRoomId + 1);
+  Seat(second, At(leaver), 1, 100);
+  EXPECT_EQ(fund_type(110), redis_.Claim(kClub, leaver_mid)) << "both tables' claims";
+  if (settle_first) {
+    Fold(Turn(first));
+    UntilSettled(first);
+    EXPECT_EQ(fund_type(100), redis_.Claim(kClub, leaver_mid)) << "the second table's stays";
+  }
+  EXPECT_TRUE(ledger_.Conserves(before, ChipsOnTable(first) + ChipsOnTable(second)));
+
+  redis_.ProcessDies();
+  redis_.RefundAtStart();
+  EXPECT_TRUE(ledger_.Conserves(before, 0));
+  EXPECT_EQ(settle_first ? fund_type(990) : fund_type(1000), ledger_.Fund(leaver_mid, kClub));
+}
+
+TEST_F(CrashRefundTest, ClaimsAtTwoTablesOfOneClubAreRefundedTogether) {
+  SitAtASecondTableThenDie(false);
+}
+
+TEST_F(CrashRefundTest, AHandSettledAtOneTableLeavesTheOtherTablesClaim) {
+  SitAtASecondTableThenDie(true);
+}
+
+// A table dismissed while its player's account refuses the credit leaves his 200 claimed for
+// the start-up refund; the room number is given to a new table, where he buys in for 100. The
+// new table's claim goes beside the one left, not over it, and the next start pays back both.
+TEST_F(CrashRefundTest, AClaimADismissedTableLeftStaysBesideANewTableOfTheSameNumber) {
+  const int mid = 2001;
+  FakePlayer* player = Player(static_cast<uid_type>(mid));
+  const fund_type before = ledger_.Total();
+  TestDeZhouRoom* first = OpenRoom(Options(6));
+  const int number = first->GetID();
+  Seat(first, player, 1, 200);
+  ledger_.SetFailingFor(mid, true);
+  first->GmDismiss();
+  ledger_.SetFailingFor(mid, false);
+  ASSERT_EQ(fund_type(200), redis_.Claim(kClub, mid)) << "left for the start-up refund";
+
+  TestDeZhouRoom* second = OpenRoom(Options(6));
+  ASSERT_EQ(number, second->GetID());
+  Seat(second, player, 1, 100);
+  EXPECT_EQ(fund_type(300), redis_.Claim(kClub, mid)) << "the new table's beside it";
+  EXPECT_TRUE(ledger_.Conserves(before, ChipsOnTable(second) + fund_type(200)));
+
+  redis_.ProcessDies();
+  redis_.RefundAtStart();
+  EXPECT_TRUE(ledger_.Conserves(before, 0));
+  EXPECT_EQ(fund_type(1000), ledger_.Fund(mid, kClub));
+}
+
+// A record the last run's start-up refund could not pay (50 of seat 1's player, his account
+// refusing it then) is paid before this run's table writes its own claim over it: his buy-in
+// pays it first, and the hand's records then claim what the table holds of him alone.
+TEST_F(CrashRefundTest, AClaimTheLastRunLeftIsPaidBeforeTheTableClaimsItsOwn) {
+  const int mid = static_cast<int>(MidOf(1));
+  ASSERT_EQ(0, real_store_->WriteTableFund(kClub, mid, fund_type(50), 0));
+  ledger_.SetFailingFor(mid, true);
+  EXPECT_EQ(0, redis_.RefundAtStart());
+  ledger_.SetFailingFor(mid, false);
+  ASSERT_EQ(fund_type(50), redis_.Claim(kClub, mid)) << "left by the last run";
+
+  TestDeZhouRoom* room = Dealt(Options(6), {{1, 200}, {2, 200}});  // his account opens at 1000
+  EXPECT_EQ(fund_type(850), ledger_.Fund(mid, kClub)) << "the 50 paid, then the buy-in taken";
+  EXPECT_EQ(fund_type(200), redis_.Claim(kClub, mid)) << "the buy-in alone";
+  const fund_type before = Everything(room);
+  const int winner = PlayHandWithAFee(room);
+  const fund_type stack = winner == 1 ? fund_type(238) : fund_type(160);
+  EXPECT_EQ(stack, redis_.Claim(kClub, mid)) << "the hand's record";
+
+  redis_.ProcessDies();
+  redis_.RefundAtStart();
+  EXPECT_TRUE(ledger_.Conserves(before, 0));
 }
 
 // Where the process dies while the creator's fund pays an insured out, and what the next start
