@@ -79,6 +79,7 @@ void BigPineaRoom::StatData(bool /*fold*/) {
     if (data->win_chips_ > fund_type(0)) sendAddTaskValue(mid, kTaskHandWon, 1);
     if (has_cost) sendAddTaskValue(mid, kTaskFeePaid, 1);
   }
+  CreatorOwedRecord(&funds);
   FundRecords::StoreAll(funds);
 }
 

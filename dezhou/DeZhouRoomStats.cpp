@@ -40,6 +40,7 @@ void DeZhouRoom::StatData(bool /*final_report*/) {
     if (in_hand) funds.push_back(HoldingOf(data));
   }
   DepartedRecords(&funds);
+  CreatorOwedRecord(&funds);
   FundRecords::SetAll(funds);
 }
 

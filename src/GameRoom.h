@@ -518,6 +518,8 @@ class GameRoom : public GameRoomBase {
   // be collected. The rooms' text replays add to it; their clean-up empties it.
   std::set<int> served_videos_;
   std::vector<std::function<void()>> settled_money_;  // PayAfterRecords', until PaySettledMoney
+  std::vector<FundChange> owed_creator_;  // OweCreator's credits, until PaySettledMoney
+  size_t owed_creator_claimed_ = 0;       // how many of them CreatorOwedRecord claimed
 
   // ---- what the table holds of its players ----
 
@@ -559,9 +561,16 @@ class GameRoom : public GameRoomBase {
   // ---- money a settled hand moves off the table ----
 
   // Credits `amount` to the creator's club fund (occasion `reason`) at PaySettledMoney, through
-  // his record of club fund owed (SettledChanges::ChangeClubFund): a credit the account refuses
-  // stays owed to him there, for the next start, logged with the room, creator and amount.
+  // his record of club fund owed: a credit the account refuses stays owed to him there, for the
+  // next start, logged with the room, creator and amount.
   void OweCreator(fund_type amount, int reason);
+  // Adds to the hand's records (`funds`, written in one round trip) the creator's record of
+  // club fund owed claiming what OweCreator owes him beside what it holds: a stop before that
+  // write refunds the stacks of before the hand and owes him nothing, one after it refunds the
+  // hand's stacks and pays him what it owes, never one without the other. PaySettledMoney then
+  // pays each credit out of that claim. When his record cannot be read now, nothing is added
+  // and each credit is claimed there only as it is made.
+  void CreatorOwedRecord(std::vector<AccountStore::TableFund>* funds);
   // Keeps `pay` (which must own what it uses) for PaySettledMoney.
   void PayAfterRecords(std::function<void()> pay);
   // Hands what the hand owes outside its seats to FundRecords::PayWhenWritten: call right after

@@ -10,6 +10,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/MoneyChanges.h"
+#include "src/ParkedFunds.h"
 #include "src/Player.h"
 #include "src/SettledChanges.h"
 
@@ -138,24 +139,25 @@ int32_t GameRoom::StandUpRefusal(FundRecords::Payout payout, int32_t refused) co
 
 void GameRoom::OweCreator(fund_type amount, int reason) {
   if (!(amount > fund_type(0)) || creater_mid_ == 0) return;
+  owed_creator_.push_back(FundChange::Of(static_cast<int>(creater_mid_), amount, GetClubID(), 0,
+                                         0, GetCommPlayType()->m_gameid(), game_count_, reason,
+                                         std::to_string(GetID()), "0", "0"));
+}
+
+void GameRoom::CreatorOwedRecord(std::vector<AccountStore::TableFund>* funds) {
+  owed_creator_claimed_ = 0;
+  if (owed_creator_.empty()) return;
   const int creator = static_cast<int>(creater_mid_);
-  const int club = GetClubID();
-  const int game = GetCommPlayType()->m_gameid();
-  const int count = game_count_;
-  const std::string room = std::to_string(GetID());
-  PayAfterRecords([=] {
-    // Claimed in his record of club fund owed first, so that a stop or a lost answer before
-    // the credit is known leaves the next start to pay it, once.
-    fund_type after = 0;
-    if (SettledChanges::ChangeClubFund(
-            FundChange::Of(creator, amount, club, 0, 0, game, count, reason, room, "0", "0"),
-            &after)) {
-      return;
-    }
-    FLOG_AS(ERROR, "OweCreator") << "credit refused, owed to the creator and parked, roomid:"
-                                 << room << ",mid:" << creator << ",amount:" << amount
-                                 << ",type:" << reason;
-  });
+  fund_type held = 0;
+  if (!SettledChanges::OwedClubFund(GetClubID(), creator, &held)) {
+    FLOG(WARNING) << "the creator's record of club fund owed cannot be read, each credit is "
+                     "claimed as it is made, roomid:"
+                  << GetID() << ",mid:" << creator;
+    return;
+  }
+  for (const FundChange& c : owed_creator_) held += c.change;
+  funds->push_back({GetClubID(), creator, held, ParkedFunds::kClubFundOwed});
+  owed_creator_claimed_ = owed_creator_.size();
 }
 
 void GameRoom::PayAfterRecords(std::function<void()> pay) {
@@ -163,6 +165,23 @@ void GameRoom::PayAfterRecords(std::function<void()> pay) {
 }
 
 void GameRoom::PaySettledMoney() {
+  for (size_t n = 0; n < owed_creator_.size(); ++n) {
+    const bool claimed = n < owed_creator_claimed_;
+    PayAfterRecords([c = owed_creator_[n], claimed] {
+      // Claimed in his record of club fund owed before the credit, so that a stop or a lost
+      // answer before the credit is known leaves the next start to pay it, once.
+      fund_type after = 0;
+      if (claimed ? SettledChanges::PayClaimed(c, &after)
+                  : SettledChanges::ChangeClubFund(c, &after)) {
+        return;
+      }
+      FLOG_AS(ERROR, "OweCreator") << "credit not made, owed to the creator and parked, roomid:"
+                                   << c.param << ",mid:" << c.mid << ",amount:" << c.change
+                                   << ",type:" << c.type;
+    });
+  }
+  owed_creator_.clear();
+  owed_creator_claimed_ = 0;
   std::vector<std::function<void()>> owed;
   owed.swap(settled_money_);
   for (std::function<void()>& pay : owed) FundRecords::PayWhenWritten(std::move(pay));

@@ -64,24 +64,25 @@ bool CreditUnnamed(const Change& c, Out* out) {
   return true;
 }
 
-// A credit claimed in the player's record of money owed first, naming it, in one write: the
-// record pays it (FundRecords::PayOut) if it is not made, now, by the retry or at the next
-// start.
-template <typename Change, typename Out>
-bool Credit(const Change& c, Out* out) {
+// What the player's record of money owed for `c` claims now (0 when there is none), once what
+// is due is written and a record of an earlier run settled; false when that cannot be known.
+template <typename Change>
+bool HeldOwed(const Change& c, fund_type* held) {
   const OwedRecord owed = OwedOf(c);
-  const fund_type amount = AmountOf(c);
-  fund_type held = 0;
-  const int found =
-      FundRecords::CatchUp() && FundRecords::TakeOver(owed.club_id, c.mid, owed.gold_type)
-          ? AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, &held)
-          : -1;
-  if (found < 0) return CreditUnnamed(c, out);
-  if (found == 0) held = 0;
+  *held = 0;
+  return FundRecords::CatchUp() && FundRecords::TakeOver(owed.club_id, c.mid, owed.gold_type) &&
+         AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, held) >= 0;
+}
+
+// Pays `c` out of the player's record of money owed, which claims `claim` with it, naming it
+// first (FundRecords::PayOut): the record pays it if it is not made, now, by the retry or at
+// the next start.
+template <typename Change, typename Out>
+bool PayOwed(const Change& c, fund_type claim, Out* out) {
+  const OwedRecord owed = OwedOf(c);
   const auto made = std::make_shared<Out>();
-  const FundRecords::Payout payout =
-      FundRecords::PayOut(owed.club_id, c.mid, owed.gold_type, held + amount, amount,
-                          FundRecords::CreditOf(c, made));
+  const FundRecords::Payout payout = FundRecords::PayOut(
+      owed.club_id, c.mid, owed.gold_type, claim, AmountOf(c), FundRecords::CreditOf(c, made));
   if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kCreditRefused) {
     *out = *made;  // what the database answered
   }
@@ -89,6 +90,14 @@ bool Credit(const Change& c, Out* out) {
   FLOG(ERROR) << "credit refused, claimed for the start-up refund, mid:" << c.mid
               << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
   return false;
+}
+
+// A credit claimed in the player's record of money owed first, naming it, in one write.
+template <typename Change, typename Out>
+bool Credit(const Change& c, Out* out) {
+  fund_type held = 0;
+  if (!HeldOwed(c, &held)) return CreditUnnamed(c, out);
+  return PayOwed(c, held + AmountOf(c), out);
 }
 
 // A debit named first in the player's record of money owed, which claims it beside what it
@@ -136,4 +145,23 @@ bool SettledChanges::ChangeClubFund(const FundChange& c, fund_type* after) {
 
 bool SettledChanges::ChangeCards(const CardChange& c, int* card_count) {
   return Settled(c, card_count);
+}
+
+bool SettledChanges::OwedClubFund(int club_id, int mid, fund_type* held) {
+  if (!MoneyChanges::Settle(MoneyAccount::Fund(mid, club_id))) return false;
+  FundChange c;
+  c.mid = mid;
+  c.club_id = club_id;
+  return HeldOwed(c, held);
+}
+
+bool SettledChanges::PayClaimed(const FundChange& c, fund_type* after) {
+  FundChange change = c;
+  if (change.id.empty()) change.id = MoneyChanges::NewId();
+  fund_type held = 0;
+  if (HeldOwed(change, &held)) return PayOwed(change, held, after);
+  FLOG(ERROR) << "claimed credit not paid, its record cannot be read, left to the start-up "
+                 "refund, mid:"
+              << c.mid << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+  return false;
 }

@@ -35,4 +35,15 @@ class SettledChanges {
   // Changes the gold count (AccountStore::ChangeCards), as above; `*card_count` is the count
   // after a change whose answer was heard.
   static bool ChangeCards(const CardChange& c, int* card_count);
+  // A credit `c` (change above 0) that the player's record of club fund owed already claims
+  // beside what else it holds (a table wrote the claim with its own records): paid out of that
+  // claim as ChangeClubFund pays, the record lowered by it once it is made. False when the
+  // record cannot be read now or the account refuses the credit: the record goes on claiming it
+  // for the start-up refund (logged at ERROR).
+  static bool PayClaimed(const FundChange& c, fund_type* after);
+  // What the player's record of club fund owed in `club_id` claims now (0 when there is none),
+  // for a caller that writes a claim of its own over it with other records and pays it with
+  // PayClaimed. False when that cannot be known now: Redis does not answer, or a change of his
+  // club fund is not found out yet (the record may name it).
+  static bool OwedClubFund(int club_id, int mid, fund_type* held);
 };

@@ -1,6 +1,6 @@
 // What a Big Pineapple hand makes the event loop wait for, against the real MySQL and Redis:
-// the seated players' fund records written together at the hand's start and end, the
-// creator's guarded fee credit, and nothing for what the records only report: a fund (known
+// the seated players' fund records written together at the hand's start and end (with the
+// creator's claim of his fee), the creator's guarded fee credit, and nothing for what the records only report: a fund (known
 // from the moves, or read by the record worker), a country or a club name (read by the
 // record worker).
 #include <gtest/gtest.h>
@@ -78,10 +78,11 @@ TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
   // The hand's start: every seat's record in one write.
   EXPECT_EQ(0u, start.mysql);
   EXPECT_EQ(1u, start.redis);
-  // Its end: every seat's record in one write, then the creator's guarded fee credit, claimed
-  // first in his record of club fund owed (one reading, one write naming the credit).
+  // Its end: the creator's record of club fund owed read, every seat's record and his claim of
+  // the fee in one write, then the fee's guarded credit paid out of that claim (one reading,
+  // one write naming the credit).
   EXPECT_EQ(1u, end.mysql);
-  EXPECT_EQ(3u, end.redis);
+  EXPECT_EQ(4u, end.redis);
 
   EXPECT_EQ("1000.5", FundOf(kCreatorMid)) << "the fee of the winner's 10";
   EXPECT_EQ("", logger_.Failures());

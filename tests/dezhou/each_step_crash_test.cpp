@@ -1,0 +1,158 @@
+// Every money path of a hold'em or Omaha table stopped by a kill -9 before and after each of its
+// moves (a change of a fund, a round trip of fund records, a record deleted), then refunded by
+// the next start: every account ends as a stop at a quiet moment of the path (before it, between
+// two of its requests, after it) would leave it, no record is left and no unit is made or lost.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hand_fixture.h"
+#include "harness/crash_points.h"
+#include "harness/redis_outage.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+namespace {
+
+class EachStepCrashTest;
+
+struct MoneyPath {
+  const char* name;
+  int game;  // 23 hold'em, 24 Omaha
+  // Sets the table up, then plays the path from Begin to End, marking the quiet moments
+  // between its requests.
+  void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, CrashPoints* points);
+};
+
+// Names the path in the test's name.
+void PrintTo(const MoneyPath& path, std::ostream* out) { *out << path.name; }
+
+class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<MoneyPath> {
+ protected:
+  void SetUp() override {
+    if (redis_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
+    GTEST_SKIP() << redis_.error();
+  }
+
+  // The players whose money a path may move: the seats' and the creator.
+  static std::vector<int> Everybody() {
+    return {static_cast<int>(kCreator), static_cast<int>(MidOf(1)), static_cast<int>(MidOf(2)),
+            static_cast<int>(MidOf(3))};
+  }
+
+  // The path starts here: every unit, in the accounts and on the table, and the watch begins.
+  void Begin(TestDeZhouRoom* room, CrashPoints* points) {
+    room_ = room;
+    before_ = ledger_.Total() + ChipsOnTable(room);
+    points->Begin();
+  }
+  void End(CrashPoints* points) {
+    points->End();
+    EXPECT_TRUE(ledger_.Conserves(before_, ChipsOnTable(room_))) << "the path itself";
+  }
+
+  // The paths, named in the table of cases.
+ public:
+  // A player who is not seated yet buys in for 200 and takes a seat.
+  void BuyIn(const proto::CProtoPlayType& options, CrashPoints* points) {
+    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+    FakePlayer* newcomer = Player(MidOf(3));
+    Enter(newcomer, room);
+    Begin(room, points);
+    proto::CProtoReqApplyScoreBoard buy_in;
+    buy_in.set_gold(200);
+    Send(newcomer, proto::ReqApplyScoreBoard, buy_in);
+    EXPECT_NE(0, newcomer->GetSeat()) << "seated";
+    End(points);
+  }
+
+  // A seat in a running hand, with its blind in the pot, tops up 100.
+  void TopUp(const proto::CProtoPlayType& options, CrashPoints* points) {
+    TestDeZhouRoom* room = Dealt(options, {{1, 200}, {2, 200}});
+    Begin(room, points);
+    proto::CProtoReqApplyScoreBoard top_up;
+    top_up.set_gold(100);
+    Send(At(1), proto::ReqApplyScoreBoard, top_up);
+    EXPECT_EQ(fund_type(100), room->GetSeatData(1)->add_score_) << "topped up";
+    End(points);
+  }
+
+  // A seat stands up between hands and is paid his stack.
+  void StandUp(const proto::CProtoPlayType& options, CrashPoints* points) {
+    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+    Begin(room, points);
+    Send(At(1), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+    EXPECT_EQ(0, At(1)->GetSeat()) << "stood up";
+    End(points);
+  }
+
+  // A hand from its deal to its settlement: both put 40 in before the flop, on the flop the
+  // first to act bets 40 and the other folds; the winner pays a fee of 2 to the creator.
+  void SettleWithAFee(const proto::CProtoPlayType& options, CrashPoints* points) {
+    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+    Begin(room, points);
+    Start();
+    WaitForTheFirstTurn(room);
+    points->Mark("dealt");
+    Raise(Turn(room), "39");
+    Call(Turn(room));
+    BoardDelay();
+    points->Mark("on the flop");
+    Raise(Turn(room), "40");
+    Fold(Turn(room));
+    UntilSettled(room);
+    End(points);
+    EXPECT_EQ(fund_type(1002), ledger_.Fund(static_cast<int>(kCreator), kClub)) << "the fee";
+  }
+
+  // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
+  // settles.
+  void DepartedSeat(const proto::CProtoPlayType& options, CrashPoints* points) {
+    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}, {3, 200}});
+    Begin(room, points);
+    Start();
+    WaitForTheFirstTurn(room);
+    points->Mark("dealt");
+    const int leaver = FoldOnTheFlopWithTenInThePot(room);
+    points->Mark("folded");
+    Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+    EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
+    points->Mark("stood up");
+    Fold(Turn(room));
+    UntilSettled(room);
+    End(points);
+  }
+
+ protected:
+  RedisOutage redis_{&ledger_, real_store_};
+  TestDeZhouRoom* room_ = nullptr;
+  fund_type before_ = 0;
+};
+
+TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWould) {
+  const MoneyPath& path = GetParam();
+  proto::CProtoPlayType options = Options(6, "1", path.game);
+  CrashPoints points(&redis_, &ledger_);
+  (this->*path.play)(options, &points);
+  ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
+
+  std::vector<std::pair<int, int>> accounts;
+  for (int mid : Everybody()) accounts.emplace_back(mid, kClub);
+  points.ExpectEachStopAsAQuietOne(before_, accounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EachStepCrashTest,
+    ::testing::Values(MoneyPath{"BuyIn", 23, &EachStepCrashTest::BuyIn},
+                      MoneyPath{"TopUp", 23, &EachStepCrashTest::TopUp},
+                      MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
+                      MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
+                      MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
+                      MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
+                      MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat}),
+    [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace roomtest
