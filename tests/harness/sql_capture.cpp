@@ -4,6 +4,7 @@
 
 #include "Common/Tracer.h"
 #include "Common/game_client.pb.h"
+#include "src/RoomClock.h"
 #include "support/db_config.h"
 #include "tools/delivery.h"
 #include "vantor2/stream.h"
@@ -21,6 +22,10 @@ SqlCapture::SqlCapture() {
       record.error = "not an SQL record, cmd " + std::to_string(delivery.cmd);
     } else {
       record.sql = log.sql();
+      if (connected_ && clock_ != nullptr && clock_->WallNow() != stamped_) {
+        stamped_ = clock_->WallNow();
+        runner_.Run("SET timestamp = " + std::to_string(stamped_));
+      }
       record.error = connected_ ? runner_.Run(log.sql()) : "no database connected";
     }
     records_.push_back(std::move(record));

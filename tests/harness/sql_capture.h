@@ -8,6 +8,8 @@
 
 #include "tools/mariadb_runner.h"
 
+class RoomClock;
+
 namespace roomtest {
 
 class SqlCapture {
@@ -26,6 +28,11 @@ class SqlCapture {
   // (empty: the game database of the endpoints); false with the reason in *error.
   bool Connect(std::string* error, const std::string& database = "");
 
+  // Runs each record as at `clock`'s wall time, so that the times the database gives its rows
+  // (a hand's log time) follow the rooms' clock, as they do when the logger keeps the rooms'
+  // time; nullptr (the default): the database's own time. `clock` outlives the capture.
+  void StampWith(const RoomClock* clock) { clock_ = clock; }
+
   const std::vector<Record>& records() const { return records_; }
   // The statements of the records, in the order they were sent.
   std::vector<std::string> Statements() const;
@@ -37,6 +44,8 @@ class SqlCapture {
  private:
   standin::MariaDbRunner runner_;
   bool connected_ = false;
+  const RoomClock* clock_ = nullptr;
+  long long stamped_ = -1;  // the time the connection was last set to
   std::vector<Record> records_;
 };
 

@@ -203,7 +203,9 @@ bool CopyGameDatabase(MYSQL* conn, const Site& site) {
                        std::to_string(kServerId) + ", 23, 3, 9, 9)");
 }
 
-// The checksum of every table of `database`, by name.
+// The state of every table of `database`, by name: its checksum and its next automatic id,
+// which a run moves on even when the rows it added are gone again (and which a hand's log
+// number, read back by clients, comes from).
 std::map<std::string, std::string> Checksums(MYSQL* conn, const std::string& database) {
   std::map<std::string, std::string> sums;
   std::string sql;
@@ -219,6 +221,14 @@ std::map<std::string, std::string> Checksums(MYSQL* conn, const std::string& dat
     sums[name.substr(name.find('.') + 1)] = row[1] ? row[1] : "";
   }
   mysql_free_result(result);
+  const std::string ids =
+      "SELECT CONCAT(`TABLE_NAME`, ' ', IFNULL(`AUTO_INCREMENT`, 0)) FROM "
+      "`information_schema`.`TABLES` WHERE `TABLE_SCHEMA` = '" +
+      database + "' AND `TABLE_TYPE` = 'BASE TABLE'";
+  for (const std::string& table_id : Column(conn, ids)) {
+    const size_t space = table_id.rfind(' ');
+    sums[table_id.substr(0, space)] += "/" + table_id.substr(space + 1);
+  }
   return sums;
 }
 
@@ -336,7 +346,8 @@ void FuzzSite::StartClean() {
   const std::string clean = site.database + "_clean";
   for (const auto& [table, sum] : Checksums(conn, site.database)) {
     if (site.clean_sums[table] == sum) continue;
-    if (!Run(conn, "DELETE FROM `" + site.database + "`.`" + table + "`") ||
+    // Emptied so that its automatic ids start again where the clean copy's do.
+    if (!Run(conn, "TRUNCATE TABLE `" + site.database + "`.`" + table + "`") ||
         (site.kept.count(table) != 0 &&
          !Run(conn, "INSERT INTO `" + site.database + "`.`" + table + "` SELECT * FROM `" + clean +
                         "`.`" + table + "`"))) {

@@ -47,6 +47,7 @@ World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_card
     std::fprintf(stderr, "dispatch fuzzer: the records' database: %s\n", error.c_str());
     std::abort();
   }
+  records_.StampWith(&clock_);
   previous_random_ = InstallGameRandom(&random_);
   std::srand(seed);  // the process generator: robots' delays, the lottery's room number
   for (int i = 0; i < kPlayerCount; ++i) {
