@@ -65,6 +65,7 @@ TableChoice TableChoiceOf(int bits) {
   choice.short_game = (bits & 4) != 0;
   choice.gold = (bits & 8) != 0;
   choice.open_seats = (bits & 16) != 0;
+  choice.ante = (bits & 32) != 0;
   return choice;
 }
 
@@ -96,6 +97,8 @@ proto::CProtoReqCreateCsRoom Creation(int play_type, const TableChoice& choice) 
     table.seats = proto_hundred::emPos_Diamonds;
     table.base_score = "1";
     table.approval = false;
+  } else if (choice.ante && (play_type == kHoldem || play_type == kOmaha)) {
+    table.base_score = "1";  // the ante
   }
   proto::CProtoReqCreateCsRoom creation = standin::TableCreationRequest(table);
   proto::CProtoDeZhouOption* options = creation.mutable_m_playtype()->mutable_m_dezhou();

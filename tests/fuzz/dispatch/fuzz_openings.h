@@ -15,7 +15,7 @@ namespace dispatchfuzz {
 class World;
 
 // What an input chooses of a table: the bits 3 to 7 of its kind byte for the table the run
-// opens, a shaped choice for a table a request creates.
+// opens (options 0 to 4), a shaped choice for a table a request creates (all of them).
 struct TableChoice {
   bool insurance = false;   // hold'em and Omaha: all-in insurance is sold; the lottery: the
                             // operator's fixed cards are dealt (LotteryFixedCards); Big
@@ -25,6 +25,7 @@ struct TableChoice {
   bool short_game = false;  // a game time of one minute (else a day): the table ends soon
   bool gold = false;        // the table plays for gold instead of club fund
   bool open_seats = false;  // buy-ins need no approval
+  bool ante = false;        // hold'em and Omaha: every seat in a hand posts an ante of 1
 };
 
 TableChoice TableChoiceOf(int bits);

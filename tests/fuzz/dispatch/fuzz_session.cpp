@@ -7,7 +7,6 @@
 #include "Common/game_client.pb.h"
 #include "Common/hundred.pb.h"
 #include "Common/lottery.pb.h"
-#include "dezhou/DeZhouRoom.h"
 #include "fuzz_await.h"
 #include "fuzz_game_shapes.h"
 #include "fuzz_run.h"
@@ -87,6 +86,7 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
       {proto_dezhou::ReqBuyInsurance, From::kAwaited, 48},
       {proto_dezhou::ReqPreOprationDZ, From::kSeated, 8},
       {proto_dezhou::ReqShowFoldCard, From::kSeated, 4},
+      {proto_dezhou::ReqTextGuide, From::kSeated, 4},
       {proto_dezhou::ReqShowRemainCard, From::kSeated, 4},
       {proto_dezhou::ReqAddDelayTime, From::kAwaited, 4},
       {proto_dezhou::ReqReturnGame, From::kSeated, 4},
@@ -132,22 +132,11 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
   }
 }
 
-// The odds of a rare move at a request where it can happen: a folded player with chips in the
-// hand stands up; the manager dismisses a table while it holds the stake of a seat left that
-// way (one in so many).
-constexpr int kStandUpOdds = 30;
-constexpr int kDismissOdds = 100;
 // The odds that a visit to a held Big Pineapple seat tops it up rather than letting its hold
 // run on (one in so many).
 constexpr int kHeldTopUpOdds = 40;
 // The Big Pineapple player who places to foul.
 constexpr int kFouler = 3;
-
-// The input's index of `player`; -1 for somebody else.
-int IndexOf(PlayerInterface* player) {
-  const long long index = static_cast<long long>(player->GetUID()) - kFirstMid;
-  return index >= 0 && index < kPlayerCount ? static_cast<int>(index) : -1;
-}
 
 // A pause: mostly none, now and then a player's thinking, seldom long enough for a time-out.
 int Pause(int roll) {
@@ -296,31 +285,6 @@ Request SessionDriver::Upkeep(World& world) {
   return Make(proto_dezhou::ReqRoomPlayers, first, 1000 + 100 * Below(30));
 }
 
-bool SessionDriver::Departure(World& world, Request* request) {
-  auto* room = dynamic_cast<DeZhouRoom*>(world.Table());
-  if (room == nullptr) return false;
-  for (int no = 1; Seat* seat = room->GetSeat(no); ++no) {
-    if (seat->data_ == nullptr || seat->poker_data_ == nullptr || !room->SeatHoldsHandStake(seat)) {
-      continue;
-    }
-    PlayerInterface* player = seat->data_->player_;
-    // A stake whose player left: the dismissal cuts the hand and owes it back to him. The
-    // empty body names the table.
-    if (player == nullptr && Below(kDismissOdds) == 0) {
-      *request = Make(1140, kManager);
-      request->body.clear();
-      return true;
-    }
-    if (player == nullptr || seat->poker_data_->m_data_dz.m_iGiveUp == 0) continue;
-    const int index = IndexOf(player);
-    if (index >= 0 && Below(kStandUpOdds) == 0) {
-      *request = Make(proto::ReqPlayerSitUp, index);
-      return true;
-    }
-  }
-  return false;
-}
-
 Request SessionDriver::BankerGame(World& world) {
   const int player = Below(kPlayerCount);
   if (play_type_ == kHundred) {
@@ -346,7 +310,7 @@ Request SessionDriver::Next(World& world) {
   if (Below(100) < 12) return Noise(world);
   if (play_type_ == kHundred || play_type_ == kLottery) return BankerGame(world);
   Request rare;
-  if (Departure(world, &rare)) return rare;
+  if (Departure(world, &rare) || Aside(world, &rare)) return rare;
   const int awaited = AwaitedNow(world, 0);
   return awaited >= 0 ? Move(world, awaited) : Upkeep(world);
 }

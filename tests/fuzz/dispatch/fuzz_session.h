@@ -6,7 +6,8 @@
 // else what keeps the table going (a table opened when there is none, players joining, buying
 // in and being approved, getting ready, the creator starting the room, time passing), now and
 // then what play seldom brings about by itself (a folded hold'em player standing up in the
-// hand he has chips in, and the table dismissed while it holds them), and now and then
+// hand he has chips in, and the table dismissed while it holds them; the moves beside a
+// hold'em turn at the moments they are meant for; a new table), and now and then
 // anything else a client or server sends (queries, settings, pausing, queueing for
 // the bank, leaving, the hall's notices, administrators' commands, a malformed request). The
 // requests are written as an input's (fuzz_input.h), so that a session is kept and replayed
@@ -41,12 +42,17 @@ class SessionDriver {
   // What keeps a poker table going; the banker games' members and bank.
   Request Upkeep(World& world);
   Request BankerGame(World& world);
-  // A departure play seldom brings about by itself, when the table is where it can happen
-  // (false: nothing now).
+  // Hold'em and Omaha (fuzz_session_holdem.cpp), when the table is where it can happen (false:
+  // nothing now): a departure play seldom brings about by itself; a move beside the turn's (a
+  // remaining board bought, a folded card shown, a hand's history, an action chosen ahead, a
+  // pause and its end, a player in an insured hand asking to go, the session moving to a new
+  // table).
   bool Departure(World& world, Request* request);
+  bool Aside(World& world, Request* request);
 
   const int play_type_;
   std::mt19937 random_;
+  uint64_t remain_offer_seen_ = 0;  // the last remaining-board offer the session answered
 };
 
 }  // namespace dispatchfuzz

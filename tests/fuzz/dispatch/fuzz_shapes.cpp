@@ -10,6 +10,7 @@
 
 #include "fuzz_choices.h"
 #include "fuzz_game_shapes.h"
+#include "fuzz_holdem_shapes.h"
 #include "fuzz_world.h"
 #include "src/CommandTable.h"
 #include "src/PlayerInterface.h"
@@ -230,7 +231,8 @@ std::string ShapeBody(World& world, int player, int cmd, const std::string& byte
   if (!CommandTable::Find(cmd, &prototype) || prototype == nullptr) return std::string();
   std::unique_ptr<Message> message(prototype->New());
   Choices choices(bytes);
-  if (!ShapeGameRequest(world, player, cmd, choices, message.get())) {
+  if (!ShapeGameRequest(world, player, cmd, choices, message.get()) &&
+      !ShapeHoldemRequest(world, player, cmd, choices, message.get())) {
     Fill(message.get(), choices, PoolsFor(world, player), 0);
   }
   std::string body;
