@@ -45,8 +45,8 @@ class SessionDriver {
   // Hold'em and Omaha (fuzz_session_holdem.cpp), when the table is where it can happen (false:
   // nothing now): a departure play seldom brings about by itself; a move beside the turn's (a
   // remaining board bought, a folded card shown, a hand's history, an action chosen ahead, a
-  // pause and its end, a player in an insured hand asking to go, the session moving to a new
-  // table).
+  // pause and its end, a player in an insured hand asking to go, the awaited player coming
+  // back into the room, the session moving to a new table).
   bool Departure(World& world, Request* request);
   bool Aside(World& world, Request* request);
 

@@ -3,6 +3,7 @@
 // turn's move at the moments they are meant for.
 
 #include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
 #include "dezhou/DeZhouRoom.h"
 #include "fuzz_await.h"
 #include "fuzz_session.h"
@@ -34,6 +35,9 @@ constexpr int kEarlyPauseOdds = 20;
 constexpr int kPreActionOdds = 40;
 constexpr int kFoldCardOdds = 25;
 constexpr int kHistoryOdds = 80;
+// The player whose move is awaited comes back into the room, as a client that lost its link
+// does, and is shown his turn or his insurance offer again.
+constexpr int kRejoinOdds = 60;
 
 // The input's index of `player`; -1 for somebody else.
 int IndexOf(PlayerInterface* player) {
@@ -107,6 +111,11 @@ bool SessionDriver::Aside(World& world, Request* request) {
     return true;
   }
   if (room->GetRoomState() != RoomInterface::emRoomState_Playing) return false;
+  const int awaited = AwaitedNow(world, 0);
+  if (awaited >= 0 && Below(kRejoinOdds) == 0) {
+    *request = Make(proto::ReqJoinRoom, awaited);
+    return true;
+  }
   bool insurance = false;
   for (int player = 0; player < kPlayerCount; ++player) {
     insurance = insurance || InsuranceOffered(world, player);

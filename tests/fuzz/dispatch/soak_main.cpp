@@ -57,7 +57,7 @@ struct Fixed {
 // score of 2, the hundred-player room, the lottery: seeds whose sessions reach every mark of
 // Depth.
 const std::vector<Fixed> kFixedSessions = {
-    {0 | (3 << 3), 4}, {1 | (1 << 3), 2}, {2 | (3 << 3), 36}, {3 | (2 << 3), 4}, {4, 1}};
+    {0 | (3 << 3), 4}, {1 | (1 << 3), 3}, {2 | (3 << 3), 36}, {3 | (2 << 3), 4}, {4, 1}};
 
 // How far a session went into its game: what it must reach, and how often it did.
 struct Mark {
