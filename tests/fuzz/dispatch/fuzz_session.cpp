@@ -179,7 +179,11 @@ Request SessionDriver::Noise(World& world) {
     }
     at -= move.weight;
   }
-  Request request = Make(picked->command, Below(kPlayerCount), Pause(Below(100)));
+  // One draw a statement: the order of draws in a call's arguments is the compiler's
+  // choice, and a seed must play the same session under gcc and clang.
+  const int pause_ms = Pause(Below(100));
+  const int player = Below(kPlayerCount);
+  Request request = Make(picked->command, player, pause_ms);
   switch (picked->from) {
     case From::kAwaited:
       request.sender = Sender::kAwaited;

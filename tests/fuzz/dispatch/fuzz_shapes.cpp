@@ -175,8 +175,9 @@ void FillOne(Message* message, const FieldDescriptor* field, Choices& choices, c
     }
     case FieldDescriptor::CPPTYPE_DOUBLE:
     case FieldDescriptor::CPPTYPE_FLOAT: {
-      const double value =
-          static_cast<double>(IntFor(field, choices, p)) / (choices.Flag() ? 2 : 1);
+      // Two draws, two statements: operands of one expression have no set order.
+      const double whole = static_cast<double>(IntFor(field, choices, p));
+      const double value = whole / (choices.Flag() ? 2 : 1);
       if (field->cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE) {
         repeated ? r->AddDouble(message, field, value) : r->SetDouble(message, field, value);
       } else {
