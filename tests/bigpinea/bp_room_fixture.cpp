@@ -52,7 +52,8 @@ void BpRoomTest::Seat(BpRoom* room, FakePlayer* player, int seat, fund_type chip
   std::string agent = "0";
   ASSERT_EQ(
       MoneyOutcome::kApplied,
-      player->update_club_fund(-chips, kClub, chips, BigPineaRoom::kPlayType, 0, 3, param, agent));
+      player->update_club_fund(-chips, room->GetClubID(), chips, BigPineaRoom::kPlayType, 0, 3,
+                               param, agent));
   MaJiangSeatData* data = room->GetSeatData(seat);
   data->final_score_ = chips;
   data->seat_state_ = SeatData::emStatus_SitDown;

@@ -1,7 +1,7 @@
-// The money paths of a Big Pineapple table stopped by a kill -9 before and after each of their
-// moves (a change of a fund, a round trip of fund records, a record deleted), then refunded by
-// the next start: every account ends as a stop at a quiet moment of the path would leave it, no
-// record is left and no unit is made or lost.
+// The money paths of a Big Pineapple table on the players' real accounts, stopped by a kill -9
+// before and after each of their moves (a change of a fund, a round trip of fund records, a
+// record deleted), then refunded by the next start: every account ends as a stop at a quiet
+// moment of the path would leave it, no record is left and no unit is made or lost.
 
 #include <ostream>
 #include <string>
@@ -10,8 +10,8 @@
 
 #include "bp_room_fixture.h"
 #include "cards/bp_test_util.h"
-#include "harness/crash_points.h"
-#include "harness/redis_outage.h"
+#include "harness/money_faults.h"
+#include "harness/money_steps.h"
 
 namespace roomtest {
 namespace {
@@ -21,7 +21,7 @@ class BpEachStepCrashTest;
 struct BpMoneyPath {
   const char* name;
   // Sets the table up, then plays the path from Begin to End.
-  void (BpEachStepCrashTest::*play)(CrashPoints* points);
+  void (BpEachStepCrashTest::*play)(MoneySteps* points);
 };
 
 // Names the path in the test's name.
@@ -30,26 +30,53 @@ void PrintTo(const BpMoneyPath& path, std::ostream* out) { *out << path.name; }
 class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterface<BpMoneyPath> {
  protected:
   void SetUp() override {
-    if (redis_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
-    GTEST_SKIP() << redis_.error();
+    if (money_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
+    GTEST_SKIP() << money_.error();
   }
 
-  void Begin(BpRoom* room, CrashPoints* points) {
+  // Seat `no` is player money_.Mid(no), the creator money_.Mid(9); each holds 1000 before he
+  // sits down.
+  uid_type Mid(int no) const { return static_cast<uid_type>(money_.Mid(no)); }
+  uid_type Creator() const { return Mid(9); }
+  proto::CProtoPlayType ClubOptions(int players, const char* base) const {
+    proto::CProtoPlayType options = Options(players, base);
+    options.mutable_m_comm()->set_m_club_id(money_.club());
+    return options;
+  }
+  void OpenAccounts(const std::vector<int>& seats) {
+    money_.Open(static_cast<int>(Creator()), 1000);
+    for (int no : seats) money_.Open(static_cast<int>(Mid(no)), 1000);
+  }
+  // A table of three seats, base score 1, with 200 chips in seats 1 and 2.
+  BpRoom* TwoSeated() {
+    OpenAccounts({1, 2});
+    BpRoom* room = OpenRoom(ClubOptions(3, "1"), Creator());
+    for (int no : {1, 2}) Seat(room, Player(Mid(no)), no, 200);
+    return room;
+  }
+  fund_type Everything(BpRoom* room) {
+    fund_type total = room->ChipsOnTable();
+    for (const auto& [mid, account] : money_.Accounts()) total += account.fund;
+    return total;
+  }
+
+  void Begin(BpRoom* room, MoneySteps* points) {
     room_ = room;
-    before_ = ledger_.Total() + room->ChipsOnTable();
+    before_ = Everything(room);
     points->Begin();
   }
-  void End(CrashPoints* points) {
+  void End(MoneySteps* points) {
     points->End();
-    EXPECT_TRUE(ledger_.Conserves(before_, room_->ChipsOnTable())) << "the path itself";
+    EXPECT_EQ(before_, Everything(room_)) << "the path itself";
   }
 
  public:
   // A player who is not seated yet buys in for 150 and takes a seat.
-  void BuyIn(CrashPoints* points) {
-    BpRoom* room = SeatedRoom(2);
-    FakePlayer* newcomer = Player(2001);
+  void BuyIn(MoneySteps* points) {
+    BpRoom* room = TwoSeated();
+    money_.Open(static_cast<int>(Mid(3)), 1000);
+    FakePlayer* newcomer = Player(Mid(3));
     Enter(newcomer, room);
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard buy_in;
@@ -60,43 +87,43 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
   }
 
   // A seat stands up between hands and is paid his stack.
-  void StandUp(CrashPoints* points) {
-    BpRoom* room = SeatedRoom(2);
+  void StandUp(MoneySteps* points) {
+    BpRoom* room = TwoSeated();
+    PlayerInterface* leaver = core_.GetPlayer(Mid(2));
     Begin(room, points);
-    Send(At(2), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
-    EXPECT_EQ(0, At(2)->GetSeat()) << "stood up";
+    Send(leaver, proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+    EXPECT_EQ(0, leaver->GetSeat()) << "stood up";
     End(points);
   }
 
   // A finished hand settles at base score 5 with a fee of 5 %: seat 1 wins 30 less a fee of
   // 1.5, which goes to the creator.
-  void SettleWithAFee(CrashPoints* points) {
-    proto::CProtoPlayType options = Options(3, "5");
+  void SettleWithAFee(MoneySteps* points) {
+    proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
+    OpenAccounts({1, 2});
     BpRoom* room = HandToSettle(
         options,
         {{1, bptest::Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs")},
          {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}},
-        {{1, 200}, {2, 200}});
+        {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
     room->OnGameOver(true);
     End(points);
-    EXPECT_EQ("1001.5", ledger_.Fund(static_cast<int>(kCreator), kClub).str(1)) << "the fee";
+    EXPECT_EQ("1001.5", money_.Fund(static_cast<int>(Creator())).str(1)) << "the fee";
   }
 
  protected:
-  RedisOutage redis_{&ledger_, real_store_};
+  MoneyFaults money_;
   BpRoom* room_ = nullptr;
   fund_type before_ = 0;
 };
 
 TEST_P(BpEachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWould) {
-  CrashPoints points(&redis_, &ledger_);
+  MoneySteps points(&money_);
   (this->*GetParam().play)(&points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
-  std::vector<std::pair<int, int>> accounts;
-  for (int mid : {1001, 1002, 2001, 2002}) accounts.emplace_back(mid, kClub);
-  points.ExpectEachStopAsAQuietOne(before_, accounts);
+  points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,16 +1,15 @@
-// Every money path of a hold'em or Omaha table stopped by a kill -9 before and after each of its
-// moves (a change of a fund, a round trip of fund records, a record deleted), then refunded by
-// the next start: every account ends as a stop at a quiet moment of the path (before it, between
-// two of its requests, after it) would leave it, no record is left and no unit is made or lost.
+// Every money path of a hold'em or Omaha table on the players' real accounts, stopped by a kill -9
+// before and after each of its moves (a change of a fund, a round trip of fund records, a record
+// deleted), then refunded by the next start: every account ends as a stop at a quiet moment of
+// the path (before it, between two of its requests, after it) would leave it, no record is left
+// and no unit is made or lost.
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "hand_fixture.h"
-#include "harness/crash_points.h"
-#include "harness/redis_outage.h"
-#include "support/service_test.h"
+#include "harness/money_steps.h"
+#include "money_hand_fixture.h"
 
 namespace roomtest {
 namespace {
@@ -22,43 +21,32 @@ struct MoneyPath {
   int game;  // 23 hold'em, 24 Omaha
   // Sets the table up, then plays the path from Begin to End, marking the quiet moments
   // between its requests.
-  void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, CrashPoints* points);
+  void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, MoneySteps* points);
 };
 
 // Names the path in the test's name.
 void PrintTo(const MoneyPath& path, std::ostream* out) { *out << path.name; }
 
-class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<MoneyPath> {
+class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInterface<MoneyPath> {
  protected:
-  void SetUp() override {
-    if (redis_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
-    GTEST_SKIP() << redis_.error();
-  }
-
-  // The players whose money a path may move: the seats' and the creator.
-  static std::vector<int> Everybody() {
-    return {static_cast<int>(kCreator), static_cast<int>(MidOf(1)), static_cast<int>(MidOf(2)),
-            static_cast<int>(MidOf(3))};
-  }
-
   // The path starts here: every unit, in the accounts and on the table, and the watch begins.
-  void Begin(TestDeZhouRoom* room, CrashPoints* points) {
+  void Begin(TestDeZhouRoom* room, MoneySteps* points) {
     room_ = room;
-    before_ = ledger_.Total() + ChipsOnTable(room);
+    before_ = Everything(room);
     points->Begin();
   }
-  void End(CrashPoints* points) {
+  void End(MoneySteps* points) {
     points->End();
-    EXPECT_TRUE(ledger_.Conserves(before_, ChipsOnTable(room_))) << "the path itself";
+    EXPECT_EQ(before_, Everything(room_)) << "the path itself";
   }
 
   // The paths, named in the table of cases.
  public:
   // A player who is not seated yet buys in for 200 and takes a seat.
-  void BuyIn(const proto::CProtoPlayType& options, CrashPoints* points) {
-    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
-    FakePlayer* newcomer = Player(MidOf(3));
+  void BuyIn(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
+    money_.Open(Mid(3), 1000);
+    FakePlayer* newcomer = Player(SeatedMid(3));
     Enter(newcomer, room);
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard buy_in;
@@ -69,8 +57,8 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
   }
 
   // A seat in a running hand, with its blind in the pot, tops up 100.
-  void TopUp(const proto::CProtoPlayType& options, CrashPoints* points) {
-    TestDeZhouRoom* room = Dealt(options, {{1, 200}, {2, 200}});
+  void TopUp(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard top_up;
     top_up.set_gold(100);
@@ -80,8 +68,8 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
   }
 
   // A seat stands up between hands and is paid his stack.
-  void StandUp(const proto::CProtoPlayType& options, CrashPoints* points) {
-    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+  void StandUp(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     Send(At(1), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
     EXPECT_EQ(0, At(1)->GetSeat()) << "stood up";
@@ -90,8 +78,8 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
 
   // A hand from its deal to its settlement: both put 40 in before the flop, on the flop the
   // first to act bets 40 and the other folds; the winner pays a fee of 2 to the creator.
-  void SettleWithAFee(const proto::CProtoPlayType& options, CrashPoints* points) {
-    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+  void SettleWithAFee(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     Start();
     WaitForTheFirstTurn(room);
@@ -104,13 +92,13 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
     Fold(Turn(room));
     UntilSettled(room);
     End(points);
-    EXPECT_EQ(fund_type(1002), ledger_.Fund(static_cast<int>(kCreator), kClub)) << "the fee";
+    EXPECT_EQ(fund_type(1002), money_.Fund(static_cast<int>(CreatorMid()))) << "the fee";
   }
 
   // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
   // settles.
-  void DepartedSeat(const proto::CProtoPlayType& options, CrashPoints* points) {
-    TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}, {3, 200}});
+  void DepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}, {3, 200}}, options);
     Begin(room, points);
     Start();
     WaitForTheFirstTurn(room);
@@ -126,7 +114,6 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
   }
 
  protected:
-  RedisOutage redis_{&ledger_, real_store_};
   TestDeZhouRoom* room_ = nullptr;
   fund_type before_ = 0;
 };
@@ -134,13 +121,11 @@ class EachStepCrashTest : public HandTest, public ::testing::WithParamInterface<
 TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWould) {
   const MoneyPath& path = GetParam();
   proto::CProtoPlayType options = Options(6, "1", path.game);
-  CrashPoints points(&redis_, &ledger_);
+  options.mutable_m_comm()->set_m_club_id(money_.club());
+  MoneySteps points(&money_);
   (this->*path.play)(options, &points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
-
-  std::vector<std::pair<int, int>> accounts;
-  for (int mid : Everybody()) accounts.emplace_back(mid, kClub);
-  points.ExpectEachStopAsAQuietOne(before_, accounts);
+  points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,65 +108,19 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   std::unique_ptr<MoneySteps> steps_;
 
  private:
-  // Every account ("fund <mid>", "cards <mid>") and other holding ("fund <name>").
-  using Holdings = std::map<std::string, fund_type>;
-
   // Runs `path` once, taking every stop; then the process dies at each stop in turn and the
-  // next start refunds every record. The stop before the first step leaves the accounts as
-  // they were opened; the one after the last, what `check` expects; every stop between leaves
-  // each holding as one of those two does and each unit's sum as one of theirs, never
-  // money made, lost or paid twice.
+  // next start refunds every record (MoneySteps). The stop before the first step leaves the
+  // accounts as they were opened; the one after the last, what `check` expects; every stop
+  // between leaves every account and pool exactly as one of those two does.
   void PlayStopped(const std::function<void()>& path, const std::function<void()>& check) {
-    steps_ = std::make_unique<MoneySteps>(money_.get(), [this] { return HoldingsPutBack(); });
+    steps_ = std::make_unique<MoneySteps>(
+        money_.get(), MoneySteps::Others{[this] { return HoldingsPutBack(); },
+                                         [this] { return OtherHoldings(); }});
     ASSERT_NO_FATAL_FAILURE(path());
     steps_->End();
     ASSERT_GE(steps_->size(), 4u) << "the path took a step after Arm()";
-    const Holdings start = StoppedAt(0);
-    for (const auto& [mid, account] : money_->opened()) {
-      EXPECT_EQ(account.fund, start.at("fund " + std::to_string(mid))) << "as opened";
-      EXPECT_EQ(fund_type(account.gold), start.at("cards " + std::to_string(mid)));
-    }
-    const Holdings end = StoppedAt(steps_->size() - 1);
-    check();
-    for (size_t stop = 1; stop + 1 < steps_->size(); ++stop) {
-      const Holdings held = StoppedAt(stop);
-      SCOPED_TRACE("the process died " + steps_->Name(stop));
-      for (const auto& [name, amount] : held) {
-        EXPECT_TRUE(amount == start.at(name) || amount == end.at(name))
-            << name << " holds " << amount << ", where the path's start leaves "
-            << start.at(name) << " and its end " << end.at(name);
-      }
-      for (const std::string unit : {"fund", "cards"}) {
-        const fund_type sum = Sum(held, unit);
-        EXPECT_TRUE(sum == Sum(start, unit) || sum == Sum(end, unit))
-            << "every " << unit << " adds up to " << sum << ", where the path's start leaves "
-            << Sum(start, unit) << " and its end " << Sum(end, unit);
-      }
-    }
-  }
-
-  // The process died at `stop`; the next start refunds every record: what is held then.
-  Holdings StoppedAt(size_t stop) {
-    SCOPED_TRACE("the process died " + steps_->Name(stop));
-    steps_->DiedAt(stop);
-    money_->Restart();
-    EXPECT_EQ(0, money_->Records()) << "every record settled";
-    EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
-    Holdings held;
-    for (const auto& [name, amount] : OtherHoldings()) held["fund " + name] = amount;
-    for (const auto& [mid, account] : money_->Accounts()) {
-      held["fund " + std::to_string(mid)] = account.fund;
-      held["cards " + std::to_string(mid)] = account.gold;
-    }
-    return held;
-  }
-
-  static fund_type Sum(const Holdings& held, const std::string& unit) {
-    fund_type sum = 0;
-    for (const auto& [name, amount] : held) {
-      if (name.compare(0, unit.size() + 1, unit + " ") == 0) sum += amount;
-    }
-    return sum;
+    steps_->ExpectEachStopAsAQuietOne(MoneySteps::Total::kMayChange);
+    check();  // the last stop replayed is the path's end
   }
 };
 

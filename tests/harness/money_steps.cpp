@@ -1,5 +1,7 @@
 #include "harness/money_steps.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 
 #include "src/FundRecords.h"
@@ -64,9 +66,9 @@ class MoneySteps::Watch : public AccountStore {
   }
   template <typename Move>
   auto Step(const std::string& what, Move move) -> decltype(move()) {
-    if (watching) steps_->Take("before " + what);
+    if (watching) steps_->Take("before " + what, false);
     auto result = move();
-    if (watching) steps_->Take("after " + what);
+    if (watching) steps_->Take("after " + what, false);
     return result;
   }
   template <typename Move>
@@ -82,6 +84,31 @@ class MoneySteps::Watch : public AccountStore {
   AccountStore* inner_;
 };
 
+namespace {
+
+// The holdings in which `held` differs from `other`, for a failure's message.
+std::string Differences(const MoneySteps::Holdings& held, const MoneySteps::Holdings& other) {
+  std::string text;
+  for (const auto& [name, amount] : held) {
+    const auto there = other.find(name);
+    if (there == other.end() || there->second != amount) {
+      text += " " + name + ": " + amount.str(1) + " (there " +
+              (there == other.end() ? std::string("none") : there->second.str(1)) + ")";
+    }
+  }
+  return text;
+}
+
+fund_type Sum(const MoneySteps::Holdings& held, const std::string& unit) {
+  fund_type sum = 0;
+  for (const auto& [name, amount] : held) {
+    if (name.compare(0, unit.size() + 1, unit + " ") == 0) sum += amount;
+  }
+  return sum;
+}
+
+}  // namespace
+
 MoneySteps::MoneySteps(MoneyFaults* money, Others others)
     : money_(money), others_(std::move(others)) {
   watch_ = std::make_unique<Watch>(this, &AccountStore::Get());
@@ -91,18 +118,20 @@ MoneySteps::MoneySteps(MoneyFaults* money, Others others)
 MoneySteps::~MoneySteps() { AccountStore::Install(previous_); }
 
 void MoneySteps::Begin() {
-  Take("the path's start");
+  Take("before the path", true);
   watch_->watching = true;
 }
 
 void MoneySteps::End() {
   watch_->watching = false;
-  Take("the path's end");
+  Take("after the path", true);
 }
 
-void MoneySteps::Take(std::string name) {
-  stops_.push_back(Stop{std::move(name), money_->Now(), changes_.size(),
-                        others_ ? others_() : std::vector<std::string>{}});
+void MoneySteps::Mark(const std::string& what) { Take(what, true); }
+
+void MoneySteps::Take(std::string name, bool quiet) {
+  stops_.push_back(Stop{std::move(name), quiet, money_->Now(), changes_.size(),
+                        others_.put_back ? others_.put_back() : std::vector<std::string>{}});
 }
 
 void MoneySteps::DiedAt(size_t stop) {
@@ -117,6 +146,70 @@ void MoneySteps::DiedAt(size_t stop) {
                     : "DELETE FROM `money_changes` WHERE `id` = '" + id + "'");
   }
   for (const std::string& sql : at.others) money_->Sql(sql);
+}
+
+std::vector<size_t> MoneySteps::QuietAround(size_t stop) const {
+  std::vector<size_t> quiet;
+  for (size_t before = stop + 1; before-- > 0;) {
+    if (stops_[before].quiet) {
+      quiet.push_back(before);
+      break;
+    }
+  }
+  if (!stops_[stop].quiet) {
+    for (size_t after = stop; after < stops_.size(); ++after) {
+      if (stops_[after].quiet) {
+        quiet.push_back(after);
+        break;
+      }
+    }
+  }
+  return quiet;
+}
+
+MoneySteps::Holdings MoneySteps::StoppedAt(size_t stop) {
+  DiedAt(stop);
+  money_->Restart();
+  EXPECT_EQ(0, money_->Records()) << "every record settled";
+  EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
+  Holdings held;
+  if (others_.held) {
+    for (const auto& [name, amount] : others_.held()) held["fund " + name] = amount;
+  }
+  for (const auto& [mid, account] : money_->Accounts()) {
+    held["fund " + std::to_string(mid)] = account.fund;
+    held["cards " + std::to_string(mid)] = fund_type(account.gold);
+  }
+  return held;
+}
+
+void MoneySteps::ExpectEachStopAsAQuietOne(Total total) {
+  std::vector<Holdings> held;
+  for (size_t stop = 0; stop < stops_.size(); ++stop) {
+    SCOPED_TRACE("the process died " + Name(stop));
+    held.push_back(StoppedAt(stop));
+    if (total != Total::kKept) continue;
+    for (const std::string unit : {"fund", "cards"}) {
+      EXPECT_EQ(Sum(held.front(), unit), Sum(held.back(), unit))
+          << "every " << unit << " added up, where a stop before the path leaves it";
+    }
+  }
+  for (const auto& [mid, account] : money_->opened()) {
+    EXPECT_EQ(account.fund, held.front().at("fund " + std::to_string(mid)))
+        << "a stop before the path leaves " << mid << "'s account as opened";
+    EXPECT_EQ(fund_type(account.gold), held.front().at("cards " + std::to_string(mid)));
+  }
+  for (size_t stop = 0; stop < stops_.size(); ++stop) {
+    std::string quiet_ends;
+    bool as_quiet = false;
+    for (size_t quiet : QuietAround(stop)) {
+      as_quiet = as_quiet || held[quiet] == held[stop];
+      quiet_ends += "\n  " + Name(quiet) + ":" + Differences(held[stop], held[quiet]);
+    }
+    EXPECT_TRUE(as_quiet) << "the process died " << Name(stop)
+                          << "; where it holds otherwise than a stop at a quiet moment:"
+                          << quiet_ends;
+  }
 }
 
 }  // namespace roomtest
