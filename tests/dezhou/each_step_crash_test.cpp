@@ -113,6 +113,32 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     End(points);
   }
 
+  // Heads-up, both all-in for 100 before the flop; on the flop 2h 9h Kc seat 1 (As Ac) buys 20
+  // of insurance against seat 2's hearts at odds 3, the turn 3h pays him 40 out of the
+  // creator's fund at once, and seat 2's flush takes the pot.
+  void InsuredOut(const proto::CProtoPlayType& table, MoneySteps* points) {
+    proto::CProtoPlayType options = table;
+    options.mutable_m_dezhou()->set_m_insurance(true);
+    TestDeZhouRoom* room = ClubDealt({{1, 100}, {2, 100}}, options,
+                                     {"As", "Ac", "7h", "8h", "2h", "9h", "Kc", "3h", "4d"});
+    Begin(room, points);
+    Raise(1, "99");
+    Call(2);
+    AdvanceMs(3500);  // the run-out's pause before the offer
+    points->Mark("offered insurance");
+    Buy(1, 0, 20, 20);
+    EXPECT_EQ(fund_type(40), room->GetSeatData(1)->final_score_) << "the out is paid at once";
+    points->Mark("the out paid");
+    for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
+                                     room->game_state_ == RoomInterface::Freezing);
+         ++step) {
+      if (At(2)->Count(proto_dezhou::NotifyInsuranceInfo) > 0) Refuse(2);
+      AdvanceMs(500);
+    }
+    UntilSettled(room);
+    End(points);
+  }
+
  protected:
   TestDeZhouRoom* room_ = nullptr;
   fund_type before_ = 0;
@@ -135,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
                       MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
                       MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
+                      MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
                       MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
                       MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });

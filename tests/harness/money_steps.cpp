@@ -191,7 +191,7 @@ void MoneySteps::ExpectEachStopAsAQuietOne(Total total) {
     if (total != Total::kKept) continue;
     for (const std::string unit : {"fund", "cards"}) {
       EXPECT_EQ(Sum(held.front(), unit), Sum(held.back(), unit))
-          << "every " << unit << " added up, where a stop before the path leaves it";
+          << "every " << unit << " together, against what a stop before the path leaves";
     }
   }
   for (const auto& [mid, account] : money_->opened()) {
