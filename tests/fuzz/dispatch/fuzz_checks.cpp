@@ -10,6 +10,7 @@
 #include "db/DataLayer.h"
 #include "fuzz_site.h"
 #include "fuzz_world.h"
+#include "hundred/HundredRoom.h"
 #include "src/DispatchGuard.h"
 
 namespace dispatchfuzz {
@@ -123,8 +124,32 @@ fund_type GoldRoomFees(World& world, const Unit& unit) {
   return unit.gold() ? fees : -fees;
 }
 
+// The agents' share of a system banker's profit in gold rooms: they book no fee against the
+// round's losers, and with it no record of that share, yet the players lost it to the house.
+// Each round's share is the configured percent of the banker's net, which his result and gain
+// rows of the play log give.
+fund_type GoldAgentsShare() {
+  const std::string db = FuzzSite::Database();
+  auto rate = DataLayer::getInstance()->Query(
+      "SELECT `into_return_agent` FROM `" + db + "`.`texas_100_game_config` WHERE `type` = 1");
+  if (rate == nullptr || rate->RowCount() != 1) Fail("the gold rooms' agent rate cannot be read");
+  const fund_type percent(rate->GetItemDouble(0, 0u));
+  auto nets = DataLayer::getInstance()->Query(
+      "SELECT SUM(`change_money`) FROM `" + db + "`.`texas_hundred_player_log` WHERE `mid` = 0 " +
+      "AND `dealer_type` = " + std::to_string(HundredRoom::emDlt_SysDealer) +
+      " AND `room_type` = 1 AND `type` IN (" + std::to_string(HundredRoom::emGA_Settlement) + ", " +
+      std::to_string(HundredRoom::emGA_SysNetProfit) + ") GROUP BY `desk_guid`, `game_count`");
+  if (nets == nullptr) Fail("the system bankers' results cannot be read");
+  fund_type share = 0;
+  for (size_t i = 0; i < nets->RowCount(); ++i) {
+    const fund_type net(nets->GetItemDouble(i, 0u));
+    if (net > fund_type(0)) share += net * percent / fund_type(100);
+  }
+  return share;
+}
+
 // What the house won in `unit` (lost when negative), as its records say, and how many of them
-// may each have dropped a fraction (records of gold rooms carry whole units).
+// may each have dropped a fraction (a gold room records the system's gain in whole units).
 struct House {
   fund_type won = 0;
   long truncated_rows = 0;
@@ -153,7 +178,10 @@ House HouseOf(World& world, const Unit& unit,
       const Booked gain = Records(unit, Tracer::emHundredSysGain);
       const Booked fees = Records(unit, Tracer::emRecordCost);
       house.won += gain.sum - fees.sum;
-      if (unit.gold()) house.truncated_rows = gain.rows + fees.rows;
+      if (unit.gold()) {
+        house.won += GoldAgentsShare();
+        house.truncated_rows = gain.rows;  // fees in gold are whole already
+      }
       break;
     }
     case kLottery:
@@ -238,9 +266,10 @@ void MoneyWatch::CheckDrained(World& world, bool drained) {
     const fund_type moved = PlayersHold(world, unit) - start_[unit.name];
     const House house = HouseOf(world, unit, pools_before_);
     const fund_type imbalance = moved + house.won;
-    const bool fits = unit.gold() ? imbalance.GetValue() < house.truncated_rows + 0.05 &&
-                                        -imbalance.GetValue() < house.truncated_rows + 0.05
-                                  : imbalance == fund_type(0);
+    // A record cut to whole units shows less than the house won, by less than a unit: the
+    // players may have lost that much more than the records say, never less.
+    const bool fits = imbalance == fund_type(0) ||
+                      (imbalance < fund_type(0) && -imbalance < fund_type(house.truncated_rows));
     if (!fits) {
       Fail(unit.name + ": the players' accounts moved by " + moved.str(1) +
            " while the house won " + house.won.str(1));

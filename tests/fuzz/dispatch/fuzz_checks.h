@@ -11,7 +11,9 @@
 //                       the fees of gold rooms, taken in gold and credited to the creator's club
 //                       fund
 //   hundred             the jackpot and reservoir rows (the pools), the system's gain records
-//                       and the fee records (fees and the agents' share)
+//                       and the fee records (fees and the agents' share; gold rooms book no
+//                       record of the agents' share, which the play log's system banker
+//                       results and the configured percent give)
 //   lottery             the system banker's result records and the fee records
 //   every kind          the service charges (hiding records, extra time, shown cards, chat,
 //                       gifts), the platform's own
@@ -19,7 +21,8 @@
 // The pools must move exactly by their change records. Once the server is stopped every room
 // closes within the drain and no table amount is left parked; then the players' accounts and
 // the house add up to what the players held at the start, in club fund of each club and in gold
-// (where the records of a gold room carry whole units, each may lose the fraction it drops).
+// (where a gold room records the system's gain in whole units, each such record may show less
+// than was won, by less than a unit).
 
 #include <cstddef>
 #include <map>
