@@ -4,6 +4,8 @@
 
 #include "Common/GwConnector.h"
 #include "Common/bigpinea.pb.h"
+#include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
 #include "tools/delivery.h"
 
 namespace dispatchfuzz {
@@ -18,6 +20,17 @@ void Mix(const std::string& bytes, uint64_t* digest) {
     *digest ^= c;
     *digest *= 1099511628211ull;  // FNV-1a prime
   }
+}
+
+// Whether `message` of `cmd` answers a time extension with "no room cards for it".
+bool ExtensionRefused(int cmd, const std::string& message) {
+  proto_dezhou::CProtoRspAddDelayTime holdem;
+  proto_bigpinea::CProtoRspAddDelayTimeBP bigpinea;
+  if (cmd == proto_dezhou::RspAddDelayTime) {
+    return holdem.ParsePartialFromString(message) && holdem.err() == proto::ERROR_GOLD_LACK;
+  }
+  return cmd == proto_bigpinea::RspAddDelayTimeBP && bigpinea.ParsePartialFromString(message) &&
+         bigpinea.err() == proto::ERROR_GOLD_LACK;
 }
 
 }  // namespace
@@ -42,6 +55,7 @@ ClientView::ClientView() {
         deal.ParsePartialFromString(delivery.message) && deal.m_holdcard_size() >= 13) {
       ++fantasy_deals_;
     }
+    if (ExtensionRefused(delivery.cmd, delivery.message)) ++extensions_refused_;
     return true;
   });
 }

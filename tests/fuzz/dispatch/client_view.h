@@ -35,6 +35,8 @@ class ClientView {
   const std::map<int, uint64_t>& sent() const { return sent_; }
   // The Big Pineapple deals of a fantasy hand (thirteen cards or more at once) sent so far.
   uint64_t fantasy_deals() const { return fantasy_deals_; }
+  // The hold'em, Omaha and Big Pineapple time extensions refused for want of room cards.
+  uint64_t extensions_refused() const { return extensions_refused_; }
 
  private:
   struct Kept {
@@ -44,6 +46,7 @@ class ClientView {
   std::map<std::pair<int, int>, Kept> last_;  // (mid, cmd) -> the last one
   std::map<int, uint64_t> sent_;
   uint64_t fantasy_deals_ = 0;
+  uint64_t extensions_refused_ = 0;
   uint64_t packets_ = 0;
   uint64_t digest_ = 14695981039346656037ull;  // FNV-1a offset basis
 };

@@ -81,6 +81,12 @@ bool InsuranceOffered(World& world, int player) {
                              world.view().When(mid, proto_dezhou::NotifyStartGameDZ)});
 }
 
+bool ApplicationPending(PlayerInterface* player) {
+  if (player == nullptr) return false;
+  const PlayerInterface::PlayerStatInfo* last = player->getStatInfo(player->get_apply_time());
+  return last != nullptr && last->state == PlayerInterface::Player_Apply;
+}
+
 int AwaitedNow(World& world, int preferred) {
   switch (world.play_type()) {
     case kHoldem:

@@ -3,6 +3,8 @@
 // table waits for, so that a game advances as it does with real clients instead of refusing
 // every action as out of turn.
 
+class PlayerInterface;
+
 namespace dispatchfuzz {
 
 class World;
@@ -16,5 +18,8 @@ int AwaitedNow(World& world, int preferred);
 int AwaitedPlayer(World& world, int preferred);
 // Whether `player` holds an insurance offer of the running hand that he has not answered.
 bool InsuranceOffered(World& world, int player);
+// Whether the last buy-in or top-up `player` applied for awaits the creator's answer (false
+// for null).
+bool ApplicationPending(PlayerInterface* player);
 
 }  // namespace dispatchfuzz

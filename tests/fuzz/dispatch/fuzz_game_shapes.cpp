@@ -12,6 +12,7 @@
 #include "Common/game_client.pb.h"
 #include "Common/hundred.pb.h"
 #include "Common/lottery.pb.h"
+#include "fuzz_await.h"
 #include "fuzz_choices.h"
 #include "fuzz_openings.h"
 #include "fuzz_world.h"
@@ -202,7 +203,8 @@ void ShapeLotteryBet(World& world, int player, Choices& c,
 }
 
 // The creator's answer to a buy-in: mostly yes, for a player in the room of the table who is
-// not seated yet or still applying (another player one in eight).
+// not seated yet, still applying, or waiting for a top-up of his seat (a held one among them)
+// to be approved (another player one in eight).
 void ShapeApproval(World& world, int player, Choices& c, proto::CProtoReqAckScoreBoard* out) {
   out->set_agree(c.Pick(4) == 0 ? 0 : 1);
   RoomInterface* table = world.Table();
@@ -212,7 +214,8 @@ void ShapeApproval(World& world, int player, Choices& c, proto::CProtoReqAckScor
     const int seat = world.PlayerOf(other)->GetSeat();
     Seat* at = seat > 0 ? table->GetSeat(seat) : nullptr;
     if (at == nullptr || at->data_ == nullptr ||
-        at->data_->seat_state_ == SeatData::emStatus_Applying) {
+        at->data_->seat_state_ == SeatData::emStatus_Applying ||
+        ApplicationPending(world.PlayerOf(other))) {
       applicants.push_back(other);
     }
   }

@@ -77,6 +77,7 @@ RunSummary RunSession(int kind_choice, uint32_t seed,
   summary.digest = world.view().digest();
   summary.sent = world.view().sent();
   summary.fantasy_deals = world.view().fantasy_deals();
+  summary.extensions_refused = world.view().extensions_refused();
   for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
     if (call.applied && (call.op == "fund" || call.op == "gold")) ++summary.money_moves[call.type];
   }

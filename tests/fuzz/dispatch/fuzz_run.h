@@ -21,6 +21,7 @@ struct RunSummary {
   uint64_t digest = 0;                  // of everything sent but the log records
   std::map<int, uint64_t> sent;         // packets by command
   uint64_t fantasy_deals = 0;           // Big Pineapple deals of a fantasy hand
+  uint64_t extensions_refused = 0;      // time extensions refused for want of room cards
   std::map<int, uint64_t> money_moves;  // players' fund and gold changes made, by occasion
 };
 

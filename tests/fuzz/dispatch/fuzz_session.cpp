@@ -90,6 +90,9 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
       {proto_dezhou::ReqShowRemainCard, From::kSeated, 4},
       {proto_dezhou::ReqAddDelayTime, From::kAwaited, 4},
       {proto_dezhou::ReqReturnGame, From::kSeated, 4},
+      // Quitting the room: the table keeps his record until he comes back (Upkeep brings
+      // him back).
+      {proto::ReqQuitRoom, From::kAnyone, 3},
   };
   static const std::vector<MenuItem> bigpinea = {
       {proto_bigpinea::ReqUserPlaceCards, From::kAwaited, 280},
@@ -97,6 +100,7 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
       {proto_bigpinea::ReqCardReader, From::kSeated, 4},
       {proto_bigpinea::ReqTextGuideBP, From::kSeated, 4},
       {proto_dezhou::ReqReturnGame, From::kSeated, 4},
+      {proto::ReqQuitRoom, From::kAnyone, 3},
   };
   static const std::vector<MenuItem> hundred = {
       {proto_hundred::ReqUserBetting, From::kAwaited, 160},
@@ -133,8 +137,13 @@ const std::vector<MenuItem>& KindMoves(int play_type) {
 }
 
 // The odds that a visit to a held Big Pineapple seat tops it up rather than letting its hold
-// run on (one in so many).
-constexpr int kHeldTopUpOdds = 40;
+// run on (one in so many); a top-up that waits for the creator's approval is mostly approved.
+constexpr int kHeldTopUpOdds = 20;
+// The odds that a player who asks for more time goes on asking in the same turn, and how
+// often he asks then: the price doubles with every purchase in a hand, so a long run of them
+// ends refused for want of room cards.
+constexpr int kLongThinkOdds = 6;
+constexpr int kLongThinkAsks = 8;
 // The Big Pineapple player who places to foul.
 constexpr int kFouler = 3;
 
@@ -214,6 +223,7 @@ Request SessionDriver::Move(World& world, int player) {
     case kBigPineapple:
       request.command =
           roll < 95 ? proto_bigpinea::ReqUserPlaceCards : proto_bigpinea::ReqAddDelayTimeBP;
+      if (request.command == proto_bigpinea::ReqAddDelayTimeBP) KeepThinking(player);
       // One player places to foul, so that his seat loses enough to be held.
       if (player == kFouler && request.command == proto_bigpinea::ReqUserPlaceCards) {
         request.body = FoulingPlacement(world, player);
@@ -235,10 +245,32 @@ Request SessionDriver::Move(World& world, int player) {
                           : roll < 95 ? proto_dezhou::ReqGiveUpDZ
                           : roll < 98 ? proto_dezhou::ReqPreOprationDZ
                                       : proto_dezhou::ReqAddDelayTime;
+        if (request.command == proto_dezhou::ReqAddDelayTime) KeepThinking(player);
       }
       break;
   }
   return request;
+}
+
+void SessionDriver::KeepThinking(int player) {
+  if (Below(kLongThinkOdds) != 0) return;
+  thinker_ = player;
+  asks_left_ = kLongThinkAsks;
+}
+
+bool SessionDriver::AskedAgain(World& world, Request* request) {
+  if (asks_left_ == 0) return false;
+  --asks_left_;
+  // His turn is over (or was never his): he stops asking.
+  if (AwaitedNow(world, 0) != thinker_) {
+    asks_left_ = 0;
+    return false;
+  }
+  *request = Make(play_type_ == kBigPineapple ? static_cast<int>(proto_bigpinea::ReqAddDelayTimeBP)
+                                              : static_cast<int>(proto_dezhou::ReqAddDelayTime),
+                  thinker_);
+  request->sender = Sender::kAwaited;
+  return true;
 }
 
 Request SessionDriver::Upkeep(World& world) {
@@ -267,12 +299,18 @@ Request SessionDriver::Upkeep(World& world) {
       return Below(2) == 0 ? Make(proto::ReqApplyScoreBoard, player)
                            : Make(proto::ReqAckScoreBoard, owner);
     }
-    if (data->final_score_ < fund_type(20) && Below(2) == 0) {
-      return Make(proto::ReqApplyScoreBoard, player);
+    // A held Big Pineapple seat is topped up now and then (and the top-up approved); else its
+    // hold runs on, often until it runs out.
+    if (play_type_ == kBigPineapple && data->seat_state_ == SeatData::emStatus_LeaveDesk) {
+      if (ApplicationPending(world.PlayerOf(player)) && Below(2) == 0) {
+        Request approval = Make(proto::ReqAckScoreBoard, owner);
+        approval.sender = Sender::kOwner;
+        return approval;
+      }
+      if (Below(kHeldTopUpOdds) == 0) return Make(proto::ReqApplyScoreBoard, player);
+      continue;
     }
-    // A held Big Pineapple seat is topped up now and then; mostly its hold runs out.
-    if (play_type_ == kBigPineapple && data->seat_state_ == SeatData::emStatus_LeaveDesk &&
-        Below(kHeldTopUpOdds) == 0) {
+    if (data->final_score_ < fund_type(20) && Below(2) == 0) {
       return Make(proto::ReqApplyScoreBoard, player);
     }
     if (play_type_ == kBigPineapple && !data->status_.test(SeatData::emStatus_Ready)) {
@@ -311,6 +349,8 @@ Request SessionDriver::BankerGame(World& world) {
 }
 
 Request SessionDriver::Next(World& world) {
+  Request again;
+  if (AskedAgain(world, &again)) return again;
   if (Below(100) < 12) return Noise(world);
   if (play_type_ == kHundred || play_type_ == kLottery) return BankerGame(world);
   Request rare;

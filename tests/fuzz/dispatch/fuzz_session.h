@@ -49,10 +49,17 @@ class SessionDriver {
   // back into the room, the session moving to a new table).
   bool Departure(World& world, Request* request);
   bool Aside(World& world, Request* request);
+  // A player who asked for more time now and then goes on asking in the same turn, until his
+  // room cards no longer cover the price (KeepThinking decides it at his first asking;
+  // AskedAgain gives his next one, false when he is done).
+  void KeepThinking(int player);
+  bool AskedAgain(World& world, Request* request);
 
   const int play_type_;
   std::mt19937 random_;
   uint64_t remain_offer_seen_ = 0;  // the last remaining-board offer the session answered
+  int thinker_ = -1;                // the player asking for more time again and again
+  int asks_left_ = 0;               // how often he asks yet
 };
 
 }  // namespace dispatchfuzz

@@ -11,8 +11,8 @@
 //                                                 the one session of kind byte B and seed S,
 //                                                 written to FILE as an input when it passed
 //
-// The fixed sessions must also go deep (a showdown, insurance paid, a fantasy hand, the
-// jackpot, a player banker, lottery bets: Depth), and the first 500 requests of each, kept and
+// The fixed sessions must also go deep (a showdown, insurance paid, a fantasy hand, a held
+// seat topped up, a time extension refused, the jackpot, a player banker, lottery bets: Depth), and the first 500 requests of each, kept and
 // replayed, must send exactly the same packets. Every session's input is written to DIR (the
 // working directory by default) before it runs and removed once it passed: the input of a
 // session that failed stays, for replay_dispatch and the corpus.
@@ -57,7 +57,7 @@ struct Fixed {
 // score of 2, the hundred-player room, the lottery: seeds whose sessions reach every mark of
 // Depth.
 const std::vector<Fixed> kFixedSessions = {
-    {0 | (3 << 3), 4}, {1 | (1 << 3), 3}, {2 | (3 << 3), 36}, {3 | (2 << 3), 4}, {4, 1}};
+    {0 | (3 << 3), 2}, {1 | (1 << 3), 2}, {2 | (3 << 3), 65}, {3 | (2 << 3), 4}, {4, 1}};
 
 // How far a session went into its game: what it must reach, and how often it did.
 struct Mark {
@@ -77,11 +77,14 @@ std::vector<Mark> Depth(const RunSummary& s) {
       return {{"hands", Count(s.sent, proto_dezhou::NotifyStartGameDZ)},
               {"showdowns", Count(s.sent, proto_dezhou::NotifyEndShowCardDZ)},
               {"insurance offers", Count(s.sent, proto_dezhou::NotifyInsuranceInfo)},
-              {"insurance settlements", Count(s.sent, proto_dezhou::NotifyInsurancePayment)}};
+              {"insurance settlements", Count(s.sent, proto_dezhou::NotifyInsurancePayment)},
+              {"time extensions refused", s.extensions_refused}};
     case kBigPineapple:
       return {{"hands settled", Count(s.sent, proto_bigpinea::NotifyEndShowCardBP)},
               {"fantasy deals", s.fantasy_deals},
-              {"seats held", Count(s.sent, proto_dezhou::NotifyHangUpGame)}};
+              {"seats held", Count(s.sent, proto_dezhou::NotifyHangUpGame)},
+              {"held seats topped up", Count(s.sent, proto_dezhou::NotifyHangUpReturn)},
+              {"time extensions refused", s.extensions_refused}};
     case kHundred:
       return {{"rounds", Count(s.sent, proto_hundred::NotifyStartGameHR)},
               {"stakes booked", Count(s.money_moves, Tracer::emHundredBetting)},
