@@ -275,8 +275,14 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
       To<proto_lottery::CProtoNotifySettleAccounts>(a_, proto_lottery::NotifySettleAccounts)
           [settlements[a_]];
   EXPECT_EQ(a_return.str(1), settled.return_chip());
-  EXPECT_EQ((std::set<int>{a_stakes[0].type, a_stakes[1].type}),
-            std::set<int>(settled.bet_pos().begin(), settled.bet_pos().end()));
+  // The notice names every hand type anybody bet on in the round, B's included. B's bet can
+  // land in a later window than A's when its first closed on the way, and a later window
+  // offers only the types the cards shown still allow, so its last type may not be A's.
+  std::set<int> bet_types;
+  for (const std::vector<Stake>* stakes : {&a_stakes, &b_stakes}) {
+    for (const Stake& s : *stakes) bet_types.insert(s.type);
+  }
+  EXPECT_EQ(bet_types, std::set<int>(settled.bet_pos().begin(), settled.bet_pos().end()));
   EXPECT_EQ(a_after.str(1), settled.after_chip());
   // The system banker's chips move by exactly what the players and the fees do not keep.
   const decimal_double banker_before = std::stod(view.dealer().chip());
