@@ -6,6 +6,13 @@
 //   class ConfigMgr : public Singleton<ConfigMgr> { ... };
 //   ConfigMgr::getInstance()->Load();
 //   ConfigMgr::Destroy();
+//
+// A test lays an instance of its own over the process's and puts the original back:
+//
+//   ConfigMgr* original = ConfigMgr::Exchange(nullptr);  // the next getInstance builds anew
+//   ... ConfigMgr::getInstance() is the test's ...
+//   ConfigMgr::Destroy();
+//   ConfigMgr::Exchange(original);
 
 // Creates an instance with its default constructor and deletes it.
 template <typename T>
@@ -30,6 +37,16 @@ class Singleton {
     if (impl_ == nullptr) return;
     Builder_Type().Delete(impl_);
     impl_ = nullptr;
+  }
+
+  // Makes `next` the instance (null: the next getInstance builds one) and hands over the one
+  // held until now, null when there was none. Ownership moves both ways: the singleton owns
+  // `next` from here on, the caller owns what is returned (to give back with Exchange, or to
+  // delete with Builder_Type::Delete). Nothing is built or deleted here.
+  static IMLP_TYPE* Exchange(IMLP_TYPE* next) {
+    IMLP_TYPE* previous = impl_;
+    impl_ = next;
+    return previous;
   }
 
   Singleton(const Singleton&) = delete;

@@ -23,7 +23,10 @@ CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
 }  // namespace
 
 MoneyFaults::MoneyFaults(const std::string& database, int club)
-    : first_mid_(4000000 + static_cast<int>(getpid() % 100000) * 10),
+    : previous_layer_(DataLayer::Exchange(nullptr)),
+      previous_databases_{g_game_db, g_play_log_db, g_office_db},
+      previous_redis_(CRedisWrapper::Exchange(nullptr)),
+      first_mid_(4000000 + static_cast<int>(getpid() % 100000) * 10),
       club_(club != 0 ? club : 600000 + static_cast<int>(getpid() % 100000)) {
   if (!testsupport::ServiceEndpoints::Load(&endpoints_, &error_)) {
     error_ = "services not running (scripts/services start): " + error_;
@@ -48,7 +51,6 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   redis.host_ = "127.0.0.1";
   redis.port_ = redis_.port();
   redis.reply_timeout_ms_ = 300;
-  CRedisWrapper::Destroy();
   Wrapper()->Init(redis);
   Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
   if (!Wrapper()->GetRedisClient()->IsConnected()) error_ = "the Redis wrapper did not connect";
@@ -64,7 +66,12 @@ MoneyFaults::~MoneyFaults() {
         "; DELETE FROM `user` WHERE `Id` = " + std::to_string(mid));
   }
   CRedisWrapper::Destroy();
+  CRedisWrapper::Exchange(previous_redis_);
   DataLayer::Destroy();
+  DataLayer::Exchange(previous_layer_);
+  g_game_db = previous_databases_[0];
+  g_play_log_db = previous_databases_[1];
+  g_office_db = previous_databases_[2];
 }
 
 void MoneyFaults::Open(int mid, fund_type fund, int gold) {

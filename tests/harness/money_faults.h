@@ -30,6 +30,9 @@
 #include "support/service_endpoints.h"
 #include "support/temp_dir.h"
 
+class CRedisWrapper;
+class DataLayer;
+
 namespace roomtest {
 
 class MoneyFaults {
@@ -39,8 +42,9 @@ class MoneyFaults {
   // On `database` instead (a test's private one, holding the game database's `user`,
   // `club_members` and `money_changes` tables), for club `club`: a room test's own accounts.
   MoneyFaults(const std::string& database, int club);
-  // Puts the previous account store back; forgets what is tracked and due; the data layer and
-  // the Redis wrapper go.
+  // Forgets what is tracked and due, and puts back exactly what the process had before: its
+  // account store, its data layer (with the database names it set) and its Redis wrapper, those
+  // laid over them here going. Fixtures may so follow one another in one process.
   ~MoneyFaults();
   MoneyFaults(const MoneyFaults&) = delete;
   MoneyFaults& operator=(const MoneyFaults&) = delete;
@@ -115,6 +119,11 @@ class MoneyFaults {
   std::unique_ptr<testsupport::MySqlRelay> relay_;
   testsupport::PrivateRedisServer redis_{"", true};
   testsupport::TempDir dir_;
+  // What the process had before, laid aside while this lives (owned meanwhile; null when
+  // there was none).
+  DataLayer* previous_layer_;
+  std::string previous_databases_[3];  // g_game_db, g_play_log_db, g_office_db
+  CRedisWrapper* previous_redis_;
   AccountStore* previous_store_ = nullptr;
   std::string error_;
   int first_mid_;

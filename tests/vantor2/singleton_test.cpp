@@ -1,4 +1,5 @@
-// Process-wide instances: built once on first use, rebuilt after Destroy.
+// Process-wide instances: built once on first use, rebuilt after Destroy, handed over by
+// Exchange.
 
 #include "vantor2/singleton.h"
 
@@ -55,6 +56,29 @@ TEST(SingletonTest, BuildsOnceAndRebuildsAfterDestroy) {
   Manager::Destroy();
   Manager::Destroy();  // no instance: nothing to delete
   EXPECT_EQ(counts.deleted, 2);
+}
+
+// An instance laid aside comes back as it was: Exchange neither builds nor deletes, and the
+// one laid over it in between is the one Destroy deletes.
+TEST(SingletonTest, ExchangeHandsTheInstanceOverAndTakesItBack) {
+  Counts& counts = CountingBuilder<Manager>::counts;
+  Manager* original = Manager::getInstance();
+  original->value = 11;
+  const Counts before = counts;
+
+  EXPECT_EQ(Manager::Exchange(nullptr), original);
+  Manager* laid_over = Manager::getInstance();
+  EXPECT_NE(laid_over, original);
+  EXPECT_EQ(laid_over->value, 7);
+  EXPECT_EQ(counts.built, before.built + 1);
+
+  Manager::Destroy();
+  EXPECT_EQ(Manager::Exchange(original), nullptr);
+  EXPECT_EQ(Manager::getInstance(), original);
+  EXPECT_EQ(original->value, 11);
+  EXPECT_EQ(counts.built, before.built + 1);
+  EXPECT_EQ(counts.deleted, before.deleted + 1);
+  Manager::Destroy();
 }
 
 TEST(SingletonTest, DefaultBuilderConstructsAndDeletes) {
