@@ -48,7 +48,7 @@ bool Completes(Fate fate) {
 void MoneyFates::Arm(Fate fate, const std::string& marker, bool credit) {
   held_ = false;
   if (fate == Fate::kLateRedis) {
-    // Past the wrapper's time-out of 300 ms, and over every write of the path.
+    // Past the wrapper's time-out (300 ms once held), and over every write of the path.
     ASSERT_TRUE(money_->HoldRedisWrites(700));
     return;
   }

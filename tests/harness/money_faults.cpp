@@ -47,14 +47,22 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
     error_ = "the data layer did not connect through the relay";
     return;
   }
+  // A loaded machine (a whole suite beside other jobs) may answer after seconds: a reply given
+  // up then would turn a path the test means to run cleanly into one with a late answer.
+  if (!ConnectWrapper(30000)) error_ = "the Redis wrapper did not connect";
+  previous_store_ = AccountStore::Install(nullptr);
+}
+
+bool MoneyFaults::ConnectWrapper(int reply_ms) {
   redis_cfg redis;
   redis.host_ = "127.0.0.1";
   redis.port_ = redis_.port();
-  redis.reply_timeout_ms_ = 300;
+  redis.reply_timeout_ms_ = reply_ms;
+  // Only a wrapper laid here goes: the process's own was set aside in the constructor.
+  CRedisWrapper::Destroy();
   Wrapper()->Init(redis);
   Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
-  if (!Wrapper()->GetRedisClient()->IsConnected()) error_ = "the Redis wrapper did not connect";
-  previous_store_ = AccountStore::Install(nullptr);
+  return Wrapper()->GetRedisClient()->IsConnected();
 }
 
 MoneyFaults::~MoneyFaults() {

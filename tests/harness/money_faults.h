@@ -60,9 +60,13 @@ class MoneyFaults {
   void CutDatabase() { relay_->SetReachable(false); }
   void RestoreDatabase() { relay_->SetReachable(true); }
 
+  // The wrapper waits for a Redis reply as long as the most loaded machine needs, so that a
+  // test meaning an answer always gets one. A test meaning a late answer calls this first: from
+  // then on the wrapper gives a reply up after 300 ms. False when it did not reconnect.
+  bool GiveRedisRepliesUpSoon() { return ConnectWrapper(300); }
   // Redis holds every write for `ms` while it goes on answering reads: a write sent meanwhile is
-  // carried out after the wrapper gave it up (its time-out is 300 ms). False when refused.
-  bool HoldRedisWrites(int ms) { return redis_.HoldWrites(ms); }
+  // carried out after the wrapper gave it up (GiveRedisRepliesUpSoon first). False when refused.
+  bool HoldRedisWrites(int ms) { return GiveRedisRepliesUpSoon() && redis_.HoldWrites(ms); }
 
   // Player `i` (0 to 9) and the club of this process.
   int Mid(int i) const { return first_mid_ + i; }
@@ -115,6 +119,9 @@ class MoneyFaults {
   std::string Scalar(const std::string& sql);
 
  private:
+  // Points the server's Redis wrapper at the test's Redis, giving a reply up after `reply_ms`.
+  bool ConnectWrapper(int reply_ms);
+
   testsupport::ServiceEndpoints endpoints_;
   std::unique_ptr<testsupport::MySqlRelay> relay_;
   testsupport::PrivateRedisServer redis_{"", true};

@@ -373,6 +373,7 @@ TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
   money_.Open(second, 1000);
   ASSERT_TRUE(FundRecords::Store(money_.club(), first, 200, 0));
   ASSERT_TRUE(FundRecords::Store(money_.club(), second, 300, 0));
+  ASSERT_TRUE(money_.GiveRedisRepliesUpSoon());
   money_.redis().Pause();
   std::thread resume([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
