@@ -17,8 +17,11 @@ SqlCapture::SqlCapture() {
     standin::Delivery delivery;
     proto::CProtoReqWriteLog log;
     Record record;
-    if (!standin::ReadDelivery(std::string(native.buffer_, native.GetSize()), &delivery) ||
-        delivery.cmd != proto::ReqWriteLog || !delivery.As(&log)) {
+    const bool read =
+        standin::ReadDelivery(std::string(native.buffer_, native.GetSize()), &delivery);
+    // The logger also takes the analytics events (a room opened), which are no records.
+    if (read && delivery.cmd == proto::NotifyActionEvent) return true;
+    if (!read || delivery.cmd != proto::ReqWriteLog || !delivery.As(&log)) {
       record.error = "not an SQL record, cmd " + std::to_string(delivery.cmd);
     } else {
       record.sql = log.sql();

@@ -1,7 +1,8 @@
 #pragma once
 // The logger service for room tests: every record the rooms hand to the Tracer is executed
 // against the real schema of the private MariaDB, as the logger service would, and kept with
-// its outcome. Installs itself as the Tracer's sender for its lifetime.
+// its outcome; the analytics events the logger also takes are let through. Installs itself as
+// the Tracer's sender for its lifetime.
 
 #include <string>
 #include <vector>
