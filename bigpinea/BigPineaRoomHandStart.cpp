@@ -110,7 +110,7 @@ void BigPineaRoom::StartNewGame() {
   NewGameReady();
   game_state_ = Playing;
   betting_round_ = BettingRound::Playing;
-  ++game_count_;
+  CountGame();
   game_start_time_ = Now();
   dealer_ = dealer_ < 1 ? GetDealerSeat() : GetNextValidSeat(dealer_, false);
   liveplayers_ = GetActivityplayers();

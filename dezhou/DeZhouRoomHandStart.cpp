@@ -87,7 +87,7 @@ void DeZhouRoom::StartNewGame() {
   NewGameReady();
   game_state_ = Playing;
   if (gold_type_ == emGt_Fund) RaiseEvent(RoomListener::GAME_START, nullptr);
-  ++game_count_;
+  CountGame();
   game_start_time_ = Now();
   last_dealer_id_ = dealer_;
   dealer_ = dealer_ < 1 ? GetZhuangByDZ() : GetNextLivePlayer(dealer_);

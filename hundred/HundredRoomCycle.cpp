@@ -31,7 +31,7 @@ void HundredRoom::StartNewGame() {
     GenerateDeskID();
     game_count_ = 0;
   }
-  ++game_count_;
+  CountGame();
   if (ChangeConfig) {
     InitGameConfig();
     ChangeConfig = false;

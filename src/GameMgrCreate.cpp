@@ -19,6 +19,7 @@
 #include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "src/RoomKinds.h"
+#include "src/SettledChanges.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ void Reply(PlayerInterface* player, int code) {
 }
 
 // Takes the league fee. His record of room cards owed names the debit first and claims the fee
-// once it is taken, until his room is opened (`booking` put back) or the fee given back
-// (ReturnLeagueFee), so that a stop in between gives it back at the next start. A debit whose
-// answer is lost counts as not taken, and is given back once found made.
+// once it is taken, until the fee is given back (ReturnLeagueFee, or his room when it barely
+// played) or his room keeps it, so that a stop in between gives it back at the next start. A
+// debit whose answer is lost counts as not taken, and is given back once found made.
 bool TakeLeagueFee(PlayerInterface* player, int fee, TableFundBooking* booking) {
   const int mid = static_cast<int>(player->GetUID());
   CardChange debit = CardChange::Short(mid, -fee, Tracer::emCreateCost, "", "");
@@ -72,17 +73,12 @@ bool TakeLeagueFee(PlayerInterface* player, int fee, TableFundBooking* booking) 
 // start-up refund pays.
 void ReturnLeagueFee(PlayerInterface* player, int fee) {
   const int mid = static_cast<int>(player->GetUID());
-  constexpr int kOwed = ParkedFunds::kRoomCardsOwed;
-  fund_type claim = 0;
-  FundRecords::Payout payout = FundRecords::Payout::kClaimKept;
-  if (FundRecords::CatchUp() && FundRecords::TakeOver(0, mid, kOwed) &&
-      AccountStore::Get().ReadTableFund(0, mid, kOwed, &claim) == 1) {
-    payout = FundRecords::PayOut(
-        0, mid, kOwed, claim, fund_type(fee),
-        FundRecords::CreditOf(CardChange::Short(mid, fee, Tracer::emCreateReturn, "", "")));
+  int count = 0;
+  if (SettledChanges::PayClaimed(CardChange::Short(mid, fee, Tracer::emCreateReturn, "", ""),
+                                 &count)) {
+    player->SyncCardCount();
+    return;
   }
-  if (payout == FundRecords::Payout::kPaid) player->SyncCardCount();
-  if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending) return;
   FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:" << mid
               << ",fee:" << fee;
 }
@@ -158,11 +154,15 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   room->SetLeagueName(league_name);
   room->SetCreaterName(player->GetLoginData().nickname(), player->GetLoginData().img_url());
   room->CreateRoom(msg.m_robotnum(), mid, limit_free);
-  // The room gives back exactly this fee if its session ends before a game is played: his
-  // record claims it no more.
+  // The room gives back exactly this fee if its session ends having barely played, out of his
+  // record, which goes on claiming it until then; a room that gives nothing back keeps it.
   if (league) {
-    if (auto* game_room = dynamic_cast<GameRoom*>(room)) game_room->SetLeagueFee(league_cost);
-    fee_claim.PutBack();
+    auto* game_room = dynamic_cast<GameRoom*>(room);
+    if (game_room != nullptr) {
+      game_room->SetLeagueFee(league_cost);
+    } else {
+      fee_claim.PutBack();
+    }
   }
   std::vector<int> cards1(msg.m_cardvalue().begin(), msg.m_cardvalue().end());
   std::vector<int> cards2(msg.m_cardvalue2().begin(), msg.m_cardvalue2().end());

@@ -345,8 +345,11 @@ class GameRoom : public GameRoomBase {
   int GetBettingRound() override { return 0; }
   int GetDismissResult() const { return dismiss_result_; }
   int GetDismissStarter() const { return dismiss_starter_; }
-  // The league fee the creator paid when the session opened; the only amount the room ever
-  // refunds (ClearRoom, when the room barely played).
+  // The league fee the creator paid when the session opened, which his record of room cards
+  // owed claims from then on: the only amount the room ever refunds (ClearRoom, when the room
+  // barely played), paid out of that claim; once the room keeps the fee (its second game
+  // starts, or a dismissal cuts its first hand off) the record claims it no more. So a stop or
+  // a crash in between gives it back at the next start, as clearing the room then would.
   void SetLeagueFee(int fee) { league_fee_taken_ = fee; }
   // Raises REQ_ROBOT for `iRobotNum` robots.
   void RobotTest(int iRobotNum) override;
@@ -469,8 +472,12 @@ class GameRoom : public GameRoomBase {
   template <typename Replay>
   void OpenReplay(Replay* replay, int dealer, const std::function<const Cards&(Seat*)>& dealt);
 
-  // The league fee refund of a room that barely played (ClearRoom).
+  // The league fee refund of a room that barely played (ClearRoom); a room that played keeps
+  // the fee (KeepLeagueFee).
   void CheckReturnDiamond();
+  // A game of the session starts: counted. From the second game on the room keeps its league
+  // fee. Every room calls this as its hand or round begins.
+  void CountGame();
   // The end statistics (ClearRoom, when a game was played).
   void RoomStat();
   void StatClubData();
@@ -512,7 +519,7 @@ class GameRoom : public GameRoomBase {
   int last_dealer_id_ = 0;
   Offi_Robot_Game_Cfg offi_robot_game_cfg_;
   bool offi_club_robot_game_ = false;
-  int league_fee_taken_ = 0;  // the league fee paid at opening; 0 = none
+  int league_fee_taken_ = 0;  // the league fee paid at opening, still claimed; 0 = none
   int32_t pause_time = 0;     // when the room was last paused (HoldPause)
   // The stored hands of this session whose text replay the room served: the only ones it lets
   // be collected. The rooms' text replays add to it; their clean-up empties it.
@@ -618,6 +625,9 @@ class GameRoom : public GameRoomBase {
   void ReleasePlayers(bool notify);
   // Resets the seats and the session fields after the players are gone.
   void ResetSession();
+  // The room keeps the league fee it took: the creator's record of room cards owed claims it
+  // no more, and the room never refunds it.
+  void KeepLeagueFee();
 
   bool clearing_ = false;  // ClearRoom is running
   // Seats whose stand-up payment's answer was lost (seat -> player id) and seats found paid

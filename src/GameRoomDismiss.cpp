@@ -3,12 +3,10 @@
 #include <cassert>
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
-#include "Common/GwConnector.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
-#include "src/Player.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRecords.h"
 #include "src/ServerCore.h"
@@ -237,37 +235,6 @@ void GameRoom::ResetSession() {
   last_dealer_id_ = 0;
   one_game_loser_lost_.clear();
   one_game_loser_total_fee_ = 0;
-}
-
-void GameRoom::CheckReturnDiamond() {
-  if (game_count_ > 1 || game_state_ == Freezing || creater_mid_ == 0) return;
-  // Exactly what was taken when the session opened, and nothing when nothing was.
-  const int cost = league_fee_taken_;
-  if (cost <= 0) return;
-  const std::string room = std::to_string(GetID());
-  const std::string club = std::to_string(GetClubID());
-  PlayerInterface* creator = ServerCore::Get().GetPlayer(creater_mid_);
-  bool refunded;
-  if (creator != nullptr) {
-    refunded = creator->ChangeCardCount(cost, Tracer::emCreateReturn, room, club);
-  } else {
-    int card_count = 0;
-    refunded = Player::ChangeCardCount_(creater_mid_, cost, card_count, Tracer::emCreateReturn,
-                                        room, club);
-  }
-  // Refused, it stays owed to him for the start-up refund: never given back twice.
-  league_fee_taken_ = 0;
-  if (!refunded) {
-    FLOG(ERROR) << "league fee not refunded, parked for the start-up refund, roomid:" << GetID()
-                << ",mid:" << creater_mid_ << ",cost:" << cost;
-    return;
-  }
-  proto::CProtoNotifyReturnDiamond notice;
-  notice.set_roomid(GetID());
-  notice.set_diamond(cost);
-  notice.set_game_count(game_count_);
-  GwConnector::getInstance()->SendToClient(static_cast<int>(creater_mid_),
-                                           proto::NotifyReturnDiamond, &notice);
 }
 
 void GameRoom::RoomStat() {

@@ -137,6 +137,19 @@ bool Settled(const Change& c, Out* out) {
   return Apply(change, out) == MoneyOutcome::kApplied;
 }
 
+// A credit its player's record of money owed claims already: paid out of that claim.
+template <typename Change, typename Out>
+bool Claimed(const Change& c, Out* out) {
+  Change change = c;
+  if (change.id.empty()) change.id = MoneyChanges::NewId();
+  fund_type held = 0;
+  if (HeldOwed(change, &held)) return PayOwed(change, held, out);
+  FLOG(ERROR) << "claimed credit not paid, its record cannot be read, left to the start-up "
+                 "refund, mid:"
+              << c.mid << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+  return false;
+}
+
 }  // namespace
 
 bool SettledChanges::ChangeClubFund(const FundChange& c, fund_type* after) {
@@ -156,12 +169,19 @@ bool SettledChanges::OwedClubFund(int club_id, int mid, fund_type* held) {
 }
 
 bool SettledChanges::PayClaimed(const FundChange& c, fund_type* after) {
-  FundChange change = c;
-  if (change.id.empty()) change.id = MoneyChanges::NewId();
+  return Claimed(c, after);
+}
+
+bool SettledChanges::PayClaimed(const CardChange& c, int* card_count) {
+  return Claimed(c, card_count);
+}
+
+bool SettledChanges::Unclaim(const CardChange& c) {
+  const OwedRecord owed = OwedOf(c);
   fund_type held = 0;
-  if (HeldOwed(change, &held)) return PayOwed(change, held, after);
-  FLOG(ERROR) << "claimed credit not paid, its record cannot be read, left to the start-up "
-                 "refund, mid:"
-              << c.mid << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
-  return false;
+  if (HeldOwed(c, &held)) {
+    return FundRecords::Set(owed.club_id, c.mid, owed.gold_type, held - AmountOf(c));
+  }
+  // What the record holds is not known now: lowered by the amount once Redis tells.
+  return FundRecords::Add(owed.club_id, c.mid, -AmountOf(c), owed.gold_type);
 }

@@ -41,6 +41,13 @@ class SettledChanges {
   // record cannot be read now or the account refuses the credit: the record goes on claiming it
   // for the start-up refund (logged at ERROR).
   static bool PayClaimed(const FundChange& c, fund_type* after);
+  // The same for a credit `c` of room cards that his record of room cards owed claims (a league
+  // fee the record held while it could still be given back); `*card_count` as ChangeCards.
+  static bool PayClaimed(const CardChange& c, int* card_count);
+  // His record of room cards owed claims `c`'s amount no more, and nothing is paid: what it was
+  // held for is no longer his (a league fee his room kept). False when Redis did not take it
+  // now: the lowering is then due, and made as soon as Redis answers again.
+  static bool Unclaim(const CardChange& c);
   // What the player's record of club fund owed in `club_id` claims now (0 when there is none),
   // for a caller that writes a claim of its own over it with other records and pays it with
   // PayClaimed. False when that cannot be known now: Redis does not answer, or a change of his

@@ -232,5 +232,31 @@ TEST_F(HandStartTest, APendingDismissalEndsTheRoomInsteadOfAHand) {
   EXPECT_EQ(room, core_.freed_rooms[0]);
 }
 
+// The creator's record of room cards owed claims the league fee while the table may still give
+// it back: through the first hand, since a table cleared after one hand refunds it; from the
+// second hand on the table keeps it, and the record claims it no more.
+TEST_F(HandStartTest, ALeagueTableKeepsItsFeeOnceItsSecondHandStarts) {
+  proto::CProtoPlayType options = Options(6);
+  options.mutable_m_dezhou()->set_m_league_id(3);
+  TestDeZhouRoom* room = Table(options, {{1, 200}, {2, 200}});
+  ledger_.SetGold(static_cast<int>(kCreator), 15);
+  const std::string owed = AccountStore::TableFundKey(0, static_cast<int>(kCreator), 2);
+  ASSERT_EQ(0, ledger_.WriteTableFund(0, static_cast<int>(kCreator), 5, 2));
+  room->SetLeagueFee(5);
+
+  Start();
+  WaitForTheFirstTurn(room);
+  ASSERT_EQ(1, room->game_count_);
+  EXPECT_EQ(fund_type(5), ledger_.records().at(owed)) << "the first hand may still be refunded";
+  Fold(Turn(room));
+  for (int second = 0; second < 20 && room->game_count_ < 2; ++second) AdvanceMs(1000);
+  ASSERT_EQ(2, room->game_count_);
+  EXPECT_EQ(0u, ledger_.records().count(owed));
+
+  room->ClearRoom(false, false);
+  EXPECT_EQ(15, ledger_.Gold(static_cast<int>(kCreator))) << "kept: nothing refunded";
+  EXPECT_EQ(0u, ledger_.records().count(owed));
+}
+
 }  // namespace
 }  // namespace roomtest

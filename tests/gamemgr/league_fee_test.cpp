@@ -2,9 +2,14 @@
 // fee goes back, or, when the account refuses it, it is parked where the start-up refund pays
 // it, and the creator is told that the creation failed; and so it is, whatever becomes of the
 // fee's statements (their answers lost, the process stopping, Redis answering late), and
-// wherever the process stops between two of its steps.
+// wherever the process stops between two of its steps. And the fee of a room that opened: given
+// back when the session ends having barely played (a dismissal, the server stopping), kept once
+// it played (a second game, or its first hand cut off), and, wherever the process dies, where
+// ending the session at that moment would leave it.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -14,8 +19,10 @@
 #include "Common/Tracer.h"
 #include "Common/common.pb.h"
 #include "db/DataLayer.h"
+#include "db/db_fixture.h"
 #include "gamemgr_fixture.h"
 #include "harness/fated_room_test.h"
+#include "harness/stand_in_game_room.h"
 #include "src/AccountStore.h"
 #include "src/ParkedFunds.h"
 #include "src/RoomKinds.h"
@@ -83,7 +90,7 @@ class LeagueFeeTest : public GameMgrTest {
     return count;
   }
 
-  // `mid` asks for a league table, which the pool has no room for.
+  // `mid` asks for a league table.
   void CreateLeagueRoom(int mid) {
     proto::CProtoReqCreateCsRoom create = CreateRequest(kHoldem);
     proto::CProtoDeZhouOption* dezhou = create.mutable_m_playtype()->mutable_m_dezhou();
@@ -195,6 +202,216 @@ INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueFeePaidOnceTest,
                          ::testing::Combine(::testing::Values(kFeePaths[0]),
                                             ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<FeePath>);
+
+// A pool of two stand-in poker rooms, so that a league table opens: its games are not played,
+// only started and ended as a game room does. The room manager reads its settings from a
+// database of the test's own; it is brought up once the money's stores are in place.
+class LeagueRoomTest : public LeagueFeeTest {
+ protected:
+  void TearDown() override {
+    gm_.reset();
+    if (!pool_db_.empty()) ExecSql("DROP DATABASE IF EXISTS " + pool_db_);
+    LeagueFeeTest::TearDown();
+  }
+
+  void OpenPool() {
+    pool_db_ = "leaguepool" + std::to_string(getpid());
+    const std::string game_db = endpoints().mysql_database;
+    Sql("DROP DATABASE IF EXISTS " + pool_db_ + "; CREATE DATABASE " + pool_db_ +
+        "; CREATE TABLE " + pool_db_ + ".game_servers LIKE " + game_db +
+        ".game_servers; CREATE TABLE " + pool_db_ + ".club_news LIKE " + game_db +
+        ".club_news; CREATE VIEW " + pool_db_ + ".user AS SELECT * FROM " + game_db +
+        ".user; CREATE VIEW " + pool_db_ + ".club AS SELECT * FROM " + game_db +
+        ".club; INSERT INTO " + pool_db_ +
+        ".game_servers (server_id, play_type, room_count, maxplayer, maxseat) VALUES (" +
+        std::to_string(g_server_id) + ", " + std::to_string(kHoldem) + ", 2, 9, 9)");
+    dbtest::Settings settings = {{"host", endpoints().mysql_host},
+                                 {"port", std::to_string(endpoints().mysql_port)},
+                                 {"user", endpoints().mysql_user},
+                                 {"passwd", endpoints().mysql_password},
+                                 {"game_db", pool_db_},
+                                 {"play_log_db", "vantor_play_log"},
+                                 {"office_db", "vantor_office"}};
+    ASSERT_EQ(0, pool_layer_.Init(nullptr, *dbtest::AppCfg(cfg_dir_, settings)));
+    RoomKinds::Register(
+        kHoldem,
+        [](int32_t roomid, const RoomInfo& cfg, boost::asio::io_service& ios, RoomTimer* timer) {
+          return std::make_unique<roomtest::StandInGameRoom>(roomid, cfg, ios, timer);
+        },
+        nullptr);
+    gm_.reset();  // the one without rooms uninstalls itself first
+    GameMgr::Options options;
+    options.rooms.db = &pool_layer_;
+    gm_ = std::make_unique<GameMgr>(ios_, options);
+    GameMgr* manager = gm_.get();
+    ASSERT_EQ(0, gm_->GetRoomMgr()->Initialize(
+                     [manager](PlayerInterface* player, bool notify) {
+                       return manager->Kick(player, notify);
+                     },
+                     nullptr));
+  }
+
+  // `mid` opens a league table: its room.
+  roomtest::StandInGameRoom* OpenLeagueRoom(int mid) {
+    const size_t earlier = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom).size();
+    CreateLeagueRoom(mid);
+    const auto replies = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom);
+    if (replies.size() != earlier + 1 || replies.back().m_errorcode() != 0) {
+      ADD_FAILURE() << "the table did not open";
+      return nullptr;
+    }
+    return dynamic_cast<roomtest::StandInGameRoom*>(
+        gm_->GetRoomMgr()->GetRoomObject(replies.back().room_id()));
+  }
+
+ private:
+  std::string pool_db_;
+  testsupport::TempDir cfg_dir_;
+  DataLayerImpl pool_layer_;
+};
+
+// The same on the players' real accounts and fund records, for a process that dies.
+class LeagueRoomCrashTest : public LeagueRoomTest {
+ protected:
+  void SetUp() override {
+    LeagueRoomTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    money_ = std::make_unique<roomtest::MoneyFaults>();
+    if (!money_->Started()) {
+      if (testsupport::RunningInCi()) FAIL() << money_->error();
+      GTEST_SKIP() << money_->error();
+    }
+    OpenPool();
+  }
+  void TearDown() override {
+    gm_.reset();
+    money_.reset();
+    LeagueRoomTest::TearDown();
+  }
+
+  // What the creator's record of room cards owed claims; 0 when there is none.
+  fund_type Owed(int mid) {
+    fund_type owed = 0;
+    AccountStore::Get().ReadTableFund(0, mid, ParkedFunds::kRoomCardsOwed, &owed);
+    return owed;
+  }
+
+  std::unique_ptr<roomtest::MoneyFaults> money_;
+};
+
+TEST_F(LeagueRoomCrashTest, TheFeeOfATableThatOpenedComesBackAtTheStartAfterACrash) {
+  const int mid = Id(5);
+  money_->Open(mid, 0, kCards);
+  ASSERT_NE(nullptr, OpenLeagueRoom(mid));
+  EXPECT_EQ(kCards - kLeagueCost, money_->Gold(mid)) << "the fee is taken";
+  EXPECT_EQ(fund_type(kLeagueCost), Owed(mid)) << "and claimed while the table may give it back";
+
+  EXPECT_EQ(1, money_->Restart());
+  EXPECT_EQ(kCards, money_->Gold(mid));
+  EXPECT_EQ(0, money_->Records());
+}
+
+TEST_F(LeagueRoomCrashTest, EachTableOfOneCreatorGivesBackOrKeepsItsOwnFee) {
+  const int mid = Id(6);
+  money_->Open(mid, 0, kCards);
+  roomtest::StandInGameRoom* played = OpenLeagueRoom(mid);
+  ASSERT_NE(nullptr, played);
+  // He leaves the first table to open a second one.
+  gm_->Kick(gm_->GetPlayer(mid), false);
+  roomtest::StandInGameRoom* idle = OpenLeagueRoom(mid);
+  ASSERT_NE(nullptr, idle);
+  EXPECT_EQ(kCards - 2 * kLeagueCost, money_->Gold(mid));
+  EXPECT_EQ(fund_type(2 * kLeagueCost), Owed(mid));
+
+  played->StartGame();
+  played->set_game_state(RoomInterface::Waiting);
+  played->StartGame();
+  EXPECT_EQ(fund_type(kLeagueCost), Owed(mid)) << "the first table keeps its fee";
+  idle->GmDismiss();
+  EXPECT_EQ(kCards - kLeagueCost, money_->Gold(mid)) << "the second gives its fee back";
+  EXPECT_EQ(fund_type(0), Owed(mid));
+
+  EXPECT_EQ(0, money_->Restart()) << "nothing is left to give back";
+  EXPECT_EQ(kCards - kLeagueCost, money_->Gold(mid));
+}
+
+// How the session of a league table goes on from where the path starts, and where that leaves
+// its fee: the creator's room cards once the session ended (or the process died at the end).
+struct SessionPath {
+  const char* name;
+  const char* marker;
+  const char* completion;
+  bool credit;
+  bool opens_in_path;  // the table opens after Arm(); otherwise before it
+  int games;           // games started (and, but for a hand cut off, ended)
+  enum Ending { kNone, kDismissed, kCutOffInHand, kServerStops } ending;
+  int cards;  // the creator's room cards at the end: the fee given back or kept
+};
+
+class LeagueSessionTest : public roomtest::FatedRoomTest<LeagueRoomTest, SessionPath> {
+ protected:
+  void SetUp() override {
+    LeagueRoomTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    if (StartMoney("", 0)) OpenPool();
+  }
+  void TearDown() override {
+    gm_.reset();  // its rooms go while the money's stores are still there
+    FatedRoomTest::TearDown();
+  }
+};
+
+const SessionPath kSessionPaths[] = {
+    {"TheTableOpens", "", "", false, true, 0, SessionPath::kNone, kCards},
+    {"DismissedBeforeAGame", ",5);", ",5);", true, false, 0, SessionPath::kDismissed, kCards},
+    {"ItsFirstGameThenDismissed", ",5);", ",5);", true, false, 1, SessionPath::kDismissed,
+     kCards},
+    {"ItsFirstGameThenTheServerStops", ",5);", ",5);", true, false, 1,
+     SessionPath::kServerStops, kCards},
+    {"CutOffInItsFirstHand", "", "", false, false, 1, SessionPath::kCutOffInHand,
+     kCards - kLeagueCost},
+    {"ItsSecondGameStarts", "", "", false, false, 2, SessionPath::kNone, kCards - kLeagueCost},
+    {"TwoGamesThenDismissed", "", "", false, false, 2, SessionPath::kDismissed,
+     kCards - kLeagueCost},
+};
+
+TEST_P(LeagueSessionTest, TheFeeIsGivenBackOrKeptAsTheSessionEndingThenWould) {
+  const SessionPath& path = std::get<0>(GetParam());
+  const int mid = Id(4);
+  money_->Open(mid, 0, kCards);
+  // Stopped, the moments between two games are quiet ones too.
+  const auto quiet = [&](const std::string& what) {
+    if (steps_ != nullptr) steps_->Mark(what);
+  };
+  Play(
+      [&] {
+        if (path.opens_in_path) Arm();
+        roomtest::StandInGameRoom* room = OpenLeagueRoom(mid);
+        ASSERT_NE(nullptr, room);
+        if (!path.opens_in_path) Arm();
+        for (int game = 1; game <= path.games; ++game) {
+          room->StartGame();
+          if (game == path.games && path.ending == SessionPath::kCutOffInHand) break;
+          room->set_game_state(RoomInterface::Waiting);
+          quiet("game " + std::to_string(game) + " played");
+        }
+        if (path.ending == SessionPath::kDismissed || path.ending == SessionPath::kCutOffInHand) {
+          room->GmDismiss();
+        }
+        if (path.ending == SessionPath::kServerStops) gm_->GetRoomMgr()->OnServerStopping();
+      },
+      [&] { EXPECT_EQ(path.cards, money_->Gold(mid)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueSessionTest,
+                         ::testing::Combine(::testing::ValuesIn(kSessionPaths),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<SessionPath>);
+// The return out of the creator's record, its statement meeting every fate.
+INSTANTIATE_TEST_SUITE_P(PathsAndFates, LeagueSessionTest,
+                         ::testing::Combine(::testing::Values(kSessionPaths[1]),
+                                            ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<SessionPath>);
 
 }  // namespace
 }  // namespace gamemgrtest

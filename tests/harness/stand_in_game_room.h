@@ -30,6 +30,12 @@ class StandInGameRoom : public GameRoom {
   // A hand as the game rooms run it: state Playing, the players' bets of the hand on their
   // seats' hold'em records, `games` the session's game count.
   void set_game_state(GameState state) { game_state_ = state; }
+  // A game of the session starts as the game rooms start theirs (counted), and runs until
+  // set_game_state(Waiting).
+  void StartGame() {
+    CountGame();
+    game_state_ = Playing;
+  }
   void set_room_state(RoomState state) { room_state_ = state; }
   void set_game_count(int games) { game_count_ = games; }
   void set_card_cost_sum(int cards) { card_cost_sum_ = cards; }
