@@ -1,6 +1,7 @@
 // Dismissal and the end of a session.
 
 #include "game_room_fixture.h"
+#include "src/ParkedFunds.h"
 #include "support/log_capture.h"
 
 namespace roomtest {
@@ -253,10 +254,14 @@ TEST_F(DismissClearTest, TheNextSessionStartsWithoutTheLastClub) {
 
 class LeagueRefundTest : public DismissClearTest {
  protected:
+  // A league room whose fee of 5 was taken from `creator`: as the game manager takes it, his
+  // record of room cards owed claims it, and the room gives it back out of that claim.
   StandInGameRoom* LeagueRoom(uid_type creator) {
     proto::CProtoPlayType options = Options();
     options.mutable_m_dezhou()->set_m_league_id(3);
     StandInGameRoom* room = OpenRoom(options, creator);
+    EXPECT_EQ(0, ledger_.WriteTableFund(0, static_cast<int>(creator), 5,
+                                        ParkedFunds::kRoomCardsOwed));
     room->SetLeagueFee(5);
     return room;
   }
