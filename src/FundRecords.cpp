@@ -22,8 +22,8 @@ struct RecordId {
 };
 
 // What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
-// it holds (a claim added while Redis could not tell what the record held; Apply makes it the sum
-// as soon as Redis tells); or, with `fold`, no longer naming change `fold`, its claim moved by
+// it holds (a claim added while Redis could not tell what the record held; Resolve makes it the
+// sum as soon as Redis tells); or, with `fold`, no longer naming change `fold`, its claim moved by
 // `amount` (0 when the change was not applied).
 struct Wanted {
   bool present;
@@ -32,6 +32,8 @@ struct Wanted {
   // Written beside the claim ("" clears it); none: the record's pending field stays as it is.
   std::optional<std::string> pending = std::nullopt;
   std::string fold = "";
+  // Added on top once the fold is resolved: claims added while the fold was due.
+  fund_type beside = 0;
 };
 
 std::map<RecordId, Wanted>& Due() {
@@ -112,39 +114,52 @@ std::optional<std::string> Unnamed(bool named) {
   return named ? std::nullopt : std::optional<std::string>(std::string());
 }
 
-// One write or delete; true when Redis carried it out. An addition becomes, once the record is
-// read, the amount the record is to hold (`*wanted` is updated): a write whose answer comes late
-// may still be carried out, and writing that amount again is harmless where adding is not.
-bool Apply(const RecordId& id, Wanted* wanted_in) {
-  AccountStore& store = AccountStore::Get();
-  const Wanted& wanted = *wanted_in;
-  if (wanted.add || !wanted.fold.empty()) {
+// What `*wanted_in` writes to the record (a deletion being a removal), or nothing (a change to
+// fold that the record no longer names); false when Redis could not be read. An addition or a
+// fold becomes, once the record is read, what the record is to hold (`*wanted_in` is updated):
+// a write whose answer comes late may still be carried out, and writing that again is harmless
+// where adding is not.
+bool Resolve(const RecordId& id, Wanted* wanted_in, std::optional<AccountStore::TableFund>* write) {
+  write->reset();
+  if (wanted_in->add || !wanted_in->fold.empty()) {
+    const Wanted wanted = *wanted_in;
     fund_type held = 0;
     std::string pending;
-    const int found = store.ReadTableFund(id.club_id, id.mid, id.gold_type, &held, &pending);
+    const int found =
+        AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &held, &pending);
     if (found < 0) return false;
-    if (wanted.add) {
-      *wanted_in = Wanted{true, held + wanted.amount};
-      return store.WriteTableFund(id.club_id, id.mid, wanted_in->amount, id.gold_type) == 0;
-    }
     std::string named;
     fund_type delta = 0;
-    // Settled already (or never written): nothing is left to fold.
-    if (found == 0 || !FundRecords::ParsePending(pending, &named, &delta) || named != wanted.fold) {
-      return true;
+    if (wanted.add) {
+      *wanted_in = Wanted{true, held + wanted.amount};
+    } else if (found == 1 && FundRecords::ParsePending(pending, &named, &delta) &&
+               named == wanted.fold) {
+      const fund_type folded = held + wanted.amount + wanted.beside;
+      *wanted_in = Wanted{folded > fund_type(0), folded, false, std::string()};
+    } else if (wanted.beside != fund_type(0)) {
+      // Settled already (or never written): only what was added beside is left to write.
+      *wanted_in = Wanted{true, held + wanted.beside};
+    } else {
+      return true;  // nothing is left to fold
     }
-    AccountStore::TableFund folded = Record(id, held + wanted.amount);
-    folded.remove = !(folded.fund > fund_type(0));
-    folded.pending = "";
-    return store.WriteTableFunds({folded}) == 0;
   }
+  const Wanted& wanted = *wanted_in;
   const bool named = Naming().count(id) != 0;
-  if (wanted.present || named) {
-    AccountStore::TableFund record = Record(id, wanted.present ? wanted.amount : fund_type(0));
-    record.pending = wanted.pending ? wanted.pending : Unnamed(named);
-    return store.WriteTableFunds({record}) == 0;
-  }
-  return store.DeleteTableFund(AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type)) == 0;
+  // A record of an earlier run this run has not taken over keeps the change it names: an
+  // addition on top of it leaves its claim as it was.
+  const bool earlier = Leftovers() && Ours().count(id) == 0;
+  AccountStore::TableFund record = Record(id, wanted.present ? wanted.amount : fund_type(0));
+  record.remove = !wanted.present && !named;
+  if (!record.remove) record.pending = wanted.pending ? wanted.pending : Unnamed(named || earlier);
+  *write = record;
+  return true;
+}
+
+// One write or delete; true when Redis carried it out.
+bool Apply(const RecordId& id, Wanted* wanted) {
+  std::optional<AccountStore::TableFund> write;
+  if (!Resolve(id, wanted, &write)) return false;
+  return !write || AccountStore::Get().WriteTableFunds({*write}) == 0;
 }
 
 // A write Redis did not confirm may still have been carried out: either way the record is to be
@@ -158,6 +173,22 @@ void MarkDue(const RecordId& id, const Wanted& wanted) {
                                        : std::string(",deleted"));
 }
 
+// `amount` is due on top of what the record is to hold, whatever is due for it already.
+void DueBeside(const RecordId& id, fund_type amount) {
+  const auto due = Due().find(id);
+  if (due == Due().end()) {
+    MarkDue(id, Wanted{true, amount, true});
+    return;
+  }
+  Wanted& wanted = due->second;
+  if (!wanted.fold.empty()) {
+    wanted.beside += amount;
+  } else {
+    wanted = Wanted{true, (wanted.present ? wanted.amount : fund_type(0)) + amount, wanted.add};
+  }
+  MarkDue(id, wanted);
+}
+
 // Sets the record to `wanted` after what is due; due itself when that cannot be done now.
 bool Put(const RecordId& id, Wanted wanted) {
   if (FundRecords::CatchUp() && Apply(id, &wanted)) return true;
@@ -168,8 +199,19 @@ bool Put(const RecordId& id, Wanted wanted) {
 // Writes `funds` in one round trip after what is due; with `remove_empty`, a record of an
 // amount not above zero is removed instead (kept at 0 while it names a change not found out).
 // When Redis did not do every one, all are due: which of them it took is not known, and doing
-// one again is harmless.
+// one again is harmless. Claims added beside what their record holds (FundRecords::kAddedClaim)
+// go in the same round trip once their records are read: when one cannot be read, none is
+// written now, and they are all due together.
 bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
+  std::vector<AccountStore::TableFund> added;
+  for (const AccountStore::TableFund& f : funds) {
+    if (f.table == FundRecords::kAddedClaim) added.push_back(f);
+  }
+  funds.erase(std::remove_if(funds.begin(), funds.end(),
+                             [](const AccountStore::TableFund& f) {
+                               return f.table == FundRecords::kAddedClaim;
+                             }),
+              funds.end());
   // Every table's claim first: a record listed twice claims the same sum both times. A table
   // whose record is not taken over keeps its claim for its next write.
   for (AccountStore::TableFund& f : funds) {
@@ -190,10 +232,31 @@ bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
     f.remove = remove_empty && !(f.fund > fund_type(0)) && !named;
     f.pending = Unnamed(named);
   }
-  if (funds.empty()) return all;
-  if (FundRecords::CatchUp() && AccountStore::Get().WriteTableFunds(funds) == 0) return all;
+  bool read = FundRecords::CatchUp();
+  std::vector<AccountStore::TableFund> writes = funds;
+  std::vector<Wanted> sums;  // what each added claim makes of its record, once read
+  for (const AccountStore::TableFund& a : added) {
+    // As Add: what an earlier run's record claims (and the change it names) stays beside it.
+    FundRecords::TakeOver(a.club_id, a.mid, a.gold_type);
+    sums.push_back(Wanted{true, a.fund, true});
+    std::optional<AccountStore::TableFund> write;
+    read = read && Resolve(RecordId{a.club_id, a.mid, a.gold_type}, &sums.back(), &write);
+    if (!read) break;
+    writes.push_back(*write);
+  }
+  if (writes.empty()) return all;
+  if (read && AccountStore::Get().WriteTableFunds(writes) == 0) return all;
   for (const AccountStore::TableFund& f : funds) {
     MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
+  }
+  for (size_t n = 0; n < added.size(); ++n) {
+    const RecordId id{added[n].club_id, added[n].mid, added[n].gold_type};
+    // Read, the record is to hold the sum (nothing was due for it, or the read would not be).
+    if (read) {
+      MarkDue(id, sums[n]);
+    } else {
+      DueBeside(id, added[n].fund);
+    }
   }
   return false;
 }
@@ -345,11 +408,8 @@ bool FundRecords::Add(int club_id, int mid, fund_type amount, int gold_type) {
   // made even when that record cannot be settled now.
   TakeOver(club_id, mid, gold_type);
   const RecordId id{club_id, mid, gold_type};
-  const auto due = Due().find(id);
-  if (due == Due().end()) return Put(id, Wanted{true, amount, true});
-  // What is due is what the record is to hold: the amount goes on top of it, due with it.
-  Wanted& wanted = due->second;
-  wanted = Wanted{true, (wanted.present ? wanted.amount : 0) + amount, wanted.add};
+  if (Due().count(id) == 0) return Put(id, Wanted{true, amount, true});
+  DueBeside(id, amount);
   return CatchUp();
 }
 
@@ -449,13 +509,19 @@ bool FundRecords::CatchUp() {
   static bool running = false;
   if (running) return true;
   running = true;
+  // Every due record in one round trip: a hand's records fell due together, and a stop between
+  // two of them would refund one seat as before the hand and another as after it.
   std::map<RecordId, Wanted>& due = Due();
+  std::vector<AccountStore::TableFund> writes;
   bool caught_up = true;
-  while (caught_up && !due.empty()) {
-    const auto first = due.begin();
-    caught_up = Apply(first->first, &first->second);
-    if (caught_up) due.erase(first);
+  for (auto& [id, wanted] : due) {
+    std::optional<AccountStore::TableFund> write;
+    caught_up = Resolve(id, &wanted, &write);
+    if (!caught_up) break;
+    if (write) writes.push_back(*write);
   }
+  if (caught_up && !writes.empty()) caught_up = AccountStore::Get().WriteTableFunds(writes) == 0;
+  if (caught_up) due.clear();
   running = false;
   if (!caught_up) return false;
   // Taken out first: a payment that writes a record comes back here.

@@ -104,9 +104,15 @@ class FundRecords {
   // Redis did it; false when not: the addition is then due, as the sum it makes once Redis has
   // told what the record held.
   static bool Add(int club_id, int mid, fund_type amount, int gold_type);
+  // The `table` of a claim StoreAll and SetAll add to what its record holds (as Add does: money
+  // owed outside the tables, claimed in the same round trip as a table's records), rather than
+  // write as its claim.
+  static constexpr int64_t kAddedClaim = -1;
   // Stores several tables' claims at once (each `fund` is what its `table` holds; one round
   // trip, AccountStore::WriteTableFunds). True when Redis stored every record; false when not:
-  // all of them are then due.
+  // all of them are then due, and written together by CatchUp. An added claim (kAddedClaim)
+  // needs its record read first: when Redis cannot read it, nothing is written now and
+  // everything is due.
   static bool StoreAll(const std::vector<AccountStore::TableFund>& funds);
 
   // The table's claim is void (it holds nothing of his any more, nothing is paid for it): the
@@ -164,9 +170,10 @@ class FundRecords {
                             const std::map<int, fund_type>& shares, const std::string& id,
                             const std::function<MoneyOutcome()>& debit);
 
-  // Writes what is due, oldest first, then runs the payments that waited for it
-  // (PayWhenWritten); true when nothing is due any more. Stops at the first write Redis
-  // refuses.
+  // Writes everything due in one round trip (reading first the records that must be), then
+  // runs the payments that waited for it (PayWhenWritten); true when nothing is due any more.
+  // Nothing is written when a record cannot be read, and everything stays due when Redis does
+  // not confirm the round trip.
   static bool CatchUp();
 
   // Money a settled hand moves off its table (a fee, a premium, a departed player's share) may

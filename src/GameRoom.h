@@ -575,8 +575,9 @@ class GameRoom : public GameRoomBase {
   // club fund owed claiming what OweCreator owes him beside what it holds: a stop before that
   // write refunds the stacks of before the hand and owes him nothing, one after it refunds the
   // hand's stacks and pays him what it owes, never one without the other. PaySettledMoney then
-  // pays each credit out of that claim. When his record cannot be read now, nothing is added
-  // and each credit is claimed there only as it is made.
+  // pays each credit so claimed out of that claim (one owed later waits for the next hand's
+  // records). While his record cannot be read (Redis away) the hand's records wait with it,
+  // all due, and the credits wait for them.
   void CreatorOwedRecord(std::vector<AccountStore::TableFund>* funds);
   // Keeps `pay` (which must own what it uses) for PaySettledMoney.
   void PayAfterRecords(std::function<void()> pay);

@@ -145,19 +145,15 @@ void GameRoom::OweCreator(fund_type amount, int reason) {
 }
 
 void GameRoom::CreatorOwedRecord(std::vector<AccountStore::TableFund>* funds) {
-  owed_creator_claimed_ = 0;
-  if (owed_creator_.empty()) return;
-  const int creator = static_cast<int>(creater_mid_);
-  fund_type held = 0;
-  if (!SettledChanges::OwedClubFund(GetClubID(), creator, &held)) {
-    FLOG(WARNING) << "the creator's record of club fund owed cannot be read, each credit is "
-                     "claimed as it is made, roomid:"
-                  << GetID() << ",mid:" << creator;
-    return;
-  }
-  for (const FundChange& c : owed_creator_) held += c.change;
-  funds->push_back({GetClubID(), creator, held, ParkedFunds::kClubFundOwed});
   owed_creator_claimed_ = owed_creator_.size();
+  if (owed_creator_.empty()) return;
+  AccountStore::TableFund owed;
+  owed.club_id = GetClubID();
+  owed.mid = static_cast<int>(creater_mid_);
+  owed.gold_type = ParkedFunds::kClubFundOwed;
+  owed.table = FundRecords::kAddedClaim;
+  for (const FundChange& c : owed_creator_) owed.fund += c.change;
+  funds->push_back(owed);
 }
 
 void GameRoom::PayAfterRecords(std::function<void()> pay) {
@@ -165,22 +161,18 @@ void GameRoom::PayAfterRecords(std::function<void()> pay) {
 }
 
 void GameRoom::PaySettledMoney() {
-  for (size_t n = 0; n < owed_creator_.size(); ++n) {
-    const bool claimed = n < owed_creator_claimed_;
-    PayAfterRecords([c = owed_creator_[n], claimed] {
-      // Claimed in his record of club fund owed before the credit, so that a stop or a lost
-      // answer before the credit is known leaves the next start to pay it, once.
+  for (size_t n = 0; n < owed_creator_claimed_; ++n) {
+    PayAfterRecords([c = owed_creator_[n]] {
+      // Claimed in his record of club fund owed with the hand's records, so that a stop or a
+      // lost answer before the credit is known leaves the next start to pay it, once.
       fund_type after = 0;
-      if (claimed ? SettledChanges::PayClaimed(c, &after)
-                  : SettledChanges::ChangeClubFund(c, &after)) {
-        return;
-      }
+      if (SettledChanges::PayClaimed(c, &after)) return;
       FLOG_AS(ERROR, "OweCreator") << "credit not made, owed to the creator and parked, roomid:"
                                    << c.param << ",mid:" << c.mid << ",amount:" << c.change
                                    << ",type:" << c.type;
     });
   }
-  owed_creator_.clear();
+  owed_creator_.erase(owed_creator_.begin(), owed_creator_.begin() + owed_creator_claimed_);
   owed_creator_claimed_ = 0;
   std::vector<std::function<void()>> owed;
   owed.swap(settled_money_);

@@ -80,6 +80,12 @@ bool HeldOwed(const Change& c, fund_type* held) {
 template <typename Change, typename Out>
 bool PayOwed(const Change& c, fund_type claim, Out* out) {
   const OwedRecord owed = OwedOf(c);
+  if (claim < AmountOf(c)) {
+    // Claimed in a record of an earlier run, which was settled, and so paid, since.
+    FLOG(ERROR) << "credit no longer claimed, not paid again, mid:" << c.mid
+                << ",amount:" << c.change << ",claim:" << claim.str(1) << ",param:" << c.param;
+    return true;
+  }
   const auto made = std::make_shared<Out>();
   const FundRecords::Payout payout = FundRecords::PayOut(
       owed.club_id, c.mid, owed.gold_type, claim, AmountOf(c), FundRecords::CreditOf(c, made));
@@ -158,14 +164,6 @@ bool SettledChanges::ChangeClubFund(const FundChange& c, fund_type* after) {
 
 bool SettledChanges::ChangeCards(const CardChange& c, int* card_count) {
   return Settled(c, card_count);
-}
-
-bool SettledChanges::OwedClubFund(int club_id, int mid, fund_type* held) {
-  if (!MoneyChanges::Settle(MoneyAccount::Fund(mid, club_id))) return false;
-  FundChange c;
-  c.mid = mid;
-  c.club_id = club_id;
-  return HeldOwed(c, held);
 }
 
 bool SettledChanges::PayClaimed(const FundChange& c, fund_type* after) {

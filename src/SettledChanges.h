@@ -39,7 +39,8 @@ class SettledChanges {
   // beside what else it holds (a table wrote the claim with its own records): paid out of that
   // claim as ChangeClubFund pays, the record lowered by it once it is made. False when the
   // record cannot be read now or the account refuses the credit: the record goes on claiming it
-  // for the start-up refund (logged at ERROR).
+  // for the start-up refund (logged at ERROR). Nothing is paid when the record claims less than
+  // `c`: the claim went into a record of an earlier run, and was paid when that was settled.
   static bool PayClaimed(const FundChange& c, fund_type* after);
   // The same for a credit `c` of room cards that his record of room cards owed claims (a league
   // fee the record held while it could still be given back); `*card_count` as ChangeCards.
@@ -48,9 +49,4 @@ class SettledChanges {
   // held for is no longer his (a league fee his room kept). False when Redis did not take it
   // now: the lowering is then due, and made as soon as Redis answers again.
   static bool Unclaim(const CardChange& c);
-  // What the player's record of club fund owed in `club_id` claims now (0 when there is none),
-  // for a caller that writes a claim of its own over it with other records and pays it with
-  // PayClaimed. False when that cannot be known now: Redis does not answer, or a change of his
-  // club fund is not found out yet (the record may name it).
-  static bool OwedClubFund(int club_id, int mid, fund_type* held);
 };

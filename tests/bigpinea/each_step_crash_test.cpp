@@ -12,6 +12,7 @@
 #include "cards/bp_test_util.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
+#include "src/FundRecords.h"
 
 namespace roomtest {
 namespace {
@@ -98,7 +99,14 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
 
   // A finished hand settles at base score 5 with a fee of 5 %: seat 1 wins 30 less a fee of
   // 1.5, which goes to the creator.
-  void SettleWithAFee(MoneySteps* points) {
+  void SettleWithAFee(MoneySteps* points) { HandWithAFee(points, false); }
+  // The same hand settles while Redis is away: its records and the creator's claim of the fee
+  // fall due together and the fee waits for them until Redis is back and the catch-up writes
+  // them. A stop while Redis is away gives back the stacks of before the hand.
+  void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) { HandWithAFee(points, true); }
+
+ protected:
+  void HandWithAFee(MoneySteps* points, bool redis_away) {
     proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
     OpenAccounts({1, 2});
@@ -108,9 +116,21 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
          {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}},
         {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
+    if (redis_away) {
+      money_.RedisGoesDown();
+      points->Mark("Redis went away");
+    }
     room->OnGameOver(true);
+    if (redis_away) {
+      points->Mark("settled while Redis is away");
+      EXPECT_EQ("1000.0", money_.Fund(static_cast<int>(Creator())).str(1))
+          << "the fee waits for the hand's records";
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+      FundRecords::CatchUp();  // the first command after the reconnection runs it
+    }
     End(points);
     EXPECT_EQ("1001.5", money_.Fund(static_cast<int>(Creator())).str(1)) << "the fee";
+    EXPECT_EQ(0u, FundRecords::DueCount());
   }
 
  protected:
@@ -130,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, BpEachStepCrashTest,
     ::testing::Values(BpMoneyPath{"BuyIn", &BpEachStepCrashTest::BuyIn},
                       BpMoneyPath{"StandUp", &BpEachStepCrashTest::StandUp},
-                      BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee}),
+                      BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee},
+                      BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",
+                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway}),
     [](const ::testing::TestParamInfo<BpMoneyPath>& info) {
       return std::string(info.param.name);
     });

@@ -10,6 +10,7 @@
 
 #include "harness/money_steps.h"
 #include "money_hand_fixture.h"
+#include "src/FundRecords.h"
 
 namespace roomtest {
 namespace {
@@ -79,6 +80,18 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A hand from its deal to its settlement: both put 40 in before the flop, on the flop the
   // first to act bets 40 and the other folds; the winner pays a fee of 2 to the creator.
   void SettleWithAFee(const proto::CProtoPlayType& options, MoneySteps* points) {
+    HandWithAFee(options, points, false);
+  }
+  // The same hand settles while Redis is away: its records and the creator's claim of the fee
+  // fall due together, the fee waits for them, and Redis comes back (the catch-up writes them,
+  // then the fee is paid). A stop while Redis is away gives back the stacks of before the hand.
+  void SettleWithAFeeWhileRedisIsAway(const proto::CProtoPlayType& options,
+                                      MoneySteps* points) {
+    HandWithAFee(options, points, true);
+  }
+
+ protected:
+  void HandWithAFee(const proto::CProtoPlayType& options, MoneySteps* points, bool redis_away) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     Start();
@@ -89,12 +102,25 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     BoardDelay();
     points->Mark("on the flop");
     Raise(Turn(room), "40");
+    if (redis_away) {
+      money_.RedisGoesDown();
+      points->Mark("Redis went away");
+    }
     Fold(Turn(room));
     UntilSettled(room);
+    if (redis_away) {
+      points->Mark("settled while Redis is away");
+      EXPECT_EQ(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())))
+          << "the fee waits for the hand's records";
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+      FundRecords::CatchUp();  // the first command after the reconnection runs it
+    }
     End(points);
     EXPECT_EQ(fund_type(1002), money_.Fund(static_cast<int>(CreatorMid()))) << "the fee";
+    EXPECT_EQ(0u, FundRecords::DueCount());
   }
 
+ public:
   // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
   // settles.
   void DepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
@@ -160,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyPath{"TopUp", 23, &EachStepCrashTest::TopUp},
                       MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
                       MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
+                      MoneyPath{"SettleWithAFeeWhileRedisIsAway", 23,
+                                &EachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
                       MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
                       MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
                       MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},

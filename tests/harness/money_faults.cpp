@@ -11,6 +11,7 @@
 #include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
 #include "src/ServerGlobals.h"
+#include "support/eventually.h"
 #include "support/db_config.h"
 #include "vantor2/configure.h"
 #include "vantor2/mysql_wrapper.h"
@@ -129,6 +130,22 @@ std::string MoneyFaults::Pending(int mid, int gold_type) {
   std::string pending;
   AccountStore::Get().ReadTableFund(club_, mid, gold_type, &fund, &pending);
   return pending;
+}
+
+void MoneyFaults::RedisGoesDown() {
+  held_while_down_ = RecordsNow();
+  redis_.Stop();
+  testsupport::Eventually([] { return !Wrapper()->GetRedisClient()->IsConnected(); });
+}
+
+bool MoneyFaults::RedisComesBack() {
+  if (!redis_.Start(&error_)) return false;
+  held_while_down_.reset();
+  if (testsupport::Eventually([] { return Wrapper()->GetRedisClient()->IsConnected(); })) {
+    return true;
+  }
+  error_ = "the Redis wrapper did not reconnect";
+  return false;
 }
 
 int MoneyFaults::Records() {

@@ -56,6 +56,11 @@ class MoneyFaults {
   testsupport::MySqlRelay& relay() { return *relay_; }
   // The test's Redis, which it may stop (a crash keeps what it held) and start again.
   testsupport::PrivateRedisServer& redis() { return redis_; }
+  // Redis goes away (killed: what it held is there again when it is back, and is what Now
+  // takes meanwhile), and comes back once the wrapper has reconnected (false, error() set,
+  // when it does not).
+  void RedisGoesDown();
+  bool RedisComesBack();
   // The database cannot be reached at all (every link cut, new ones refused), or again can.
   void CutDatabase() { relay_->SetReachable(false); }
   void RestoreDatabase() { relay_->SetReachable(true); }
@@ -109,7 +114,7 @@ class MoneyFaults {
     std::map<int, Account> accounts;
     RecordsImage records;
   };
-  Image Now() { return {Accounts(), RecordsNow()}; }
+  Image Now() { return {Accounts(), held_while_down_ ? *held_while_down_ : RecordsNow()}; }
   // The process died when `image` was taken: the accounts and the records are put back as they
   // were then, whatever the process did after (the next start is RefundAtStart or Restart).
   void DiedAt(const Image& image);
@@ -136,6 +141,7 @@ class MoneyFaults {
   int first_mid_;
   int club_;
   std::map<int, Account> opened_;
+  std::optional<RecordsImage> held_while_down_;  // the records on disk while Redis is down
 };
 
 }  // namespace roomtest
