@@ -3,6 +3,7 @@
 // record deleted), then refunded by the next start: every account ends as a stop at a quiet
 // moment of the path would leave it, no record is left and no unit is made or lost.
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -87,6 +88,24 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
     End(points);
   }
 
+  // A seat in a running hand tops up 100, held beside his stack until the next hand; then the
+  // hand settles at base score 5, seat 1 winning 30 of him, and its records claim the top-up too.
+  void TopUp(MoneySteps* points) {
+    OpenAccounts({1, 2});
+    BpRoom* room = HandToSettle(ClubOptions(3, "5"), SeatOneWinsThirty(), {{1, 200}, {2, 200}},
+                                Creator(), Mid(0));
+    Begin(room, points);
+    proto::CProtoReqApplyScoreBoard top_up;
+    top_up.set_gold(100);
+    Send(core_.GetPlayer(Mid(2)), proto::ReqApplyScoreBoard, top_up);
+    EXPECT_EQ(fund_type(100), room->GetSeatData(2)->add_score_) << "topped up";
+    points->Mark("topped up");
+    room->OnGameOver(true);
+    End(points);
+    EXPECT_EQ(fund_type(270), money_.Claim(static_cast<int>(Mid(2))))
+        << "170 left of his stack and the 100 of his top-up";
+  }
+
   // A seat stands up between hands and is paid his stack.
   void StandUp(MoneySteps* points) {
     BpRoom* room = TwoSeated();
@@ -106,15 +125,19 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
   void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) { HandWithAFee(points, true); }
 
  protected:
+  // Seat 1 beats seat 2 on the middle and back rows and loses the front: at base score 5 he
+  // wins 30.
+  static std::map<int, HandStrengthBp> SeatOneWinsThirty() {
+    return {{1, bptest::Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs")},
+            {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}};
+  }
+
   void HandWithAFee(MoneySteps* points, bool redis_away) {
     proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
     OpenAccounts({1, 2});
-    BpRoom* room = HandToSettle(
-        options,
-        {{1, bptest::Finished("2c 3d 5h", "9h 9d 4c 6s 7s", "Kh Kd 8c Jc Qs")},
-         {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}},
-        {{1, 200}, {2, 200}}, Creator(), Mid(0));
+    BpRoom* room =
+        HandToSettle(options, SeatOneWinsThirty(), {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
     if (redis_away) {
       money_.RedisGoesDown();
@@ -149,6 +172,7 @@ TEST_P(BpEachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentW
 INSTANTIATE_TEST_SUITE_P(
     Paths, BpEachStepCrashTest,
     ::testing::Values(BpMoneyPath{"BuyIn", &BpEachStepCrashTest::BuyIn},
+                      BpMoneyPath{"TopUp", &BpEachStepCrashTest::TopUp},
                       BpMoneyPath{"StandUp", &BpEachStepCrashTest::StandUp},
                       BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee},
                       BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",

@@ -4,6 +4,7 @@
 // the path (before it, between two of its requests, after it) would leave it, no record is left
 // and no unit is made or lost.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -124,6 +125,26 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
   // settles.
   void DepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
+    SeatLeavingInAHand(options, points, RedisGoes::kNever);
+  }
+  // The same seat asks to stand up while Redis is away: nothing is paid while his record cannot
+  // name the payment (he stays seated, folded), the hand settles with its records due, and once
+  // Redis is back and they are written he stands up again and is paid his stack.
+  void DepartedSeatWhileRedisIsAway(const proto::CProtoPlayType& options, MoneySteps* points) {
+    SeatLeavingInAHand(options, points, RedisGoes::kBeforeHeStandsUp);
+  }
+  // The seat stands up (his stack paid, his stake claimed), then Redis goes away and the hand
+  // settles while it is away: the record's claim of his stake is due, and written once Redis is
+  // back.
+  void DepartedSeatThenRedisGoesAway(const proto::CProtoPlayType& options,
+                                     MoneySteps* points) {
+    SeatLeavingInAHand(options, points, RedisGoes::kAfterHeStoodUp);
+  }
+
+ protected:
+  enum class RedisGoes { kNever, kBeforeHeStandsUp, kAfterHeStoodUp };
+  void SeatLeavingInAHand(const proto::CProtoPlayType& options, MoneySteps* points,
+                          RedisGoes redis) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}, {3, 200}}, options);
     Begin(room, points);
     Start();
@@ -131,29 +152,61 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     points->Mark("dealt");
     const int leaver = FoldOnTheFlopWithTenInThePot(room);
     points->Mark("folded");
+    if (redis == RedisGoes::kBeforeHeStandsUp) GoAway(points);
     Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
-    EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
-    points->Mark("stood up");
+    if (redis == RedisGoes::kBeforeHeStandsUp) {
+      EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record cannot say so";
+    } else {
+      EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
+      points->Mark("stood up");
+    }
+    if (redis == RedisGoes::kAfterHeStoodUp) GoAway(points);
     Fold(Turn(room));
     UntilSettled(room);
+    if (redis != RedisGoes::kNever) {
+      points->Mark("settled while Redis is away");
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+      FundRecords::CatchUp();  // the first command after the reconnection runs it
+      points->Mark("Redis back");
+    }
+    if (At(leaver)->GetSeat() != 0) {
+      Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+      EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up once Redis is back";
+    }
     End(points);
+    EXPECT_EQ(fund_type(990), money_.Fund(Mid(leaver))) << "his stack, paid once";
+    EXPECT_EQ(std::nullopt, money_.Claim(Mid(leaver))) << "his stake went to the pot";
+    EXPECT_EQ(0u, FundRecords::DueCount());
+  }
+  void GoAway(MoneySteps* points) {
+    money_.RedisGoesDown();
+    points->Mark("Redis went away");
   }
 
-  // Heads-up, both all-in for 100 before the flop; on the flop 2h 9h Kc seat 1 (As Ac) buys 20
-  // of insurance against seat 2's hearts at odds 3, the turn 3h pays him 40 out of the
-  // creator's fund at once, and seat 2's flush takes the pot.
+ public:
+  // Heads-up, both all-in for 100 before the flop; on the flop 2h 9h Kc seat 1 (a pair of aces)
+  // buys 20 of insurance against seat 2's outs, the turn 3h pays him 20 x (odds - 1) out of the
+  // creator's fund at once, and seat 2's flush takes the pot. Hold'em: As Ac against 7h 8h, 9
+  // outs (the hearts) at odds 3, 40 paid. Omaha: As Ac Kd Qc against 7h 8h Jd Jc, 10 outs (the
+  // hearts and the last jack) at odds 2, 20 paid.
   void InsuredOut(const proto::CProtoPlayType& table, MoneySteps* points) {
     proto::CProtoPlayType options = table;
     options.mutable_m_dezhou()->set_m_insurance(true);
-    TestDeZhouRoom* room = ClubDealt({{1, 100}, {2, 100}}, options,
-                                     {"As", "Ac", "7h", "8h", "2h", "9h", "Kc", "3h", "4d"});
+    const bool omaha = table.m_comm().m_gameid() == 24;
+    const std::vector<std::string> holdem_deal = {"As", "Ac", "7h", "8h", "2h",
+                                                  "9h", "Kc", "3h", "4d"};
+    const std::vector<std::string> omaha_deal = {"As", "Ac", "Kd", "Qc", "7h", "8h", "Jd",
+                                                 "Jc", "2h", "9h", "Kc", "3h", "4d"};
+    TestDeZhouRoom* room =
+        ClubDealt({{1, 100}, {2, 100}}, options, omaha ? omaha_deal : holdem_deal);
     Begin(room, points);
     Raise(1, "99");
     Call(2);
     AdvanceMs(3500);  // the run-out's pause before the offer
     points->Mark("offered insurance");
     Buy(1, 0, 20, 20);
-    EXPECT_EQ(fund_type(40), room->GetSeatData(1)->final_score_) << "the out is paid at once";
+    EXPECT_EQ(omaha ? fund_type(20) : fund_type(40), room->GetSeatData(1)->final_score_)
+        << "the out is paid at once";
     points->Mark("the out paid");
     for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
                                      room->game_state_ == RoomInterface::Freezing);
@@ -189,9 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyPath{"SettleWithAFeeWhileRedisIsAway", 23,
                                 &EachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
                       MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
+                      MoneyPath{"DepartedSeatWhileRedisIsAway", 23,
+                                &EachStepCrashTest::DepartedSeatWhileRedisIsAway},
+                      MoneyPath{"DepartedSeatThenRedisGoesAway", 23,
+                                &EachStepCrashTest::DepartedSeatThenRedisGoesAway},
                       MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
                       MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
-                      MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat}),
+                      MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat},
+                      MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
