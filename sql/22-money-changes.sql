@@ -10,3 +10,27 @@ CREATE TABLE `money_changes` (
   `applied` TINYINT NOT NULL,             -- 1: committed with its change; 0: voided by a look-up
   `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP
 ) ENGINE=InnoDB CHARACTER SET ascii;
+
+-- Credits a game server owes players outside any Redis record (Redis was away when they fell
+-- due), written in their own transaction before the credit is made, so that whatever becomes of
+-- the credit the money is found and paid exactly once. A row names the one change that may pay
+-- it (`attempt`, an id of `money_changes`): the row is paid exactly when that change's row says
+-- applied, which the credit's own transaction writes. Before another attempt is named, the one
+-- named is looked up (which voids it when it never committed), so no two attempts can both
+-- commit. `paid` only saves the start-up the look-up of a row found paid already. Re-runnable.
+DROP TABLE IF EXISTS `owed_credits`;
+CREATE TABLE `owed_credits` (
+  `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- a change id of its own, never an attempt's
+  `server_id` INT NOT NULL,               -- the server that pays it (its start-up, its retry)
+  `mid` INT NOT NULL,
+  `club_id` INT NOT NULL,                 -- the club of a club fund credit; 0 for room cards
+  `unit` TINYINT NOT NULL,                -- 0 club fund, 1 room cards (the gold count)
+  `amount` DECIMAL(16,1) NOT NULL,
+  `type` INT NOT NULL,                    -- the occasion code of its gold_log or card_log record
+  `param` VARCHAR(64) NOT NULL,
+  `param2` VARCHAR(64) NOT NULL,
+  `attempt` VARCHAR(64) NOT NULL,         -- the change that pays it, if it is applied
+  `paid` TINYINT NOT NULL DEFAULT 0,
+  `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  KEY `unpaid` (`server_id`, `paid`)
+) ENGINE=InnoDB CHARACTER SET utf8mb4;

@@ -13,7 +13,6 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
-#include "src/FundRecords.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
 #include "src/MoneyChanges.h"
@@ -22,6 +21,7 @@
 #include "src/RoomClock.h"
 #include "src/RoomKinds.h"
 #include "src/ServerGlobals.h"
+#include "src/SettledChanges.h"
 #include "vantor2/configure.h"
 
 namespace {
@@ -93,12 +93,12 @@ int32_t GameMgr::Initialize() {
   }
   CRedisWrapper::getInstance()->Init(redis);
   // Fund records that fell behind while Redis was away are written first thing once it is
-  // back, before any other command and without waiting for one.
+  // back, before any other command and without waiting for one; then the credits owed meanwhile
+  // are paid.
   boost::asio::io_service* ios = &ios_;
-  CRedisWrapper::getInstance()->SetCatchUp([] { return FundRecords::CatchUp(); },
-                                           [ios](std::function<void()> task) {
-                                             ios->post(std::move(task));
-                                           });
+  CRedisWrapper::getInstance()->SetCatchUp(
+      [] { return SettledChanges::CatchUp(); },
+      [ios](std::function<void()> task) { ios->post(std::move(task)); });
   // Money changes whose answers were lost are looked up again on the loop until the database
   // answers; the retry touches no room or player, and ends with this manager.
   std::weak_ptr<char> alive = alive_;

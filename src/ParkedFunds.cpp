@@ -11,6 +11,7 @@
 #include "Common/helper.h"
 #include "src/AccountStore.h"
 #include "src/FundRecords.h"
+#include "src/OwedCredits.h"
 
 namespace {
 
@@ -39,10 +40,11 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
     const Settled settled = ParkedFunds(redis).Settle(key, game_id);
     return settled == Settled::kRefunded || settled == Settled::kGone;
   });
+  // Credits owed while Redis was away are kept apart from its records, in the database.
+  int refunded = OwedCredits::PayAll();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::vector<std::string> keys;
-  if (!List(pattern, deadline, &keys)) return 0;
-  int refunded = 0;
+  if (!List(pattern, deadline, &keys)) return refunded;
   for (bool first = true;; first = false) {
     std::vector<std::string> unanswered;
     for (const std::string& key : keys) {
@@ -118,14 +120,6 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
         << "record still names a refund not made,key:" << key << ",id:" << id;
   }
   return Settled::kKept;
-}
-
-bool ParkedFunds::ParkRoomCards(int club_id, int mid, int cards) {
-  return FundRecords::Add(club_id, mid, fund_type(cards), kRoomCards);
-}
-
-bool ParkedFunds::ParkClubFund(int club_id, int mid, fund_type amount) {
-  return FundRecords::Add(club_id, mid, amount, kOwedClubFund);
 }
 
 bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type* claim) {

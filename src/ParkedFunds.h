@@ -56,10 +56,11 @@ class ParkedFunds {
   // never matches the records of club 123.
   static std::string Pattern(int server_id, int club_id);
 
-  // Refunds and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s
-  // name, and has every record it leaves settled before this run writes over it. Returns how
-  // many records were refunded and deleted. Blocks for at most a few seconds while Redis or the
-  // database do not answer.
+  // Pays the credits this server owes outside any record (OwedCredits::PayAll), then refunds
+  // and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s name, and has
+  // every record it leaves settled before this run writes over it. Returns how many credits
+  // were paid and records refunded and deleted. Blocks for at most a few seconds while Redis or
+  // the database do not answer.
   int RefundAll(const std::string& pattern, int game_id);
 
   // How settling one record ended.
@@ -71,15 +72,6 @@ class ParkedFunds {
   };
   // Settles the record under `key` as the start-up refund does, in `game_id`'s name.
   Settled Settle(const std::string& key, int game_id);
-
-  // Adds `cards` room cards to what the player's record in `club_id` already holds for him
-  // (FundRecords::Add); false when Redis did not take it now: the addition is then due, and
-  // made as soon as Redis answers again.
-  static bool ParkRoomCards(int club_id, int mid, int cards);
-  // Adds `amount` of club fund owed to the player in `club_id` to his record of such debts
-  // (FundRecords::Add), which the next start pays into his club fund; false when Redis did not
-  // take it now: the addition is then due.
-  static bool ParkClubFund(int club_id, int mid, fund_type amount);
 
  private:
   // One record read back from Redis.

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/FundRecords.h"
+#include "src/OwedCredits.h"
 #include "src/ParkedFunds.h"
 
 namespace {
@@ -18,9 +20,6 @@ struct OwedRecord {
 OwedRecord OwedOf(const FundChange& c) { return {c.club_id, ParkedFunds::kClubFundOwed}; }
 OwedRecord OwedOf(const CardChange&) { return {0, ParkedFunds::kRoomCardsOwed}; }
 
-MoneyAccount AccountOf(const FundChange& c) { return MoneyAccount::Fund(c.mid, c.club_id); }
-MoneyAccount AccountOf(const CardChange& c) { return MoneyAccount::Gold(c.mid); }
-
 fund_type AmountOf(const FundChange& c) { return c.change; }
 fund_type AmountOf(const CardChange& c) { return fund_type(c.change); }
 
@@ -31,37 +30,12 @@ MoneyOutcome Apply(const CardChange& c, int* card_count) {
   return AccountStore::Get().ChangeCards(c, card_count);
 }
 
-// Parks a credit the account refused for the start-up refund (due while Redis is away).
-void Park(const FundChange& c) {
-  FLOG(ERROR) << "club fund owed and refused, parked for the start-up refund, mid:" << c.mid
-              << ",clubid:" << c.club_id << ",amount:" << c.change << ",type:" << c.type
-              << ",param:" << c.param;
-  ParkedFunds::ParkClubFund(c.club_id, c.mid, c.change);
-}
-void Park(const CardChange& c) {
-  FLOG(ERROR) << "room cards owed and refused, parked for the start-up refund, mid:" << c.mid
-              << ",cards:" << c.change << ",type:" << c.type << ",param:" << c.param;
-  ParkedFunds::ParkRoomCards(0, c.mid, c.change);
-}
-
-// A credit made while Redis cannot name it: most likely its answer comes and that is all. When
-// it is lost and the credit turns out not made, the retry makes it (MoneyChanges::Owe), from
-// memory alone: a stop before then loses it, as the ERROR line says.
+// A credit made while Redis cannot name it: owed first in the game database (OwedCredits), so
+// that whatever becomes of it (refused, its answer lost, the process stopped) it is paid exactly
+// once, by the retry or at the next start. False when the account refused it: it stays owed.
 template <typename Change, typename Out>
-bool CreditUnnamed(const Change& c, Out* out) {
-  const MoneyOutcome outcome = Apply(c, out);
-  if (outcome == MoneyOutcome::kRefused) Park(c);
-  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
-  FLOG(ERROR) << "credit's outcome unknown and no record names it, owed in memory only, mid:"
-              << c.mid << ",amount:" << c.change << ",id:" << c.id;
-  MoneyChanges::Also(c.id, [c](MoneyOutcome found) {
-    if (found == MoneyOutcome::kApplied) return;
-    Change credit = c;
-    credit.id.clear();
-    MoneyChanges::Owe(AccountOf(credit), FundRecords::CreditOf(credit),
-                      [credit] { Park(credit); });
-  });
-  return true;
+bool CreditOwed(const Change& c, Out* out) {
+  return OwedCredits::Credit(c, out) != MoneyOutcome::kRefused;
 }
 
 // What the player's record of money owed for `c` claims now (0 when there is none), once what
@@ -102,7 +76,7 @@ bool PayOwed(const Change& c, fund_type claim, Out* out) {
 template <typename Change, typename Out>
 bool Credit(const Change& c, Out* out) {
   fund_type held = 0;
-  if (!HeldOwed(c, &held)) return CreditUnnamed(c, out);
+  if (!HeldOwed(c, &held)) return CreditOwed(c, out);
   return PayOwed(c, held + AmountOf(c), out);
 }
 
@@ -182,4 +156,13 @@ bool SettledChanges::Unclaim(const CardChange& c) {
   }
   // What the record holds is not known now: lowered by the amount once Redis tells.
   return FundRecords::Add(owed.club_id, c.mid, -AmountOf(c), owed.gold_type);
+}
+
+bool SettledChanges::CatchUp() {
+  const bool caught_up = FundRecords::CatchUp();
+  // While Redis is away this runs before each of its commands: the rows wait for its answer.
+  if (caught_up && CRedisWrapper::getInstance()->GetRedisClient()->IsConnected()) {
+    OwedCredits::PayLeft();
+  }
+  return caught_up;
 }

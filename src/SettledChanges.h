@@ -14,9 +14,10 @@
 // finds it out makes the correction under an id of its own, named in the record first, and
 // the record then claims only what it did before.
 //
-// When Redis cannot name the change: a debit is not made (answered false); a credit is made
-// without a record, and only if its answer is lost too is what it owes kept in memory (lost
-// with the process, logged at ERROR with the amount).
+// When Redis cannot name the change: a debit is not made (answered false); a credit is written
+// owed to the player in the game database first (OwedCredits), and made under the change its row
+// names, so that whatever becomes of it, the retry once Redis answers again or the next start
+// pays it exactly once.
 //
 // Changes that a table's fund record names go through FundRecords instead, which keeps the
 // record and the money in step.
@@ -26,11 +27,11 @@
 class SettledChanges {
  public:
   // Changes the fund (AccountStore::ChangeClubFund); `*after` is the fund after it when it was
-  // applied with its answer heard (0 after a credit refused). True when the change counts as made: a debit applied; a
-  // credit applied, or left to the record or the retry. False for a debit not taken (refused,
-  // answer lost, or not named), and for a credit the account refuses outright: it then stays
-  // claimed in the record for the start-up refund (logged at ERROR), where the caller must not
-  // park it again.
+  // applied with its answer heard (0 after a credit refused). True when the change counts as
+  // made: a debit applied; a credit applied, or left to the record, the owed row or the retry.
+  // False for a debit not taken (refused, answer lost, or not named), and for a credit the
+  // account refuses outright: it then stays claimed in the record, or owed in the row, for the
+  // retry or the start-up refund (logged at ERROR), where the caller must not park it again.
   static bool ChangeClubFund(const FundChange& c, fund_type* after);
   // Changes the gold count (AccountStore::ChangeCards), as above; `*card_count` is the count
   // after a change whose answer was heard.
@@ -49,4 +50,9 @@ class SettledChanges {
   // held for is no longer his (a league fee his room kept). False when Redis did not take it
   // now: the lowering is then due, and made as soon as Redis answers again.
   static bool Unclaim(const CardChange& c);
+
+  // What runs first once Redis answers again (the Redis wrapper's catch-up): the fund records
+  // that fell behind (FundRecords::CatchUp), then the credits owed while it was away that are
+  // not paid yet (OwedCredits::PayLeft). Answers whether the records are caught up.
+  static bool CatchUp();
 };

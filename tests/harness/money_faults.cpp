@@ -9,10 +9,12 @@
 #include "db/DataLayer.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
+#include "src/OwedCredits.h"
 #include "src/ParkedFunds.h"
 #include "src/ServerGlobals.h"
-#include "support/eventually.h"
+#include "src/SettledChanges.h"
 #include "support/db_config.h"
+#include "support/eventually.h"
 #include "vantor2/configure.h"
 #include "vantor2/mysql_wrapper.h"
 
@@ -28,7 +30,11 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
       previous_databases_{g_game_db, g_play_log_db, g_office_db},
       previous_redis_(CRedisWrapper::Exchange(nullptr)),
       first_mid_(4000000 + static_cast<int>(getpid() % 100000) * 10),
-      club_(club != 0 ? club : 600000 + static_cast<int>(getpid() % 100000)) {
+      club_(club != 0 ? club : 600000 + static_cast<int>(getpid() % 100000)),
+      previous_server_id_(g_server_id) {
+  // Credits owed are kept per server in the shared game database: a process without a server
+  // id of its own takes one, so that tests side by side never pay each other's.
+  if (g_server_id == 0) g_server_id = 800000 + static_cast<int>(getpid() % 100000);
   if (!testsupport::ServiceEndpoints::Load(&endpoints_, &error_)) {
     error_ = "services not running (scripts/services start): " + error_;
     return;
@@ -62,14 +68,16 @@ bool MoneyFaults::ConnectWrapper(int reply_ms) {
   // Only a wrapper laid here goes: the process's own was set aside in the constructor.
   CRedisWrapper::Destroy();
   Wrapper()->Init(redis);
-  Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
+  Wrapper()->SetCatchUp([] { return SettledChanges::CatchUp(); });
   return Wrapper()->GetRedisClient()->IsConnected();
 }
 
 MoneyFaults::~MoneyFaults() {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
+  OwedCredits::ForgetAll();
   if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
+  if (!opened_.empty()) Sql("DELETE FROM `owed_credits` WHERE " + OwedToOpened());
   for (const auto& [mid, account] : opened_) {
     Sql("DELETE FROM `club_members` WHERE `mid` = " + std::to_string(mid) +
         "; DELETE FROM `user` WHERE `Id` = " + std::to_string(mid));
@@ -81,6 +89,7 @@ MoneyFaults::~MoneyFaults() {
   g_game_db = previous_databases_[0];
   g_play_log_db = previous_databases_[1];
   g_office_db = previous_databases_[2];
+  g_server_id = previous_server_id_;
 }
 
 void MoneyFaults::Open(int mid, fund_type fund, int gold) {
@@ -106,6 +115,45 @@ void MoneyFaults::DiedAt(const Image& image) {
         " WHERE `club_id` = " + std::to_string(club_) + " AND `mid` = " + id);
   }
   PutRecordsBack(image.records);
+  if (opened_.empty()) return;
+  std::string sql = "DELETE FROM `owed_credits` WHERE " + OwedToOpened();
+  for (const std::string& row : image.owed) {
+    sql +=
+        "; INSERT INTO `owed_credits`(`id`, `server_id`, `mid`, `club_id`, `unit`, `amount`, "
+        "`type`, `param`, `param2`, `attempt`, `paid`) VALUES " +
+        row;
+  }
+  Sql(sql);
+}
+
+std::string MoneyFaults::OwedToOpened() const {
+  std::string mids;
+  for (const auto& [mid, account] : opened_) {
+    mids += (mids.empty() ? "" : ",") + std::to_string(mid);
+  }
+  return "`mid` IN (" + mids + ")";
+}
+
+std::vector<std::string> MoneyFaults::OwedNow() {
+  std::vector<std::string> rows;
+  if (opened_.empty()) return rows;
+  Database db;
+  if (!db.Connect(testsupport::GameDbConfig(endpoints_))) return rows;
+  std::unique_ptr<IQueryResult> result(db.PQuery(
+      "SELECT CONCAT('(', QUOTE(`id`), ',', `server_id`, ',', `mid`, ',', `club_id`, ',', `unit`, "
+      "',', `amount`, ',', `type`, ',', QUOTE(`param`), ',', QUOTE(`param2`), ',', "
+      "QUOTE(`attempt`), ',', `paid`, ')') FROM `owed_credits` WHERE " +
+      OwedToOpened()));
+  for (size_t n = 0; result != nullptr && n < result->RowCount(); ++n) {
+    rows.push_back(result->GetItemString(n, 0u));
+  }
+  return rows;
+}
+
+int MoneyFaults::Unpaid() {
+  if (opened_.empty()) return 0;
+  return std::stoi(
+      "0" + Scalar("SELECT COUNT(*) FROM `owed_credits` WHERE `paid` = 0 AND " + OwedToOpened()));
 }
 
 fund_type MoneyFaults::Fund(int mid) {
@@ -157,6 +205,7 @@ int MoneyFaults::Records() {
 int MoneyFaults::RefundAtStart(int game_id) {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
+  OwedCredits::ForgetAll();
   return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 

@@ -88,6 +88,8 @@ class MoneyFaults {
 
   // How many fund records there are, of any club and gold type (-1 when Redis does not say).
   int Records();
+  // How many credits owed to the accounts opened here are not paid (OwedCredits).
+  int Unpaid();
 
   // The process stops and starts again: what it knew in memory (changes tracked, records due)
   // is gone, and the start-up refund settles every record of the test's Redis, with the relay
@@ -109,14 +111,19 @@ class MoneyFaults {
   // Every account opened here, by player, read straight from the database.
   std::map<int, Account> Accounts();
 
-  // What a kill -9 at this moment leaves: the accounts opened here and every fund record.
+  // What a kill -9 at this moment leaves: the accounts opened here, every fund record and the
+  // rows of credits owed to those accounts (each as the values that insert it again).
   struct Image {
     std::map<int, Account> accounts;
     RecordsImage records;
+    std::vector<std::string> owed;
   };
-  Image Now() { return {Accounts(), held_while_down_ ? *held_while_down_ : RecordsNow()}; }
-  // The process died when `image` was taken: the accounts and the records are put back as they
-  // were then, whatever the process did after (the next start is RefundAtStart or Restart).
+  Image Now() {
+    return {Accounts(), held_while_down_ ? *held_while_down_ : RecordsNow(), OwedNow()};
+  }
+  // The process died when `image` was taken: the accounts, the records and the owed rows are put
+  // back as they were then, whatever the process did after (the next start is RefundAtStart or
+  // Restart).
   void DiedAt(const Image& image);
 
   // Runs `sql` on a connection of the test's own (not through the relay); "" or the error.
@@ -126,6 +133,9 @@ class MoneyFaults {
  private:
   // Points the server's Redis wrapper at the test's Redis, giving a reply up after `reply_ms`.
   bool ConnectWrapper(int reply_ms);
+  // The rows of credits owed to the accounts opened here; the condition that selects them.
+  std::vector<std::string> OwedNow();
+  std::string OwedToOpened() const;
 
   testsupport::ServiceEndpoints endpoints_;
   std::unique_ptr<testsupport::MySqlRelay> relay_;
@@ -140,6 +150,7 @@ class MoneyFaults {
   std::string error_;
   int first_mid_;
   int club_;
+  int previous_server_id_;
   std::map<int, Account> opened_;
   std::optional<RecordsImage> held_while_down_;  // the records on disk while Redis is down
 };

@@ -6,6 +6,7 @@
 
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
+#include "src/OwedCredits.h"
 
 namespace roomtest {
 
@@ -138,6 +139,7 @@ void MoneySteps::DiedAt(size_t stop) {
   const Stop& at = stops_.at(stop);
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
+  OwedCredits::ForgetAll();
   money_->DiedAt(at.image);
   for (size_t i = 0; i < changes_.size(); ++i) {
     const auto& [id, applied] = changes_[i];
@@ -171,6 +173,7 @@ MoneySteps::Holdings MoneySteps::StoppedAt(size_t stop) {
   DiedAt(stop);
   money_->Restart();
   EXPECT_EQ(0, money_->Records()) << "every record settled";
+  EXPECT_EQ(0, money_->Unpaid()) << "every credit owed paid";
   EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
   Holdings held;
   if (others_.held) {

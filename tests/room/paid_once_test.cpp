@@ -353,7 +353,7 @@ TEST_F(PaidOnceTest, ARecordTheStartUpRefundLeftIsPaidOnceBeforeThisRunWritesOve
 TEST_F(PaidOnceTest, MoneyOwedThatTheStartUpRefundPaidUnheardIsNotPaidAgain) {
   const int mid = money_.Mid(0);
   money_.Open(mid, 1000);
-  ASSERT_TRUE(ParkedFunds::ParkClubFund(money_.club(), mid, 50));
+  ASSERT_TRUE(FundRecords::Add(money_.club(), mid, 50, ParkedFunds::kClubFundOwed));
   fates_.Arm(Fate::kRetried, "+ 50.0");
   EXPECT_EQ(0, money_.RefundAtStart());
   EXPECT_EQ(fund_type(1050), money_.Fund(mid)) << "refunded, though nobody knows";

@@ -1,0 +1,107 @@
+// Room cards credited outside the tables while Redis is away (a creation fee given back, a share
+// reward): no Redis record can name such a credit, so it is owed first in the game database and
+// paid exactly once, whatever becomes of its answer or of the row's, and wherever the process
+// stops: once the stores answer again, and after a start at any step, each account holds what
+// it held plus exactly the credit, and no row is left unpaid.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "Common/Tracer.h"
+#include "harness/money_faults.h"
+#include "harness/money_steps.h"
+#include "src/MoneyChanges.h"
+#include "src/Player.h"
+#include "support/service_test.h"
+
+namespace roomtest {
+namespace {
+
+using testsupport::MySqlRelay;
+
+struct Credit {
+  const char* name;
+  int cards;
+  int type;
+};
+const Credit kCredits[] = {
+    {"CreationFeeGivenBack", 20, Tracer::emCreateReturn},
+    {"ShareReward", 5, Tracer::emShareAward},
+};
+
+// What becomes of the credit's statement, or of the statement that writes its row.
+struct Fault {
+  const char* name;
+  MySqlRelay::Fault fault;
+  const char* statement;  // "" for none
+  bool cut;               // nobody can ask the database until it is back
+};
+const Fault kFaults[] = {
+    {"EveryAnswerHeard", MySqlRelay::Fault::kLoseAnswer, "", false},
+    {"CreditCommittedItsAnswerLost", MySqlRelay::Fault::kLoseAnswer, "CALL", false},
+    {"CreditsAnswerLostFoundNotMade", MySqlRelay::Fault::kHoldQuery, "CALL", false},
+    {"CreditsAnswerLostNotFoundOut", MySqlRelay::Fault::kHoldQuery, "CALL", true},
+    {"RowsAnswerLostLookedUp", MySqlRelay::Fault::kLoseAnswer, "`owed_credits`", false},
+    {"RowsAnswerLostNotConfirmed", MySqlRelay::Fault::kLoseAnswer, "`owed_credits`", true},
+};
+
+void PrintTo(const Credit& credit, std::ostream* os) { *os << credit.name; }
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
+
+class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault>> {
+ protected:
+  void SetUp() override {
+    if (money_.Started()) return;
+    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
+    GTEST_SKIP() << money_.error();
+  }
+
+  MoneyFaults money_;
+};
+
+TEST_P(OwedCreditTest, WhileRedisIsAwayIsPaidOnceWhateverBecomesOfItAndWhereverItStops) {
+  const auto& [credit, fault] = GetParam();
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 0, 10);
+  const int paid = 10 + credit.cards;
+  MoneySteps steps(&money_);
+  money_.RedisGoesDown();
+  if (*fault.statement != '\0') money_.relay().Arm(fault.fault, fault.statement, 1, fault.cut);
+  steps.Begin();
+  int count = 0;
+  Player::ChangeCardCount_(mid, credit.cards, count, credit.type, "room", "club");
+  steps.End();
+  if (*fault.statement != '\0') {
+    EXPECT_TRUE(money_.relay().Hit());
+  }
+
+  // The process goes on: Redis answers again (its first command pays what was left), then the
+  // database, and the retry finds out what is not known yet.
+  ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+  money_.RestoreDatabase();
+  EXPECT_GE(money_.Records(), 0);
+  MoneyChanges::SettleAll();
+  EXPECT_GE(money_.Records(), 0);
+  EXPECT_EQ(paid, money_.Gold(mid)) << "paid once the stores answer";
+  EXPECT_EQ(0, money_.Unpaid());
+
+  // Or it stops at any step, the path's end among them, and the next start pays the rest.
+  steps.ExpectEachStopAsAQuietOne(MoneySteps::Total::kMayChange);
+  EXPECT_EQ(paid, money_.Gold(mid)) << "a stop once the credit was asked for";
+
+  EXPECT_EQ(0, money_.Restart()) << "nothing is left to pay twice";
+  EXPECT_EQ(paid, money_.Gold(mid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Credits, OwedCreditTest,
+                         ::testing::Combine(::testing::ValuesIn(kCredits),
+                                            ::testing::ValuesIn(kFaults)),
+                         [](const ::testing::TestParamInfo<std::tuple<Credit, Fault>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace roomtest
