@@ -43,11 +43,16 @@ const std::vector<Unit>& Units() {
   std::abort();
 }
 
+// The players' accounts, and the robots' gold (robots keep no club fund: in a fund room their
+// stacks come from nowhere and go back there, and no player shares a robots' table).
 fund_type PlayersHold(World& world, const Unit& unit) {
   fund_type total = 0;
   for (int i = 0; i < kPlayerCount; ++i) {
     total += unit.gold() ? fund_type(world.ledger().Gold(World::Mid(i)))
                          : world.ledger().Fund(World::Mid(i), unit.club);
+  }
+  for (int robot : world.robots()) {
+    if (unit.gold()) total += fund_type(world.ledger().Gold(robot));
   }
   return total;
 }

@@ -13,6 +13,9 @@ namespace dispatchfuzz {
 namespace {
 
 constexpr int kKinds[] = {kHoldem, kOmaha, kBigPineapple, kHundred, kLottery};
+// Bits 0 to 2 of the kind byte of a hold'em world with robots; the next value is Omaha's. No
+// input kept before robots came has either.
+constexpr int kRobotHoldem = 5;
 // Simulated time the stopped server is given to close every room: the running hand or round
 // runs out on its timers, through a creator's pause (10 minutes) and every seat's turn.
 constexpr int kDrainSeconds = 30 * 60;
@@ -50,11 +53,24 @@ int KindOfInput(int kind_choice) {
   return kKinds[(kind_choice & 7) % (sizeof(kKinds) / sizeof(kKinds[0]))];
 }
 
+bool RobotsInInput(int kind_choice) {
+  const char* asked = std::getenv("VANTOR_FUZZ_ROBOTS");
+  const int kind = KindOfInput(kind_choice);
+  if (kind != kHoldem && kind != kOmaha) return false;
+  return (asked != nullptr && std::atoi(asked) == 1) || (kind_choice & 7) == kRobotHoldem ||
+         (kind_choice & 7) == kRobotHoldem + 1;
+}
+
+int RobotKindChoice(int play_type, int options) {
+  return (options << 3) | (play_type == kOmaha ? kRobotHoldem + 1 : kRobotHoldem);
+}
+
 RunSummary RunSession(int kind_choice, uint32_t seed,
                       const std::function<bool(World&, Request*)>& next) {
   WatchTheDispatchGuard();
   const TableChoice choice = TableChoiceOf(kind_choice >> 3);
-  World world(KindOfInput(kind_choice), seed, LotteryFixedCards(choice, seed));
+  World world(KindOfInput(kind_choice), seed, LotteryFixedCards(choice, seed), World::kStart,
+              RobotsInInput(kind_choice));
   MoneyWatch money(world);
   OpenTables(world, choice);
   size_t requests = 0;
@@ -71,6 +87,12 @@ RunSummary RunSession(int kind_choice, uint32_t seed,
                  world.play_type(), seed, requests, world.elapsed_ms() / 1000, world.OpenRooms());
   }
   money.CheckDrained(world, drained);
+  // Every room closed: a robot not back in the pool was lost by its room.
+  if (drained && world.RobotsOut() != 0) {
+    std::fprintf(stderr, "dispatch fuzzer: %zu robots not back in the pool after the stop\n",
+                 world.RobotsOut());
+    std::abort();
+  }
   RunSummary summary;
   summary.play_type = world.play_type();
   summary.packets = world.view().packets();
@@ -78,6 +100,9 @@ RunSummary RunSession(int kind_choice, uint32_t seed,
   summary.sent = world.view().sent();
   summary.fantasy_deals = world.view().fantasy_deals();
   summary.extensions_refused = world.view().extensions_refused();
+  summary.robots = RobotsInInput(kind_choice);
+  summary.robot_moves = world.robot_moves();
+  summary.official_rooms = world.official_rooms_opened();
   for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
     if (call.applied && (call.op == "fund" || call.op == "gold")) ++summary.money_moves[call.type];
   }

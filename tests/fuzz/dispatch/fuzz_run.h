@@ -23,11 +23,22 @@ struct RunSummary {
   uint64_t fantasy_deals = 0;           // Big Pineapple deals of a fantasy hand
   uint64_t extensions_refused = 0;      // time extensions refused for want of room cards
   std::map<int, uint64_t> money_moves;  // players' fund and gold changes made, by occasion
+  bool robots = false;                  // a world with robots and the official club's rooms
+  uint64_t robot_moves = 0;             // requests robots made
+  uint64_t official_rooms = 0;          // official rooms opened
 };
 
-// The room kind of an input's kind byte: its bits 0 to 2 (modulo the five kinds), unless the
-// environment variable VANTOR_FUZZ_PLAY_TYPE (23 .. 27) fixes it for a whole run.
+// The room kind of an input's kind byte: its bits 0 to 2 (modulo the five kinds; 5 and 6 are
+// hold'em and Omaha with robots), unless the environment variable VANTOR_FUZZ_PLAY_TYPE
+// (23 .. 27) fixes it for a whole run.
 int KindOfInput(int kind_choice);
+// Whether the run has the official club's rooms and robots: bits 0 to 2 of the kind byte are
+// 5 (hold'em) or 6 (Omaha), or VANTOR_FUZZ_ROBOTS=1 asks for them in a whole run (of
+// hold'em or Omaha).
+bool RobotsInInput(int kind_choice);
+// The kind byte of a world with robots of `play_type` (hold'em or Omaha) and table options
+// `options` (bits 3 to 7).
+int RobotKindChoice(int play_type, int options);
 
 RunSummary RunInput(const FuzzInput& input);
 

@@ -70,6 +70,8 @@ Pools PoolsFor(World& world, int player) {
   RoomInterface* table = world.Table();
   RoomInterface* own = player >= 0 ? world.RoomOfPlayer(player) : nullptr;
   p.rooms = {table != nullptr ? table->GetID() : 0, own != nullptr ? own->GetID() : 0, 100000, 0};
+  // The official club's rooms, open only in a world with robots.
+  for (int number : world.OfficialRooms()) p.rooms.push_back(number);
   p.clubs = {kClub, kOfficialClub, 0, 1};
   p.players.push_back(World::Mid(OtherAtTable(world, player)));
   for (int i = 0; i < kPlayerCount; ++i) p.players.push_back(World::Mid(i));

@@ -160,6 +160,30 @@ bool CopyRoutines(MYSQL* conn, const std::string& from, const std::string& into)
   return true;
 }
 
+// The robot accounts in a table of this database's own, not the view onto the robot
+// database that the game database has: robots' gold changes write their rows, which every
+// input must find as they were set up, whatever other processes do with theirs.
+bool AddRobots(MYSQL* conn) {
+  if (!Run(conn, "DROP VIEW IF EXISTS `robot`") ||
+      !Run(conn, "CREATE TABLE `robot` LIKE `bramel_pk`.`robot`")) {
+    return false;
+  }
+  for (int play_type : {23, 24}) {
+    const int first = FuzzSite::FirstRobotOf(play_type);
+    for (int i = 0; i < kRobotCount; ++i) {
+      const std::string mid = std::to_string(first + i);
+      if (!Run(conn, "INSERT INTO `robot` (`mid`, `name`, `sex`, `icon`, `score`, `game_id`) "
+                     "VALUES (" +
+                         mid + ", 'robot" + mid + "', " + std::to_string(i % 2) + ", 'icon" +
+                         mid + "', " + std::to_string(kRobotScore) + ", " +
+                         std::to_string(play_type) + ")")) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The game database's tables with their rows (the settings the rooms read), the log and
 // office databases' tables empty (what the rooms read back of their records is then only what
 // this process wrote), then the fuzzed players, their club and the official club; no official
@@ -197,10 +221,11 @@ bool CopyGameDatabase(MYSQL* conn, const Site& site) {
                  std::to_string(kStartingFund) + "), (" + official + ", " + mid + ", 0, " +
                  std::to_string(kStartingFund) + ")");
   }
-  return ok && Run(conn,
-                   "INSERT INTO `game_servers` (server_id, play_type, room_count, "
-                   "maxplayer, maxseat) VALUES (" +
-                       std::to_string(kServerId) + ", 23, 3, 9, 9)");
+  return ok && AddRobots(conn) &&
+         Run(conn,
+             "INSERT INTO `game_servers` (server_id, play_type, room_count, "
+             "maxplayer, maxseat) VALUES (" +
+                 std::to_string(kServerId) + ", 23, 3, 9, 9)");
 }
 
 // The state of every table of `database`, by name: its checksum and its next automatic id,
@@ -275,6 +300,11 @@ bool LoadConfiguration(const Site& site) {
                            "\" play_log_db=\"" + site.database + "\" app_log_db=\"" +
                            site.database + "\" office_db=\"" + site.database +
                            "\"/><cost league_cost=\"5\" hide_cost=\"2\"/>"
+                           // The official club's rooms, when an input opens the club: a fund
+                           // room of every seat count and ante and a gold room, at blind 1.
+                           "<club official_club_room_limit=\"10\" "
+                           "official_create_room_sb=\"1\" official_create_gold_room_sb=\"1\" "
+                           "one_type_room_limit=\"1\" one_type_room_limit_gold=\"1\"/>"
                            "<client_min_version update_ver=\"0\"/></config>");
   // No chat price and no fee by blind: what a table charges comes from its own options.
   dir.Write("global.xml",
@@ -364,9 +394,20 @@ void FuzzSite::StartClean() {
 
 const std::string& FuzzSite::Database() { return TheSite().database; }
 
-void FuzzSite::ServeKind(int play_type) {
+void FuzzSite::ServeKind(int play_type, int rooms) {
   Sql("UPDATE `game_servers` SET `play_type` = " + std::to_string(play_type) +
+      ", `room_count` = " + std::to_string(rooms) +
       " WHERE `server_id` = " + std::to_string(kServerId));
+}
+
+void FuzzSite::OpenOfficialClub() {
+  Sql("UPDATE `club` SET `club_stat` = 1 WHERE `club_id` = " + std::to_string(kOfficialClub));
+}
+
+int FuzzSite::FirstRobotOf(int play_type) {
+  if (play_type == 23) return kFirstRobotMid;
+  if (play_type == 24) return kFirstRobotMid + kRobotMidStep;
+  return 0;
 }
 
 bool FuzzSite::Sql(const std::string& sql) { return DataLayer::getInstance()->Exec(sql) >= 0; }

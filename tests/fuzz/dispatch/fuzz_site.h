@@ -26,6 +26,13 @@ constexpr int kManagerUserType = 3;  // UserRight::emUser_ServerMgr
 // What each player holds in the club before an input, and his gold.
 constexpr int kStartingFund = 10000;
 constexpr int kStartingGold = 10000;
+// The robot accounts of the hold'em and Omaha servers (rows of this process's own `robot`
+// table): kRobotCount robots each, from kFirstRobotMid on for hold'em and kRobotMidStep
+// further on for Omaha, each holding kRobotScore in gold.
+constexpr int kFirstRobotMid = 870001;
+constexpr int kRobotMidStep = 100;
+constexpr int kRobotCount = 30;
+constexpr int kRobotScore = 5000;
 
 class FuzzSite {
  public:
@@ -41,8 +48,14 @@ class FuzzSite {
   static const std::string& Database();
   // Puts every table back as it was set up and empties Redis, before an input.
   static void StartClean();
-  // Points this server's row at `play_type` (the room kind an input plays) with a small pool.
-  static void ServeKind(int play_type);
+  // Points this server's row at `play_type` (the room kind an input plays) with a pool of
+  // `rooms` rooms.
+  static void ServeKind(int play_type, int rooms = 3);
+  // Makes the official club the platform's (its rooms open 3 s after the server starts);
+  // before an input, after StartClean, which closes it again for the next one.
+  static void OpenOfficialClub();
+  // The first robot account of `play_type`'s servers; 0 for a kind robots do not play.
+  static int FirstRobotOf(int play_type);
   // Runs SQL in this process's database; false when it failed.
   static bool Sql(const std::string& sql);
 };

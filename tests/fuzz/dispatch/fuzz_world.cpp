@@ -14,7 +14,9 @@
 #include "lottery/LotteryMgr.h"
 #include "src/AccountStore.h"
 #include "src/GameMgr.h"
+#include "src/MessageProxy.h"
 #include "src/PlayerInterface.h"
+#include "src/RobotMgr.h"
 #include "src/RoomInterface.h"
 #include "src/RoomTimer.h"
 #include "src/ServerGlobals.h"
@@ -34,12 +36,47 @@ constexpr long long kStepMs = 250;
 // Who another server's notice comes from.
 constexpr int kHallId = 1;
 constexpr int kGatewayId = 1;
+// The pool of a world with robots: the official club's rooms (at most 10) beside the players'.
+constexpr int kRobotWorldRooms = 14;
+
+// The robot schedule of a world with robots, by seat count and ante of the official rooms
+// (blind 1): robot games begin at the first robot check after the start or later in the
+// morning, and end, the robots leaving, while the run goes on.
+struct Period {
+  int seats;
+  const char* ante;
+  const char* begin;
+  const char* end;
+};
+constexpr Period kSchedule[] = {{6, "0", "10:00:00", "10:20:00"},
+                                {9, "0", "10:00:00", "11:00:00"},
+                                {9, "1", "10:05:00", "10:45:00"},
+                                {6, "1", "10:30:00", "12:00:00"}};
+
+// Reads the robot schedule into the room manager as it starts. The schedule table is the
+// robot database's, shared with every other process: the rows are written in a transaction
+// of the data layer's connection, which alone sees them, and rolled back once they are read.
+// (A reload later, at midnight or on the hall's notice, finds none of them.)
+void InitializeWithSchedule(GameMgr& game, int play_type, const KickCallBackFun& kick,
+                            RobotMgr* robots) {
+  FuzzSite::Sql("START TRANSACTION");
+  for (const Period& period : kSchedule) {
+    const int seats = play_type == kOmaha && period.seats == 9 ? 8 : period.seats;
+    FuzzSite::Sql("INSERT INTO `bramel_pk`.`robot_scheduler_cfg` (`game_id`, `player_count`, "
+                  "`small_blind`, `pre_bet`, `begin_time`, `end_time`) VALUES (" +
+                  std::to_string(play_type) + ", " + std::to_string(seats) + ", 1, " +
+                  period.ante + ", '" + period.begin + "', '" + period.end + "')");
+  }
+  game.GetRoomMgr()->Initialize(kick, robots);
+  FuzzSite::Sql("ROLLBACK");
+}
 
 }  // namespace
 
 const time_t World::kStart = testsupport::LocalTime(2026, 12, 13, 10, 0, 0);
 
-World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_cards, time_t start)
+World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_cards, time_t start,
+             bool robots)
     : play_type_(play_type), random_(seed), clock_(start) {
   FuzzSite::StartClean();
   std::string error;
@@ -55,8 +92,18 @@ World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_card
     ledger_.SetFund(Mid(i), kOfficialClub, kStartingFund);
     ledger_.SetGold(Mid(i), kStartingGold);
   }
+  const int first_robot = robots ? FuzzSite::FirstRobotOf(play_type) : 0;
+  for (int i = 0; first_robot != 0 && i < kRobotCount; ++i) {
+    robot_mids_.push_back(first_robot + i);
+    ledger_.SetGold(first_robot + i, kRobotScore);
+  }
   previous_store_ = AccountStore::Install(&ledger_);
-  FuzzSite::ServeKind(play_type);
+  if (first_robot != 0) {
+    FuzzSite::ServeKind(play_type, kRobotWorldRooms);
+    FuzzSite::OpenOfficialClub();
+  } else {
+    FuzzSite::ServeKind(play_type);
+  }
   g_game_id = play_type;
 
   GameMgr::Options options;
@@ -66,7 +113,25 @@ World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_card
   KickCallBackFun kick = [this](PlayerInterface* player, bool notify) {
     return game_->Kick(player, notify);
   };
-  game_->GetRoomMgr()->Initialize(kick, nullptr);
+  if (first_robot != 0) {
+    // Robots answer rooms through the delayed-message queue, on this world's clock.
+    MessageProxy* proxy = MessageProxy::getInstance();
+    proxy->Init(ios_, [this] { return clock_.SteadyNow(); });
+    proxy->SetDispatch([this](int cmd, PlayerInterface* player,
+                              const std::shared_ptr<google::protobuf::Message>& message) {
+      ++robot_moves_;
+      GameMgr::OnRoomMessage(cmd, player, message.get());
+    });
+    robot_mgr_ = std::make_unique<RobotMgr>(robot_ios_, kick, nullptr,
+                                            [this] { return clock_.WallNow(); });
+    if (robot_mgr_->Init() != 0) {
+      std::fprintf(stderr, "dispatch fuzzer: the robots did not start\n");
+      std::abort();
+    }
+    InitializeWithSchedule(*game_, play_type, kick, robot_mgr_.get());
+  } else {
+    game_->GetRoomMgr()->Initialize(kick, nullptr);
+  }
   if (play_type == kLottery) {
     lottery_ = std::make_unique<LotteryMgr>(*DataLayer::getInstance(), clock_);
     LotteryCfgReader cfg;
@@ -82,12 +147,14 @@ World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_card
 }
 
 World::~World() {
+  robot_mgr_.reset();  // kicks the robots still in rooms, which must exist then
   game_.reset();
   if (lottery_ != nullptr) {
     LotteryService::Install(nullptr);
     lottery_->ShutDown();
     lottery_.reset();
   }
+  if (!robot_mids_.empty()) MessageProxy::Destroy();  // its queue runs on this world's loop
   ios_.poll();  // lets the closed timer queues free themselves
   AccountStore::Install(previous_store_);
   InstallGameRandom(previous_random_);
@@ -137,6 +204,7 @@ void World::Advance(long long ms) {
     game_->GetRoomMgr()->room_timer().FireDue();
     game_->GetRoomMgr()->timers().FireDue();
     if (lottery_ != nullptr) lottery_->timer_queue()->FireDue();
+    if (robot_mgr_ != nullptr) MessageProxy::getInstance()->FireDue();
     ios_.poll();
   }
 }
@@ -169,9 +237,24 @@ RoomInterface* World::Table() {
   return table_;
 }
 
+std::vector<int> World::OfficialRooms() const {
+  const std::set<int>& rooms = game_->GetRoomMgr()->GetMyRooms(kOfficialClub);
+  return std::vector<int>(rooms.begin(), rooms.end());
+}
+
+size_t World::RobotsOut() const {
+  return robot_mgr_ == nullptr ? 0 : robot_mids_.size() - robot_mgr_->IdleIds().size();
+}
+
 int World::TableOwner() {
   table_ = nullptr;
   int owner = -1;
+  for (int number : OfficialRooms()) {
+    RoomInterface* room = game_->GetRoomMgr()->GetRoomObject(number);
+    if (room == nullptr) continue;
+    room_money_[number] = room->GetPlayType().m_dezhou().m_gold_type() != 0 ? 0 : kOfficialClub;
+    official_seen_.insert(number);
+  }
   for (int player = 0; player < kPlayerCount; ++player) {
     for (int number : game_->GetRoomMgr()->GetMyRooms(Mid(player))) {
       RoomInterface* room = game_->GetRoomMgr()->GetRoomObject(number);

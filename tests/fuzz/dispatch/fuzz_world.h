@@ -6,12 +6,20 @@
 // serves one input, and everything it does follows from the input: the database and Redis
 // start clean, the cards and every random choice come from the input's seed (installed as the
 // game's random source and the process generator), and the room numbers are drawn in order.
+//
+// A world with robots also has the platform's official club: its rooms open 3 s after the
+// start (and are kept as the room manager keeps them), the robot schedule fills some of them
+// with robots at set times of the morning, and the robots play there, answering the room after
+// a thinking delay that the clock lets pass. Robots' choices and delays come from the process
+// generator, seeded by the input like the rest.
 
 #include <boost/asio/io_service.hpp>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "client_view.h"
 #include "fuzz_site.h"
@@ -25,6 +33,7 @@ class Message;
 }
 class AccountStore;
 class GameMgr;
+class RobotMgr;
 class LotteryMgr;
 class PlayerInterface;
 class RoomInterface;
@@ -45,9 +54,10 @@ class World {
   // Starts a server of `play_type` (FuzzSite must be ready) whose random draws follow `seed`;
   // the players hold their starting funds and gold, no room is open yet. A lottery server
   // deals `lottery_fixed_cards` first when it is not empty (its operator's setting). The
-  // clock starts at local time `start` (Unix seconds).
+  // clock starts at local time `start` (Unix seconds). With `robots` (hold'em and Omaha) the
+  // official club's rooms open and robots play in them.
   World(int play_type, uint32_t seed, const std::string& lottery_fixed_cards = std::string(),
-        time_t start = kStart);
+        time_t start = kStart, bool robots = false);
   // Frees the players and rooms, then the lottery, and puts the previous accounts and random
   // source back.
   ~World();
@@ -79,6 +89,16 @@ class World {
   RoomInterface* Table();
   // The player who created Table(); -1 when no table is open.
   int TableOwner();
+  // The numbers of the official club's rooms open now, lowest first (none without robots).
+  std::vector<int> OfficialRooms() const;
+  // The robot accounts of this world (their gold is in the ledger), and how many of them are
+  // not back in the robot manager's idle pool now (in a room, or lost).
+  const std::vector<int>& robots() const { return robot_mids_; }
+  size_t RobotsOut() const;
+  // Requests robots made (handed to their rooms after their thinking delay), and the official
+  // rooms opened so far.
+  uint64_t robot_moves() const { return robot_moves_; }
+  size_t official_rooms_opened() const { return official_seen_.size(); }
 
   // The input's player `player` as the server holds him; null before he first came.
   PlayerInterface* PlayerOf(int player);
@@ -87,8 +107,8 @@ class World {
   // Every record the server wrote, run against this process's database as the logger service
   // runs it (the log tables live there too).
   const roomtest::SqlCapture& records() const { return records_; }
-  // Every room a player opened in this world, by number: its money, the club's fund (the club)
-  // or gold (0).
+  // Every room a player opened in this world, and every official room, by number: its
+  // money, the club's fund (the club) or gold (0).
   const std::map<int, int>& room_money() const { return room_money_; }
   // Simulated time since the world began.
   long long elapsed_ms() const { return elapsed_ms_; }
@@ -111,6 +131,13 @@ class World {
   AccountStore* previous_store_ = nullptr;
   std::unique_ptr<LotteryMgr> lottery_;
   std::unique_ptr<GameMgr> game_;
+  std::vector<int> robot_mids_;
+  uint64_t robot_moves_ = 0;
+  std::set<int> official_seen_;
+  // The robot manager's own one-second alarm runs on the wall clock; nothing in this server
+  // schedules a room for it, so it is left on a loop nobody runs.
+  boost::asio::io_service robot_ios_;
+  std::unique_ptr<RobotMgr> robot_mgr_;
 };
 
 }  // namespace dispatchfuzz

@@ -3,7 +3,8 @@
 // money that does not add up ends the program.
 //
 //   soak_dispatch [--fixed I]                     the fixed sessions of every kind, or the
-//                                                 I-th (0 hold'em .. 4 lottery; ctest)
+//                                                 I-th (0 hold'em .. 4 lottery, 5 hold'em
+//                                                 with robots; ctest)
 //   soak_dispatch --hours H [--requests N] [--keep DIR]
 //                                                 sessions of random seeds and options of
 //                                                 every kind in turn, until H hours are up
@@ -57,7 +58,8 @@ struct Fixed {
 // score of 2, the hundred-player room, the lottery: seeds whose sessions reach every mark of
 // Depth.
 const std::vector<Fixed> kFixedSessions = {
-    {0 | (3 << 3), 2}, {1 | (1 << 3), 2}, {2 | (3 << 3), 65}, {3 | (2 << 3), 4}, {4, 1}};
+    {0 | (3 << 3), 2}, {1 | (1 << 3), 2}, {2 | (3 << 3), 65}, {3 | (2 << 3), 4}, {4, 1},
+    {RobotKindChoice(kHoldem, 0), 1}};
 
 // How far a session went into its game: what it must reach, and how often it did.
 struct Mark {
@@ -71,6 +73,12 @@ uint64_t Count(const std::map<int, uint64_t>& counts, int key) {
 }
 
 std::vector<Mark> Depth(const RunSummary& s) {
+  // Beside the players' table, robots play in the official club's rooms.
+  if (s.robots) {
+    return {{"hands", Count(s.sent, proto_dezhou::NotifyStartGameDZ)},
+            {"official rooms opened", s.official_rooms},
+            {"robot moves", s.robot_moves}};
+  }
   switch (s.play_type) {
     case kHoldem:
     case kOmaha:
@@ -173,7 +181,8 @@ int RunForHours(double hours, size_t requests, const std::string& folder) {
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double, std::ratio<3600>>(hours));
-  for (int kind = 0; std::chrono::steady_clock::now() < end; kind = (kind + 1) % 5) {
+  // Kinds 0 to 4, then hold'em with robots (5).
+  for (int kind = 0; std::chrono::steady_clock::now() < end; kind = (kind + 1) % 6) {
     const int kind_byte = kind | static_cast<int>((random() % 32) << 3);
     Print(Play(kind_byte, static_cast<uint32_t>(random()), requests, folder));
   }
