@@ -56,20 +56,14 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   }
   // A loaded machine (a whole suite beside other jobs) may answer after seconds: a reply given
   // up then would turn a path the test means to run cleanly into one with a late answer.
-  if (!ConnectWrapper(30000)) error_ = "the Redis wrapper did not connect";
+  if (!ConnectWrapper(kPatientReplyMs)) error_ = "the Redis wrapper did not connect";
   previous_store_ = AccountStore::Install(nullptr);
 }
 
 bool MoneyFaults::ConnectWrapper(int reply_ms) {
-  redis_cfg redis;
-  redis.host_ = "127.0.0.1";
-  redis.port_ = redis_.port();
-  redis.reply_timeout_ms_ = reply_ms;
   // Only a wrapper laid here goes: the process's own was set aside in the constructor.
-  CRedisWrapper::Destroy();
-  Wrapper()->Init(redis);
-  Wrapper()->SetCatchUp([] { return SettledChanges::CatchUp(); });
-  return Wrapper()->GetRedisClient()->IsConnected();
+  return roomtest::ConnectWrapper(redis_.port(), reply_ms,
+                                  [] { return SettledChanges::CatchUp(); });
 }
 
 MoneyFaults::~MoneyFaults() {

@@ -68,7 +68,7 @@ class MoneyFaults {
   // The wrapper waits for a Redis reply as long as the most loaded machine needs, so that a
   // test meaning an answer always gets one. A test meaning a late answer calls this first: from
   // then on the wrapper gives a reply up after 300 ms. False when it did not reconnect.
-  bool GiveRedisRepliesUpSoon() { return ConnectWrapper(300); }
+  bool GiveRedisRepliesUpSoon() { return ConnectWrapper(kImpatientReplyMs); }
   // Redis holds every write for `ms` while it goes on answering reads: a write sent meanwhile is
   // carried out after the wrapper gave it up (GiveRedisRepliesUpSoon first). False when refused.
   bool HoldRedisWrites(int ms) { return GiveRedisRepliesUpSoon() && redis_.HoldWrites(ms); }

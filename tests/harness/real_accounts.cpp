@@ -22,6 +22,7 @@ bool RealAccounts::Start(boost::asio::io_service& loop, AccountStore* real_store
   redis.host_ = ep.redis_host;
   redis.port_ = ep.redis_port;
   redis.password_ = ep.redis_password;
+  previous_redis_ = CRedisWrapper::Exchange(nullptr);
   CRedisWrapper::getInstance()->Init(redis);
   server_id_ = g_server_id;
   g_server_id = 700000 + static_cast<int>(getpid() % 100000);
@@ -39,6 +40,7 @@ RealAccounts::~RealAccounts() {
   RecordWorker::Get().Stop();
   g_server_id = server_id_;
   CRedisWrapper::Destroy();
+  CRedisWrapper::Exchange(previous_redis_);
 }
 
 }  // namespace roomtest

@@ -16,19 +16,23 @@
 #include "harness/sql_capture.h"
 #include "src/AccountStore.h"
 
+class CRedisWrapper;
+
 namespace roomtest {
 
 class RealAccounts {
  public:
   RealAccounts() = default;
-  // Stops the worker, gives the server id back and lets the Redis wrapper go (the room
-  // fixture puts its ledger back as the account store).
+  // Stops the worker, gives the server id back, and puts the process's Redis wrapper back as
+  // Start found it, the one laid there going (the room fixture puts its ledger back as the
+  // account store).
   ~RealAccounts();
   RealAccounts(const RealAccounts&) = delete;
   RealAccounts& operator=(const RealAccounts&) = delete;
 
-  // Connects all of it and installs `real_store` (not owned); false with the reason in *error
-  // when the services are not reachable.
+  // Connects all of it (a Redis wrapper of its own laid over the process's, which is set aside)
+  // and installs `real_store` (not owned); false with the reason in *error when the services
+  // are not reachable.
   bool Start(boost::asio::io_service& loop, AccountStore* real_store, std::string* error);
 
   SqlCapture& logger() { return logger_; }
@@ -37,6 +41,7 @@ class RealAccounts {
   SqlCapture logger_;
   bool started_ = false;
   int server_id_ = 0;
+  CRedisWrapper* previous_redis_ = nullptr;  // the process's wrapper, owned while set aside
 };
 
 }  // namespace roomtest

@@ -16,7 +16,21 @@ namespace {
 
 CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
 
+// The ledger keeps no credits owed: the fund records are all there is to catch up.
+bool CatchUp() { return FundRecords::CatchUp(); }
+
 }  // namespace
+
+bool ConnectWrapper(int port, int reply_ms, std::function<bool()> catch_up) {
+  redis_cfg cfg;
+  cfg.host_ = "127.0.0.1";
+  cfg.port_ = port;
+  cfg.reply_timeout_ms_ = reply_ms;
+  CRedisWrapper::Destroy();
+  Wrapper()->Init(cfg);
+  Wrapper()->SetCatchUp(std::move(catch_up));
+  return Wrapper()->GetRedisClient()->IsConnected();
+}
 
 bool WrapperAnswersAgain() {
   // The wrapper's connection answers in order: the PING's reply comes after every earlier one.
@@ -44,16 +58,13 @@ void PutRecordsBack(const RecordsImage& image) {
 }
 
 RedisOutage::RedisOutage(Ledger* ledger, AccountStore* real_store)
-    : ledger_(ledger), real_store_(real_store) {
+    : ledger_(ledger),
+      real_store_(real_store),
+      previous_redis_(CRedisWrapper::Exchange(nullptr)) {
   if (!server_.Start(&error_)) return;
-  redis_cfg cfg;
-  cfg.host_ = "127.0.0.1";
-  cfg.port_ = server_.port();
-  cfg.reply_timeout_ms_ = 300;
-  CRedisWrapper::Destroy();
-  Wrapper()->Init(cfg);
-  Wrapper()->SetCatchUp([] { return FundRecords::CatchUp(); });
-  if (!Wrapper()->GetRedisClient()->IsConnected()) error_ = "the wrapper did not connect";
+  if (!ConnectWrapper(server_.port(), kPatientReplyMs, CatchUp)) {
+    error_ = "the wrapper did not connect";
+  }
   ledger_->KeepRecordsIn(real_store_);
 }
 
@@ -61,6 +72,7 @@ RedisOutage::~RedisOutage() {
   ledger_->KeepRecordsIn(nullptr);
   FundRecords::ForgetDue();
   CRedisWrapper::Destroy();
+  CRedisWrapper::Exchange(previous_redis_);
 }
 
 void RedisOutage::GoDown() {
@@ -87,7 +99,14 @@ void RedisOutage::DiedAt(const Image& image) {
   PutRecordsBack(image.records);
 }
 
+bool RedisOutage::GiveRepliesUpSoon() {
+  if (ConnectWrapper(server_.port(), kImpatientReplyMs, CatchUp)) return true;
+  error_ = "the wrapper did not reconnect";
+  return false;
+}
+
 bool RedisOutage::HoldWrites(int ms) {
+  if (!GiveRepliesUpSoon()) return false;
   if (server_.HoldWrites(ms)) return true;
   error_ = "CLIENT PAUSE refused";
   return false;

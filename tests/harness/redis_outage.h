@@ -12,6 +12,7 @@
 //   ASSERT_TRUE(redis.ComeBack());
 //   EXPECT_EQ(0, redis.RefundAtStart());
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,11 +21,25 @@
 #include "harness/ledger.h"
 #include "support/private_redis_server.h"
 
+class CRedisWrapper;
+
 namespace roomtest {
 
 // Waits until the server's Redis wrapper has had every answer to what it sent before: false
 // when they did not come within seconds.
 bool WrapperAnswersAgain();
+
+// Lays a fresh Redis wrapper (the server's one) over whatever instance is there, pointed at the
+// Redis on 127.0.0.1:`port`, running `catch_up` first after every reconnection as the server
+// runs its catch-up; it gives a reply up after `reply_ms`. The instance it replaces is deleted: set the
+// process's own aside first (CRedisWrapper::Exchange). False when it did not connect.
+bool ConnectWrapper(int port, int reply_ms, std::function<bool()> catch_up);
+// How long a test's wrapper waits for a reply unless the test means a late answer: as long as
+// the most loaded machine needs, so that a path the test means to run cleanly never turns into
+// one with a late answer.
+constexpr int kPatientReplyMs = 30000;
+// How long it waits once a test means a late answer (a held write, a paused server).
+constexpr int kImpatientReplyMs = 300;
 
 // Every fund record of this server as the wrapper's Redis holds it: key -> fields and values.
 using RecordsImage = std::map<std::string, std::vector<std::string>>;
@@ -34,11 +49,12 @@ void PutRecordsBack(const RecordsImage& image);
 
 class RedisOutage {
  public:
-  // Starts the server, points the wrapper at it (catching the records up first after every
-  // reconnection, as the server does) and hands the ledger's records to `real_store` (the real
-  // account store; neither is owned).
+  // Starts the server, sets the process's Redis wrapper aside and points one of its own at the
+  // server (ConnectWrapper, waiting kPatientReplyMs), and hands the ledger's records to
+  // `real_store` (the real account store; neither is owned).
   RedisOutage(Ledger* ledger, AccountStore* real_store);
-  // The ledger keeps its records itself again; the wrapper goes, and nothing stays due.
+  // The ledger keeps its records itself again, nothing stays due, and the wrapper laid here
+  // goes: the process's own is back as it was found.
   ~RedisOutage();
   RedisOutage(const RedisOutage&) = delete;
   RedisOutage& operator=(const RedisOutage&) = delete;
@@ -68,9 +84,9 @@ class RedisOutage {
   void DiedAt(const Image& image);
 
   // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
-  // reads: a write sent meanwhile is carried out after the wrapper gave up waiting for it, as
-  // when an answer comes late. A read the wrapper sends after such a write waits behind it.
-  // False (error() set) when the server refused.
+  // reads: a write sent meanwhile is carried out after the wrapper gave up waiting for it (from
+  // now on it waits only kImpatientReplyMs), as when an answer comes late. A read the wrapper
+  // sends after such a write waits behind it. False (error() set) when the server refused.
   bool HoldWrites(int ms);
   // Waits until the server has carried out and answered everything the wrapper sent before;
   // false (error() set) when it did not within seconds.
@@ -84,9 +100,14 @@ class RedisOutage {
   int RefundAtStart(int game_id = 23);
 
  private:
+  // From now on the wrapper gives a reply up after kImpatientReplyMs (it reconnects). False
+  // (error() set) when it did not reconnect.
+  bool GiveRepliesUpSoon();
+
   Ledger* ledger_;
   AccountStore* real_store_;
   testsupport::PrivateRedisServer server_{"", true};
+  CRedisWrapper* previous_redis_;  // the process's wrapper, set aside (owned) while this lives
   std::string error_;
 };
 
