@@ -39,4 +39,10 @@ Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
   return connection_.Call(std::move(command), timeout);
 }
 
+std::vector<Reply> Client::CallAll(const std::vector<Command>& commands,
+                                   std::chrono::milliseconds timeout) {
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
+  return connection_.CallAll(commands, timeout);
+}
+
 }  // namespace redis

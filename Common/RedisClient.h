@@ -14,6 +14,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "Common/RedisConnection.h"
 #include "Common/RedisReply.h"
@@ -54,6 +55,12 @@ class Client {
   Reply Call(Command command, std::chrono::milliseconds timeout);
   // The same, waiting at most the connection's reply time-out.
   Reply Call(Command command) { return Call(std::move(command), reply_timeout()); }
+  // Sends `commands` together, in one round trip, and waits at most `timeout` for all their
+  // replies: one each, in the commands' order, an error reply for any that did not come in
+  // time (its late reply is then dropped). Straight over the socket from the calling thread
+  // when nothing else is outstanding.
+  std::vector<Reply> CallAll(const std::vector<Command>& commands,
+                             std::chrono::milliseconds timeout);
 
   std::chrono::milliseconds reply_timeout() const { return connection_.options().reply_timeout; }
 

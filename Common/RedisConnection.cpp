@@ -114,21 +114,32 @@ bool Connection::WaitIdle(std::chrono::milliseconds timeout) {
 }
 
 Reply Connection::Call(Command command, std::chrono::milliseconds timeout) {
-  Reply reply;
-  if (CallDirect(command, timeout, &reply)) return reply;
-  auto promise = std::make_shared<std::promise<Reply>>();
-  std::future<Reply> future = promise->get_future();
-  Enqueue(std::move(command), [promise](const Reply& answer) { promise->set_value(answer); });
-  Flush();
-  if (future.wait_for(timeout) != std::future_status::ready) {
-    return Reply::Error(NoReplyWithin(timeout));
-  }
-  return future.get();
+  return CallAll({std::move(command)}, timeout).front();
 }
 
-bool Connection::CallDirect(const Command& command, std::chrono::milliseconds timeout,
-                            Reply* reply) {
-  // A handler that calls back in runs on the thread that would have to read the reply.
+std::vector<Reply> Connection::CallAll(const std::vector<Command>& commands,
+                                       std::chrono::milliseconds timeout) {
+  std::vector<Reply> replies;
+  if (commands.empty() || CallDirect(commands, timeout, &replies)) return replies;
+  std::vector<std::future<Reply>> answers;
+  for (const Command& command : commands) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    answers.push_back(promise->get_future());
+    Enqueue(command, [promise](const Reply& answer) { promise->set_value(answer); });
+  }
+  Flush();
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (std::future<Reply>& answer : answers) {
+    replies.push_back(answer.wait_until(deadline) == std::future_status::ready
+                          ? answer.get()
+                          : Reply::Error(NoReplyWithin(timeout)));
+  }
+  return replies;
+}
+
+bool Connection::CallDirect(const std::vector<Command>& commands,
+                            std::chrono::milliseconds timeout, std::vector<Reply>* replies) {
+  // A handler that calls back in runs on the thread that would have to read the replies.
   if (on_push_ || std::this_thread::get_id() == thread_.get_id()) return false;
   std::lock_guard<std::mutex> io(io_mu_);
   {
@@ -136,36 +147,43 @@ bool Connection::CallDirect(const Command& command, std::chrono::milliseconds ti
     if (!running_ || stopping_ || outstanding_ != 0 || ctx_ == nullptr || !broken_.empty()) {
       return false;
     }
-    ++outstanding_;
+    outstanding_ += commands.size();
   }
   const Clock::time_point sent_at = Clock::now();
   const Clock::time_point deadline = sent_at + timeout;
-  Append(ctx_, command);
-  void* raw = nullptr;
+  for (const Command& command : commands) Append(ctx_, command);
   int done = 0;
   bool ok = true;
   while (ok && done == 0) ok = redisBufferWrite(ctx_, &done) == REDIS_OK;
-  while (ok) {
+  while (ok && replies->size() < commands.size()) {
+    void* raw = nullptr;
     ok = redisGetReplyFromReader(ctx_, &raw) == REDIS_OK;
-    if (!ok || raw != nullptr) break;
+    if (!ok) break;
+    if (raw != nullptr) {
+      replies->push_back(Reply::FromHiredis(static_cast<redisReply*>(raw)));
+      freeReplyObject(raw);
+      Complete(nullptr, replies->back());
+      continue;
+    }
     if (!WaitReadable(deadline)) {
-      // The reply may still come: the thread reads it, for nobody, before any later one.
-      awaiting_.push_back(Awaiting{nullptr, sent_at});
+      // The replies may still come: the thread reads them, for nobody, before any later one.
+      while (replies->size() < commands.size()) {
+        awaiting_.push_back(Awaiting{nullptr, sent_at});
+        replies->push_back(Reply::Error(NoReplyWithin(timeout)));
+      }
       Wake();
-      *reply = Reply::Error(NoReplyWithin(timeout));
       return true;
     }
     ok = redisBufferRead(ctx_) == REDIS_OK;
   }
-  if (ok) {
-    *reply = Reply::FromHiredis(static_cast<redisReply*>(raw));
-    freeReplyObject(raw);
-  } else {
+  if (!ok) {
     broken_ = ctx_->errstr;
     Wake();
-    *reply = Reply::Error("connection to " + Where() + " lost: " + broken_);
+    while (replies->size() < commands.size()) {
+      replies->push_back(Reply::Error("connection to " + Where() + " lost: " + broken_));
+      Complete(nullptr, replies->back());
+    }
   }
-  Complete(nullptr, *reply);
   return true;
 }
 

@@ -95,6 +95,13 @@ class Connection {
   // An error reply when none came in time; the late reply is then read and dropped, never
   // taken for the reply of a later command.
   Reply Call(Command command, std::chrono::milliseconds timeout);
+  // Sends `commands` together and waits at most `timeout` for all their replies, given in
+  // the commands' order: the server's, or an error reply when none came in time (the late
+  // one is then read and dropped) or the connection failed. Straight over the socket from the
+  // calling thread when nothing else is outstanding, else behind the others through the
+  // connection's thread.
+  std::vector<Reply> CallAll(const std::vector<Command>& commands,
+                             std::chrono::milliseconds timeout);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -107,9 +114,10 @@ class Connection {
     Clock::time_point sent_at;
   };
 
-  // The direct form of Call; false, with nothing sent, when the connection is not idle, not
-  // up, or this is the connection's own thread.
-  bool CallDirect(const Command& command, std::chrono::milliseconds timeout, Reply* reply);
+  // The direct form of CallAll; false, with nothing sent, when the connection is not idle,
+  // not up, or this is the connection's own thread.
+  bool CallDirect(const std::vector<Command>& commands, std::chrono::milliseconds timeout,
+                  std::vector<Reply>* replies);
   // Waits until the socket has bytes to read (or is closed) or `deadline` passes.
   bool WaitReadable(Clock::time_point deadline) const;
   void Run(std::promise<std::string> first_attempt);

@@ -10,7 +10,6 @@
 //
 // For one thread at a time; the client is not owned.
 
-#include <future>
 #include <vector>
 
 #include "Common/RedisClient.h"
@@ -24,8 +23,9 @@ class RedisPipeline {
   size_t size() const { return replies_.size(); }
 
   // Sends every command queued since the last Run and waits at most the client's reply
-  // time-out for all their replies. A command not answered in time gets an error reply; the
-  // late reply is dropped.
+  // time-out for all their replies, from the calling thread when the client has nothing else
+  // outstanding. A command not answered in time gets an error reply; the late reply is
+  // dropped.
   void Run();
 
   // The reply of command `n` after Run: the server's, or an error reply saying why there is
@@ -34,6 +34,6 @@ class RedisPipeline {
 
  private:
   redis::Client* client_;
-  std::vector<std::future<redis::Reply>> pending_;
-  std::vector<redis::Reply> replies_;
+  std::vector<redis::Command> commands_;  // added since the last Run
+  std::vector<redis::Reply> replies_;     // one for every command added
 };

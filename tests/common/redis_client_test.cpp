@@ -126,8 +126,9 @@ TEST_F(RedisClientTest, RepliesOfEveryKind) {
   client_.Call({"DEL", key});
 }
 
-// Callers on several threads, each straight on the socket or behind the others, and
-// commands with handlers sent meanwhile: every one gets its own reply.
+// Callers on several threads, each straight on the socket or behind the others, some of
+// them sending three commands at once, and commands with handlers sent meanwhile: every one
+// gets its own reply.
 TEST_F(RedisClientTest, ConcurrentCallersEachGetTheirOwnReply) {
   constexpr int kThreads = 4;
   constexpr int kCalls = 300;
@@ -137,7 +138,16 @@ TEST_F(RedisClientTest, ConcurrentCallersEachGetTheirOwnReply) {
     threads.emplace_back([this, t, &wrong] {
       for (int i = 0; i < kCalls; ++i) {
         const std::string word = std::to_string(t) + ":" + std::to_string(i);
-        if (client_.Call({"ECHO", word}, milliseconds(5000)).AsString() != word) ++wrong;
+        if (t % 2 == 0) {
+          if (client_.Call({"ECHO", word}, milliseconds(5000)).AsString() != word) ++wrong;
+          continue;
+        }
+        const std::vector<Reply> replies = client_.CallAll(
+            {{"ECHO", word + "a"}, {"ECHO", word + "b"}, {"ECHO", word + "c"}}, milliseconds(5000));
+        if (replies.size() != 3 || replies[0].AsString() != word + "a" ||
+            replies[1].AsString() != word + "b" || replies[2].AsString() != word + "c") {
+          ++wrong;
+        }
       }
     });
   }

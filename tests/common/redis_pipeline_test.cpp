@@ -61,7 +61,7 @@ TEST_F(RedisPipelineTest, RepliesThatDoNotComeInTimeAreErrorsAndNeverTakenForLat
   late.Add({"ECHO", "second"});
   late.Run();
   for (size_t n = 0; n < late.size(); ++n) {
-    EXPECT_EQ("no reply within the time-out", late.ReplyOf(n).AsString());
+    EXPECT_EQ("no reply within 300 ms", late.ReplyOf(n).AsString());
   }
   server_.Resume();
 
@@ -73,6 +73,28 @@ TEST_F(RedisPipelineTest, RepliesThatDoNotComeInTimeAreErrorsAndNeverTakenForLat
   next.Run();
   EXPECT_EQ("third", next.ReplyOf(0).AsString());
   EXPECT_EQ("fourth", next.ReplyOf(1).AsString());
+}
+
+// The first reply comes in time, the second is held by the server past the time-out: the
+// replies read stay with their commands, the rest are errors, and the replies that come late
+// (the second's and the third's) are dropped, never taken for the next pipeline's.
+TEST_F(RedisPipelineTest, RepliesReadBeforeTheTimeOutStayWithTheirCommands) {
+  RedisPipeline pipeline(&client_);
+  pipeline.Add({"ECHO", "first"});
+  pipeline.Add({"BLPOP", "never-filled", "1"});  // answers nil after a second
+  pipeline.Add({"ECHO", "third"});
+  pipeline.Run();
+  EXPECT_EQ("first", pipeline.ReplyOf(0).AsString());
+  EXPECT_EQ("no reply within 300 ms", pipeline.ReplyOf(1).AsString());
+  EXPECT_EQ("no reply within 300 ms", pipeline.ReplyOf(2).AsString());
+
+  ASSERT_TRUE(client_.SyncCommit(milliseconds(5000)));  // the late replies are read
+  RedisPipeline next(&client_);
+  next.Add({"ECHO", "fourth"});
+  next.Add({"ECHO", "fifth"});
+  next.Run();
+  EXPECT_EQ("fourth", next.ReplyOf(0).AsString());
+  EXPECT_EQ("fifth", next.ReplyOf(1).AsString());
 }
 
 TEST_F(RedisPipelineTest, WithoutAConnectionEveryCommandFailsAtOnce) {
