@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "Common/RedisPipeline.h"
 #include "support/private_redis_server.h"
@@ -77,7 +78,8 @@ TEST_F(RedisPipelineTest, RepliesThatDoNotComeInTimeAreErrorsAndNeverTakenForLat
 
 // The first reply comes in time, the second is held by the server past the time-out: the
 // replies read stay with their commands, the rest are errors, and the replies that come late
-// (the second's and the third's) are dropped, never taken for the next pipeline's.
+// (the second's and the third's) are dropped, never taken for the replies of the commands
+// sent while they are still due, nor for the next pipeline's once they came.
 TEST_F(RedisPipelineTest, RepliesReadBeforeTheTimeOutStayWithTheirCommands) {
   RedisPipeline pipeline(&client_);
   pipeline.Add({"ECHO", "first"});
@@ -88,7 +90,14 @@ TEST_F(RedisPipelineTest, RepliesReadBeforeTheTimeOutStayWithTheirCommands) {
   EXPECT_EQ("no reply within 300 ms", pipeline.ReplyOf(1).AsString());
   EXPECT_EQ("no reply within 300 ms", pipeline.ReplyOf(2).AsString());
 
-  ASSERT_TRUE(client_.SyncCommit(milliseconds(5000)));  // the late replies are read
+  // Sent at once, so these replies follow both late ones on the socket.
+  const std::vector<redis::Reply> behind =
+      client_.CallAll({{"ECHO", "behind 1"}, {"ECHO", "behind 2"}}, milliseconds(5000));
+  ASSERT_EQ(2u, behind.size());
+  EXPECT_EQ("behind 1", behind[0].AsString());
+  EXPECT_EQ("behind 2", behind[1].AsString());
+
+  ASSERT_TRUE(client_.SyncCommit(milliseconds(5000)));  // nothing outstanding any more
   RedisPipeline next(&client_);
   next.Add({"ECHO", "fourth"});
   next.Add({"ECHO", "fifth"});
