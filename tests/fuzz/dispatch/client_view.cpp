@@ -6,6 +6,8 @@
 #include "Common/bigpinea.pb.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
+#include "Common/hundred.pb.h"
+#include "fuzz_site.h"
 #include "tools/delivery.h"
 
 namespace dispatchfuzz {
@@ -56,6 +58,16 @@ ClientView::ClientView() {
       ++fantasy_deals_;
     }
     if (ExtensionRefused(delivery.cmd, delivery.message)) ++extensions_refused_;
+    proto_hundred::CProtoNotifyPrizeAward award;
+    if (delivery.cmd == proto_hundred::NotifyPrizeAward &&
+        award.ParsePartialFromString(delivery.message)) {
+      for (const auto& prize : award.m_awardlist()) {
+        if (prize.m_iprizewinner() >= kFirstMid &&
+            prize.m_iprizewinner() < kFirstMid + kPlayerCount) {
+          ++players_jackpot_prizes_;
+        }
+      }
+    }
     return true;
   });
 }

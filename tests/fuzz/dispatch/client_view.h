@@ -37,6 +37,9 @@ class ClientView {
   uint64_t fantasy_deals() const { return fantasy_deals_; }
   // The hold'em, Omaha and Big Pineapple time extensions refused for want of room cards.
   uint64_t extensions_refused() const { return extensions_refused_; }
+  // The hundred-player jackpot prizes (or shares of one) awarded to the six players, as the
+  // award notices name them; a system banker's prize is not among them.
+  uint64_t players_jackpot_prizes() const { return players_jackpot_prizes_; }
 
  private:
   struct Kept {
@@ -47,6 +50,7 @@ class ClientView {
   std::map<int, uint64_t> sent_;
   uint64_t fantasy_deals_ = 0;
   uint64_t extensions_refused_ = 0;
+  uint64_t players_jackpot_prizes_ = 0;
   uint64_t packets_ = 0;
   uint64_t digest_ = 14695981039346656037ull;  // FNV-1a offset basis
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
 #include "bigpinea/BigPineaRoom.h"
 #include "dezhou/DeZhouRoom.h"
 #include "fuzz_world.h"
@@ -73,12 +74,18 @@ bool BettingOpen(World& world) {
 }  // namespace
 
 bool InsuranceOffered(World& world, int player) {
+  // An offer lives as long as its hand and its player's place in the room: a hand settled or
+  // cut off by the room's end, or a player who left or joined another room since, leaves his
+  // last offer behind unanswered for good.
+  if (world.Table() == nullptr || world.RoomOfPlayer(player) != world.Table()) return false;
   const int mid = World::Mid(player);
   const uint64_t offered = world.view().When(mid, proto_dezhou::NotifyInsuranceInfo);
   return offered != 0 &&
          offered > std::max({world.view().When(mid, proto_dezhou::RspBuyInsurance),
                              world.view().When(mid, proto_dezhou::NotifyInsurancePayment),
-                             world.view().When(mid, proto_dezhou::NotifyStartGameDZ)});
+                             world.view().When(mid, proto_dezhou::NotifyStartGameDZ),
+                             world.view().When(mid, proto_dezhou::NotifyCalScoreDZ),
+                             world.view().When(mid, proto::RspJoinRoom)});
 }
 
 bool ApplicationPending(PlayerInterface* player) {

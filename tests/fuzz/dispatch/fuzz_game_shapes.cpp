@@ -259,6 +259,16 @@ std::string FoulingPlacement(World& world, int player) {
   return body;
 }
 
+std::string PersonaQuery(World& world) {
+  auto* room = dynamic_cast<HundredRoom*>(world.Table());
+  if (room == nullptr || room->personas().empty()) return std::string();
+  const int banker = room->dealer_info().Playerid;
+  proto_dezhou::CProtoReqPlayerInfo query;
+  query.set_dst_mid(room->personas().count(banker) != 0 ? banker
+                                                         : room->personas().begin()->first);
+  return query.SerializeAsString();
+}
+
 bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
                       google::protobuf::Message* out) {
   switch (cmd) {

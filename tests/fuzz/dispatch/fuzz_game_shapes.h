@@ -25,4 +25,9 @@ bool ShapeGameRequest(World& world, int player, int cmd, Choices& choices,
 // discarded. Empty when he was dealt nothing.
 std::string FoulingPlacement(World& world, int player);
 
+// The body of a player-information request about the banker persona of the hundred-player
+// table (the persona banking now, else the first one the room drew from); empty when the table
+// is none or has no personas.
+std::string PersonaQuery(World& world);
+
 }  // namespace dispatchfuzz

@@ -103,6 +103,7 @@ RunSummary RunSession(int kind_choice, uint32_t seed,
   summary.robots = RobotsInInput(kind_choice);
   summary.robot_moves = world.robot_moves();
   summary.official_rooms = world.official_rooms_opened();
+  summary.players_jackpot_prizes = world.view().players_jackpot_prizes();
   for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
     if (call.applied && (call.op == "fund" || call.op == "gold")) ++summary.money_moves[call.type];
   }

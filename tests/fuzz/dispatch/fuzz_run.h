@@ -22,6 +22,7 @@ struct RunSummary {
   std::map<int, uint64_t> sent;         // packets by command
   uint64_t fantasy_deals = 0;           // Big Pineapple deals of a fantasy hand
   uint64_t extensions_refused = 0;      // time extensions refused for want of room cards
+  uint64_t players_jackpot_prizes = 0;  // hundred-player jackpot prizes won by players
   std::map<int, uint64_t> money_moves;  // players' fund and gold changes made, by occasion
   bool robots = false;                  // a world with robots and the official club's rooms
   uint64_t robot_moves = 0;             // requests robots made

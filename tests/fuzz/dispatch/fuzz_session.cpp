@@ -146,6 +146,12 @@ constexpr int kLongThinkOdds = 6;
 constexpr int kLongThinkAsks = 8;
 // The Big Pineapple player who places to foul.
 constexpr int kFouler = 3;
+// The odds that a hundred-player member asks about the system banker's persona.
+constexpr int kPersonaQueryOdds = 80;
+// Of the hold'em and Omaha tables a session opens, one in so many is never started: the time
+// passes until its start window has run out and the room closes itself.
+constexpr int kUnstartedEvery = 4;
+constexpr int kStartWindowWaitMs = 1815 * 1000;
 
 // A pause: mostly none, now and then a player's thinking, seldom long enough for a time-out.
 int Pause(int roll) {
@@ -319,6 +325,12 @@ Request SessionDriver::Upkeep(World& world) {
     ++seated;
   }
   if (table->GetRoomState() == RoomInterface::emRoomState_Wait && seated >= 2) {
+    if (LeftUnstarted(table->GetID())) {
+      Request wait = Make(0, owner, kStartWindowWaitMs);
+      wait.sender = Sender::kClock;
+      wait.body.clear();
+      return wait;
+    }
     Request start = Make(proto::ReqStartNewGame, owner);
     start.sender = Sender::kOwner;
     return start;
@@ -327,12 +339,29 @@ Request SessionDriver::Upkeep(World& world) {
   return Make(proto_dezhou::ReqRoomPlayers, first, 1000 + 100 * Below(30));
 }
 
+bool SessionDriver::LeftUnstarted(int room) {
+  if (play_type_ != kHoldem && play_type_ != kOmaha) return false;
+  if (room != fresh_table_) {
+    fresh_table_ = room;
+    ++fresh_tables_;
+    if (fresh_tables_ % kUnstartedEvery == 1) return true;
+  }
+  return false;
+}
+
 Request SessionDriver::BankerGame(World& world) {
   const int player = Below(kPlayerCount);
   if (play_type_ == kHundred) {
     RoomInterface* table = world.Table();
     if (table == nullptr) return Make(proto::ReqCreateCsRoom, player);
     if (world.RoomOfPlayer(player) != table) return Make(proto::ReqJoinRoom, player);
+    // A member looks up the system banker: a persona is no player, the room answers for it.
+    if (Below(kPersonaQueryOdds) == 0) {
+      Request query = Make(proto_dezhou::ReqPlayerInfo, player);
+      query.body = PersonaQuery(world);
+      query.shaped = query.body.empty();
+      return query;
+    }
     if (Below(25) == 0) return Make(proto_hundred::ReqApplyUpDeal, player);
     if (Below(60) == 0) return Make(proto_hundred::ReqApplyDownDeal, player);
   } else {

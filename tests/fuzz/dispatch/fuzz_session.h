@@ -41,6 +41,9 @@ class SessionDriver {
   Request Move(World& world, int player);
   // What keeps a poker table going; the banker games' members and bank.
   Request Upkeep(World& world);
+  // Whether the session leaves table `room`, which awaits its start, unstarted: once per table,
+  // for one hold'em or Omaha table in so many of those it sees waiting.
+  bool LeftUnstarted(int room);
   Request BankerGame(World& world);
   // Hold'em and Omaha (fuzz_session_holdem.cpp), when the table is where it can happen (false:
   // nothing now): a departure play seldom brings about by itself; a move beside the turn's (a
@@ -60,6 +63,8 @@ class SessionDriver {
   uint64_t remain_offer_seen_ = 0;  // the last remaining-board offer the session answered
   int thinker_ = -1;                // the player asking for more time again and again
   int asks_left_ = 0;               // how often he asks yet
+  int fresh_table_ = 0;             // the last table seen waiting for its start
+  int fresh_tables_ = 0;            // how many tables were seen waiting for their start
 };
 
 }  // namespace dispatchfuzz

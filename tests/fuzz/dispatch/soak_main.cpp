@@ -13,7 +13,8 @@
 //                                                 written to FILE as an input when it passed
 //
 // The fixed sessions must also go deep (a showdown, insurance paid, a fantasy hand, a held
-// seat topped up, a time extension refused, the jackpot, a player banker, lottery bets: Depth), and the first 500 requests of each, kept and
+// seat topped up, a time extension refused, the jackpot and a prize of it won by players, a
+// player banker, lottery bets: Depth), and the first 500 requests of each, kept and
 // replayed, must send exactly the same packets. Every session's input is written to DIR (the
 // working directory by default) before it runs and removed once it passed: the input of a
 // session that failed stays, for replay_dispatch and the corpus.
@@ -58,7 +59,7 @@ struct Fixed {
 // score of 2, the hundred-player room, the lottery: seeds whose sessions reach every mark of
 // Depth.
 const std::vector<Fixed> kFixedSessions = {
-    {0 | (3 << 3), 2}, {1 | (1 << 3), 2}, {2 | (3 << 3), 65}, {3 | (2 << 3), 4}, {4, 1},
+    {0 | (3 << 3), 15}, {1 | (1 << 3), 12}, {2 | (3 << 3), 65}, {3 | (2 << 3), 38}, {4, 1},
     {RobotKindChoice(kHoldem, 0), 1}};
 
 // How far a session went into its game: what it must reach, and how often it did.
@@ -97,6 +98,7 @@ std::vector<Mark> Depth(const RunSummary& s) {
       return {{"rounds", Count(s.sent, proto_hundred::NotifyStartGameHR)},
               {"stakes booked", Count(s.money_moves, Tracer::emHundredBetting)},
               {"jackpot awards", Count(s.sent, proto_hundred::NotifyPrizeAward)},
+              {"players' jackpot prizes", s.players_jackpot_prizes},
               {"player bankers' covers", Count(s.money_moves, kCoverType)}};
     default:
       return {{"rounds", Count(s.sent, proto_lottery::NotifyStartGame)},
