@@ -69,8 +69,8 @@ bool TakeLeagueFee(PlayerInterface* player, int fee, TableFundBooking* booking) 
 }
 
 // Gives the league fee back to a creator whose room could not be opened, out of his record of
-// room cards owed that claims it. A credit the account refuses stays claimed there, which the
-// start-up refund pays.
+// room cards owed that claims it. A credit not made now (the account refuses it, or Redis the
+// record's write) stays claimed there, which the start-up refund pays.
 void ReturnLeagueFee(PlayerInterface* player, int fee) {
   const int mid = static_cast<int>(player->GetUID());
   int count = 0;

@@ -40,22 +40,26 @@ void GameRoom::CheckReturnDiamond() {
   const int cost = league_fee_taken_;
   league_fee_taken_ = 0;
   const int creator = static_cast<int>(creater_mid_);
+  const int roomid = GetID();
+  const int games = game_count_;
   int card_count = 0;
   const CardChange refund = CardChange::Short(creator, cost, Tracer::emCreateReturn,
-                                              std::to_string(GetID()),
-                                              std::to_string(GetClubID()));
-  // Refused, it stays claimed for the start-up refund: never given back twice.
-  if (!SettledChanges::PayClaimed(refund, &card_count)) {
-    FLOG(ERROR) << "league fee not refunded, left claimed for the start-up refund, roomid:"
-                << GetID() << ",mid:" << creator << ",cost:" << cost;
-    return;
-  }
-  if (PlayerInterface* on_server = ServerCore::Get().GetPlayer(creator)) {
-    on_server->SyncCardCount();
-  }
-  proto::CProtoNotifyReturnDiamond notice;
-  notice.set_roomid(GetID());
-  notice.set_diamond(cost);
-  notice.set_game_count(game_count_);
-  GwConnector::getInstance()->SendToClient(creator, proto::NotifyReturnDiamond, &notice);
+                                              std::to_string(roomid), std::to_string(GetClubID()));
+  // The creator is told once the cards are his again, which may be after the room is gone
+  // (a lost answer found out later), and never of a refund not made.
+  const auto returned = [creator, roomid, cost, games] {
+    if (PlayerInterface* on_server = ServerCore::Get().GetPlayer(creator)) {
+      on_server->SyncCardCount();
+    }
+    proto::CProtoNotifyReturnDiamond notice;
+    notice.set_roomid(roomid);
+    notice.set_diamond(cost);
+    notice.set_game_count(games);
+    GwConnector::getInstance()->SendToClient(creator, proto::NotifyReturnDiamond, &notice);
+  };
+  if (SettledChanges::PayClaimed(refund, &card_count, returned)) return;
+  // Still claimed in his record of room cards owed: never given back twice. The start-up
+  // refund pays it without a room to name, so nothing announces it.
+  FLOG(WARNING) << "league fee not returned now, the start-up refund pays it, roomid:" << roomid
+                << ",mid:" << creator << ",cost:" << cost;
 }

@@ -1,5 +1,6 @@
 #include "src/SettledChanges.h"
 
+#include <functional>
 #include <memory>
 
 #include "Common/RedisWrapper.h"
@@ -48,28 +49,42 @@ bool HeldOwed(const Change& c, fund_type* held) {
          AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, held) >= 0;
 }
 
+template <typename Change>
+void LogRefused(const Change& c) {
+  FLOG(ERROR) << "credit refused, claimed for the start-up refund, mid:" << c.mid
+              << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+}
+
 // Pays `c` out of the player's record of money owed, which claims `claim` with it, naming it
 // first (FundRecords::PayOut): the record pays it if it is not made, now, by the retry or at
-// the next start.
+// the next start. `paid` (may be empty) runs once the credit is made with its answer heard, now
+// or when a lost answer is found out.
 template <typename Change, typename Out>
-bool PayOwed(const Change& c, fund_type claim, Out* out) {
+FundRecords::Payout PayOwed(const Change& c, fund_type claim, Out* out,
+                            const std::function<void()>& paid) {
   const OwedRecord owed = OwedOf(c);
   if (claim < AmountOf(c)) {
     // Claimed in a record of an earlier run, which was settled, and so paid, since.
     FLOG(ERROR) << "credit no longer claimed, not paid again, mid:" << c.mid
                 << ",amount:" << c.change << ",claim:" << claim.str(1) << ",param:" << c.param;
-    return true;
+    return FundRecords::Payout::kPaid;
   }
   const auto made = std::make_shared<Out>();
   const FundRecords::Payout payout = FundRecords::PayOut(
-      owed.club_id, c.mid, owed.gold_type, claim, AmountOf(c), FundRecords::CreditOf(c, made));
+      owed.club_id, c.mid, owed.gold_type, claim, AmountOf(c), FundRecords::CreditOf(c, made),
+      [c, paid](FundRecords::Payout end) {
+        if (end != FundRecords::Payout::kPaid) {
+          LogRefused(c);
+        } else if (paid) {
+          paid();
+        }
+      });
   if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kCreditRefused) {
     *out = *made;  // what the database answered
   }
-  if (payout != FundRecords::Payout::kCreditRefused) return true;
-  FLOG(ERROR) << "credit refused, claimed for the start-up refund, mid:" << c.mid
-              << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
-  return false;
+  if (payout == FundRecords::Payout::kPaid && paid) paid();
+  if (payout == FundRecords::Payout::kCreditRefused) LogRefused(c);
+  return payout;
 }
 
 // A credit claimed in the player's record of money owed first, naming it, in one write.
@@ -77,7 +92,9 @@ template <typename Change, typename Out>
 bool Credit(const Change& c, Out* out) {
   fund_type held = 0;
   if (!HeldOwed(c, &held)) return CreditOwed(c, out);
-  return PayOwed(c, held + AmountOf(c), out);
+  // One the record could not name is claimed beside what it holds all the same (written or
+  // due): left to the record.
+  return PayOwed(c, held + AmountOf(c), out, nullptr) != FundRecords::Payout::kCreditRefused;
 }
 
 // A debit named first in the player's record of money owed, which claims it beside what it
@@ -119,11 +136,15 @@ bool Settled(const Change& c, Out* out) {
 
 // A credit its player's record of money owed claims already: paid out of that claim.
 template <typename Change, typename Out>
-bool Claimed(const Change& c, Out* out) {
+bool Claimed(const Change& c, Out* out, const std::function<void()>& paid) {
   Change change = c;
   if (change.id.empty()) change.id = MoneyChanges::NewId();
   fund_type held = 0;
-  if (HeldOwed(change, &held)) return PayOwed(change, held, out);
+  if (HeldOwed(change, &held)) {
+    // Not paid now (kClaimKept, kCreditRefused): the record goes on claiming it.
+    const FundRecords::Payout payout = PayOwed(change, held, out, paid);
+    return payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending;
+  }
   FLOG(ERROR) << "claimed credit not paid, its record cannot be read, left to the start-up "
                  "refund, mid:"
               << c.mid << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
@@ -141,11 +162,12 @@ bool SettledChanges::ChangeCards(const CardChange& c, int* card_count) {
 }
 
 bool SettledChanges::PayClaimed(const FundChange& c, fund_type* after) {
-  return Claimed(c, after);
+  return Claimed(c, after, nullptr);
 }
 
-bool SettledChanges::PayClaimed(const CardChange& c, int* card_count) {
-  return Claimed(c, card_count);
+bool SettledChanges::PayClaimed(const CardChange& c, int* card_count,
+                                const std::function<void()>& paid) {
+  return Claimed(c, card_count, paid);
 }
 
 bool SettledChanges::Unclaim(const CardChange& c) {

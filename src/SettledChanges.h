@@ -22,6 +22,8 @@
 // Changes that a table's fund record names go through FundRecords instead, which keeps the
 // record and the money in step.
 
+#include <functional>
+
 #include "src/AccountStore.h"
 
 class SettledChanges {
@@ -38,14 +40,22 @@ class SettledChanges {
   static bool ChangeCards(const CardChange& c, int* card_count);
   // A credit `c` (change above 0) that the player's record of club fund owed already claims
   // beside what else it holds (a table wrote the claim with its own records): paid out of that
-  // claim as ChangeClubFund pays, the record lowered by it once it is made. False when the
-  // record cannot be read now or the account refuses the credit: the record goes on claiming it
-  // for the start-up refund (logged at ERROR). Nothing is paid when the record claims less than
-  // `c`: the claim went into a record of an earlier run, and was paid when that was settled.
+  // claim as ChangeClubFund pays, the record lowered by it once it is made. True when it is made,
+  // or its answer was lost and the record names it until it is found out (made again then if
+  // need be). False when nothing is paid now and the record goes on claiming it for the
+  // start-up refund (logged at ERROR): Redis cannot read the record or name the credit in it,
+  // an earlier change of the account is not found out yet, or the account refuses the credit.
+  // Nothing is paid, and true is answered, when the record claims less than `c`: the claim went
+  // into a record of an earlier run, and was paid when that was settled.
   static bool PayClaimed(const FundChange& c, fund_type* after);
   // The same for a credit `c` of room cards that his record of room cards owed claims (a league
   // fee the record held while it could still be given back); `*card_count` as ChangeCards.
-  static bool PayClaimed(const CardChange& c, int* card_count);
+  // `paid` (may be empty) runs once this credit is made with its answer heard: before this
+  // returns, or later, when a lost answer is found applied or the credit is made again (it must
+  // capture values only: its caller may be gone). It never runs for a credit left to the
+  // start-up refund.
+  static bool PayClaimed(const CardChange& c, int* card_count,
+                         const std::function<void()>& paid = nullptr);
   // His record of room cards owed claims `c`'s amount no more, and nothing is paid: what it was
   // held for is no longer his (a league fee his room kept). False when Redis did not take it
   // now: the lowering is then due, and made as soon as Redis answers again.

@@ -335,6 +335,71 @@ TEST_F(LeagueRoomCrashTest, EachTableOfOneCreatorGivesBackOrKeepsItsOwnFee) {
   EXPECT_EQ(kCards - kLeagueCost, money_->Gold(mid));
 }
 
+// A fee given back is announced to the creator only when his room cards are his again: when
+// Redis cannot record the return (the payment named in his record of room cards owed), nothing
+// is paid, the record goes on claiming the fee, and the next start pays it, once.
+TEST_F(LeagueRoomCrashTest, AFeeReturnedIsAnnouncedOnlyOnceItIsPaid) {
+  enum class Redis { kTakesTheRecord, kRefusesTheWrite, kIsAway };
+  struct Case {
+    const char* what;
+    int mid;
+    Redis redis;
+  };
+  const Case cases[] = {
+      {"Redis records the return", Id(7), Redis::kTakesTheRecord},
+      {"Redis reads the record but refuses to write it", Id(8), Redis::kRefusesTheWrite},
+      {"Redis is away", Id(9), Redis::kIsAway},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    money_->Open(c.mid, 0, kCards);
+    roomtest::StandInGameRoom* room = OpenLeagueRoom(c.mid);
+    ASSERT_NE(nullptr, room);
+    const int roomid = room->GetID();
+    if (c.redis == Redis::kRefusesTheWrite) {
+      ASSERT_TRUE(money_->redis().RefuseWrites(true));
+    }
+    if (c.redis == Redis::kIsAway) money_->RedisGoesDown();
+
+    testsupport::LogCapture log;
+    room->GmDismiss();
+    const auto notices = To<proto::CProtoNotifyReturnDiamond>(c.mid, proto::NotifyReturnDiamond);
+    const int warned = log.Count(
+        google::GLOG_WARNING, "league fee not returned now, the start-up refund pays it, roomid:" +
+                                  std::to_string(roomid) + ",mid:" + std::to_string(c.mid) +
+                                  ",cost:" + std::to_string(kLeagueCost));
+    if (c.redis == Redis::kRefusesTheWrite) {
+      ASSERT_TRUE(money_->redis().RefuseWrites(false));
+    }
+    if (c.redis == Redis::kIsAway) {
+      ASSERT_TRUE(money_->RedisComesBack()) << money_->error();
+    }
+
+    if (c.redis == Redis::kTakesTheRecord) {
+      ASSERT_EQ(1u, notices.size());
+      EXPECT_EQ(roomid, notices[0].roomid());
+      EXPECT_EQ(kLeagueCost, notices[0].diamond());
+      EXPECT_EQ(0, notices[0].game_count());
+      EXPECT_EQ(0, warned) << log.Dump();
+      EXPECT_EQ(kCards, money_->Gold(c.mid));
+      EXPECT_EQ(fund_type(0), Owed(c.mid));
+      EXPECT_EQ(0, money_->Restart());
+      EXPECT_EQ(kCards, money_->Gold(c.mid));
+      continue;
+    }
+    EXPECT_TRUE(notices.empty()) << "nothing was given back";
+    EXPECT_EQ(1, warned) << log.Dump();
+    EXPECT_EQ(kCards - kLeagueCost, money_->Gold(c.mid));
+    EXPECT_EQ(fund_type(kLeagueCost), Owed(c.mid)) << "still claimed";
+
+    EXPECT_EQ(1, money_->Restart());
+    EXPECT_EQ(kCards, money_->Gold(c.mid)) << "the next start gives it back";
+    EXPECT_EQ(0, money_->Restart());
+    EXPECT_EQ(kCards, money_->Gold(c.mid)) << "once";
+    EXPECT_TRUE(To<proto::CProtoNotifyReturnDiamond>(c.mid, proto::NotifyReturnDiamond).empty());
+  }
+}
+
 // How the session of a league table goes on from where the path starts, and where that leaves
 // its fee: the creator's room cards once the session ended (or the process died at the end).
 struct SessionPath {
@@ -345,8 +410,17 @@ struct SessionPath {
   bool opens_in_path;  // the table opens after Arm(); otherwise before it
   int games;           // games started (and, but for a hand cut off, ended)
   enum Ending { kNone, kDismissed, kCutOffInHand, kServerStops } ending;
-  int cards;  // the creator's room cards at the end: the fee given back or kept
+  int cards;      // the creator's room cards at the end: the fee given back or kept
+  bool returned;  // the room gives the fee back (not the next start), and tells the creator
 };
+
+// Whether the process that gives a fee back learns that it did, and so tells its creator: its
+// answer heard, or the lost one looked up; not when the process stops before it knows, nor when
+// Redis holds the record's writes, so that nothing is paid and the next start pays it.
+bool KnowsItPaid(roomtest::Fate fate) {
+  return fate == roomtest::Fate::kLookedUp || fate == roomtest::Fate::kStalled ||
+         fate == roomtest::Fate::kRetried || fate == roomtest::Fate::kStopped;
+}
 
 class LeagueSessionTest : public roomtest::FatedRoomTest<LeagueRoomTest, SessionPath> {
  protected:
@@ -362,17 +436,19 @@ class LeagueSessionTest : public roomtest::FatedRoomTest<LeagueRoomTest, Session
 };
 
 const SessionPath kSessionPaths[] = {
-    {"TheTableOpens", "", "", false, true, 0, SessionPath::kNone, kCards},
-    {"DismissedBeforeAGame", ",5);", ",5);", true, false, 0, SessionPath::kDismissed, kCards},
+    {"TheTableOpens", "", "", false, true, 0, SessionPath::kNone, kCards, false},
+    {"DismissedBeforeAGame", ",5);", ",5);", true, false, 0, SessionPath::kDismissed, kCards,
+     true},
     {"ItsFirstGameThenDismissed", ",5);", ",5);", true, false, 1, SessionPath::kDismissed,
-     kCards},
+     kCards, true},
     {"ItsFirstGameThenTheServerStops", ",5);", ",5);", true, false, 1,
-     SessionPath::kServerStops, kCards},
+     SessionPath::kServerStops, kCards, true},
     {"CutOffInItsFirstHand", "", "", false, false, 1, SessionPath::kCutOffInHand,
-     kCards - kLeagueCost},
-    {"ItsSecondGameStarts", "", "", false, false, 2, SessionPath::kNone, kCards - kLeagueCost},
+     kCards - kLeagueCost, false},
+    {"ItsSecondGameStarts", "", "", false, false, 2, SessionPath::kNone, kCards - kLeagueCost,
+     false},
     {"TwoGamesThenDismissed", "", "", false, false, 2, SessionPath::kDismissed,
-     kCards - kLeagueCost},
+     kCards - kLeagueCost, false},
 };
 
 TEST_P(LeagueSessionTest, TheFeeIsGivenBackOrKeptAsTheSessionEndingThenWould) {
@@ -383,11 +459,13 @@ TEST_P(LeagueSessionTest, TheFeeIsGivenBackOrKeptAsTheSessionEndingThenWould) {
   const auto quiet = [&](const std::string& what) {
     if (steps_ != nullptr) steps_->Mark(what);
   };
+  int roomid = 0;
   Play(
       [&] {
         if (path.opens_in_path) Arm();
         roomtest::StandInGameRoom* room = OpenLeagueRoom(mid);
         ASSERT_NE(nullptr, room);
+        roomid = room->GetID();
         if (!path.opens_in_path) Arm();
         for (int game = 1; game <= path.games; ++game) {
           room->StartGame();
@@ -401,6 +479,17 @@ TEST_P(LeagueSessionTest, TheFeeIsGivenBackOrKeptAsTheSessionEndingThenWould) {
         if (path.ending == SessionPath::kServerStops) gm_->GetRoomMgr()->OnServerStopping();
       },
       [&] { EXPECT_EQ(path.cards, money_->Gold(mid)); });
+
+  // Told once, of this room's fee, if its own return reached him; never of one still owed.
+  const auto notices = To<proto::CProtoNotifyReturnDiamond>(mid, proto::NotifyReturnDiamond);
+  if (!path.returned || !KnowsItPaid(std::get<1>(GetParam()))) {
+    EXPECT_TRUE(notices.empty());
+    return;
+  }
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_EQ(roomid, notices[0].roomid());
+  EXPECT_EQ(kLeagueCost, notices[0].diamond());
+  EXPECT_EQ(path.games, notices[0].game_count());
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueSessionTest,

@@ -322,7 +322,7 @@ TEST_F(LeagueRefundTest, AFailedRefundIsNotAnnounced) {
   testsupport::LogCapture log;
   room->ClearRoom(false, false);
   EXPECT_TRUE(gateways_.Of(proto::NotifyReturnDiamond).empty());
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "league fee not refunded")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, "league fee not returned now")) << log.Dump();
 }
 
 }  // namespace

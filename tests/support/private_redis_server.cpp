@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +99,18 @@ void PrivateRedisServer::Resume() {
 }
 
 bool PrivateRedisServer::HoldWrites(int ms) {
-  // From a connection of its own: the clients' commands are the ones to hold.
+  return Run("CLIENT PAUSE " + std::to_string(ms) + " WRITE");
+}
+
+bool PrivateRedisServer::RefuseWrites(bool refuse) {
+  // Above a limit of one byte, every command that may take memory is refused, as on a server
+  // out of memory; reads and deletions go on.
+  return Run(std::string("CONFIG SET maxmemory-policy noeviction maxmemory ") +
+             (refuse ? "1" : "0"));
+}
+
+bool PrivateRedisServer::Run(const std::string& command) {
+  // From a connection of its own: the clients' commands are the ones it acts on.
   timeval tv{1, 0};
   std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
       redisConnectWithTimeout("127.0.0.1", port_, tv), redisFree);
@@ -106,10 +118,16 @@ bool PrivateRedisServer::HoldWrites(int ms) {
   if (!password_.empty()) {
     freeReplyObject(redisCommand(ctx.get(), "AUTH %s", password_.c_str()));
   }
-  auto* reply = static_cast<redisReply*>(redisCommand(ctx.get(), "CLIENT PAUSE %d WRITE", ms));
-  const bool held = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
+  std::vector<std::string> words;
+  std::istringstream in(command);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  auto* reply = static_cast<redisReply*>(
+      redisCommandArgv(ctx.get(), static_cast<int>(argv.size()), argv.data(), nullptr));
+  const bool taken = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
   freeReplyObject(reply);
-  return held;
+  return taken;
 }
 
 bool PrivateRedisServer::Answers() const {

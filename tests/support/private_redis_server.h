@@ -32,11 +32,17 @@ class PrivateRedisServer {
   // reads: a write sent meanwhile is carried out after a client that waits less gave it up, as
   // when an answer comes late. False when the server refused.
   bool HoldWrites(int ms);
+  // With `refuse`, the server refuses every write that may take memory ("OOM command not
+  // allowed", as when it is out of memory) while it goes on answering reads and deletions;
+  // without, it takes them again. False when the server refused the setting.
+  bool RefuseWrites(bool refuse);
 
   int port() const { return port_; }
 
  private:
   bool Answers() const;
+  // Runs an administrative `command` (no arguments with blanks); false when it was refused.
+  bool Run(const std::string& command);
 
   std::string password_;
   bool keeps_data_;
