@@ -5,6 +5,8 @@
 #include <set>
 
 #include "bp_room_fixture.h"
+#include "src/AccountStore.h"
+#include "src/ParkedFunds.h"
 
 namespace roomtest {
 namespace {
@@ -206,6 +208,41 @@ TEST_F(HandStartTest, ATopUpGrantedDuringAHandIsOnTheStackAtTheNextStart) {
   auto start = At(1)->Last<proto_bigpinea::CProtoNotifyStartGameBP>(
       proto_bigpinea::NotifyStartGameBP);
   EXPECT_EQ(start.m_info(1).m_iscore(), "400.0");
+}
+
+// The creator's record of room cards owed claims the league fee while the table may still give
+// it back: through the first hand, since a table cleared after one hand refunds it; from the
+// second hand on the table keeps it, and the record claims it no more.
+TEST_F(HandStartTest, ALeagueTableKeepsItsFeeOnceItsSecondHandStarts) {
+  proto::CProtoPlayType options = Options(2);
+  options.mutable_m_dezhou()->set_m_league_id(3);
+  BpRoom* room = OpenRoom(options);
+  room->SetRandomSource(deck_);
+  for (int seat : {1, 2}) {
+    seated_.push_back(Player(kCreator + seat - 1));
+    Seat(room, seated_.back(), seat, 200);
+  }
+  const int creator = static_cast<int>(kCreator);
+  ledger_.SetGold(creator, 15);
+  const std::string owed = AccountStore::TableFundKey(0, creator, ParkedFunds::kRoomCardsOwed);
+  ASSERT_EQ(0, ledger_.WriteTableFund(0, creator, 5, ParkedFunds::kRoomCardsOwed));
+  room->SetLeagueFee(5);
+
+  StartRoom(room);
+  ASSERT_EQ(1, room->GameCount());
+  EXPECT_EQ(fund_type(5), ledger_.records().at(owed)) << "the first hand may still be refunded";
+  AdvanceMs(2000);
+  for (int street = 1; street <= 5; ++street) {
+    for (int seat : {2, 1}) ASSERT_EQ(0, PlaceDeal(At(seat), street));
+    AdvanceStepwiseMs(3000);
+  }
+  AdvanceStepwiseMs(5000 + 3000);  // the result shown, then the pause before the next hand
+  ASSERT_EQ(2, room->GameCount());
+  EXPECT_EQ(0u, ledger_.records().count(owed));
+
+  room->ClearRoom(false, false);
+  EXPECT_EQ(15, ledger_.Gold(creator)) << "kept: nothing refunded";
+  EXPECT_EQ(0u, ledger_.records().count(owed));
 }
 
 }  // namespace
