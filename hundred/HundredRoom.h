@@ -237,23 +237,18 @@ class HundredRoom : public GameRoom {
   // completed that way once found out.
   static int UpdatePrizePool(decimal_double change, int gold_type);
   static int UpdateStorePool(decimal_double change, int gold_type);
-  // Debits the jackpot of `total` for the prizes of a round (only when the pool covers it), of
-  // which `to_reservoir` goes into the reservoir in the same change and `members` (member id ->
-  // share) to the members: each share is named first in its member's fund record as money his
-  // claim gains once the debit is made, so that a stop at any point leaves every prize either
-  // in the pool or claimed. True when the debit was made; false when not, or when a record
-  // could not name it (nothing is paid; a debit whose answer was lost is given back if made).
-  bool PayJackpot(decimal_double total, decimal_double to_reservoir,
-                  const std::map<int, fund_type>& members);
-  // Debits the reservoir of a system banker's `loss`, named first in the winners' fund records
-  // as money their claims gain once it is made (ReservoirLossShares), so that a stop before the
-  // round's claims are written refunds the stakes with what the reservoir paid for them; when
-  // a record cannot name it (Redis away), the reservoir pays it unnamed. False when the
-  // reservoir was not debited.
-  bool PayReservoirLoss(decimal_double loss);
-  // Who the reservoir pays a `loss` of the running round to: the members' gains on their
-  // stakes before the fee, in member order, up to the loss; the losers' stakes pay the rest.
-  std::map<int, fund_type> ReservoirLossShares(decimal_double loss) const;
+  // Makes in one change of the stored pools what they pay the running round's members: the
+  // jackpot's prizes (`jackpot`, debited only when the pool covers it, of which `to_reservoir`
+  // is a system banker's prize and `prizes` the members', member id -> share) and the
+  // reservoir's payment of a system banker's loss. Every member's fund record names that change
+  // as making his claim what the round owes him (RoundDues), all written in one round trip
+  // before it is made, so that a stop at any point leaves either the stakes claimed and the
+  // pools as they were, or the round's dues claimed and the pools paid. True when the change
+  // was made; false when not (a debit whose answer was lost is given back if made), `*named`
+  // telling whether the records could name it (false: nothing moved). Call it before the
+  // banker's result is booked (CalDealAmount): a player banker's fee is counted here.
+  bool PayFromPools(decimal_double jackpot, decimal_double to_reservoir,
+                    const std::map<int, fund_type>& prizes, bool* named);
   // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
   void InsterPrizeLog(int mid, decimal_double award, int ranking, const std::string& name);
 
@@ -433,9 +428,25 @@ class HundredRoom : public GameRoom {
   };
   // What the stake checks need to know of `player` (whose money is `fund`) and the table.
   HundredBetContext BetContext(PlayerInterface* player, fund_type fund);
+  // What the settled round owes a member, each part credited as its own kind: the payout
+  // (stakes back, winnings less the fee, a player banker's cover with his result, and what an
+  // earlier credit failed to pay) and the jackpot share.
+  struct MemberDue {
+    fund_type payout = 0;
+    fund_type prize = 0;
+
+    fund_type Total() const { return payout + prize; }
+  };
+  // Credits of earlier rounds whose answers were lost are found out, if the database can tell:
+  // a credit found made is no longer owed (unpaid_). Call it before RoundDues.
+  void FindOutUnpaid();
+  // What the round owes each member who staked or banked, or is owed from earlier rounds, with
+  // the members' jackpot `prizes` and a player banker's result `banker` (after his fee).
+  std::map<int, MemberDue> RoundDues(const std::map<int, fund_type>& prizes,
+                                     fund_type banker) const;
   // Pays every member what the settled round owes him (HundredRoomPayout.cpp): his record is
-  // first set to that amount, then each part is credited; what a credit fails to pay stays in
-  // the record and in unpaid_.
+  // first set to that amount (unless the pools' payment wrote it), then each part is credited;
+  // what a credit fails to pay stays in the record and in unpaid_.
   void PayMembers();
   // Credits `amount` (nothing when not above 0) of the `claim` his record holds to `mid` as
   // gold-log `type` with its action row `action`, the record first lowered by it
@@ -514,6 +525,13 @@ class HundredRoom : public GameRoom {
   std::map<int, decimal_double> last_bet;
   PlayDiffCfg* play_cfg_ = nullptr;
   std::map<int, decimal_double> sys_round_nets_;  // a system banker's round: mid -> his net
+  // The running round's records were written with the pools' payment (PayFromPools): they
+  // claim the round's dues already, and the reservoir's payment of `reservoir_loss` is made.
+  struct PoolsPaid {
+    bool records = false;
+    decimal_double reservoir_loss = 0;
+  };
+  PoolsPaid pools_paid_;
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
   // booked later is added to it there) and paid at the next settlement or the next start.
   std::map<int, fund_type> unpaid_;

@@ -13,45 +13,29 @@
 #include "hundred/HundredRoom.h"
 #include "src/FundRecords.h"
 
-namespace {
-
-// What the room owes one member, each part credited as its own kind: the payout (stakes back,
-// winnings less the fee, a player banker's cover with his result, and what an earlier credit
-// failed to pay) and the jackpot share.
-struct MemberDue {
-  fund_type payout = 0;
-  fund_type prize = 0;
-
-  fund_type Total() const { return payout + prize; }
-};
-
-}  // namespace
-
-void HundredRoom::PayMembers() {
-  // Credits of earlier rounds whose answers were lost are found out first, if the database can
-  // tell: a credit found made is no longer owed.
+void HundredRoom::FindOutUnpaid() {
   for (const auto& [mid, left] : std::map<int, fund_type>(unpaid_)) {
     MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_));
   }
-  std::map<int, MemberDue> dues;
-  for (const auto& [mid, stake] : player_bet) dues[mid];  // a loser's claim goes too
-  for (const auto& [mid, win] : player_win) dues[mid].payout += win;
+}
+
+void HundredRoom::PayMembers() {
+  FindOutUnpaid();
+  std::map<int, fund_type> prizes;
   for (const auto& [mid, award] : player_prize_reward) {
     // A system banker's share went into the reservoir.
-    if (!(dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid)) dues[mid].prize += award;
+    if (!(dealer_ == emDlt_SysDealer && mid == DealerInfo.Playerid)) prizes[mid] += award;
   }
-  if (dealer_ == emDlt_PlyDealer) {
-    // The stakes against him were capped by his cover: his loss never exceeds it.
-    dues[DealerInfo.Playerid].payout += banker_cover_ + dealer_win_lose_money;
-    banker_cover_ = 0;
-  }
-  for (const auto& [mid, left] : unpaid_) dues[mid].payout += left;
+  const std::map<int, MemberDue> dues = RoundDues(prizes, dealer_win_lose_money);
+  if (dealer_ == emDlt_PlyDealer) banker_cover_ = 0;
 
   // Every record says what the table owes before anybody is paid, so that no loser's claim
-  // outlives a winner's credit.
-  std::map<int, fund_type> claims;
-  for (const auto& [mid, due] : dues) claims[mid] = due.Total();
-  SetClaims(claims);
+  // outlives a winner's credit; the pools' payment wrote them so already.
+  if (!pools_paid_.records) {
+    std::map<int, fund_type> claims;
+    for (const auto& [mid, due] : dues) claims[mid] = due.Total();
+    SetClaims(claims);
+  }
   PaySettledMoney();  // the pools' gains, now that no record claims them as stakes
   for (const auto& [mid, due] : dues) {
     fund_type left = due.Total();
@@ -64,6 +48,18 @@ void HundredRoom::PayMembers() {
     }
   }
   if (dealer_ == emDlt_PlyDealer) DealerInfo.ClubFund = GetPlayerGoleNum(DealerInfo.Playerid);
+}
+
+std::map<int, HundredRoom::MemberDue> HundredRoom::RoundDues(
+    const std::map<int, fund_type>& prizes, fund_type banker) const {
+  std::map<int, MemberDue> dues;
+  for (const auto& [mid, stake] : player_bet) dues[mid];  // a loser's claim goes too
+  for (const auto& [mid, win] : player_win) dues[mid].payout += win;
+  for (const auto& [mid, award] : prizes) dues[mid].prize += award;
+  // The stakes against a player banker were capped by his cover: his loss never exceeds it.
+  if (dealer_ == emDlt_PlyDealer) dues[DealerInfo.Playerid].payout += banker_cover_ + banker;
+  for (const auto& [mid, left] : unpaid_) dues[mid].payout += left;
+  return dues;
 }
 
 fund_type HundredRoom::CreditMember(int mid, fund_type claim, fund_type amount, int type,

@@ -2,17 +2,20 @@
 // texas_100_game_config. Each change commits with its id row (the money_changes fence), so that
 // a change whose answer is lost is looked up, never guessed: it is taken as the round can bear
 // it (a jackpot debit as not made: no prize is paid; any other change as made) and completed
-// that way once it is found out. A round's prizes leave the jackpot under an id that their
-// winners' fund records name first, the system's share going into the reservoir in the same
-// change, so that no stop leaves a prize neither in the pools nor claimed.
+// that way once it is found out. What the pools pay a round's members (the prizes, the system
+// banker's own prize going into the reservoir, the reservoir's payment of his loss) leaves them
+// in one change under an id that every member's fund record names first as making his claim
+// the round's due: no stop leaves one member paid the round while another's stake is refunded.
 
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "hundred/HundredPayouts.h"
 #include "hundred/HundredRoom.h"
 #include "src/FundRecords.h"
 #include "vantor2/mysql_wrapper.h"
@@ -92,22 +95,6 @@ bool MovePool(const PoolChange& change, int gold_type, bool covered,
   return taken;
 }
 
-// Makes the pool change `change` under an id that the records of `members` (member id -> share)
-// name first, as table `table` claims in them: kApplied when it was made, kRefused when not,
-// kUnknown when a record could not name it (nothing moved).
-MoneyOutcome PayNamed(int club_id, int gold_type, int64_t table, const PoolChange& change,
-                      bool covered, const std::map<int, fund_type>& members) {
-  const std::string id = MoneyChanges::NewId();
-  bool debited = false;
-  // A debit whose answer is lost counts as MovePool takes it and is completed that way.
-  const MoneyOutcome outcome = FundRecords::PayIn(club_id, gold_type, table, members, id, [&] {
-    debited = true;
-    return MovePool(change, gold_type, covered, id) ? MoneyOutcome::kApplied
-                                                    : MoneyOutcome::kRefused;
-  });
-  return debited ? outcome : MoneyOutcome::kUnknown;
-}
-
 }  // namespace
 
 int HundredRoom::UpdatePrizePool(decimal_double change, int gold_type) {
@@ -120,33 +107,35 @@ int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
   return MovePool(PoolChange{0, change}, gold_type, false) ? 0 : -1;
 }
 
-bool HundredRoom::PayJackpot(decimal_double total, decimal_double to_reservoir,
-                             const std::map<int, fund_type>& members) {
-  return PayNamed(GetClubID(), gold_type_, TableSerial(), PoolChange{-total, to_reservoir}, true,
-                  members) == MoneyOutcome::kApplied;
-}
-
-bool HundredRoom::PayReservoirLoss(decimal_double loss) {
-  const MoneyOutcome outcome =
-      PayNamed(GetClubID(), gold_type_, TableSerial(), PoolChange{0, -loss}, false,
-               ReservoirLossShares(loss));
-  if (outcome != MoneyOutcome::kUnknown) return outcome == MoneyOutcome::kApplied;
-  // The winners are paid all the same, later if need be: the reservoir pays its part now.
-  return UpdateStorePool(-loss, gold_type_) == 0;
-}
-
-std::map<int, fund_type> HundredRoom::ReservoirLossShares(decimal_double loss) const {
-  std::map<int, fund_type> shares;
-  fund_type left = loss;
-  for (const auto& [mid, win] : player_win) {
-    if (!(left > fund_type(0))) break;
-    const auto stake = player_bet.find(mid);
-    const auto fee = player_max_cost.find(mid);
-    const fund_type gain = win + (fee != player_max_cost.end() ? fee->second : fund_type(0)) -
-                           (stake != player_bet.end() ? stake->second : fund_type(0));
-    if (!(gain > fund_type(0))) continue;
-    shares[mid] = gain < left ? gain : left;
-    left -= shares[mid];
+bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservoir,
+                               const std::map<int, fund_type>& prizes, bool* named) {
+  // The reservoir pays the whole of a system banker's loss (SettleSystemBanker books it so).
+  const decimal_double loss = dealer_ == emDlt_SysDealer && !player_bet.empty() &&
+                                      dealer_win_lose_money < decimal_double(0)
+                                  ? -dealer_win_lose_money
+                                  : decimal_double(0);
+  const PoolChange change{-jackpot, to_reservoir - loss};
+  // A player banker's fee is booked after the prizes, but his record claims his result after it.
+  decimal_double banker = dealer_win_lose_money;
+  if (dealer_ == emDlt_PlyDealer) {
+    banker -= HundredBankerFee(banker, GetCostRate(), gold_type_ == emGt_Gold);
   }
-  return shares;
+  FindOutUnpaid();
+  std::vector<AccountStore::TableFund> records;
+  for (const auto& [mid, due] : RoundDues(prizes, banker)) {
+    records.push_back(AccountStore::TableFund{GetClubID(), mid, due.Total(), gold_type_});
+    records.back().table = TableSerial();
+  }
+  const std::string id = MoneyChanges::NewId();
+  const int gold_type = gold_type_;
+  *named = false;
+  // A change whose answer is lost counts as MovePool takes it and is completed that way.
+  const MoneyOutcome outcome = FundRecords::SetAllIfMade(records, id, [&] {
+    *named = true;
+    return MovePool(change, gold_type, jackpot > decimal_double(0), id) ? MoneyOutcome::kApplied
+                                                                         : MoneyOutcome::kRefused;
+  });
+  if (outcome != MoneyOutcome::kApplied) return false;
+  pools_paid_ = PoolsPaid{true, loss};
+  return true;
 }

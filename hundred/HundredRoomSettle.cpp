@@ -4,9 +4,9 @@
 // reservoir; a player banker's profit less his fee).
 //
 // Money moves charge first: a player banker's loss comes out of the cover he set aside at the
-// round start, the jackpot is debited (guarded) before a prize is paid, and the members are
-// paid last (HundredRoomPayout.cpp). Every round's movements add up to zero;
-// SettleRound checks it.
+// round start, the pools pay the prizes (the jackpot's debit guarded) and a system banker's loss
+// as the round's records are written, and the members are paid last (HundredRoomPayout.cpp).
+// Every round's movements add up to zero; SettleRound checks it.
 
 #include <glog/logging.h>
 
@@ -92,6 +92,7 @@ void HundredRoom::SettleRound() {
   // Rooms of one money type share the jackpot: its prizes come from the stored value.
   const bool jackpot_read = !JackpotHands().empty() && ReadJackpot(&game_config.priPool);
   const PoolLevels before{game_config.priPool, game_config.stoPool};
+  pools_paid_ = PoolsPaid{};
 
   CalBetAmount();
   if (jackpot_read) CalPrizeReward();
@@ -189,9 +190,10 @@ void HundredRoom::CalPrizeReward() {
       members[share.mid] += share.amount;
     }
   }
-  if (!PayJackpot(total, system_award, members)) {
+  bool named = false;
+  if (!PayFromPools(total, system_award, members, &named)) {
     FLOG(ERROR) << "roomid:" << GetID() << " jackpot not debited:" << total << " pool:" << pool
-                << ", no prize paid";
+                << (named ? "" : ", the fund records could not name it") << ", no prize paid";
     return;
   }
   prize_reward = total;
@@ -314,10 +316,15 @@ void HundredRoom::AddToReservoir(decimal_double change, bool stored) {
   const auto not_changed = [change, room] {
     FLOG_AS(ERROR, "AddToReservoir") << "roomid:" << room << " reservoir not changed by:" << change;
   };
-  // The reservoir pays a loss before the claims it pays are written, named in the winners'
-  // records; a gain reaches it once the round's records stop claiming it as stakes.
+  // The reservoir pays a loss as the round's records are written, which name its payment; a
+  // gain reaches it once the round's records stop claiming it as stakes.
   if (change < decimal_double(0)) {
-    if (!PayReservoirLoss(-change)) not_changed();
+    if (pools_paid_.reservoir_loss == -change) return;  // paid with the jackpot's prizes
+    bool named = false;
+    if (PayFromPools(0, 0, {}, &named)) return;
+    // When the records cannot name it (Redis away) the winners are paid all the same, later if
+    // need be: the reservoir pays its part now.
+    if (named || UpdateStorePool(change, gold_type) != 0) not_changed();
     return;
   }
   PayAfterRecords([change, gold_type, not_changed] {

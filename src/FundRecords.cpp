@@ -486,19 +486,70 @@ FundRecords::Payout FundRecords::PayOut(const Holder& holder, fund_type claim, f
 MoneyOutcome FundRecords::PayIn(int club_id, int gold_type, int64_t table,
                                 const std::map<int, fund_type>& shares, const std::string& id,
                                 const std::function<MoneyOutcome()>& debit) {
-  std::vector<TableFundBooking> bookings;
+  std::vector<AccountStore::TableFund> funds;
   for (const auto& [mid, share] : shares) {
     if (!(share > fund_type(0))) continue;
-    bookings.emplace_back(club_id, mid, gold_type, table);
-    if (bookings.back().WriteBeside(share, id)) continue;
-    bookings.pop_back();  // nothing of it stays named
-    for (TableFundBooking& named : bookings) named.PutBack();
+    const fund_type claim = ShareOf(RecordId{club_id, mid, gold_type}, table) + share;
+    AccountStore::TableFund f{club_id, mid, claim, gold_type};
+    f.table = table;
+    funds.push_back(f);
+  }
+  return SetAllIfMade(funds, id, debit);
+}
+
+MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund>& funds,
+                                       const std::string& id,
+                                       const std::function<MoneyOutcome()>& make) {
+  // What each record claims now (every table's claim) and once the change is made.
+  struct Move {
+    RecordId record;
+    int64_t table;
+    fund_type share;
+    fund_type now;
+    fund_type then;
+  };
+  std::vector<Move> moves;
+  std::vector<AccountStore::TableFund> named;
+  if (!CatchUp()) return MoneyOutcome::kRefused;
+  for (const AccountStore::TableFund& f : funds) {
+    const RecordId record{f.club_id, f.mid, f.gold_type};
+    // A record names one change at a time, and an earlier run's claim is not this table's.
+    if (!MoneyChanges::Settle(MoneyAccount::OfRecord(f.club_id, f.mid, f.gold_type)) ||
+        Naming().count(record) != 0 || !TakeOver(f.club_id, f.mid, f.gold_type)) {
+      return MoneyOutcome::kRefused;
+    }
+    const fund_type now = Held(record);
+    moves.push_back(Move{record, f.table, f.fund, now, now - ShareOf(record, f.table) + f.fund});
+    named.push_back(Record(record, now));
+    named.back().pending = PendingField(id, moves.back().then - now);
+  }
+  AccountStore& store = AccountStore::Get();
+  const auto plain = [&moves](bool made) {
+    std::vector<AccountStore::TableFund> records;
+    for (const Move& m : moves) {
+      records.push_back(Record(m.record, made ? m.then : m.now));
+      records.back().remove = !(records.back().fund > fund_type(0));
+      records.back().pending = "";
+    }
+    return records;
+  };
+  const auto put_back = [&] {
+    // The named write may have been carried out unanswered: the records claim what they did.
+    if (store.WriteTableFunds(plain(false)) == 0) return;
+    for (const Move& m : moves) {
+      MarkDue(m.record, Wanted{m.now > fund_type(0), m.now, false, std::string()});
+    }
+  };
+  if (!named.empty() && store.WriteTableFunds(named) != 0) {
+    put_back();
     return MoneyOutcome::kRefused;
   }
-  const MoneyOutcome outcome = debit();
-  for (TableFundBooking& named : bookings) {
-    if (outcome == MoneyOutcome::kApplied) named.Settle(outcome, nullptr);
-    if (outcome == MoneyOutcome::kRefused) named.PutBack();
+  const MoneyOutcome outcome = make();
+  if (outcome == MoneyOutcome::kApplied) {
+    for (const Move& m : moves) Claim(m.record, m.table, m.share);
+    if (!moves.empty()) store.PostTableFunds(plain(true));
+  } else if (outcome == MoneyOutcome::kRefused) {
+    put_back();
   }
   return outcome;
 }

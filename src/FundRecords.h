@@ -159,16 +159,25 @@ class FundRecords {
     return PayBack(Holder{club_id, mid, gold_type}, amount, credit, std::move(settled));
   }
 
-  // Money another account pays into a table for its players (an insurer's payout, a jackpot's
-  // prize): each player's record first names change `id` as adding his share (`shares`: player
-  // id -> amount), then `debit` makes that change under `id`, so that whatever stops the process
-  // the records claim the shares exactly when it was made. Answers kRefused, with nothing
-  // debited, when a record cannot name it; otherwise what `debit` answers: applied, the records
-  // claim the shares; refused, they claim what they did; unknown, they go on naming the change
-  // until the table next writes them, which must then hold what the caller made of it.
+  // Money another account pays into a table for its players (an insurer's payout): each
+  // player's record claims his share (`shares`: player id -> amount) beside what the table
+  // claims of him exactly when `debit` is made (SetAllIfMade).
   static MoneyOutcome PayIn(int club_id, int gold_type, int64_t table,
                             const std::map<int, fund_type>& shares, const std::string& id,
                             const std::function<MoneyOutcome()>& debit);
+  // The table's claims become `funds` (each `fund` what table `table`, a serial, is to claim of
+  // that player) exactly when change `id` is made: one round trip writes every record naming
+  // `id` as the move from what it claims now to that, then `make` makes the change under `id`,
+  // so that whatever stops the process the records claim either what they did or `funds`,
+  // all of them alike, as the change stands. Answers kRefused, with nothing made, when a record
+  // cannot name it (Redis refused, an earlier change of the account is not found out, a record
+  // of an earlier run is there); otherwise what `make` answers: applied, the records claim
+  // `funds` (removed at 0; the plain write is not waited for, the named one already says so);
+  // refused, they claim what they did; unknown, they go on naming the change until the table
+  // next writes them, which must then hold what the caller made of it.
+  static MoneyOutcome SetAllIfMade(const std::vector<AccountStore::TableFund>& funds,
+                                   const std::string& id,
+                                   const std::function<MoneyOutcome()>& make);
 
   // Writes everything due in one round trip (reading first the records that must be), then
   // runs the payments that waited for it (PayWhenWritten); true when nothing is due any more.
@@ -209,8 +218,7 @@ class TableFundBooking {
   // written: the debit must not be made.
   bool Write(fund_type fund, const std::string& change_id);
   // Write of a claim of `amount` on top of what the record holds now: for a debit that, if it
-  // turns out taken for nothing, is owed back to the player, or for money another account pays
-  // into the table for him (PayIn).
+  // turns out taken for nothing, is owed back to the player.
   bool WriteBeside(fund_type amount, const std::string& change_id);
   // Settles the record by the debit's outcome (only after a Write that answered true):
   // applied, it claims `fund`; refused, it is put back as it was (PutBack); unknown, it keeps

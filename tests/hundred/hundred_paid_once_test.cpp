@@ -25,7 +25,7 @@ class HundredPaidOnceTest;
 
 // A money path of the room: the statement that meets the fate, the one that completes it once
 // it is found out, and what the player (1000 before) and the reservoir (1000 before) hold
-// after the next start.
+// after the next start; or, where more accounts move, `check` expects what they hold.
 struct Path {
   const char* name;
   const char* marker;
@@ -34,6 +34,7 @@ struct Path {
   void (*run)(HundredPaidOnceTest& test);
   fund_type player_after;
   fund_type reservoir_after;
+  void (*check)(HundredPaidOnceTest& test) = nullptr;
 };
 
 constexpr uid_type kPlayer = 1002;
@@ -60,9 +61,32 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     return Members(room_, {kPlayer}, 1000)[0];
   }
   // Another player with 1000, in that room.
-  FakePlayer* Other() {
-    money_->Open(static_cast<int>(kOther), 1000);
-    return Members(room_, {kOther}, 1000)[0];
+  FakePlayer* Other() { return Account(kOther); }
+  // Player `mid` with 1000, in that room.
+  FakePlayer* Account(uid_type mid) {
+    money_->Open(static_cast<int>(mid), 1000);
+    return Members(room_, {mid}, 1000)[0];
+  }
+  // The player banks round 2 of a room opened now with the jackpot at 1000, 5 % of it for four
+  // of a kind.
+  FakePlayer* OpenBankedWithAJackpot() {
+    FakePlayer* banker = Player(kPlayer, 1000);
+    room_ = OpenWithPlayerBanker(banker,
+                                 {{"jackpot", "1000"}, {"st", "5"}, {"reservoir", "1000"}});
+    return banker;
+  }
+  fund_type Fund(uid_type mid) { return money_->Fund(static_cast<int>(mid)); }
+  // In a room opened now, the player stakes 20 on the first area and the other 10 on the
+  // second, then the round settles: the system banker loses 10 where the first area beats him
+  // and the second does not.
+  void SystemBankerLoses10() {
+    FakePlayer* player = Open();
+    FakePlayer* other = Other();
+    AdvanceTo(RoundAt(1, kBetting));
+    ASSERT_EQ(0, Bet(player, 20, {{2, "20"}}).err());
+    ASSERT_EQ(0, Bet(other, 10, {{3, "10"}}).err());
+    Arm();
+    AdvanceTo(RoundAt(1, kResults));
   }
 
   // The pools, and the rows of the changes made (the pools' own among them) as they stand.
@@ -86,6 +110,10 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   }
 
   using StakesTest::AdvanceTo;
+  using StakesTest::kFund;
+  using StakesTest::Pools;
+  using StakesTest::SetConfigRow;
+  using StakesTest::StackDeal;
   using StakesTest::Bet;
   using StakesTest::kBetting;
   using StakesTest::kResults;
@@ -152,12 +180,63 @@ const Path kPaths[] = {
      980, 1000},
 };
 
+// Rounds in which the pools pay members: each stop between the jackpot's prizes (or the
+// reservoir's payment of a system banker's loss) and the round's records must leave every
+// member either his stakes with the pools untouched, or the round's result.
+const Path kPoolPayments[] = {
+    // Spades and Hearts hold four of a kind, each worth 5 % of the jackpot: the player banker's
+    // cover pays the stakes, the jackpot 50 to Spades' 10 and 50 to Hearts' 30 and 10.
+    {"JackpotPrizes", "", "", true,
+     [](HundredPaidOnceTest& t) {
+       t.StackDeal(
+           {kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+       t.OpenBankedWithAJackpot();
+       FakePlayer* p1 = t.Account(1003);
+       FakePlayer* p2 = t.Account(1004);
+       FakePlayer* p3 = t.Account(1005);
+       ASSERT_EQ(0, t.Bet(p1, 10, {{2, "10"}}).err());
+       ASSERT_EQ(0, t.Bet(p2, 30, {{3, "30"}}).err());
+       ASSERT_EQ(0, t.Bet(p3, 10, {{3, "10"}}).err());
+       t.Arm();
+       t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kResults));
+     },
+     950, 1000,
+     [](HundredPaidOnceTest& t) {
+       EXPECT_EQ(fund_type(1000 + 10 + 50), t.Fund(1003))
+           << "his stake doubled and Spades' prize";
+       EXPECT_EQ(fund_type(1000 + 30 + 37.5), t.Fund(1004));
+       EXPECT_EQ(fund_type(1000 + 10 + 12.5), t.Fund(1005));
+       EXPECT_EQ(fund_type(900), t.Pools().first);
+     }},
+    // The system banker loses 10: the aces win the player's 20, the other's 10 are lost; the
+    // reservoir pays the difference.
+    {"AReservoirPayment", "", "", true,
+     [](HundredPaidOnceTest& t) { t.SystemBankerLoses10(); },
+     1020, 990,
+     [](HundredPaidOnceTest& t) { EXPECT_EQ(fund_type(990), t.Fund(kOther)); }},
+    // Both in one round: the system banker loses 10 to Spades' four tens, which also win 5 % of
+    // the jackpot.
+    {"JackpotPrizeAndAReservoirPayment", "", "", true,
+     [](HundredPaidOnceTest& t) {
+       t.StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
+       t.SetConfigRow(HundredPaidOnceTest::kFund,
+                      {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
+       t.SystemBankerLoses10();
+     },
+     1070, 990,
+     [](HundredPaidOnceTest& t) {
+       EXPECT_EQ(fund_type(990), t.Fund(kOther));
+       EXPECT_EQ(fund_type(950), t.Pools().first);
+     }},
+};
+
 TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
        [&] {
          EXPECT_EQ(path.player_after, money_->Fund(static_cast<int>(kPlayer)));
          EXPECT_EQ(path.reservoir_after, Pools().second);
+         if (path.check != nullptr) path.check(*this);
        });
 }
 
@@ -167,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFates, HundredPaidOnceTest,
                          roomtest::PathAndFateName<Path>);
 INSTANTIATE_TEST_SUITE_P(PathsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, HundredPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPoolPayments),
                                             ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<Path>);
 

@@ -93,5 +93,32 @@ TEST_F(RoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirRecords) {
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 
+// A round whose jackpot pays a prize: every member's record names the pool's debit in the one
+// write of the round's claims, so the prize costs no round trip of its own beside its credit.
+TEST_F(RoundTripsTest, AJackpotPrizeIsNamedInTheRoundsOneWriteOfClaims) {
+  StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
+  // None of the system banker's profit goes into the jackpot: it pays the prize alone.
+  SetConfigRow(kFund,
+               {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}, {"into_jackpot", "0"}});
+  RoomUnderTest* room = OpenRoom();
+  room->SetCostRate(0);
+  FakePlayer* winner = Member(room, kWinner, 1000);
+  FakePlayer* loser = Member(room, kLoser, 1000);
+  AdvanceTo(RoundAt(1, kBetting));
+  ASSERT_EQ(0, Bet(winner, 40, {{2, "40"}}).err());
+  ASSERT_EQ(0, Bet(loser, 100, {{3, "100"}}).err());
+
+  const LoopWaits settlement = LoopWaitsOf(*logger_, [&] { AdvanceTo(RoundAt(1, kResults)); });
+  RecordWorker::Get().Drain();
+
+  // Every claim named in one write, then the winner's record lowered before each of his two
+  // credits, the payout and the prize.
+  EXPECT_EQ(3u, settlement.redis);
+  EXPECT_EQ("1090.0", FundOf(kWinner)) << "80 back and 5 % of the jackpot";
+  EXPECT_EQ("900.0", FundOf(kLoser));
+  EXPECT_EQ(fund_type(950), Pools().first);
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+}
+
 }  // namespace
 }  // namespace hundredtest
