@@ -114,10 +114,31 @@ fund_type CreatorsOwnFees(World& world, const Unit& unit) {
   return fees;
 }
 
+// The fees taken from winners' chips in the official gold rooms. Those rooms have no creator:
+// the fee is credited to nobody and is the platform's, and the winner's card-log row of the
+// fee (negative, in whole units, the room number as its parameter) is all that records it.
+fund_type OfficialGoldRoomFees(World& world) {
+  auto rows = DataLayer::getInstance()->Query(
+      "SELECT `param`, COALESCE(SUM(`change`), 0) FROM `" + FuzzSite::Database() +
+      "`.`card_log` WHERE `type` = " + std::to_string(Tracer::emRecordCost) + " GROUP BY 1");
+  if (rows == nullptr) Fail("the gold rooms' fee records cannot be read");
+  fund_type fees = 0;
+  for (size_t i = 0; i < rows->RowCount(); ++i) {
+    const int number = std::atoi(rows->GetItemString(i, 0u).c_str());
+    const auto room = world.room_money().find(number);
+    if (world.official_rooms().count(number) == 0 || room == world.room_money().end() ||
+        room->second != 0) {
+      continue;
+    }
+    fees -= fund_type(rows->GetItemDouble(i, 1u));
+  }
+  return fees;
+}
+
 // The fees of gold rooms' winners credited to their creators' club funds: the gold is taken
 // from the winner's chips and the creator is paid in club fund, the platform changing the one
 // for the other. For a club unit, what the platform paid out of its own; for gold, what it
-// took.
+// took, with what it kept in the official gold rooms.
 fund_type GoldRoomFees(World& world, const Unit& unit) {
   fund_type fees = 0;
   for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
@@ -126,7 +147,7 @@ fund_type GoldRoomFees(World& world, const Unit& unit) {
     if (room == world.room_money().end() || room->second != 0) continue;
     if (unit.gold() || call.club_id == unit.club) fees += call.change;
   }
-  return unit.gold() ? fees : -fees;
+  return unit.gold() ? fees + OfficialGoldRoomFees(world) : -fees;
 }
 
 // The agents' share of a system banker's profit in gold rooms: they book no fee against the

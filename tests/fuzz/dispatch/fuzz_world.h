@@ -99,6 +99,8 @@ class World {
   // rooms opened so far.
   uint64_t robot_moves() const { return robot_moves_; }
   size_t official_rooms_opened() const { return official_seen_.size(); }
+  // The numbers of every official room opened so far.
+  const std::set<int>& official_rooms() const { return official_seen_; }
 
   // The input's player `player` as the server holds him; null before he first came.
   PlayerInterface* PlayerOf(int player);
