@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "fuzz_await.h"
 #include "fuzz_checks.h"
@@ -104,8 +105,14 @@ RunSummary RunSession(int kind_choice, uint32_t seed,
   summary.robot_moves = world.robot_moves();
   summary.official_rooms = world.official_rooms_opened();
   summary.players_jackpot_prizes = world.view().players_jackpot_prizes();
+  const std::set<int> robots(world.robots().begin(), world.robots().end());
   for (const roomtest::Ledger::Call& call : world.ledger().calls()) {
-    if (call.applied && (call.op == "fund" || call.op == "gold")) ++summary.money_moves[call.type];
+    if (!call.applied || (call.op != "fund" && call.op != "gold")) continue;
+    if (robots.count(call.mid) != 0) {
+      ++summary.robot_gold_moves;
+    } else {
+      ++summary.money_moves[call.type];
+    }
   }
   return summary;
 }

@@ -26,6 +26,7 @@ struct RunSummary {
   std::map<int, uint64_t> money_moves;  // players' fund and gold changes made, by occasion
   bool robots = false;                  // a world with robots and the official club's rooms
   uint64_t robot_moves = 0;             // requests robots made
+  uint64_t robot_gold_moves = 0;        // robots' gold changes made
   uint64_t official_rooms = 0;          // official rooms opened
 };
 

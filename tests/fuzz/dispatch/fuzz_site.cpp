@@ -301,10 +301,13 @@ bool LoadConfiguration(const Site& site) {
                            site.database + "\" office_db=\"" + site.database +
                            "\"/><cost league_cost=\"5\" hide_cost=\"2\"/>"
                            // The official club's rooms, when an input opens the club: a fund
-                           // room of every seat count and ante and a gold room, at blind 1.
+                           // room of every seat count and ante at blind 1, and a gold room at
+                           // blind 2 (a kind of room of its own for the robot schedule).
                            "<club official_club_room_limit=\"10\" "
-                           "official_create_room_sb=\"1\" official_create_gold_room_sb=\"1\" "
-                           "one_type_room_limit=\"1\" one_type_room_limit_gold=\"1\"/>"
+                           "official_create_room_sb=\"1\" official_create_gold_room_sb=\"2\" "
+                           "one_type_room_limit=\"1\" one_type_room_limit_gold=\"1\" "
+                           // Robots have no address: a gold room that checks them seats one.
+                           "check_ip=\"1\"/>"
                            "<client_min_version update_ver=\"0\"/></config>");
   // No chat price and no fee by blind: what a table charges comes from its own options.
   dir.Write("global.xml",

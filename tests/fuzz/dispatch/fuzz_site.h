@@ -31,7 +31,7 @@ constexpr int kStartingGold = 10000;
 // further on for Omaha, each holding kRobotScore in gold.
 constexpr int kFirstRobotMid = 870001;
 constexpr int kRobotMidStep = 100;
-constexpr int kRobotCount = 30;
+constexpr int kRobotCount = 40;
 constexpr int kRobotScore = 5000;
 
 class FuzzSite {

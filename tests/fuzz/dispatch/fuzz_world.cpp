@@ -39,19 +39,22 @@ constexpr int kGatewayId = 1;
 // The pool of a world with robots: the official club's rooms (at most 10) beside the players'.
 constexpr int kRobotWorldRooms = 14;
 
-// The robot schedule of a world with robots, by seat count and ante of the official rooms
-// (blind 1): robot games begin at the first robot check after the start or later in the
-// morning, and end, the robots leaving, while the run goes on.
+// The robot schedule of a world with robots, by seat count, blind and ante of the official
+// rooms (the fund rooms' blind 1, the gold room's 2): robot games begin at the first robot
+// check after the start or later in the morning, and end, the robots leaving, while the run
+// goes on.
 struct Period {
   int seats;
+  const char* blind;
   const char* ante;
   const char* begin;
   const char* end;
 };
-constexpr Period kSchedule[] = {{6, "0", "10:00:00", "10:20:00"},
-                                {9, "0", "10:00:00", "11:00:00"},
-                                {9, "1", "10:05:00", "10:45:00"},
-                                {6, "1", "10:30:00", "12:00:00"}};
+constexpr Period kSchedule[] = {{6, "1", "0", "10:00:00", "10:20:00"},
+                                {9, "1", "0", "10:00:00", "11:00:00"},
+                                {9, "1", "1", "10:05:00", "10:45:00"},
+                                {6, "1", "1", "10:30:00", "12:00:00"},
+                                {9, "2", "0", "10:02:00", "11:30:00"}};
 
 // Reads the robot schedule into the room manager as it starts. The schedule table is the
 // robot database's, shared with every other process: the rows are written in a transaction
@@ -64,8 +67,9 @@ void InitializeWithSchedule(GameMgr& game, int play_type, const KickCallBackFun&
     const int seats = play_type == kOmaha && period.seats == 9 ? 8 : period.seats;
     FuzzSite::Sql("INSERT INTO `bramel_pk`.`robot_scheduler_cfg` (`game_id`, `player_count`, "
                   "`small_blind`, `pre_bet`, `begin_time`, `end_time`) VALUES (" +
-                  std::to_string(play_type) + ", " + std::to_string(seats) + ", 1, " +
-                  period.ante + ", '" + period.begin + "', '" + period.end + "')");
+                  std::to_string(play_type) + ", " + std::to_string(seats) + ", " +
+                  period.blind + ", " + period.ante + ", '" + period.begin + "', '" + period.end +
+                  "')");
   }
   game.GetRoomMgr()->Initialize(kick, robots);
   FuzzSite::Sql("ROLLBACK");

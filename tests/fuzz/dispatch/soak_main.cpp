@@ -78,7 +78,8 @@ std::vector<Mark> Depth(const RunSummary& s) {
   if (s.robots) {
     return {{"hands", Count(s.sent, proto_dezhou::NotifyStartGameDZ)},
             {"official rooms opened", s.official_rooms},
-            {"robot moves", s.robot_moves}};
+            {"robot moves", s.robot_moves},
+            {"robots' gold moves", s.robot_gold_moves}};
   }
   switch (s.play_type) {
     case kHoldem:
