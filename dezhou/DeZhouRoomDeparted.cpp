@@ -80,8 +80,8 @@ void DeZhouRoom::DepartedRecords(std::vector<AccountStore::TableFund>* funds) {
   for (const auto& [seat_no, mid] : departed_stake_owner_) mids.insert(mid);
   for (const auto& [mid, owed] : departed_owed_) mids.insert(mid);
   for (int mid : mids) {
-    funds->push_back({GetClubID(), mid, RecordClaimOf(mid), gold_type_});
-    funds->back().table = TableSerial();
+    funds->push_back(AccountStore::TableFund::Of(GetClubID(), mid, RecordClaimOf(mid), gold_type_,
+                                                 TableSerial()));
   }
   // The stakes are settled: what the hand owes these players is in departed_owed_.
   departed_stake_owner_.clear();

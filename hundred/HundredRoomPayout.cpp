@@ -102,8 +102,8 @@ FundRecords::Payout HundredRoom::PayFromRecord(int mid, fund_type fund, fund_typ
 bool HundredRoom::SetClaims(const std::map<int, fund_type>& claims) {
   std::vector<AccountStore::TableFund> records;
   for (const auto& [mid, amount] : claims) {
-    records.push_back(AccountStore::TableFund{GetClubID(), mid, amount, gold_type_});
-    records.back().table = TableSerial();
+    records.push_back(
+        AccountStore::TableFund::Of(GetClubID(), mid, amount, gold_type_, TableSerial()));
   }
   if (FundRecords::SetAll(records)) return true;
   for (const auto& [mid, amount] : claims) {

@@ -58,15 +58,15 @@ void LotteryRoom::Settle() {
 
 void LotteryRoom::SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& banker,
                             fund_type banker_due) {
-  std::vector<AccountStore::TableFund> claims = {
-      {caff_id_, banker->GetID(), Unpaid(banker->GetID()) + banker_due, gold_type_}};
+  std::vector<AccountStore::TableFund> claims = {AccountStore::TableFund::Of(
+      caff_id_, banker->GetID(), Unpaid(banker->GetID()) + banker_due, gold_type_, table_serial_)};
   for (const BettorSettlement& b : s.bettors) {
     auto found = bet_players_.find(b.mid);
     // Only real players' stakes are parked in records.
     if (found == bet_players_.end() || !found->second->IsReal()) continue;
-    claims.push_back({caff_id_, b.mid, Unpaid(b.mid) + b.returned, gold_type_});
+    claims.push_back(AccountStore::TableFund::Of(caff_id_, b.mid, Unpaid(b.mid) + b.returned,
+                                                 gold_type_, table_serial_));
   }
-  for (AccountStore::TableFund& claim : claims) claim.table = table_serial_;
   if (FundRecords::SetAll(claims)) return;
   for (const AccountStore::TableFund& claim : claims) {
     FLOG(ERROR) << "room:" << room_id_ << " mid:" << claim.mid

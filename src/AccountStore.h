@@ -96,6 +96,19 @@ class AccountStore {
     // The table whose claim `fund` is (its serial, FundRecords::NewTable; 0: none, `fund` is the
     // record's whole claim): FundRecords writes the sum of every table's claim on the record.
     int64_t table = 0;
+
+    // Table `table`'s claim of `fund` on the record of `mid` in the club and gold type. Set
+    // field by field: GCC 12 takes a braced list's disengaged `pending` for an uninitialised
+    // string when the value is moved into a vector.
+    static TableFund Of(int club_id, int mid, fund_type fund, int gold_type, int64_t table) {
+      TableFund claim;
+      claim.club_id = club_id;
+      claim.mid = mid;
+      claim.fund = fund;
+      claim.gold_type = gold_type;
+      claim.table = table;
+      return claim;
+    }
   };
 
   virtual ~AccountStore() = default;
