@@ -123,8 +123,8 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
   FindOutUnpaid();
   std::vector<AccountStore::TableFund> records;
   for (const auto& [mid, due] : RoundDues(prizes, banker)) {
-    records.push_back(AccountStore::TableFund{GetClubID(), mid, due.Total(), gold_type_});
-    records.back().table = TableSerial();
+    records.push_back(
+        AccountStore::TableFund::Of(GetClubID(), mid, due.Total(), gold_type_, TableSerial()));
   }
   const std::string id = MoneyChanges::NewId();
   const int gold_type = gold_type_;

@@ -319,7 +319,9 @@ TEST_F(InsuredHandsTest, AnInsuredTurnAndRiverAreTheNextCardsOfTheHandsOneShuffl
     EXPECT_EQ(c.river, room->Center_Cards_[4]->getName());
     std::map<int, double> bought = Bought();
     EXPECT_GT(bought[1], 0) << "the flop was insured";
-    if (c.turn == "3c") EXPECT_GT(bought[2], 0) << "the turn was insured";
+    if (c.turn == "3c") {
+      EXPECT_GT(bought[2], 0) << "the turn was insured";
+    }
     EXPECT_EQ(51, deck->draws());
   }
 }
