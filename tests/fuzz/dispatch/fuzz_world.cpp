@@ -210,6 +210,9 @@ void World::Advance(long long ms) {
     if (lottery_ != nullptr) lottery_->timer_queue()->FireDue();
     if (robot_mgr_ != nullptr) MessageProxy::getInstance()->FireDue();
     ios_.poll();
+    // Robots open, fill and close official rooms while no player looks: the money checks must
+    // know every one of them, or the fees kept in its gold room look like gold lost to no one.
+    if (robot_mgr_ != nullptr) NoteOfficialRooms();
   }
 }
 
@@ -250,15 +253,19 @@ size_t World::RobotsOut() const {
   return robot_mgr_ == nullptr ? 0 : robot_mids_.size() - robot_mgr_->IdleIds().size();
 }
 
-int World::TableOwner() {
-  table_ = nullptr;
-  int owner = -1;
+void World::NoteOfficialRooms() {
   for (int number : OfficialRooms()) {
     RoomInterface* room = game_->GetRoomMgr()->GetRoomObject(number);
     if (room == nullptr) continue;
     room_money_[number] = room->GetPlayType().m_dezhou().m_gold_type() != 0 ? 0 : kOfficialClub;
     official_seen_.insert(number);
   }
+}
+
+int World::TableOwner() {
+  table_ = nullptr;
+  int owner = -1;
+  NoteOfficialRooms();
   for (int player = 0; player < kPlayerCount; ++player) {
     for (int number : game_->GetRoomMgr()->GetMyRooms(Mid(player))) {
       RoomInterface* room = game_->GetRoomMgr()->GetRoomObject(number);

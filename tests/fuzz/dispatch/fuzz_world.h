@@ -91,6 +91,8 @@ class World {
   int TableOwner();
   // The numbers of the official club's rooms open now, lowest first (none without robots).
   std::vector<int> OfficialRooms() const;
+  // Records the official rooms open now, and what money each plays for.
+  void NoteOfficialRooms();
   // The robot accounts of this world (their gold is in the ledger), and how many of them are
   // not back in the robot manager's idle pool now (in a room, or lost).
   const std::vector<int>& robots() const { return robot_mids_; }
