@@ -27,6 +27,7 @@
 #include "hundred/HandStrengthHR.h"
 #include "hundred/HundredBetCheck.h"
 #include "hundred/HundredData.h"
+#include "hundred/HundredPayouts.h"
 #include "src/GameRoom.h"
 
 namespace proto_dezhou {
@@ -237,10 +238,11 @@ class HundredRoom : public GameRoom {
   // completed that way once found out.
   static int UpdatePrizePool(decimal_double change, int gold_type);
   static int UpdateStorePool(decimal_double change, int gold_type);
-  // Makes in one change of the stored pools what they pay the running round's members: the
-  // jackpot's prizes (`jackpot`, debited only when the pool covers it, of which `to_reservoir`
-  // is a system banker's prize and `prizes` the members', member id -> share) and the
-  // reservoir's payment of a system banker's loss. Every member's fund record names that change
+  // Makes in one change of the stored pools what they pay the running round's members and what
+  // they take of it: the jackpot's prizes (`jackpot`, debited only when the pool covers it, of
+  // which `to_reservoir` is a system banker's prize and `prizes` the members', member id ->
+  // share), and a system banker's result (the reservoir pays his loss; his win goes in parts
+  // into the reservoir and the jackpot). Every member's fund record names that change
   // as making his claim what the round owes him (RoundDues), all written in one round trip
   // before it is made, so that a stop at any point leaves either the stakes claimed and the
   // pools as they were, or the round's dues claimed and the pools paid. True when the change
@@ -461,6 +463,10 @@ class HundredRoom : public GameRoom {
   // trip; false (logged for each) when Redis refused (the records are then set as soon as
   // Redis answers, FundRecords).
   bool SetClaims(const std::map<int, fund_type>& claims);
+  // What the pools take of a system banker's result (`jackpot`, `reservoir`; the reservoir's
+  // payment of his loss negative); nothing for any other banker or a round nobody staked in.
+  // Before SettleSystemBanker books it.
+  HundredProfitSplit SystemBankerPools() const;
   void SettleSystemBanker();
   void SettlePlayerBanker();
   // Moves the reservoir by `change`, recorded, and stored unless `stored` says it was already.
@@ -525,13 +531,9 @@ class HundredRoom : public GameRoom {
   std::map<int, decimal_double> last_bet;
   PlayDiffCfg* play_cfg_ = nullptr;
   std::map<int, decimal_double> sys_round_nets_;  // a system banker's round: mid -> his net
-  // The running round's records were written with the pools' payment (PayFromPools): they
-  // claim the round's dues already, and the reservoir's payment of `reservoir_loss` is made.
-  struct PoolsPaid {
-    bool records = false;
-    decimal_double reservoir_loss = 0;
-  };
-  PoolsPaid pools_paid_;
+  // The running round's pools' payment was made (PayFromPools): the records claim the round's
+  // dues already, and a system banker's result is in the pools.
+  bool pools_paid_ = false;
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
   // booked later is added to it there) and paid at the next settlement or the next start.
   std::map<int, fund_type> unpaid_;

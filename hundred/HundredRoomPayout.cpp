@@ -31,7 +31,7 @@ void HundredRoom::PayMembers() {
 
   // Every record says what the table owes before anybody is paid, so that no loser's claim
   // outlives a winner's credit; the pools' payment wrote them so already.
-  if (!pools_paid_.records) {
+  if (!pools_paid_) {
     std::map<int, fund_type> claims;
     for (const auto& [mid, due] : dues) claims[mid] = due.Total();
     SetClaims(claims);

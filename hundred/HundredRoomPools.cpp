@@ -3,9 +3,11 @@
 // a change whose answer is lost is looked up, never guessed: it is taken as the round can bear
 // it (a jackpot debit as not made: no prize is paid; any other change as made) and completed
 // that way once it is found out. What the pools pay a round's members (the prizes, the system
-// banker's own prize going into the reservoir, the reservoir's payment of his loss) leaves them
-// in one change under an id that every member's fund record names first as making his claim
-// the round's due: no stop leaves one member paid the round while another's stake is refunded.
+// banker's own prize going into the reservoir, the reservoir's payment of his loss) and what
+// they take of it (the parts of a system banker's win) move in one change under an id that every
+// member's fund record names first as making his claim the round's due: no stop leaves one
+// member paid the round while another's stake is refunded, nor the pools paid or fed by a
+// round whose stakes are refunded.
 
 #include <map>
 #include <string>
@@ -109,12 +111,8 @@ int HundredRoom::UpdateStorePool(decimal_double change, int gold_type) {
 
 bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservoir,
                                const std::map<int, fund_type>& prizes, bool* named) {
-  // The reservoir pays the whole of a system banker's loss (SettleSystemBanker books it so).
-  const decimal_double loss = dealer_ == emDlt_SysDealer && !player_bet.empty() &&
-                                      dealer_win_lose_money < decimal_double(0)
-                                  ? -dealer_win_lose_money
-                                  : decimal_double(0);
-  const PoolChange change{-jackpot, to_reservoir - loss};
+  const HundredProfitSplit banker_pools = SystemBankerPools();
+  const PoolChange change{banker_pools.jackpot - jackpot, to_reservoir + banker_pools.reservoir};
   // A player banker's fee is booked after the prizes, but his record claims his result after it.
   decimal_double banker = dealer_win_lose_money;
   if (dealer_ == emDlt_PlyDealer) {
@@ -136,6 +134,18 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
                                                                          : MoneyOutcome::kRefused;
   });
   if (outcome != MoneyOutcome::kApplied) return false;
-  pools_paid_ = PoolsPaid{true, loss};
+  pools_paid_ = true;
   return true;
+}
+
+HundredProfitSplit HundredRoom::SystemBankerPools() const {
+  HundredProfitSplit split;
+  if (dealer_ != emDlt_SysDealer || player_bet.empty()) return split;
+  const decimal_double net = dealer_win_lose_money;
+  if (net < decimal_double(0)) {
+    split.reservoir = net;  // the reservoir pays the whole loss
+    return split;
+  }
+  return SplitHundredProfit(
+      net, HundredProfitRates{game_config.stoPro, game_config.priPro, game_config.agentPro});
 }

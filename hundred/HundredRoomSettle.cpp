@@ -4,8 +4,9 @@
 // reservoir; a player banker's profit less his fee).
 //
 // Money moves charge first: a player banker's loss comes out of the cover he set aside at the
-// round start, the pools pay the prizes (the jackpot's debit guarded) and a system banker's loss
-// as the round's records are written, and the members are paid last (HundredRoomPayout.cpp).
+// round start, the pools pay the prizes (the jackpot's debit guarded) and take or pay a system
+// banker's result as the round's records are written, and the members are paid last
+// (HundredRoomPayout.cpp).
 // Every round's movements add up to zero; SettleRound checks it.
 
 #include <glog/logging.h>
@@ -92,7 +93,7 @@ void HundredRoom::SettleRound() {
   // Rooms of one money type share the jackpot: its prizes come from the stored value.
   const bool jackpot_read = !JackpotHands().empty() && ReadJackpot(&game_config.priPool);
   const PoolLevels before{game_config.priPool, game_config.stoPool};
-  pools_paid_ = PoolsPaid{};
+  pools_paid_ = false;
 
   CalBetAmount();
   if (jackpot_read) CalPrizeReward();
@@ -236,9 +237,15 @@ void HundredRoom::CalDealAmount() {
 
 void HundredRoom::SettleSystemBanker() {
   const decimal_double net = dealer_win_lose_money;
+  const HundredProfitSplit split = SystemBankerPools();
+  // The pools take or pay his result with the round's records (PayFromPools), with the
+  // jackpot's prizes when there were any; when the records cannot name it, a loss is paid now
+  // and a win reaches the pools once the records stop claiming it as stakes.
+  bool named = false;
+  const bool stored = pools_paid_ || (split.jackpot == decimal_double(0) &&
+                                      split.reservoir == decimal_double(0)) ||
+                      PayFromPools(0, 0, {}, &named);
   if (net > decimal_double(0)) {
-    const HundredProfitSplit split = SplitHundredProfit(
-        net, HundredProfitRates{game_config.stoPro, game_config.priPro, game_config.agentPro});
     stoPool_money = split.reservoir;
     priPool_money = split.jackpot;
     return_agent_money_ = split.agents;
@@ -247,7 +254,7 @@ void HundredRoom::SettleSystemBanker() {
     sys_dealer_lose_count = 0;
     one_game_loser_total_fee_ += return_agent_money_;
   } else if (net < decimal_double(0)) {
-    stoPool_money = net;  // the reservoir pays the whole loss
+    stoPool_money = split.reservoir;
     sys_dealer_win_count = 0;
     ++sys_dealer_lose_count;
     one_game_loser_lost_[0] = {net, 0};
@@ -259,19 +266,20 @@ void HundredRoom::SettleSystemBanker() {
     InsertPlayerGoldlog(0, priPool_money, jackpot, jackpot + priPool_money,
                         Tracer::emHundredPriChnage);
     game_player_log(0, emGA_PrizePool, "", priPool_money, jackpot + priPool_money);
-    // Losers' stakes: they reach the pool once the round's records stop claiming them.
     const decimal_double into_jackpot = priPool_money;
     const int gold_type = gold_type_;
     const int room = GetID();
-    PayAfterRecords([into_jackpot, gold_type, room] {
-      if (UpdatePrizePool(into_jackpot, gold_type) != 0) {
-        FLOG_AS(ERROR, "SettleSystemBanker")
-            << "roomid:" << room << " jackpot not credited:" << into_jackpot;
-      }
-    });
+    if (!stored) {
+      PayAfterRecords([into_jackpot, gold_type, room] {
+        if (UpdatePrizePool(into_jackpot, gold_type) != 0) {
+          FLOG_AS(ERROR, "SettleSystemBanker")
+              << "roomid:" << room << " jackpot not credited:" << into_jackpot;
+        }
+      });
+    }
     game_config.priPool += priPool_money;
   }
-  if (!player_bet.empty()) AddToReservoir(stoPool_money);
+  if (!player_bet.empty()) AddToReservoir(stoPool_money, stored);
   if (sys_gain > decimal_double(0)) {
     game_player_log(0, emGA_SysNetProfit, "", sys_gain, 0);
     DivideSysProfitByCountry();
@@ -316,15 +324,10 @@ void HundredRoom::AddToReservoir(decimal_double change, bool stored) {
   const auto not_changed = [change, room] {
     FLOG_AS(ERROR, "AddToReservoir") << "roomid:" << room << " reservoir not changed by:" << change;
   };
-  // The reservoir pays a loss as the round's records are written, which name its payment; a
-  // gain reaches it once the round's records stop claiming it as stakes.
+  // A loss the records could not name is paid now: the winners are paid all the same, later if
+  // need be. A gain reaches it once the round's records stop claiming it as stakes.
   if (change < decimal_double(0)) {
-    if (pools_paid_.reservoir_loss == -change) return;  // paid with the jackpot's prizes
-    bool named = false;
-    if (PayFromPools(0, 0, {}, &named)) return;
-    // When the records cannot name it (Redis away) the winners are paid all the same, later if
-    // need be: the reservoir pays its part now.
-    if (named || UpdateStorePool(change, gold_type) != 0) not_changed();
+    if (UpdateStorePool(change, gold_type) != 0) not_changed();
     return;
   }
   PayAfterRecords([change, gold_type, not_changed] {

@@ -25,7 +25,8 @@ class HundredPaidOnceTest;
 
 // A money path of the room: the statement that meets the fate, the one that completes it once
 // it is found out, and what the player (1000 before) and the reservoir (1000 before) hold
-// after the next start; or, where more accounts move, `check` expects what they hold.
+// after the next start, the player's jackpot prize aside; or, where more accounts move, `check`
+// expects what they hold.
 struct Path {
   const char* name;
   const char* marker;
@@ -35,6 +36,7 @@ struct Path {
   fund_type player_after;
   fund_type reservoir_after;
   void (*check)(HundredPaidOnceTest& test) = nullptr;
+  fund_type player_prize = 0;
 };
 
 constexpr uid_type kPlayer = 1002;
@@ -76,6 +78,11 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     return banker;
   }
   fund_type Fund(uid_type mid) { return money_->Fund(static_cast<int>(mid)); }
+  // A jackpot prize of `amount`, as the fate leaves it: where Redis does not confirm that the
+  // records name the pools' payment, the pools pay no prize and the jackpot keeps it.
+  fund_type Prize(fund_type amount) const {
+    return std::get<1>(GetParam()) == roomtest::Fate::kLateRedis ? fund_type(0) : amount;
+  }
   // In a room opened now, the player stakes 20 on the first area and the other 10 on the
   // second, then the round settles: the system banker loses 10 where the first area beats him
   // and the second does not.
@@ -85,6 +92,21 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     AdvanceTo(RoundAt(1, kBetting));
     ASSERT_EQ(0, Bet(player, 20, {{2, "20"}}).err());
     ASSERT_EQ(0, Bet(other, 10, {{3, "10"}}).err());
+    Arm();
+    AdvanceTo(RoundAt(1, kResults));
+  }
+  // The same players stake 20 and 10 on nine-highs: the system banker wins 30, of which the
+  // reservoir takes 50 % and the jackpot (at 1000) 20 %.
+  void SystemBankerWins30() {
+    SetConfigRow(kFund, {{"reservoir", "1000"},
+                         {"jackpot", "1000"},
+                         {"into_reservoir", "50"},
+                         {"into_jackpot", "20"}});
+    FakePlayer* player = Open();
+    FakePlayer* other = Other();
+    AdvanceTo(RoundAt(1, kBetting));
+    ASSERT_EQ(0, Bet(player, 20, {{3, "20"}}).err());
+    ASSERT_EQ(0, Bet(other, 10, {{4, "10"}}).err());
     Arm();
     AdvanceTo(RoundAt(1, kResults));
   }
@@ -180,13 +202,15 @@ const Path kPaths[] = {
      980, 1000},
 };
 
-// Rounds in which the pools pay members: each stop between the jackpot's prizes (or the
-// reservoir's payment of a system banker's loss) and the round's records must leave every
-// member either his stakes with the pools untouched, or the round's result.
+// Rounds in which the pools pay members in one statement (the jackpot's prizes, the reservoir's
+// payment of a system banker's loss): whatever becomes of it, and each stop between it and the
+// round's records, must leave every member either his stakes with the pools untouched, or the
+// round's result.
+constexpr const char* kPoolStatement = "`texas_100_game_config` set";
 const Path kPoolPayments[] = {
     // Spades and Hearts hold four of a kind, each worth 5 % of the jackpot: the player banker's
     // cover pays the stakes, the jackpot 50 to Spades' 10 and 50 to Hearts' 30 and 10.
-    {"JackpotPrizes", "", "", true,
+    {"JackpotPrizes", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {
        t.StackDeal(
            {kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
@@ -202,31 +226,41 @@ const Path kPoolPayments[] = {
      },
      950, 1000,
      [](HundredPaidOnceTest& t) {
-       EXPECT_EQ(fund_type(1000 + 10 + 50), t.Fund(1003))
+       EXPECT_EQ(fund_type(1000 + 10) + t.Prize(50), t.Fund(1003))
            << "his stake doubled and Spades' prize";
-       EXPECT_EQ(fund_type(1000 + 30 + 37.5), t.Fund(1004));
-       EXPECT_EQ(fund_type(1000 + 10 + 12.5), t.Fund(1005));
-       EXPECT_EQ(fund_type(900), t.Pools().first);
+       EXPECT_EQ(fund_type(1000 + 30) + t.Prize(37.5), t.Fund(1004));
+       EXPECT_EQ(fund_type(1000 + 10) + t.Prize(12.5), t.Fund(1005));
+       EXPECT_EQ(fund_type(1000) - t.Prize(100), t.Pools().first);
      }},
     // The system banker loses 10: the aces win the player's 20, the other's 10 are lost; the
     // reservoir pays the difference.
-    {"AReservoirPayment", "", "", true,
+    {"AReservoirPayment", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) { t.SystemBankerLoses10(); },
      1020, 990,
      [](HundredPaidOnceTest& t) { EXPECT_EQ(fund_type(990), t.Fund(kOther)); }},
     // Both in one round: the system banker loses 10 to Spades' four tens, which also win 5 % of
     // the jackpot.
-    {"JackpotPrizeAndAReservoirPayment", "", "", true,
+    {"JackpotPrizeAndAReservoirPayment", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {
        t.StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
        t.SetConfigRow(HundredPaidOnceTest::kFund,
                       {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
        t.SystemBankerLoses10();
      },
-     1070, 990,
+     1020, 990,
      [](HundredPaidOnceTest& t) {
        EXPECT_EQ(fund_type(990), t.Fund(kOther));
-       EXPECT_EQ(fund_type(950), t.Pools().first);
+       EXPECT_EQ(fund_type(1000) - t.Prize(50), t.Pools().first);
+     },
+     50},
+    // The system banker wins 30: 15 of it goes into the reservoir and 6 into the jackpot as the
+    // round's records stop claiming it as stakes.
+    {"ASystemBankersWin", kPoolStatement, kPoolStatement, true,
+     [](HundredPaidOnceTest& t) { t.SystemBankerWins30(); },
+     980, 1015,
+     [](HundredPaidOnceTest& t) {
+       EXPECT_EQ(fund_type(990), t.Fund(kOther));
+       EXPECT_EQ(fund_type(1006), t.Pools().first);
      }},
 };
 
@@ -234,7 +268,8 @@ TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
        [&] {
-         EXPECT_EQ(path.player_after, money_->Fund(static_cast<int>(kPlayer)));
+         EXPECT_EQ(path.player_after + Prize(path.player_prize),
+                   money_->Fund(static_cast<int>(kPlayer)));
          EXPECT_EQ(path.reservoir_after, Pools().second);
          if (path.check != nullptr) path.check(*this);
        });
@@ -247,6 +282,14 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFates, HundredPaidOnceTest,
 INSTANTIATE_TEST_SUITE_P(PathsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
                                             ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<Path>);
+// The pools' statement answered late or lost and looked up at once, or every Redis write of the
+// round carried out late.
+INSTANTIATE_TEST_SUITE_P(PoolPaymentsAndFates, HundredPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kLookedUp,
+                                                              roomtest::Fate::kStalled,
+                                                              roomtest::Fate::kLateRedis)),
                          roomtest::PathAndFateName<Path>);
 INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPoolPayments),

@@ -81,10 +81,11 @@ TEST_F(RoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirRecords) {
   // back when the debit fails) and written.
   EXPECT_EQ(4u, bets.mysql);
   EXPECT_EQ(4u, bets.redis);
-  // The settlement: the jackpot's and the reservoir's shares, the winner's fund and his
-  // credit, each member's fund for his result notice; every claim set in one write, then the
-  // winner's lowered before his credit. No country, agent or fund read for a fee row.
-  EXPECT_EQ(6u, settlement.mysql);
+  // The settlement: the jackpot's and the reservoir's shares in one change, the winner's fund
+  // and his credit, each member's fund for his result notice; every claim set in one write
+  // (naming the pools' change), then the winner's lowered before his credit. No country, agent
+  // or fund read for a fee row.
+  EXPECT_EQ(5u, settlement.mysql);
   EXPECT_EQ(2u, settlement.redis);
 
   // Each round the winner gets 80 back less a fee of 2; the loser's 100 go to the banker.
