@@ -29,6 +29,16 @@ std::string ClubFundQuery(int mid, int club_id) {
 }
 
 // The HMSET of a fund record, or the DEL of its removal.
+// The reply of the `n`th command of a transaction sent as MULTI, the commands, then EXEC (the
+// command numbered `exec`): what EXEC answered for it, or why it was not carried out (refused
+// when queued, or the whole transaction discarded or unanswered).
+const redis::Reply& ReplyInTransaction(const RedisPipeline& pipeline, size_t exec, size_t n) {
+  const redis::Reply& done = pipeline.ReplyOf(exec);
+  if (done.IsArray() && done.AsArray().size() == exec - 1) return done.AsArray()[n];
+  const redis::Reply& queued = pipeline.ReplyOf(n + 1);
+  return queued.IsError() ? queued : done;
+}
+
 redis::Command TableFundCommand(const AccountStore::TableFund& f) {
   const std::string key = AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type);
   if (f.remove) return {"DEL", key};
@@ -186,11 +196,18 @@ class RealAccountStore : public AccountStore {
  public:
   int WriteTableFunds(const std::vector<TableFund>& funds) override {
     RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());
+    // Several records go in one transaction, so that Redis carries out all of them or none: out
+    // of memory it refuses the writes and takes the deletions, and a hand's records half written
+    // would refund one seat as before the hand and another as after it.
+    const bool together = funds.size() > 1;
+    if (together) pipeline.Add({"MULTI"});
     for (const TableFund& f : funds) pipeline.Add(TableFundCommand(f));
+    const size_t exec = together ? pipeline.Add({"EXEC"}) : 0;
     pipeline.Run();
     int failed = 0;
     for (size_t n = 0; n < funds.size(); ++n) {
-      const redis::Reply& reply = pipeline.ReplyOf(n);
+      const redis::Reply& reply = together ? ReplyInTransaction(pipeline, exec, n)
+                                           : pipeline.ReplyOf(n);
       const bool removed = funds[n].remove && reply.IsInteger();
       if (removed || (reply.IsStatus() && reply.AsString() == "OK")) continue;
       ++failed;

@@ -118,11 +118,15 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
 
   // A finished hand settles at base score 5 with a fee of 5 %: seat 1 wins 30 less a fee of
   // 1.5, which goes to the creator.
-  void SettleWithAFee(MoneySteps* points) { HandWithAFee(points, false); }
+  void SettleWithAFee(MoneySteps* points) { HandWithAFee(points, Redis::kAnswers); }
   // The same hand settles while Redis is away: its records and the creator's claim of the fee
   // fall due together and the fee waits for them until Redis is back and the catch-up writes
   // them. A stop while Redis is away gives back the stacks of before the hand.
-  void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) { HandWithAFee(points, true); }
+  void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) { HandWithAFee(points, Redis::kIsAway); }
+  // The same while Redis answers reads and deletions but refuses every write (out of memory).
+  void SettleWithAFeeWhileRedisRefusesWrites(MoneySteps* points) {
+    HandWithAFee(points, Redis::kRefusesWrites);
+  }
 
  protected:
   // Seat 1 beats seat 2 on the middle and back rows and loses the front: at base score 5 he
@@ -132,23 +136,30 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
             {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}};
   }
 
-  void HandWithAFee(MoneySteps* points, bool redis_away) {
+  enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+  void HandWithAFee(MoneySteps* points, Redis redis) {
     proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
     OpenAccounts({1, 2});
     BpRoom* room =
         HandToSettle(options, SeatOneWinsThirty(), {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
-    if (redis_away) {
-      money_.RedisGoesDown();
-      points->Mark("Redis went away");
+    if (redis == Redis::kIsAway) money_.RedisGoesDown();
+    if (redis == Redis::kRefusesWrites) {
+      ASSERT_TRUE(money_.redis().RefuseWrites(true));
     }
+    if (redis != Redis::kAnswers) points->Mark("Redis takes no records");
     room->OnGameOver(true);
-    if (redis_away) {
-      points->Mark("settled while Redis is away");
+    if (redis != Redis::kAnswers) {
+      points->Mark("settled while Redis takes no records");
       EXPECT_EQ("1000.0", money_.Fund(static_cast<int>(Creator())).str(1))
           << "the fee waits for the hand's records";
-      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+      if (redis == Redis::kIsAway) {
+        ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+      }
+      if (redis == Redis::kRefusesWrites) {
+        ASSERT_TRUE(money_.redis().RefuseWrites(false));
+      }
       FundRecords::CatchUp();  // the first command after the reconnection runs it
     }
     End(points);
@@ -176,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BpMoneyPath{"StandUp", &BpEachStepCrashTest::StandUp},
                       BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee},
                       BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",
-                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway}),
+                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
+                      BpMoneyPath{"SettleWithAFeeWhileRedisRefusesWrites",
+                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites}),
     [](const ::testing::TestParamInfo<BpMoneyPath>& info) {
       return std::string(info.param.name);
     });

@@ -117,15 +117,19 @@ class DeZhouRoomTest : public RoomFixture {
   // A player of the server with `fund` in the club.
   FakePlayer* Player(uid_type mid, fund_type fund = 1000) { return NewPlayer(mid, fund, kClub); }
 
-  // `player` enters and takes seat `seat` with `chips` from his club fund, as an approved
-  // buy-in does (charged, then seated; the carry record counts it).
+  // `player` enters and takes seat `seat` with `chips` from his club fund (his room cards in a
+  // gold room), as an approved buy-in does (charged, then seated; the carry record counts it).
   void Seat(TestDeZhouRoom* room, FakePlayer* player, int seat, fund_type chips) {
     if (player->GetRoomObject() != room) Enter(player, room);
     ASSERT_EQ(0, room->SitDown(player, seat));
     std::string param = std::to_string(room->GetID());
     std::string agent = "0";
+    const int cards = static_cast<int>(chips.GetValue());
     ASSERT_EQ(MoneyOutcome::kApplied,
-              player->update_club_fund(-chips, room->GetClubID(), chips, 23, 0, 3, param, agent));
+              room->IsFundRoom()
+                  ? player->update_club_fund(-chips, room->GetClubID(), chips, 23, 0, 3, param,
+                                             agent)
+                  : player->UpdateCardGold(-cards, room->GetClubID(), cards, 0, 3, param));
     MaJiangSeatData* data = room->GetSeatData(seat);
     data->final_score_ = chips;
     data->seat_state_ = SeatData::emStatus_SitDown;

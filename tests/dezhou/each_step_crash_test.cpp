@@ -24,6 +24,7 @@ struct MoneyPath {
   // Sets the table up, then plays the path from Begin to End, marking the quiet moments
   // between its requests.
   void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, MoneySteps* points);
+  int gold_type = 0;  // 0: the seats bring club fund; 1: room cards (a gold room)
 };
 
 // Names the path in the test's name.
@@ -47,7 +48,7 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A player who is not seated yet buys in for 200 and takes a seat.
   void BuyIn(const proto::CProtoPlayType& options, MoneySteps* points) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
-    money_.Open(Mid(3), 1000);
+    OpenFor(options, Mid(3));
     FakePlayer* newcomer = Player(SeatedMid(3));
     Enter(newcomer, room);
     Begin(room, points);
@@ -81,18 +82,43 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A hand from its deal to its settlement: both put 40 in before the flop, on the flop the
   // first to act bets 40 and the other folds; the winner pays a fee of 2 to the creator.
   void SettleWithAFee(const proto::CProtoPlayType& options, MoneySteps* points) {
-    HandWithAFee(options, points, false);
+    HandWithAFee(options, points, Redis::kAnswers);
   }
   // The same hand settles while Redis is away: its records and the creator's claim of the fee
   // fall due together, the fee waits for them, and Redis comes back (the catch-up writes them,
   // then the fee is paid). A stop while Redis is away gives back the stacks of before the hand.
   void SettleWithAFeeWhileRedisIsAway(const proto::CProtoPlayType& options,
                                       MoneySteps* points) {
-    HandWithAFee(options, points, true);
+    HandWithAFee(options, points, Redis::kIsAway);
+  }
+  // The same hand settles while Redis answers reads and deletions but refuses every write (out
+  // of memory): the records and the fee wait as while it is away, until it takes writes again.
+  void SettleWithAFeeWhileRedisRefusesWrites(const proto::CProtoPlayType& options,
+                                             MoneySteps* points) {
+    HandWithAFee(options, points, Redis::kRefusesWrites);
   }
 
  protected:
-  void HandWithAFee(const proto::CProtoPlayType& options, MoneySteps* points, bool redis_away) {
+  enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+  // Redis stops taking the records (`redis`), and takes them again.
+  void RedisFails(Redis redis, MoneySteps* points) {
+    if (redis == Redis::kIsAway) money_.RedisGoesDown();
+    if (redis == Redis::kRefusesWrites) {
+      ASSERT_TRUE(money_.redis().RefuseWrites(true));
+    }
+    points->Mark(redis == Redis::kIsAway ? "Redis went away" : "Redis refuses writes");
+  }
+  void RedisRecovers(Redis redis) {
+    if (redis == Redis::kIsAway) {
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+    }
+    if (redis == Redis::kRefusesWrites) {
+      ASSERT_TRUE(money_.redis().RefuseWrites(false));
+    }
+    FundRecords::CatchUp();  // the first command after the reconnection runs it
+  }
+
+  void HandWithAFee(const proto::CProtoPlayType& options, MoneySteps* points, Redis redis) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     Start();
@@ -103,18 +129,14 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     BoardDelay();
     points->Mark("on the flop");
     Raise(Turn(room), "40");
-    if (redis_away) {
-      money_.RedisGoesDown();
-      points->Mark("Redis went away");
-    }
+    if (redis != Redis::kAnswers) RedisFails(redis, points);
     Fold(Turn(room));
     UntilSettled(room);
-    if (redis_away) {
-      points->Mark("settled while Redis is away");
+    if (redis != Redis::kAnswers) {
+      points->Mark("settled while Redis takes no records");
       EXPECT_EQ(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())))
           << "the fee waits for the hand's records";
-      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
-      FundRecords::CatchUp();  // the first command after the reconnection runs it
+      RedisRecovers(redis);
     }
     End(points);
     EXPECT_EQ(fund_type(1002), money_.Fund(static_cast<int>(CreatorMid()))) << "the fee";
@@ -125,26 +147,36 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
   // settles.
   void DepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
-    SeatLeavingInAHand(options, points, RedisGoes::kNever);
+    SeatLeavingInAHand(options, points, Redis::kAnswers, false);
   }
   // The same seat asks to stand up while Redis is away: nothing is paid while his record cannot
   // name the payment (he stays seated, folded), the hand settles with its records due, and once
   // Redis is back and they are written he stands up again and is paid his stack.
   void DepartedSeatWhileRedisIsAway(const proto::CProtoPlayType& options, MoneySteps* points) {
-    SeatLeavingInAHand(options, points, RedisGoes::kBeforeHeStandsUp);
+    SeatLeavingInAHand(options, points, Redis::kIsAway, true);
+  }
+  // The same while Redis refuses writes: his record cannot name the payment either.
+  void DepartedSeatWhileRedisRefusesWrites(const proto::CProtoPlayType& options,
+                                           MoneySteps* points) {
+    SeatLeavingInAHand(options, points, Redis::kRefusesWrites, true);
   }
   // The seat stands up (his stack paid, his stake claimed), then Redis goes away and the hand
   // settles while it is away: the record's claim of his stake is due, and written once Redis is
   // back.
   void DepartedSeatThenRedisGoesAway(const proto::CProtoPlayType& options,
                                      MoneySteps* points) {
-    SeatLeavingInAHand(options, points, RedisGoes::kAfterHeStoodUp);
+    SeatLeavingInAHand(options, points, Redis::kIsAway, false);
+  }
+  // The seat stands up, then Redis refuses writes while the hand settles.
+  void DepartedSeatThenRedisRefusesWrites(const proto::CProtoPlayType& options,
+                                          MoneySteps* points) {
+    SeatLeavingInAHand(options, points, Redis::kRefusesWrites, false);
   }
 
  protected:
-  enum class RedisGoes { kNever, kBeforeHeStandsUp, kAfterHeStoodUp };
-  void SeatLeavingInAHand(const proto::CProtoPlayType& options, MoneySteps* points,
-                          RedisGoes redis) {
+  // Redis fails as `redis` says, before he asks to stand up or after he stood up.
+  void SeatLeavingInAHand(const proto::CProtoPlayType& options, MoneySteps* points, Redis redis,
+                          bool before_he_stands_up) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}, {3, 200}}, options);
     Begin(room, points);
     Start();
@@ -152,22 +184,22 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     points->Mark("dealt");
     const int leaver = FoldOnTheFlopWithTenInThePot(room);
     points->Mark("folded");
-    if (redis == RedisGoes::kBeforeHeStandsUp) GoAway(points);
+    const bool fails = redis != Redis::kAnswers;
+    if (fails && before_he_stands_up) RedisFails(redis, points);
     Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
-    if (redis == RedisGoes::kBeforeHeStandsUp) {
+    if (fails && before_he_stands_up) {
       EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record cannot say so";
     } else {
       EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
       points->Mark("stood up");
     }
-    if (redis == RedisGoes::kAfterHeStoodUp) GoAway(points);
+    if (fails && !before_he_stands_up) RedisFails(redis, points);
     Fold(Turn(room));
     UntilSettled(room);
-    if (redis != RedisGoes::kNever) {
-      points->Mark("settled while Redis is away");
-      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
-      FundRecords::CatchUp();  // the first command after the reconnection runs it
-      points->Mark("Redis back");
+    if (fails) {
+      points->Mark("settled while Redis takes no records");
+      RedisRecovers(redis);
+      points->Mark("Redis takes records again");
     }
     if (At(leaver)->GetSeat() != 0) {
       Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
@@ -178,10 +210,6 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     EXPECT_EQ(std::nullopt, money_.Claim(Mid(leaver))) << "his stake went to the pot";
     EXPECT_EQ(0u, FundRecords::DueCount());
   }
-  void GoAway(MoneySteps* points) {
-    money_.RedisGoesDown();
-    points->Mark("Redis went away");
-  }
 
  public:
   // Heads-up, both all-in for 100 before the flop; on the flop 2h 9h Kc seat 1 (a pair of aces)
@@ -190,13 +218,24 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // outs (the hearts) at odds 3, 40 paid. Omaha: As Ac Kd Qc against 7h 8h Jd Jc, 10 outs (the
   // hearts and the last jack) at odds 2, 20 paid.
   void InsuredOut(const proto::CProtoPlayType& table, MoneySteps* points) {
+    InsuredHand(table, points, "3h");
+  }
+  // The same hand, and the turn 3c misses: seat 1's aces take the pot, and the 20 he paid for
+  // the insurance is owed to the creator, who insures, once the hand's records are written.
+  void InsuredMiss(const proto::CProtoPlayType& table, MoneySteps* points) {
+    InsuredHand(table, points, "3c");
+  }
+
+ protected:
+  void InsuredHand(const proto::CProtoPlayType& table, MoneySteps* points, const char* turn) {
     proto::CProtoPlayType options = table;
     options.mutable_m_dezhou()->set_m_insurance(true);
     const bool omaha = table.m_comm().m_gameid() == 24;
+    const bool out = std::string(turn) == "3h";
     const std::vector<std::string> holdem_deal = {"As", "Ac", "7h", "8h", "2h",
-                                                  "9h", "Kc", "3h", "4d"};
+                                                  "9h", "Kc", turn, "4d"};
     const std::vector<std::string> omaha_deal = {"As", "Ac", "Kd", "Qc", "7h", "8h", "Jd",
-                                                 "Jc", "2h", "9h", "Kc", "3h", "4d"};
+                                                 "Jc", "2h", "9h", "Kc", turn, "4d"};
     TestDeZhouRoom* room =
         ClubDealt({{1, 100}, {2, 100}}, options, omaha ? omaha_deal : holdem_deal);
     Begin(room, points);
@@ -205,17 +244,25 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     AdvanceMs(3500);  // the run-out's pause before the offer
     points->Mark("offered insurance");
     Buy(1, 0, 20, 20);
-    EXPECT_EQ(omaha ? fund_type(20) : fund_type(40), room->GetSeatData(1)->final_score_)
-        << "the out is paid at once";
-    points->Mark("the out paid");
+    const int offers = At(1)->Count(proto_dezhou::NotifyInsuranceInfo);
+    if (out) {
+      EXPECT_EQ(omaha ? fund_type(20) : fund_type(40), room->GetSeatData(1)->final_score_)
+          << "the out is paid at once";
+      points->Mark("the out paid");
+    }
     for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
                                      room->game_state_ == RoomInterface::Freezing);
          ++step) {
       if (At(2)->Count(proto_dezhou::NotifyInsuranceInfo) > 0) Refuse(2);
+      if (At(1)->Count(proto_dezhou::NotifyInsuranceInfo) > offers) Refuse(1);
       AdvanceMs(500);
     }
     UntilSettled(room);
     End(points);
+    if (!out) {
+      EXPECT_LT(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())))
+          << "the premium and the fee paid to the creator";
+    }
   }
 
  protected:
@@ -227,6 +274,7 @@ TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWou
   const MoneyPath& path = GetParam();
   proto::CProtoPlayType options = Options(6, "1", path.game);
   options.mutable_m_comm()->set_m_club_id(money_.club());
+  options.mutable_m_dezhou()->set_m_gold_type(path.gold_type);
   MoneySteps points(&money_);
   (this->*path.play)(options, &points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
@@ -238,6 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoneyPath{"BuyIn", 23, &EachStepCrashTest::BuyIn},
                       MoneyPath{"TopUp", 23, &EachStepCrashTest::TopUp},
                       MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
+                      MoneyPath{"GoldBuyIn", 23, &EachStepCrashTest::BuyIn, 1},
+                      MoneyPath{"GoldTopUp", 23, &EachStepCrashTest::TopUp, 1},
+                      MoneyPath{"GoldStandUp", 23, &EachStepCrashTest::StandUp, 1},
                       MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
                       MoneyPath{"SettleWithAFeeWhileRedisIsAway", 23,
                                 &EachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
@@ -246,10 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 &EachStepCrashTest::DepartedSeatWhileRedisIsAway},
                       MoneyPath{"DepartedSeatThenRedisGoesAway", 23,
                                 &EachStepCrashTest::DepartedSeatThenRedisGoesAway},
+                      MoneyPath{"SettleWithAFeeWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
+                      MoneyPath{"DepartedSeatWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::DepartedSeatWhileRedisRefusesWrites},
+                      MoneyPath{"DepartedSeatThenRedisRefusesWrites", 23,
+                                &EachStepCrashTest::DepartedSeatThenRedisRefusesWrites},
                       MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
+                      MoneyPath{"InsuredMiss", 23, &EachStepCrashTest::InsuredMiss},
                       MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
                       MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat},
-                      MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut}),
+                      MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut},
+                      MoneyPath{"OmahaInsuredMiss", 24, &EachStepCrashTest::InsuredMiss}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,13 +33,18 @@ class MoneyHandTest : public HandTest {
     options.mutable_m_comm()->set_m_cost_rate(cost_rate);
     return options;
   }
+  // Opens `mid`'s account for a table of `options`: 1000 of club fund, and 1000 room cards for
+  // a gold room.
+  void OpenFor(const proto::CProtoPlayType& options, int mid) {
+    money_.Open(mid, 1000, options.m_dezhou().m_gold_type() == 0 ? 0 : 1000);
+  }
   // HandTest::Table and Dealt on `options` (ClubOptions when none), each player's account and
   // the creator's opened first.
   TestDeZhouRoom* ClubTable(const std::vector<std::pair<int, fund_type>>& stacks,
                             const proto::CProtoPlayType& options,
                             const std::vector<std::string>& deal = {}) {
-    money_.Open(static_cast<int>(CreatorMid()), 1000);
-    for (const auto& [no, chips] : stacks) money_.Open(Mid(no), 1000);
+    OpenFor(options, static_cast<int>(CreatorMid()));
+    for (const auto& [no, chips] : stacks) OpenFor(options, Mid(no));
     return Table(options, stacks, deal);
   }
   TestDeZhouRoom* ClubTable(const std::vector<std::pair<int, fund_type>>& stacks) {
@@ -57,13 +62,15 @@ class MoneyHandTest : public HandTest {
     return ClubDealt(stacks, ClubOptions());
   }
 
-  // The accounts of seats 1 to `seats` and the creator's, and the chips on the table.
+  // The accounts (club fund and room cards) of seats 1 to `seats` and the creator's, and the
+  // chips on the table.
   fund_type Everything(TestDeZhouRoom* room, int seats = 3) {
     return ChipsOnTable(room) + Funds(seats);
   }
   fund_type Funds(int seats = 3) {
-    fund_type total = money_.Fund(static_cast<int>(CreatorMid()));
-    for (int no = 1; no <= seats; ++no) total += money_.Fund(Mid(no));
+    const auto account = [this](int mid) { return money_.Fund(mid) + fund_type(money_.Gold(mid)); };
+    fund_type total = account(static_cast<int>(CreatorMid()));
+    for (int no = 1; no <= seats; ++no) total += account(Mid(no));
     return total;
   }
 
