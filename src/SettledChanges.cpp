@@ -7,6 +7,7 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 #include "src/OwedCredits.h"
 #include "src/ParkedFunds.h"
 
@@ -92,9 +93,19 @@ template <typename Change, typename Out>
 bool Credit(const Change& c, Out* out) {
   fund_type held = 0;
   if (!HeldOwed(c, &held)) return CreditOwed(c, out);
-  // One the record could not name is claimed beside what it holds all the same (written or
-  // due): left to the record.
-  return PayOwed(c, held + AmountOf(c), out, nullptr) != FundRecords::Payout::kCreditRefused;
+  const FundRecords::Payout payout = PayOwed(c, held + AmountOf(c), out, nullptr);
+  const OwedRecord owed = OwedOf(c);
+  if (payout != FundRecords::Payout::kClaimKept ||
+      MoneyChanges::Gated(MoneyAccount::OfRecord(owed.club_id, c.mid, owed.gold_type))) {
+    // Not paid now while an earlier change of the account is not found out: claimed in the
+    // record beside what it holds, which the start-up refund pays.
+    return payout != FundRecords::Payout::kCreditRefused;
+  }
+  // Redis read the record but did not take the write that names the credit (it refuses writes,
+  // or answered late): a claim of it would be due in memory only, and a stop would lose it. The
+  // record goes back to what it held, and the credit is owed in the game database instead.
+  FundRecords::Set(owed.club_id, c.mid, owed.gold_type, held);
+  return CreditOwed(c, out);
 }
 
 // A debit named first in the player's record of money owed, which claims it beside what it

@@ -1,8 +1,8 @@
-// Room cards credited outside the tables while Redis is away (a creation fee given back, a share
-// reward): no Redis record can name such a credit, so it is owed first in the game database and
-// paid exactly once, whatever becomes of its answer or of the row's, and wherever the process
-// stops: once the stores answer again, and after a start at any step, each account holds what
-// it held plus exactly the credit, and no row is left unpaid.
+// Room cards credited outside the tables while Redis is away or refuses writes (a creation fee
+// given back, a share reward): no Redis record can name such a credit, so it is owed first in
+// the game database and paid exactly once, whatever becomes of its answer or of the row's, and
+// wherever the process stops: once the stores answer again, and after a start at any step, each
+// account holds what it held plus exactly the credit, and no row is left unpaid.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -47,10 +47,15 @@ const Fault kFaults[] = {
     {"RowsAnswerLostNotConfirmed", MySqlRelay::Fault::kLoseAnswer, "`owed_credits`", true},
 };
 
+// How Redis fails while the credit falls due: away (every command fails), or out of memory
+// (it answers reads and deletions, and refuses every write).
+enum class Redis { kAway, kRefusesWrites };
+const Redis kRedis[] = {Redis::kAway, Redis::kRefusesWrites};
+
 void PrintTo(const Credit& credit, std::ostream* os) { *os << credit.name; }
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
-class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault>> {
+class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault, Redis>> {
  protected:
   void SetUp() override {
     if (money_.Started()) return;
@@ -61,13 +66,16 @@ class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault>
   MoneyFaults money_;
 };
 
-TEST_P(OwedCreditTest, WhileRedisIsAwayIsPaidOnceWhateverBecomesOfItAndWhereverItStops) {
-  const auto& [credit, fault] = GetParam();
+TEST_P(OwedCreditTest, WhileRedisTakesNoRecordIsPaidOnceWhateverBecomesOfItAndWhereverItStops) {
+  const auto& [credit, fault, redis] = GetParam();
   const int mid = money_.Mid(0);
   money_.Open(mid, 0, 10);
   const int paid = 10 + credit.cards;
   MoneySteps steps(&money_);
-  money_.RedisGoesDown();
+  if (redis == Redis::kAway) money_.RedisGoesDown();
+  if (redis == Redis::kRefusesWrites) {
+    ASSERT_TRUE(money_.redis().RefuseWrites(true));
+  }
   if (*fault.statement != '\0') money_.relay().Arm(fault.fault, fault.statement, 1, fault.cut);
   steps.Begin();
   int count = 0;
@@ -77,15 +85,26 @@ TEST_P(OwedCreditTest, WhileRedisIsAwayIsPaidOnceWhateverBecomesOfItAndWhereverI
     EXPECT_TRUE(money_.relay().Hit());
   }
 
-  // The process goes on: Redis answers again (its first command pays what was left), then the
-  // database, and the retry finds out what is not known yet.
-  ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+  // The process goes on: Redis answers again (back from away, its first command pays what was
+  // left), then the database, and the retry finds out what is not known yet. Redis that took
+  // writes again without going away leaves a row the credit could not pay to the next start.
+  if (redis == Redis::kAway) {
+    ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+  }
+  if (redis == Redis::kRefusesWrites) {
+    ASSERT_TRUE(money_.redis().RefuseWrites(false));
+  }
   money_.RestoreDatabase();
   EXPECT_GE(money_.Records(), 0);
   MoneyChanges::SettleAll();
   EXPECT_GE(money_.Records(), 0);
-  EXPECT_EQ(paid, money_.Gold(mid)) << "paid once the stores answer";
-  EXPECT_EQ(0, money_.Unpaid());
+  if (redis == Redis::kAway) {
+    EXPECT_EQ(paid, money_.Gold(mid)) << "paid once the stores answer";
+    EXPECT_EQ(0, money_.Unpaid());
+  } else {
+    EXPECT_EQ(paid, money_.Gold(mid) + money_.Unpaid() * credit.cards)
+        << "paid, or owed in a row the next start pays";
+  }
 
   // Or it stops at any step, the path's end among them, and the next start pays the rest.
   steps.ExpectEachStopAsAQuietOne(MoneySteps::Total::kMayChange);
@@ -95,13 +114,14 @@ TEST_P(OwedCreditTest, WhileRedisIsAwayIsPaidOnceWhateverBecomesOfItAndWhereverI
   EXPECT_EQ(paid, money_.Gold(mid));
 }
 
-INSTANTIATE_TEST_SUITE_P(Credits, OwedCreditTest,
-                         ::testing::Combine(::testing::ValuesIn(kCredits),
-                                            ::testing::ValuesIn(kFaults)),
-                         [](const ::testing::TestParamInfo<std::tuple<Credit, Fault>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Credits, OwedCreditTest,
+    ::testing::Combine(::testing::ValuesIn(kCredits), ::testing::ValuesIn(kFaults),
+                       ::testing::ValuesIn(kRedis)),
+    [](const ::testing::TestParamInfo<std::tuple<Credit, Fault, Redis>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+             (std::get<2>(info.param) == Redis::kAway ? "" : "_RedisRefusesWrites");
+    });
 
 }  // namespace
 }  // namespace roomtest
