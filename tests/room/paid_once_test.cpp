@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "Common/Tracer.h"
 #include "harness/fake_player.h"
 #include "harness/money_fates.h"
+#include "harness/money_steps.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
@@ -57,7 +59,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   struct Path {
     const char* name;
     // What the tables hold of the player when the path begins: his record claims `held` of the
-    // 1000 of his fund.
+    // 1000 of his fund (of his 10 room cards at a gold table).
     fund_type held;
     const char* marker;  // the path's money statement
     // Runs the path for player `mid`; the creator of the room is `creator` (fund 1000 and 10
@@ -67,8 +69,14 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
     // nothing given back, a credit not made made again): the marker itself for a credit; none
     // when only the next start completes it.
     const char* completion;
+    int gold_type = 0;  // the record's: 0 club fund, 1 room cards (a gold table)
+    // Whether a stop between its steps leaves it done or not done: false for two moves in a row
+    // that each stand for themselves here, which the rooms make as one (a fee paid out of the
+    // creator's claim written with the hand's records, an insured out paid in with the claims,
+    // a cut hand's stake paid out of its seat's record).
+    bool stops_as_one = true;
   };
-  int spent = 0;  // room cards the path spent for good
+  int spent = 0;  // room cards the path spent for good (below 0: gave for good)
   const auto buy_in = [&](int mid, int amount) {
     FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
     std::string room = "room", agent = "0";
@@ -77,6 +85,20 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   };
   const Path paths[] = {
       {"buy-in of 200", 0, "+ -200.0", [&](int mid, int) { buy_in(mid, 200); }, "+ 200.0"},
+      {"buy-in of 5 room cards at a gold table", 0, ",-5);",
+       [&](int mid, int) {
+         FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+         std::string room = "room";
+         player.UpdateCardGold(-5, money_.club(), 5, 0, 3, room);
+       },
+       ",5);", 1},
+      {"stand-up paying a gold seat of 5 room cards", 5, ",5);",
+       [&](int mid, int) {
+         FundRecords::PayBack(money_.club(), mid, 1, 5,
+                              FundRecords::CreditOf(
+                                  CardChange::Full(money_.club(), mid, 5, 0, 1, 4, "room", "0")));
+       },
+       ",5);", 1},
       {"top-up of 100 on a seat of 200", 200, "+ -100.0", [&](int mid, int) { buy_in(mid, 100); },
        "+ 100.0"},
       {"stand-up paying a seat of 200", 200, "+ 200.0",
@@ -95,13 +117,44 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
            SettledChanges::ChangeClubFund(fee, &after);
          });
        },
-       "+ 10.0"},
+       "+ 10.0", 0, false},
       {"a departed seat's share of 150 from his record of 300", 300, "+ 150.0",
        [&](int mid, int) {
          FundRecords::PayOut(money_.club(), mid, 0, 300, 150,
                              FundRecords::CreditOf(Refund(mid, 150)));
        },
        "+ 150.0"},
+      {"a fee of 10 the creator's record of fund owed claims with the hand's records", 100,
+       "+ 10.0",
+       [&](int mid, int creator) {
+         // As a settled hand pays its creator: the winner's record claims his chips less the
+         // fee, the creator's record of fund owed claims the fee, in one round trip; once it is
+         // written the fee is paid out of that claim.
+         AccountStore::TableFund owed =
+             AccountStore::TableFund::Of(money_.club(), creator, 10, ParkedFunds::kClubFundOwed,
+                                         FundRecords::kAddedClaim);
+         FundRecords::StoreAll({AccountStore::TableFund::Of(money_.club(), mid, 90, 0, 0), owed});
+         const FundChange fee = Refund(creator, 10);
+         FundRecords::PayWhenWritten([fee] {
+           fund_type after = 0;
+           SettledChanges::PayClaimed(fee, &after);
+         });
+       },
+       "+ 10.0"},
+      {"an insured out of 50 the creator's fund pays into a seat's record of 100", 100,
+       "+ -50.0",
+       [&](int mid, int creator) {
+         // The seat's 100 is his table's claim, beside which the payout is claimed.
+         const int64_t table = FundRecords::NewTable();
+         FundRecords::Store(money_.club(), mid, 100, 0, table);
+         FundChange debit = Refund(creator, -50);
+         debit.id = MoneyChanges::NewId();
+         FundRecords::PayIn(money_.club(), 0, table, {{mid, fund_type(50)}}, debit.id, [&debit] {
+           fund_type after = 0;
+           return AccountStore::Get().ChangeClubFund(debit, &after);
+         });
+       },
+       nullptr},
       {"insurance of 50 the creator pays to a seat of 100", 100, "+ -50.0",
        [&](int mid, int creator) {
          fund_type after = 0;
@@ -110,13 +163,20 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
            FundRecords::Store(money_.club(), mid, 150, 0);
          }
        },
-       "+ 50.0"},
+       "+ 50.0", 0, false},
       {"start-up refund of a record of 200", 200, "+ 200.0",
        [&](int, int) { money_.RefundAtStart(); }, nullptr},
       {"a purchase of 5 room cards (a chat, a gift)", 0, ",-5);",
        [&](int mid, int) {
          int count = 0;
          if (Player::ChangeCardCount_(mid, -5, count, Tracer::emChatCost, "", "")) spent = 5;
+       },
+       ",5);"},
+      {"a share reward of 5 room cards", 0, ",5);",
+       [&](int mid, int) {
+         int count = 0;
+         Player::ChangeCardCount_(mid, 5, count, Tracer::emShareAward, "", "");
+         spent = -5;  // owed to him whatever becomes of its answer
        },
        ",5);"},
       {"a cut hand's stake of 40 credited apart from its seat's record", 40, "+ 40.0",
@@ -126,25 +186,48 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          SettledChanges::ChangeClubFund(Refund(mid, 40), &after);
          FundRecords::Drop(money_.club(), mid, 0);
        },
-       "+ 40.0"},
+       "+ 40.0", 0, false},
   };
   int n = 0;
   for (const Path& path : paths) {
     if (Completes(fate) && path.completion == nullptr) continue;
+    if (fate == Fate::kStopped && !path.stops_as_one) continue;
     SCOPED_TRACE(std::string(path.name) + ", " + Describe(fate));
     const int mid = money_.Mid(n % 5);
     const int creator = money_.Mid(5 + n % 5);
     ++n;
     spent = 0;
-    money_.Open(mid, fund_type(1000) - path.held, 10);
+    const bool cards = path.gold_type != 0;
+    std::unique_ptr<MoneySteps> steps;
+    if (fate == Fate::kStopped) {
+      // Every account as the next start would leave it before the path, the earlier paths'
+      // included.
+      for (int i = 0; i < 10; ++i) money_.Open(money_.Mid(i), 1000, 10);
+    }
+    money_.Open(mid, fund_type(1000) - (cards ? fund_type(0) : path.held),
+                10 - (cards ? static_cast<int>(path.held.GetValue()) : 0));
     money_.Open(creator, 1000, 10);
+    if (fate == Fate::kStopped) {
+      steps = std::make_unique<MoneySteps>(&money_);
+      steps->Begin();
+    }
     if (path.held > fund_type(0)) {
-      ASSERT_TRUE(FundRecords::Store(money_.club(), mid, path.held, 0));
+      ASSERT_TRUE(FundRecords::Store(money_.club(), mid, path.held, path.gold_type));
     }
     const auto total = [&] {
       return money_.Fund(mid) + money_.Fund(creator) +
              fund_type(money_.Gold(mid) + money_.Gold(creator) + spent);
     };
+    if (steps != nullptr) {
+      // Stopped before and after each of its steps, each stop followed by the next start.
+      steps->Mark("the tables hold what they hold");
+      path.run(mid, creator);
+      steps->End();
+      steps->ExpectEachStopAsAQuietOne(MoneySteps::Total::kMayChange);
+      EXPECT_EQ(fund_type(2020), total()) << "the path's end";
+      EXPECT_EQ(0, money_.Records()) << "every record settled";
+      continue;
+    }
     const bool credit = path.completion != nullptr && std::string(path.marker) == path.completion;
     ASSERT_NO_FATAL_FAILURE(fates_.Arm(fate, path.marker, credit));
     path.run(mid, creator);
@@ -159,10 +242,11 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fates, EveryPathTest, ::testing::ValuesIn(kFates),
-                         [](const ::testing::TestParamInfo<Fate>& info) {
-                           return TestNameOf(info.param);
-                         });
+std::string FateName(const ::testing::TestParamInfo<Fate>& info) {
+  return TestNameOf(info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Fates, EveryPathTest, ::testing::ValuesIn(kFates), FateName);
+INSTANTIATE_TEST_SUITE_P(Stopped, EveryPathTest, ::testing::Values(Fate::kStopped), FateName);
 
 // A credit that committed without its answer is not put back into the record, so the start-up
 // refund does not pay it again: 1000 + 200 owed ends at 1200, not 1400.
