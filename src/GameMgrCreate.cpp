@@ -19,6 +19,7 @@
 #include "src/RefusalLine.h"
 #include "src/RoomInterface.h"
 #include "src/RoomKinds.h"
+#include "src/ServerCore.h"
 #include "src/SettledChanges.h"
 
 namespace {
@@ -70,17 +71,22 @@ bool TakeLeagueFee(PlayerInterface* player, int fee, TableFundBooking* booking) 
 
 // Gives the league fee back to a creator whose room could not be opened, out of his record of
 // room cards owed that claims it. A credit not made now (the account refuses it, or Redis the
-// record's write) stays claimed there, which the start-up refund pays.
+// record's write) stays claimed there, and the money retry pays it once the stores take it (the
+// start-up refund, if the process stops first); he sees his room cards once they are his.
 void ReturnLeagueFee(PlayerInterface* player, int fee) {
   const int mid = static_cast<int>(player->GetUID());
   int count = 0;
+  const auto returned = [mid] {
+    if (PlayerInterface* on_server = ServerCore::Get().GetPlayer(mid)) {
+      on_server->SyncCardCount();
+    }
+  };
   if (SettledChanges::PayClaimed(CardChange::Short(mid, fee, Tracer::emCreateReturn, "", ""),
-                                 &count)) {
-    player->SyncCardCount();
+                                 &count, returned)) {
     return;
   }
-  FLOG(ERROR) << "league fee not returned, parked for the start-up refund, mid:" << mid
-              << ",fee:" << fee;
+  FLOG(ERROR) << "league fee not returned now, still claimed, paid once the stores take it, mid:"
+              << mid << ",fee:" << fee;
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ void GameRoom::PaySettledMoney() {
   for (size_t n = 0; n < owed_creator_claimed_; ++n) {
     PayAfterRecords([c = owed_creator_[n]] {
       // Claimed in his record of club fund owed with the hand's records, so that a stop or a
-      // lost answer before the credit is known leaves the next start to pay it, once.
+      // lost answer before the credit is known leaves the next start to pay it, once; one a
+      // store cannot take now stays claimed there and the money retry pays it.
       fund_type after = 0;
       if (SettledChanges::PayClaimed(c, &after)) return;
       FLOG_AS(ERROR, "OweCreator") << "credit not made, owed to the creator and parked, roomid:"

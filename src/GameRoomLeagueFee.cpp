@@ -58,8 +58,10 @@ void GameRoom::CheckReturnDiamond() {
     GwConnector::getInstance()->SendToClient(creator, proto::NotifyReturnDiamond, &notice);
   };
   if (SettledChanges::PayClaimed(refund, &card_count, returned)) return;
-  // Still claimed in his record of room cards owed: never given back twice. The start-up
-  // refund pays it without a room to name, so nothing announces it.
-  FLOG(WARNING) << "league fee not returned now, the start-up refund pays it, roomid:" << roomid
-                << ",mid:" << creator << ",cost:" << cost;
+  // Still claimed in his record of room cards owed: never given back twice. The money retry
+  // pays it once the stores take it, and tells him then; a process that stops first leaves it
+  // to the start-up refund, which has no room to name, so nothing announces it.
+  FLOG(WARNING) << "league fee not returned now, still claimed, paid and announced once the "
+                   "stores take it, roomid:"
+                << roomid << ",mid:" << creator << ",cost:" << cost;
 }

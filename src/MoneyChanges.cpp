@@ -1,5 +1,6 @@
 #include "src/MoneyChanges.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -25,9 +26,18 @@ struct Owed {
   std::function<void()> refused;
 };
 
+// A payment left to Retry: tried at the retry's next round after `wait` more rounds.
+struct Waiting {
+  std::string key;
+  std::function<bool()> attempt;
+  int pause = 1;  // rounds between two tries, doubled by each one that fails
+  int wait = 0;
+};
+
 struct State {
   std::map<std::string, Tracked> tracked;  // by change id
   std::vector<Owed> owed;                  // credits waiting for their account to be found out
+  std::vector<Waiting> waiting;            // payments a store could not take, oldest first
   MoneyChanges::Later later;
   bool retry_armed = false;
 };
@@ -39,7 +49,10 @@ State& Get() {
 
 void ArmRetry() {
   State& state = Get();
-  if (!state.later || state.retry_armed || (state.tracked.empty() && state.owed.empty())) return;
+  if (!state.later || state.retry_armed ||
+      (state.tracked.empty() && state.owed.empty() && state.waiting.empty())) {
+    return;
+  }
   state.retry_armed = true;
   state.later(MoneyChanges::kRetryMs, [] {
     Get().retry_armed = false;
@@ -94,6 +107,36 @@ MoneyOutcome Attempt(Owed owed) {
   return outcome;
 }
 
+// Tries the waiting payments whose pause is over, once each; one still not done waits twice as
+// long as before, up to the longest pause. True when none is left.
+bool TryWaiting() {
+  constexpr int kLongestPause = MoneyChanges::kLongestRetryMs / MoneyChanges::kRetryMs;
+  std::vector<Waiting> waiting;
+  waiting.swap(Get().waiting);
+  std::vector<Waiting> left;
+  for (Waiting& payment : waiting) {
+    if (payment.wait > 0) {
+      --payment.wait;
+    } else if (payment.attempt()) {
+      continue;
+    } else {
+      payment.pause = std::min(2 * payment.pause, kLongestPause);
+      payment.wait = payment.pause - 1;
+    }
+    left.push_back(std::move(payment));
+  }
+  // Those a try gave meanwhile come after the older ones, and once by key.
+  for (Waiting& given : Get().waiting) {
+    const bool queued = !given.key.empty() && std::any_of(left.begin(), left.end(),
+                                                           [&given](const Waiting& payment) {
+                                                             return payment.key == given.key;
+                                                           });
+    if (!queued) left.push_back(std::move(given));
+  }
+  Get().waiting.swap(left);
+  return Get().waiting.empty();
+}
+
 }  // namespace
 
 const char* ToString(MoneyOutcome outcome) {
@@ -142,6 +185,15 @@ MoneyOutcome MoneyChanges::Owe(const MoneyAccount& account, Apply apply,
   return Attempt(Owed{account, std::move(apply), std::move(refused)});
 }
 
+void MoneyChanges::Retry(const std::string& key, std::function<bool()> attempt) {
+  std::vector<Waiting>& waiting = Get().waiting;
+  for (const Waiting& payment : waiting) {
+    if (!key.empty() && payment.key == key) return;
+  }
+  waiting.push_back(Waiting{key, std::move(attempt)});
+  ArmRetry();
+}
+
 bool MoneyChanges::Settle(const MoneyAccount& account) {
   if (!Gated(account)) return true;
   LookUp([&account](const MoneyAccount& a) { return a == account; });
@@ -153,7 +205,8 @@ bool MoneyChanges::SettleAll() {
   std::vector<Owed> owed;
   owed.swap(Get().owed);
   for (Owed& credit : owed) Attempt(std::move(credit));
-  return Get().tracked.empty() && Get().owed.empty();
+  const bool paid = TryWaiting();
+  return Get().tracked.empty() && Get().owed.empty() && paid;
 }
 
 bool MoneyChanges::Gated(const MoneyAccount& account) {
@@ -163,7 +216,9 @@ bool MoneyChanges::Gated(const MoneyAccount& account) {
   return false;
 }
 
-size_t MoneyChanges::Count() { return Get().tracked.size() + Get().owed.size(); }
+size_t MoneyChanges::Count() {
+  return Get().tracked.size() + Get().owed.size() + Get().waiting.size();
+}
 
 void MoneyChanges::SetLater(Later later) {
   Get().later = std::move(later);
@@ -174,5 +229,6 @@ void MoneyChanges::SetLater(Later later) {
 void MoneyChanges::ForgetAll() {
   Get().tracked.clear();
   Get().owed.clear();
+  Get().waiting.clear();
   Get().retry_armed = false;
 }

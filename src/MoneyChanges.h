@@ -5,7 +5,8 @@
 // is tracked here, and the player's money in that account is gated: a later change of it first
 // looks the earlier one up (Settle), and is refused while that cannot be done. A retry on the
 // event loop looks every tracked change up until the database answers, and runs what its
-// caller left to do once the outcome is known.
+// caller left to do once the outcome is known; it also tries again the payments a store could
+// not take (Retry), so that one store's fault never leaves money waiting for a restart.
 //
 // Everything runs on the event-loop thread. What is left to do (Then) captures values only,
 // never a room or a player: it may run long after its caller is gone.
@@ -81,14 +82,26 @@ class MoneyChanges {
   // when it was left to the retry).
   static MoneyOutcome Owe(const MoneyAccount& account, Apply apply, std::function<void()> refused);
 
+  // A payment that a store could not take now (Redis refused the record that must name it, the
+  // database refused the credit or could not be reached), its money still claimed where it
+  // waits (a fund record, an owed row): `attempt` tries it again exactly as the first try did,
+  // naming it first, and answers true once nothing of it is left to try (paid, or its answer
+  // lost and tracked here). Tried again by the retry, then after growing pauses (up to
+  // kLongestRetryMs), until it answers true; a process that stops first leaves it to the
+  // start-up refund, which reads the same claim. `key`, when not empty, names a payment that
+  // is queued once however often it is given. `attempt` captures values only.
+  static void Retry(const std::string& key, std::function<bool()> attempt);
+  static constexpr int kLongestRetryMs = 32000;
+
   // Looks every tracked change of `account` up now and runs what was left to do for those found
   // out; true when none is left unknown.
   static bool Settle(const MoneyAccount& account);
-  // The same for every tracked change, then makes the credits owed; true when nothing is left.
+  // The same for every tracked change, then makes the credits owed and tries the payments whose
+  // pause is over (Retry); true when nothing is left.
   static bool SettleAll();
   // Whether a change of `account` is tracked, without asking the database.
   static bool Gated(const MoneyAccount& account);
-  // Tracked changes and owed credits.
+  // Tracked changes, owed credits and payments left to Retry.
   static size_t Count();
 
   // How the retry waits on the event loop (the server sets it at start); empty: no retry, the
@@ -97,7 +110,7 @@ class MoneyChanges {
   static void SetLater(Later later);
   static constexpr int kRetryMs = 2000;
 
-  // Forgets every tracked change and owed credit without running anything, as a process
-  // starting over would.
+  // Forgets every tracked change, owed credit and payment left to Retry without running
+  // anything, as a process starting over would.
   static void ForgetAll();
 };

@@ -8,6 +8,7 @@
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"
 
@@ -36,6 +37,20 @@ struct State {
 State& Get() {
   static State state;
   return state;
+}
+
+// A row of this run is left unpaid or unwritten: the money retry pays what is left as soon as
+// the database takes it, whether Redis is back or not (once queued, however many are left).
+void RetryLeft() {
+  MoneyChanges::Retry("owed credits", [] {
+    OwedCredits::PayLeft();
+    return !Get().left && Get().unwritten.empty();
+  });
+}
+
+void LeaveUnpaid() {
+  Get().left = true;
+  RetryLeft();
 }
 
 Row RowOf(const FundChange& c) {
@@ -144,7 +159,7 @@ MoneyOutcome Attempt(const Row& row, const FundRecords::Credit& credit) {
       Pay(row, &made);
     });
   } else {
-    Get().left = true;
+    LeaveUnpaid();
     FLOG(ERROR) << "owed credit refused, the row stays owed, " << Logged(row);
   }
   return outcome;
@@ -154,7 +169,7 @@ MoneyOutcome Attempt(const Row& row, const FundRecords::Credit& credit) {
 void Pay(Row row, int* made) {
   // An earlier change of the account (this row's own attempt among them) must be known first.
   if (!MoneyChanges::Settle(AccountOf(row))) {
-    Get().left = true;
+    LeaveUnpaid();
     return;
   }
   const MoneyOutcome named = AccountStore::Get().ResolveChange(row.attempt);
@@ -164,7 +179,7 @@ void Pay(Row row, int* made) {
   }
   const std::string next = MoneyChanges::NewId();
   if (named == MoneyOutcome::kUnknown || !Rename(row, next)) {
-    Get().left = true;
+    LeaveUnpaid();
     FLOG(ERROR) << "owed credit not paid now, " << Logged(row);
     return;
   }
@@ -181,6 +196,7 @@ MoneyOutcome Owe(const Change& c, Out* out) {
   if (written != MoneyOutcome::kApplied) {
     // Nothing is made before the row is: kept here until the database takes it.
     Get().unwritten.push_back(row);
+    RetryLeft();
     FLOG(ERROR) << "owed credit kept in memory only until its row is written, " << Logged(row);
     return MoneyOutcome::kUnknown;
   }
@@ -204,14 +220,17 @@ int OwedCredits::PayAll() {
   std::vector<Row> unwritten;
   unwritten.swap(state.unwritten);
   for (const Row& row : unwritten) {
-    if (Write(row) != MoneyOutcome::kApplied) state.unwritten.push_back(row);
+    if (Write(row) != MoneyOutcome::kApplied) {
+      state.unwritten.push_back(row);
+      RetryLeft();
+    }
   }
   auto rows = DataLayer::getInstance()->Query(Sprintf(
       "SELECT `id`, `mid`, `club_id`, `unit`, `amount`, `type`, `param`, `param2`, `attempt` "
       "FROM `owed_credits` WHERE `server_id` = %d AND `paid` = 0 ORDER BY `at`, `id`;",
       g_server_id));
   if (rows == nullptr) {
-    state.left = true;
+    LeaveUnpaid();
     FLOG(ERROR) << "owed credits not read, left for later";
     return 0;
   }

@@ -6,8 +6,9 @@
 // lost, the process stopped at any step) the row says what is owed and whether it is paid.
 // Before a row is paid under another change, the one it names is looked up, which voids it if it
 // never committed (AccountStore::ResolveChange): two attempts can never both commit, so a row is
-// paid exactly once, by this run (once the change is found out, or once Redis answers again) or
-// by the next start.
+// paid exactly once, by this run (once the change is found out, or by the money retry, which
+// pays what this run left as soon as the database takes it, Redis there or not) or by the next
+// start.
 //
 // Only when the database cannot confirm the row either (both stores away) is what it owes kept
 // in memory, until the row can be written; a stop before then loses it (logged at ERROR).
@@ -31,7 +32,8 @@ class OwedCredits {
   // most once; how many credits it made now. The start-up refund runs it.
   static int PayAll();
   // PayAll when this run left a row unpaid or unwritten (a credit refused or not found out);
-  // nothing otherwise, without asking the database. Runs once Redis answers again.
+  // nothing otherwise, without asking the database. The money retry runs it while anything is
+  // left (MoneyChanges::Retry), and so does Redis's return.
   static int PayLeft();
 
   // Forgets the rows kept in memory and what this run left, as a process starting over would.

@@ -52,9 +52,12 @@ bool HeldOwed(const Change& c, fund_type* held) {
 
 template <typename Change>
 void LogRefused(const Change& c) {
-  FLOG(ERROR) << "credit refused, claimed for the start-up refund, mid:" << c.mid
+  FLOG(ERROR) << "credit refused, still claimed, tried again later, mid:" << c.mid
               << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
 }
+
+template <typename Change, typename Out>
+void RetryClaimed(const Change& c, const std::function<void()>& paid);
 
 // Pays `c` out of the player's record of money owed, which claims `claim` with it, naming it
 // first (FundRecords::PayOut): the record pays it if it is not made, now, by the retry or at
@@ -76,6 +79,7 @@ FundRecords::Payout PayOwed(const Change& c, fund_type claim, Out* out,
       [c, paid](FundRecords::Payout end) {
         if (end != FundRecords::Payout::kPaid) {
           LogRefused(c);
+          RetryClaimed<Change, Out>(c, paid);
         } else if (paid) {
           paid();
         }
@@ -88,6 +92,32 @@ FundRecords::Payout PayOwed(const Change& c, fund_type claim, Out* out,
   return payout;
 }
 
+// One try at paying `c` out of the player's record of money owed, which claims it: true when it
+// is paid, or its answer was lost and the record names it until it is found out; false when a
+// store could not take it now and the record goes on claiming it.
+template <typename Change, typename Out>
+bool PayOutOfClaim(const Change& c, Out* out, const std::function<void()>& paid) {
+  fund_type held = 0;
+  if (!HeldOwed(c, &held)) {
+    FLOG(ERROR) << "claimed credit not paid now, its record cannot be read, mid:" << c.mid
+                << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+    return false;
+  }
+  const FundRecords::Payout payout = PayOwed(c, held, out, paid);
+  return payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending;
+}
+
+// A credit its record claims and that a store could not take now is tried again by the money
+// retry until it is paid, while the process lives on; the claim tells the retry and the
+// start-up refund alike what is still owed, so whichever comes first pays it, once.
+template <typename Change, typename Out>
+void RetryClaimed(const Change& c, const std::function<void()>& paid) {
+  MoneyChanges::Retry("", [c, paid] {
+    Out out{};
+    return PayOutOfClaim(c, &out, paid);
+  });
+}
+
 // A credit claimed in the player's record of money owed first, naming it, in one write.
 template <typename Change, typename Out>
 bool Credit(const Change& c, Out* out) {
@@ -97,8 +127,13 @@ bool Credit(const Change& c, Out* out) {
   const OwedRecord owed = OwedOf(c);
   if (payout != FundRecords::Payout::kClaimKept ||
       MoneyChanges::Gated(MoneyAccount::OfRecord(owed.club_id, c.mid, owed.gold_type))) {
-    // Not paid now while an earlier change of the account is not found out: claimed in the
-    // record beside what it holds, which the start-up refund pays.
+    // Not paid now while an earlier change of the account is not found out, or refused by the
+    // account: claimed in the record beside what it holds, and paid out of that claim by the
+    // money retry once the stores take it (by the start-up refund, if the process stops first).
+    if (payout == FundRecords::Payout::kClaimKept ||
+        payout == FundRecords::Payout::kCreditRefused) {
+      RetryClaimed<Change, Out>(c, nullptr);
+    }
     return payout != FundRecords::Payout::kCreditRefused;
   }
   // Redis read the record but did not take the write that names the credit (it refuses writes,
@@ -145,20 +180,14 @@ bool Settled(const Change& c, Out* out) {
   return Apply(change, out) == MoneyOutcome::kApplied;
 }
 
-// A credit its player's record of money owed claims already: paid out of that claim.
+// A credit its player's record of money owed claims already: paid out of that claim, now or by
+// the retry.
 template <typename Change, typename Out>
 bool Claimed(const Change& c, Out* out, const std::function<void()>& paid) {
   Change change = c;
   if (change.id.empty()) change.id = MoneyChanges::NewId();
-  fund_type held = 0;
-  if (HeldOwed(change, &held)) {
-    // Not paid now (kClaimKept, kCreditRefused): the record goes on claiming it.
-    const FundRecords::Payout payout = PayOwed(change, held, out, paid);
-    return payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending;
-  }
-  FLOG(ERROR) << "claimed credit not paid, its record cannot be read, left to the start-up "
-                 "refund, mid:"
-              << c.mid << ",amount:" << c.change << ",type:" << c.type << ",param:" << c.param;
+  if (PayOutOfClaim(change, out, paid)) return true;
+  RetryClaimed<Change, Out>(change, paid);
   return false;
 }
 

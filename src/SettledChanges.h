@@ -16,8 +16,9 @@
 //
 // When Redis cannot name the change: a debit is not made (answered false); a credit is written
 // owed to the player in the game database first (OwedCredits), and made under the change its row
-// names, so that whatever becomes of it, the retry once Redis answers again or the next start
-// pays it exactly once.
+// names, so that whatever becomes of it, the money retry or the next start pays it exactly once.
+// A credit the record claims that a store cannot take now (Redis refuses the write naming it,
+// the database the credit) is paid out of the claim by the money retry once the stores take it.
 //
 // Changes that a table's fund record names go through FundRecords instead, which keeps the
 // record and the money in step.
@@ -32,8 +33,10 @@ class SettledChanges {
   // applied with its answer heard (0 after a credit refused). True when the change counts as
   // made: a debit applied; a credit applied, or left to the record, the owed row or the retry.
   // False for a debit not taken (refused, answer lost, or not named), and for a credit the
-  // account refuses outright: it then stays claimed in the record, or owed in the row, for the
-  // retry or the start-up refund (logged at ERROR), where the caller must not park it again.
+  // account refuses now: it then stays claimed in the record, or owed in the row, for the
+  // money retry or the start-up refund (logged at ERROR), where the caller must not park it
+  // again. A credit claimed in the record that a store cannot take now is tried again by the
+  // money retry (MoneyChanges::Retry) until it is paid.
   static bool ChangeClubFund(const FundChange& c, fund_type* after);
   // Changes the gold count (AccountStore::ChangeCards), as above; `*card_count` is the count
   // after a change whose answer was heard.
@@ -42,18 +45,20 @@ class SettledChanges {
   // beside what else it holds (a table wrote the claim with its own records): paid out of that
   // claim as ChangeClubFund pays, the record lowered by it once it is made. True when it is made,
   // or its answer was lost and the record names it until it is found out (made again then if
-  // need be). False when nothing is paid now and the record goes on claiming it for the
-  // start-up refund (logged at ERROR): Redis cannot read the record or name the credit in it,
-  // an earlier change of the account is not found out yet, or the account refuses the credit.
+  // need be). False when nothing is paid now (logged at ERROR): Redis cannot read the record or
+  // name the credit in it, an earlier change of the account is not found out yet, or the
+  // account refuses the credit; the record goes on claiming it, and the money retry pays it
+  // out of that claim once the stores take it (MoneyChanges::Retry), while the process lives;
+  // the start-up refund, if it stops first. Whichever comes first pays it, once.
   // Nothing is paid, and true is answered, when the record claims less than `c`: the claim went
   // into a record of an earlier run, and was paid when that was settled.
   static bool PayClaimed(const FundChange& c, fund_type* after);
   // The same for a credit `c` of room cards that his record of room cards owed claims (a league
   // fee the record held while it could still be given back); `*card_count` as ChangeCards.
   // `paid` (may be empty) runs once this credit is made with its answer heard: before this
-  // returns, or later, when a lost answer is found applied or the credit is made again (it must
-  // capture values only: its caller may be gone). It never runs for a credit left to the
-  // start-up refund.
+  // returns, or later, when a lost answer is found applied or the credit is made again, or the
+  // money retry pays it (it must capture values only: its caller may be gone). It never runs
+  // for a credit the start-up refund pays.
   static bool PayClaimed(const CardChange& c, int* card_count,
                          const std::function<void()>& paid = nullptr);
   // His record of room cards owed claims `c`'s amount no more, and nothing is paid: what it was

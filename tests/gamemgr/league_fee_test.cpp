@@ -24,6 +24,7 @@
 #include "harness/fated_room_test.h"
 #include "harness/stand_in_game_room.h"
 #include "src/AccountStore.h"
+#include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
 #include "src/RoomKinds.h"
 #include "src/ServerGlobals.h"
@@ -113,21 +114,28 @@ class LeagueFeeTest : public GameMgrTest {
 };
 
 TEST_F(LeagueFeeTest, AFeeTheRoomPoolMadeUselessGoesBackOrIsParkedForTheStartUpRefund) {
+  enum class Then { kGoesBack, kRetryPaysIt, kNextStartPaysIt };
   struct Case {
     const char* what;
-    bool refund_refused;
+    int mid;
+    Then then;
   };
-  for (const Case& c : {Case{"the fee goes back", false},
-                        Case{"the account refuses it: parked", true}}) {
+  for (const Case& c :
+       {Case{"the fee goes back", Id(1), Then::kGoesBack},
+        Case{"the account refuses it: parked, and paid once it takes it", Id(2),
+             Then::kRetryPaysIt},
+        Case{"the account refuses it: parked, and the process stops", Id(3),
+             Then::kNextStartPaysIt}}) {
     SCOPED_TRACE(c.what);
-    const int mid = Id(c.refund_refused ? 2 : 1);
+    const int mid = c.mid;
     Account(mid, 0);
     Sql("UPDATE `user` SET `NumsCard2` = " + std::to_string(kCards) + " WHERE `Id` = " +
         std::to_string(mid) + ";");
     const std::string key = AccountStore::TableFundKey(0, mid, 2);
     bool gone = false;
     CRedisWrapper::getInstance()->del({key}, gone);
-    store_.refuse_fee_returns = c.refund_refused;
+    const bool refused = c.then != Then::kGoesBack;
+    store_.refuse_fee_returns = refused;
 
     testsupport::LogCapture log;
     CreateLeagueRoom(mid);
@@ -136,21 +144,29 @@ TEST_F(LeagueFeeTest, AFeeTheRoomPoolMadeUselessGoesBackOrIsParkedForTheStartUpR
     ASSERT_EQ(1u, replies.size());
     EXPECT_NE(0, replies[0].m_errorcode()) << "the creation failed";
     fund_type parked = 0;
-    EXPECT_EQ(c.refund_refused ? 1 : 0, AccountStore::Get().ReadTableFund(0, mid, 2, &parked));
-    if (!c.refund_refused) {
+    EXPECT_EQ(refused ? 1 : 0, AccountStore::Get().ReadTableFund(0, mid, 2, &parked));
+    if (!refused) {
       EXPECT_EQ(kCards, Cards(mid));
       continue;
     }
     EXPECT_EQ(kCards - kLeagueCost, Cards(mid));
     EXPECT_EQ(fund_type(kLeagueCost), parked);
     EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
-                           "league fee not returned, parked for the start-up refund, mid:" +
+                           "league fee not returned now, still claimed, paid once the stores "
+                           "take it, mid:" +
                                std::to_string(mid) + ",fee:" + std::to_string(kLeagueCost)))
         << log.Dump();
 
-    // The next start pays it back, once.
     store_.refuse_fee_returns = false;
-    EXPECT_EQ(1, ParkedFunds(CRedisWrapper::getInstance()).RefundAll(key, g_game_id));
+    if (c.then == Then::kRetryPaysIt) {
+      MoneyChanges::SettleAll();
+      EXPECT_EQ(kCards, Cards(mid)) << "the retry pays it";
+      EXPECT_EQ(0, AccountStore::Get().ReadTableFund(0, mid, 2, &parked));
+    } else {
+      MoneyChanges::ForgetAll();
+      EXPECT_EQ(1, ParkedFunds(CRedisWrapper::getInstance()).RefundAll(key, g_game_id));
+    }
+    // Whichever paid it, nothing is left to pay again.
     EXPECT_EQ(0, ParkedFunds(CRedisWrapper::getInstance()).RefundAll(key, g_game_id));
     EXPECT_EQ(kCards, Cards(mid));
   }
@@ -337,7 +353,8 @@ TEST_F(LeagueRoomCrashTest, EachTableOfOneCreatorGivesBackOrKeepsItsOwnFee) {
 
 // A fee given back is announced to the creator only when his room cards are his again: when
 // Redis cannot record the return (the payment named in his record of room cards owed), nothing
-// is paid, the record goes on claiming the fee, and the next start pays it, once.
+// is paid and the record goes on claiming the fee; once Redis takes the record again, the retry
+// pays it and tells him, while the process lives on, and the next start finds nothing to pay.
 TEST_F(LeagueRoomCrashTest, AFeeReturnedIsAnnouncedOnlyOnceItIsPaid) {
   enum class Redis { kTakesTheRecord, kRefusesTheWrite, kIsAway };
   struct Case {
@@ -356,6 +373,9 @@ TEST_F(LeagueRoomCrashTest, AFeeReturnedIsAnnouncedOnlyOnceItIsPaid) {
     roomtest::StandInGameRoom* room = OpenLeagueRoom(c.mid);
     ASSERT_NE(nullptr, room);
     const int roomid = room->GetID();
+    const auto notices = [&] {
+      return To<proto::CProtoNotifyReturnDiamond>(c.mid, proto::NotifyReturnDiamond);
+    };
     if (c.redis == Redis::kRefusesTheWrite) {
       ASSERT_TRUE(money_->redis().RefuseWrites(true));
     }
@@ -363,42 +383,111 @@ TEST_F(LeagueRoomCrashTest, AFeeReturnedIsAnnouncedOnlyOnceItIsPaid) {
 
     testsupport::LogCapture log;
     room->GmDismiss();
-    const auto notices = To<proto::CProtoNotifyReturnDiamond>(c.mid, proto::NotifyReturnDiamond);
-    const int warned = log.Count(
-        google::GLOG_WARNING, "league fee not returned now, the start-up refund pays it, roomid:" +
-                                  std::to_string(roomid) + ",mid:" + std::to_string(c.mid) +
-                                  ",cost:" + std::to_string(kLeagueCost));
-    if (c.redis == Redis::kRefusesTheWrite) {
-      ASSERT_TRUE(money_->redis().RefuseWrites(false));
-    }
-    if (c.redis == Redis::kIsAway) {
-      ASSERT_TRUE(money_->RedisComesBack()) << money_->error();
-    }
-
-    if (c.redis == Redis::kTakesTheRecord) {
-      ASSERT_EQ(1u, notices.size());
-      EXPECT_EQ(roomid, notices[0].roomid());
-      EXPECT_EQ(kLeagueCost, notices[0].diamond());
-      EXPECT_EQ(0, notices[0].game_count());
+    const int warned = log.Count(google::GLOG_WARNING,
+                                 "league fee not returned now, still claimed, paid and announced "
+                                 "once the stores take it, roomid:" +
+                                     std::to_string(roomid) + ",mid:" + std::to_string(c.mid) +
+                                     ",cost:" + std::to_string(kLeagueCost));
+    if (c.redis != Redis::kTakesTheRecord) {
+      EXPECT_TRUE(notices().empty()) << "nothing was given back";
+      EXPECT_EQ(1, warned) << log.Dump();
+      money_->RetryRounds();
+      EXPECT_TRUE(notices().empty()) << "nor while Redis still cannot record it";
+      EXPECT_EQ(kCards - kLeagueCost, money_->Gold(c.mid));
+      if (c.redis == Redis::kRefusesTheWrite) {
+        EXPECT_EQ(fund_type(kLeagueCost), Owed(c.mid)) << "still claimed";
+        ASSERT_TRUE(money_->redis().RefuseWrites(false));
+      } else {
+        ASSERT_TRUE(money_->RedisComesBack()) << money_->error();
+        EXPECT_EQ(fund_type(kLeagueCost), Owed(c.mid)) << "still claimed";
+      }
+      money_->RetryRounds();
+    } else {
       EXPECT_EQ(0, warned) << log.Dump();
-      EXPECT_EQ(kCards, money_->Gold(c.mid));
-      EXPECT_EQ(fund_type(0), Owed(c.mid));
-      EXPECT_EQ(0, money_->Restart());
-      EXPECT_EQ(kCards, money_->Gold(c.mid));
-      continue;
     }
-    EXPECT_TRUE(notices.empty()) << "nothing was given back";
-    EXPECT_EQ(1, warned) << log.Dump();
-    EXPECT_EQ(kCards - kLeagueCost, money_->Gold(c.mid));
-    EXPECT_EQ(fund_type(kLeagueCost), Owed(c.mid)) << "still claimed";
 
-    EXPECT_EQ(1, money_->Restart());
-    EXPECT_EQ(kCards, money_->Gold(c.mid)) << "the next start gives it back";
-    EXPECT_EQ(0, money_->Restart());
-    EXPECT_EQ(kCards, money_->Gold(c.mid)) << "once";
-    EXPECT_TRUE(To<proto::CProtoNotifyReturnDiamond>(c.mid, proto::NotifyReturnDiamond).empty());
+    // Paid once without a restart, and told once, of this room's fee.
+    ASSERT_EQ(1u, notices().size());
+    EXPECT_EQ(roomid, notices()[0].roomid());
+    EXPECT_EQ(kLeagueCost, notices()[0].diamond());
+    EXPECT_EQ(0, notices()[0].game_count());
+    EXPECT_EQ(kCards, money_->Gold(c.mid));
+    EXPECT_EQ(fund_type(0), Owed(c.mid));
+    EXPECT_EQ(0, money_->Restart()) << "the next start finds nothing to pay";
+    EXPECT_EQ(kCards, money_->Gold(c.mid));
+    EXPECT_EQ(1u, notices().size());
   }
 }
+
+// A league table's path (a row of `Path`) on the players' real accounts, meeting each fate.
+template <typename Path>
+class LeagueFatedTest : public roomtest::FatedRoomTest<LeagueRoomTest, Path> {
+ protected:
+  void SetUp() override {
+    LeagueRoomTest::SetUp();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFailure()) return;
+    if (this->StartMoney("", 0)) this->OpenPool();
+  }
+  void TearDown() override {
+    this->gm_.reset();  // its rooms go while the money's stores are still there
+    roomtest::FatedRoomTest<LeagueRoomTest, Path>::TearDown();
+  }
+};
+
+// The retry that gives a fee back once Redis takes its record again, its credit meeting every
+// fate, or the process stopping between each two of its steps: the fee comes back exactly once,
+// and the creator is told of it when the process that paid it knows it did.
+class LeagueFeeRetryTest : public LeagueFatedTest<FeePath> {};
+
+// Whether the process that gives a fee back learns that it did, and so tells its creator: its
+// answer heard, or the lost one looked up; not when the process stops before it knows, nor when
+// Redis holds the record's writes, so that nothing is paid and the next start pays it.
+bool KnowsItPaid(roomtest::Fate fate) {
+  return fate == roomtest::Fate::kLookedUp || fate == roomtest::Fate::kStalled ||
+         fate == roomtest::Fate::kRetried || fate == roomtest::Fate::kStopped;
+}
+
+TEST_P(LeagueFeeRetryTest, AFeeRedisWouldNotLetGoIsGivenBackOnceItTakesTheRecordAgain) {
+  const int mid = Id(3);
+  money_->Open(mid, 0, kCards);
+  int roomid = 0;
+  Play(
+      [&] {
+        roomtest::StandInGameRoom* room = OpenLeagueRoom(mid);
+        ASSERT_NE(nullptr, room);
+        roomid = room->GetID();
+        ASSERT_TRUE(money_->redis().RefuseWrites(true));
+        room->GmDismiss();
+        ASSERT_TRUE(money_->redis().RefuseWrites(false));
+        ASSERT_EQ(kCards - kLeagueCost, money_->Gold(mid)) << "left claimed";
+        Arm();
+        money_->RetryRounds();
+      },
+      [&] { EXPECT_EQ(kCards, money_->Gold(mid)); });
+
+  // With Redis's answers late, the retry pays it once a write is answered in time, or the next
+  // start does: told once, or not at all.
+  const auto notices = To<proto::CProtoNotifyReturnDiamond>(mid, proto::NotifyReturnDiamond);
+  const roomtest::Fate fate = std::get<1>(GetParam());
+  if (!KnowsItPaid(fate) && (fate != roomtest::Fate::kLateRedis || notices.empty())) {
+    EXPECT_TRUE(notices.empty());
+    return;
+  }
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_EQ(roomid, notices[0].roomid());
+  EXPECT_EQ(kLeagueCost, notices[0].diamond());
+}
+
+const FeePath kRetryPath[] = {{"TheRetry", ",5);", ",5);", true}};
+
+INSTANTIATE_TEST_SUITE_P(PathsAndFates, LeagueFeeRetryTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetryPath),
+                                            ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<FeePath>);
+INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueFeeRetryTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetryPath),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<FeePath>);
 
 // How the session of a league table goes on from where the path starts, and where that leaves
 // its fee: the creator's room cards once the session ended (or the process died at the end).
@@ -414,26 +503,7 @@ struct SessionPath {
   bool returned;  // the room gives the fee back (not the next start), and tells the creator
 };
 
-// Whether the process that gives a fee back learns that it did, and so tells its creator: its
-// answer heard, or the lost one looked up; not when the process stops before it knows, nor when
-// Redis holds the record's writes, so that nothing is paid and the next start pays it.
-bool KnowsItPaid(roomtest::Fate fate) {
-  return fate == roomtest::Fate::kLookedUp || fate == roomtest::Fate::kStalled ||
-         fate == roomtest::Fate::kRetried || fate == roomtest::Fate::kStopped;
-}
-
-class LeagueSessionTest : public roomtest::FatedRoomTest<LeagueRoomTest, SessionPath> {
- protected:
-  void SetUp() override {
-    LeagueRoomTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    if (StartMoney("", 0)) OpenPool();
-  }
-  void TearDown() override {
-    gm_.reset();  // its rooms go while the money's stores are still there
-    FatedRoomTest::TearDown();
-  }
-};
+class LeagueSessionTest : public LeagueFatedTest<SessionPath> {};
 
 const SessionPath kSessionPaths[] = {
     {"TheTableOpens", "", "", false, true, 0, SessionPath::kNone, kCards, false},

@@ -203,6 +203,12 @@ int MoneyFaults::RefundAtStart(int game_id) {
   return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 
+void MoneyFaults::RetryRounds() {
+  for (int round = 0; round < MoneyChanges::kLongestRetryMs / MoneyChanges::kRetryMs; ++round) {
+    MoneyChanges::SettleAll();
+  }
+}
+
 int MoneyFaults::Restart(int game_id) {
   RestoreDatabase();
   relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);  // nothing armed any more

@@ -91,6 +91,10 @@ class MoneyFaults {
   // How many credits owed to the accounts opened here are not paid (OwedCredits).
   int Unpaid();
 
+  // The process lives on through the money retry's rounds (MoneyChanges::SettleAll) over its
+  // longest pause, so that everything left to it is tried at least once.
+  static void RetryRounds();
+
   // The process stops and starts again: what it knew in memory (changes tracked, records due)
   // is gone, and the start-up refund settles every record of the test's Redis, with the relay
   // as it stands. How many it refunded.

@@ -55,7 +55,8 @@ const Redis kRedis[] = {Redis::kAway, Redis::kRefusesWrites};
 void PrintTo(const Credit& credit, std::ostream* os) { *os << credit.name; }
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
-class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault, Redis>> {
+template <typename Param>
+class OwedTest : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     if (money_.Started()) return;
@@ -65,6 +66,8 @@ class OwedCreditTest : public ::testing::TestWithParam<std::tuple<Credit, Fault,
 
   MoneyFaults money_;
 };
+
+class OwedCreditTest : public OwedTest<std::tuple<Credit, Fault, Redis>> {};
 
 TEST_P(OwedCreditTest, WhileRedisTakesNoRecordIsPaidOnceWhateverBecomesOfItAndWhereverItStops) {
   const auto& [credit, fault, redis] = GetParam();
@@ -122,6 +125,52 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
              (std::get<2>(info.param) == Redis::kAway ? "" : "_RedisRefusesWrites");
     });
+
+// When the database cannot take the row either (both stores away), the credit waits in memory;
+// the database comes back first, and the money retry writes the row and pays it, Redis still
+// away: nothing waits for Redis, and the next start finds nothing to pay.
+struct RowFault {
+  const char* name;
+  bool lost;  // the row's insert commits and its answer is lost; otherwise it never arrives
+};
+const RowFault kRowFaults[] = {{"DatabaseAway", false}, {"RowsAnswerLost", true}};
+void PrintTo(const RowFault& fault, std::ostream* os) { *os << fault.name; }
+
+class OwedRowRetryTest : public OwedTest<std::tuple<Credit, RowFault>> {};
+
+TEST_P(OwedRowRetryTest, ACreditNeitherStoreTookIsPaidOnceTheDatabaseIsBackRedisStillAway) {
+  const auto& [credit, fault] = GetParam();
+  const int mid = money_.Mid(1);
+  money_.Open(mid, 0, 10);
+  money_.RedisGoesDown();
+  if (fault.lost) {
+    money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`owed_credits`", 1, true);
+  } else {
+    money_.CutDatabase();
+  }
+  int count = 0;
+  Player::ChangeCardCount_(mid, credit.cards, count, credit.type, "room", "club");
+  money_.RetryRounds();
+  EXPECT_EQ(10, money_.Gold(mid)) << "nothing is paid while neither store takes it";
+
+  money_.RestoreDatabase();
+  money_.RetryRounds();
+  EXPECT_EQ(10 + credit.cards, money_.Gold(mid)) << "paid once the database is back";
+  EXPECT_EQ(0, money_.Unpaid());
+
+  ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+  EXPECT_EQ(0, money_.Restart()) << "nothing is left to pay twice";
+  EXPECT_EQ(10 + credit.cards, money_.Gold(mid));
+  EXPECT_EQ(0, money_.Unpaid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Credits, OwedRowRetryTest,
+                         ::testing::Combine(::testing::ValuesIn(kCredits),
+                                            ::testing::ValuesIn(kRowFaults)),
+                         [](const ::testing::TestParamInfo<std::tuple<Credit, RowFault>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace roomtest
