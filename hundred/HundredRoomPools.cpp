@@ -56,8 +56,8 @@ MoneyOutcome ChangePool(const PoolChange& change, int gold_type, bool covered,
           : "";
   const std::string sql = Sprintf(
       "START TRANSACTION; update `%s`.`texas_100_game_config` set %s  where "
-      "`type` = %d%s; insert into `money_changes`(`id`, `applied`) select '%s', 1 from dual where "
-      "ROW_COUNT() > 0; select ROW_COUNT() as `changed`; COMMIT;",
+      "`type` = %d%s; insert into `money_changes`(`id`, `applied`, `recorded`) select '%s', 1, 1 "
+      "from dual where ROW_COUNT() > 0; select ROW_COUNT() as `changed`; COMMIT;",
       g_game_db.c_str(), SetClause(change).c_str(), gold_type, guard.c_str(), id.c_str());
   std::unique_ptr<IQueryResult> rows(db->PQuery(sql));
   if (rows != nullptr && rows->RowCount() == 1) {

@@ -8,6 +8,12 @@ DROP TABLE IF EXISTS `money_changes`;
 CREATE TABLE `money_changes` (
   `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- "<server id>-<start nonce>-<counter>"
   `applied` TINYINT NOT NULL,             -- 1: committed with its change; 0: voided by a look-up
+  -- 1 once the change's gold_log or card_log record went out (set after it did, or by the run
+  -- that, finding the change made, sends it): a change is recorded exactly once.
+  `recorded` TINYINT NOT NULL DEFAULT 0,
+  `type` INT NOT NULL DEFAULT 0,                  -- its record's occasion code
+  `game_id` INT NOT NULL DEFAULT 0,               -- its record's game
+  `param` VARCHAR(64) NOT NULL DEFAULT '',        -- its record's parameter (the room)
   `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP
 ) ENGINE=InnoDB CHARACTER SET ascii;
 

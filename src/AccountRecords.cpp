@@ -1,42 +1,115 @@
 #include "src/AccountRecords.h"
 
+#include <memory>
+#include <type_traits>
+#include <unordered_set>
+
 #include "Common/Tracer.h"
+#include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
 #include "src/PlayerCountries.h"
+#include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
+#include "vantor2/mysql_wrapper.h"
 
 namespace {
 
 std::string Quoted(const std::string& text) { return DataLayer::getInstance()->Escape(text); }
 
-}  // namespace
+// The changes this run recorded whose rows do not say so yet.
+std::unordered_set<std::string>& Unmarked() {
+  static std::unordered_set<std::string> unmarked;
+  return unmarked;
+}
 
-void WriteGoldLog(const FundChange& c, fund_type after_gold) {
-  PlayerCountries::Send(c.mid, [c, after_gold](const std::string& country) {
-    return Sprintf(
-        "INSERT INTO `gold_log`(`club_id`, `mid`,`change`,`after_gold`,`game_fund`,`type`,"
-        "`game_id`,`game_count`,`param`, `param2`, `rate`,`country`) "
-        "VALUE(%d,%d,%.1lf,%.1lf,%.1lf,%d,%d,%d,'%s','%s','%s','%s');",
-        c.club_id, c.mid, c.change.GetValue(), after_gold.GetValue(), c.game_fund.GetValue(),
-        c.type, c.game_id, c.game_count, Quoted(c.param).c_str(), Quoted(c.param2).c_str(),
-        Quoted(c.rate).c_str(), Quoted(country).c_str());
+// The change's row of applied changes says its record went out. Off the event loop: nothing
+// waits for it; a stop before it lands leaves a record the next start may send again.
+void MarkRecorded(const std::string& id) {
+  if (id.empty()) return;
+  Unmarked().insert(id);
+  RecordWorker::Get().Post("money_changes", [id](Database& db) {
+    RecordWorker::Result result;
+    if (db.PExecute_("UPDATE `money_changes` SET `recorded` = 1 WHERE `id` = '" + Quoted(id) +
+                     "'") < 0) {
+      result.error = db.GetLastError();  // this run still knows it recorded the change
+      return result;
+    }
+    result.then = [id] { Unmarked().erase(id); };
+    return result;
   });
 }
 
-void WriteCardLog(const CardChange& c, int after_card) {
-  if (c.full_record) {
-    Tracer::getInstance()->WriteLog(Sprintf(
-        "INSERT INTO `card_log`(`club_id`, `mid`, `change`, `after_card`, `game_card`, `type`, "
-        "`game_id`, `game_count`, `param`, `param2`) "
-        "VALUE(%d, %d, %d, %d, %d, %d, %d, %d, '%s','%s');",
-        c.club_id, c.mid, c.change, after_card, c.game_card, c.type, g_game_id, c.game_count,
-        Quoted(c.param).c_str(), Quoted(c.param2).c_str()));
-    return;
+// Whether this run is the one to record change `id`, found made: its row said no run had, and
+// now says this one does. The occasion, game and room its transaction kept go into `*c`.
+template <typename Change>
+bool ClaimRecord(const std::string& id, Change* c) {
+  Database* db = DataLayer::getInstance()->GetDataBase();
+  if (db == nullptr || Unmarked().count(id) != 0) return false;
+  std::unique_ptr<IQueryResult> rows(
+      db->PQuery("UPDATE `money_changes` SET `recorded` = 1 WHERE `id` = '" + Quoted(id) +
+                 "' AND `applied` = 1 AND `recorded` = 0; SELECT ROW_COUNT() AS `claimed`, `type`, "
+                 "`game_id`, `param` FROM `money_changes` WHERE `id` = '" +
+                 Quoted(id) + "';"));
+  if (rows == nullptr || rows->RowCount() != 1) {
+    FLOG_AS(ERROR, "RecordFoundChange")
+        << "not known whether the change was recorded, not recorded now, id:" << id
+        << ",error:" << db->GetLastError();
+    return false;
   }
+  if (rows->GetItemLong(0, "claimed") != 1) return false;
+  c->type = static_cast<int>(rows->GetItemLong(0, "type"));
+  c->param = rows->GetItemString(0, "param");
+  c->id = "";  // marked already
+  if constexpr (std::is_same_v<Change, FundChange>) {
+    c->game_id = static_cast<int>(rows->GetItemLong(0, "game_id"));
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteGoldLog(const FundChange& c, fund_type after_gold) {
+  PlayerCountries::Send(
+      c.mid,
+      [c, after_gold](const std::string& country) {
+        return Sprintf(
+            "INSERT INTO `gold_log`(`club_id`, `mid`,`change`,`after_gold`,`game_fund`,`type`,"
+            "`game_id`,`game_count`,`param`, `param2`, `rate`,`country`) "
+            "VALUE(%d,%d,%.1lf,%.1lf,%.1lf,%d,%d,%d,'%s','%s','%s','%s');",
+            c.club_id, c.mid, c.change.GetValue(), after_gold.GetValue(), c.game_fund.GetValue(),
+            c.type, c.game_id, c.game_count, Quoted(c.param).c_str(), Quoted(c.param2).c_str(),
+            Quoted(c.rate).c_str(), Quoted(country).c_str());
+      },
+      [id = c.id] { MarkRecorded(id); });
+}
+
+void RecordFoundChange(const std::string& id, FundChange c) {
+  if (!ClaimRecord(id, &c)) return;
+  WriteGoldLog(c, AccountStore::Get().GetClubFund(c.mid, c.club_id));
+}
+
+void RecordFoundChange(const std::string& id, CardChange c) {
+  if (!ClaimRecord(id, &c)) return;
+  int count = 0;
+  if (AccountStore::Get().ChangeCards(CardChange::Short(c.mid, 0, 0, "", ""), &count) !=
+      MoneyOutcome::kApplied) {
+    count = 0;
+  }
+  WriteCardLog(c, count);
+}
+
+void WriteCardLog(const CardChange& c, int after_card) {
   Tracer::getInstance()->WriteLog(
-      Sprintf("INSERT INTO `card_log`(`mid`,`change`,`after_card`,`type`,`game_id`,`param`, "
-              "`param2`) VALUE(%d,%d,%d,%d,%d,'%s','%s');",
-              c.mid, c.change, after_card, c.type, g_game_id, Quoted(c.param).c_str(),
-              Quoted(c.param2).c_str()));
+      c.full_record
+          ? Sprintf("INSERT INTO `card_log`(`club_id`, `mid`, `change`, `after_card`, "
+                    "`game_card`, `type`, `game_id`, `game_count`, `param`, `param2`) "
+                    "VALUE(%d, %d, %d, %d, %d, %d, %d, %d, '%s','%s');",
+                    c.club_id, c.mid, c.change, after_card, c.game_card, c.type, g_game_id,
+                    c.game_count, Quoted(c.param).c_str(), Quoted(c.param2).c_str())
+          : Sprintf("INSERT INTO `card_log`(`mid`,`change`,`after_card`,`type`,`game_id`,"
+                    "`param`, `param2`) VALUE(%d,%d,%d,%d,%d,'%s','%s');",
+                    c.mid, c.change, after_card, c.type, g_game_id, Quoted(c.param).c_str(),
+                    Quoted(c.param2).c_str()));
+  MarkRecorded(c.id);
 }

@@ -64,6 +64,11 @@ bool IsChangeId(const std::string& id) {
   return true;
 }
 
+// A record's parameter as the change's row keeps it (escaped, at most the column's 64).
+std::string Kept(const std::string& param) {
+  return DataLayer::getInstance()->Escape(param.substr(0, 64));
+}
+
 // The answer to a text: its rows, or null with whether the text may have run unheard.
 struct Answer {
   std::unique_ptr<IQueryResult> rows;
@@ -129,9 +134,11 @@ class RealAccountStore : public AccountStore {
     const std::string sql = Sprintf(
         "START TRANSACTION; update `club_members` set `club_fund`= (@fund_after := `club_fund` + "
         "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; insert into "
-        "`money_changes`(`id`, `applied`) select '%s', 1 from dual where ROW_COUNT() > 0; select "
-        "ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
-        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue(), c.id.c_str());
+        "`money_changes`(`id`, `applied`, `type`, `game_id`, `param`) select '%s', 1, %d, %d, "
+        "'%s' from dual where ROW_COUNT() > 0; select ROW_COUNT() as `changed`, @fund_after as "
+        "`club_fund`; COMMIT;",
+        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue(), c.id.c_str(), c.type, c.game_id,
+        Kept(c.param).c_str());
     const Answer answer = Ask(sql);
     if (answer.rows != nullptr && answer.rows->RowCount() == 1) {
       if (answer.rows->GetItemLong(0, "changed") <= 0) return MoneyOutcome::kRefused;
@@ -158,9 +165,11 @@ class RealAccountStore : public AccountStore {
             : Sprintf(
                   "START TRANSACTION; SET @cards_before = NULL; SELECT `NumsCard2` INTO "
                   "@cards_before FROM `user` WHERE `Id`=%d FOR UPDATE; CALL `ChangeCard`(%d,%d); "
-                  "INSERT INTO `money_changes`(`id`, `applied`) SELECT '%s', 1 FROM `user` "
-                  "WHERE `Id`=%d AND `NumsCard2` = @cards_before + %d; COMMIT;",
-                  c.mid, c.mid, c.change, c.id.c_str(), c.mid, c.change);
+                  "INSERT INTO `money_changes`(`id`, `applied`, `type`, `param`) SELECT '%s', "
+                  "1, %d, '%s' FROM `user` WHERE `Id`=%d AND `NumsCard2` = @cards_before + %d; "
+                  "COMMIT;",
+                  c.mid, c.mid, c.change, c.id.c_str(), c.type, Kept(c.param).c_str(), c.mid,
+                  c.change);
     const Answer answer = Ask(sql);
     if (answer.rows != nullptr && answer.rows->RowCount() > 0) {
       *card_count = static_cast<int>(answer.rows->GetItemLong(0, "card_count"));

@@ -7,6 +7,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "src/AccountRecords.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
 #include "src/ServerGlobals.h"
@@ -174,6 +175,16 @@ void Pay(Row row, int* made) {
   }
   const MoneyOutcome named = AccountStore::Get().ResolveChange(row.attempt);
   if (named == MoneyOutcome::kApplied) {
+    // Made by a run that may have stopped before it recorded it.
+    if (row.unit == kRoomCards) {
+      RecordFoundChange(
+          row.attempt, CardChange::Short(row.mid, static_cast<int>(row.amount.GetValue()), row.type,
+                                         row.param, row.param2));
+    } else {
+      RecordFoundChange(row.attempt,
+                        FundChange::Of(row.mid, row.amount, row.club_id, 0, 0, g_game_id, 0,
+                                       row.type, row.param, row.param2, "0"));
+    }
     MarkPaid(row);
     return;
   }

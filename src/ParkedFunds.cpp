@@ -9,6 +9,7 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
+#include "src/AccountRecords.h"
 #include "src/AccountStore.h"
 #include "src/FundRecords.h"
 #include "src/OwedCredits.h"
@@ -137,8 +138,27 @@ bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type*
         << ",pending:" << record.pending;
     return false;
   }
-  if (found == MoneyOutcome::kApplied) *claim += delta;
+  if (found == MoneyOutcome::kApplied) {
+    *claim += delta;
+    RecordMade(record, id, -delta);
+  }
   return true;
+}
+
+void ParkedFunds::RecordMade(const Record& record, const std::string& id, fund_type change) {
+  if (record.gold_type == kClubFund || record.gold_type == kOwedClubFund) {
+    FundChange made;
+    made.mid = record.player;
+    made.change = change;
+    made.club_id = record.club_id;
+    RecordFoundChange(id, made);
+    return;
+  }
+  const int whole = static_cast<int>(change.GetValue());
+  RecordFoundChange(id,
+                    record.gold_type == kGold
+                        ? CardChange::Full(record.club_id, record.player, whole, 0, 0, 0, "", "")
+                        : CardChange::Short(record.player, whole, 0, "", ""));
 }
 
 bool ParkedFunds::Write(const std::string& key, const Record& record, fund_type claim,

@@ -92,6 +92,9 @@ class ParkedFunds {
   // What the record claims once the change it names is looked up; false when the change cannot
   // be found out now (logged).
   static bool Claim(const std::string& key, const Record& record, fund_type* claim);
+  // The record names change `id`, found made, which moved the account by `change`: its money
+  // record goes out unless the run that made it sent one.
+  static void RecordMade(const Record& record, const std::string& id, fund_type change);
   // Writes the record under `key` claiming `claim`, naming `pending` ("" for none); false when
   // Redis did not store it.
   bool Write(const std::string& key, const Record& record, fund_type claim,

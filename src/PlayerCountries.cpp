@@ -62,10 +62,13 @@ void PlayerCountries::ReadAside(std::vector<int> mids, std::function<void(const 
 }
 
 void PlayerCountries::Send(int mid,
-                           std::function<std::string(const std::string& country)> statement) {
-  ReadAside({mid}, [mid, statement](const Countries& countries) {
+                           std::function<std::string(const std::string& country)> statement,
+                           std::function<void()> sent) {
+  ReadAside({mid}, [mid, statement, sent](const Countries& countries) {
     const std::string sql = statement(countries.at(mid));
-    if (!sql.empty()) Tracer::getInstance()->WriteLog(sql);
+    if (sql.empty()) return;
+    Tracer::getInstance()->WriteLog(sql);
+    if (sent) sent();
   });
 }
 

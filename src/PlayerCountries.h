@@ -6,7 +6,8 @@
 // player's records keep the order of his moves. When Redis gives no answer the country last
 // read for the player in his session stands in (and an ERROR line says so when there is none).
 //
-//   PlayerCountries::Send(mid, [=](const std::string& country) { return Statement(..., country); });
+//   PlayerCountries::Send(mid, [=](const std::string& country) { return Statement(..., country);
+//   });
 //
 // For the event-loop thread.
 
@@ -24,8 +25,10 @@ class PlayerCountries {
   // (at once when the record worker does not run).
   static void ReadAside(std::vector<int> mids, std::function<void(const Countries&)> then);
   // Hands the record `statement` makes of `mid`'s country to the logger service, in turn with
-  // the other records read aside; an empty statement is not sent.
-  static void Send(int mid, std::function<std::string(const std::string& country)> statement);
+  // the other records read aside; an empty statement is not sent. `sent` (may be empty) runs
+  // once it is handed over.
+  static void Send(int mid, std::function<std::string(const std::string& country)> statement,
+                   std::function<void()> sent = nullptr);
   // Drops what was last read of the player: his session starts or ends.
   static void Forget(int mid);
 

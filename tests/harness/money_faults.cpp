@@ -109,6 +109,12 @@ void MoneyFaults::DiedAt(const Image& image) {
         " WHERE `club_id` = " + std::to_string(club_) + " AND `mid` = " + id);
   }
   PutRecordsBack(image.records);
+  std::string changes = "DELETE FROM `money_changes` WHERE " + MadeHere();
+  for (const std::string& row : image.changes) {
+    changes += "; INSERT INTO `money_changes`(`id`, `applied`, `recorded`, `type`, `game_id`, "
+               "`param`) VALUES " + row;
+  }
+  Sql(changes);
   if (opened_.empty()) return;
   std::string sql = "DELETE FROM `owed_credits` WHERE " + OwedToOpened();
   for (const std::string& row : image.owed) {
@@ -138,6 +144,26 @@ std::vector<std::string> MoneyFaults::OwedNow() {
       "',', `amount`, ',', `type`, ',', QUOTE(`param`), ',', QUOTE(`param2`), ',', "
       "QUOTE(`attempt`), ',', `paid`, ')') FROM `owed_credits` WHERE " +
       OwedToOpened()));
+  for (size_t n = 0; result != nullptr && n < result->RowCount(); ++n) {
+    rows.push_back(result->GetItemString(n, 0u));
+  }
+  return rows;
+}
+
+std::string MoneyFaults::MadeHere() {
+  // Ids are "<server>-<this process's nonce>-<counter>".
+  const std::string id = MoneyChanges::NewId();
+  return "`id` LIKE '" + id.substr(0, id.rfind('-') + 1) + "%'";
+}
+
+std::vector<std::string> MoneyFaults::ChangesNow() {
+  std::vector<std::string> rows;
+  Database db;
+  if (!db.Connect(testsupport::GameDbConfig(endpoints_))) return rows;
+  std::unique_ptr<IQueryResult> result(db.PQuery(
+      "SELECT CONCAT('(', QUOTE(`id`), ',', `applied`, ',', `recorded`, ',', `type`, ',', "
+      "`game_id`, ',', QUOTE(`param`), ')') FROM `money_changes` WHERE " +
+      MadeHere()));
   for (size_t n = 0; result != nullptr && n < result->RowCount(); ++n) {
     rows.push_back(result->GetItemString(n, 0u));
   }

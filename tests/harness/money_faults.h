@@ -115,19 +115,22 @@ class MoneyFaults {
   // Every account opened here, by player, read straight from the database.
   std::map<int, Account> Accounts();
 
-  // What a kill -9 at this moment leaves: the accounts opened here, every fund record and the
-  // rows of credits owed to those accounts (each as the values that insert it again).
+  // What a kill -9 at this moment leaves: the accounts opened here, every fund record, the
+  // rows of credits owed to those accounts and the rows of the changes this process made (each
+  // as the values that insert it again).
   struct Image {
     std::map<int, Account> accounts;
     RecordsImage records;
     std::vector<std::string> owed;
+    std::vector<std::string> changes;
   };
   Image Now() {
-    return {Accounts(), held_while_down_ ? *held_while_down_ : RecordsNow(), OwedNow()};
+    return {Accounts(), held_while_down_ ? *held_while_down_ : RecordsNow(), OwedNow(),
+            ChangesNow()};
   }
-  // The process died when `image` was taken: the accounts, the records and the owed rows are put
-  // back as they were then, whatever the process did after (the next start is RefundAtStart or
-  // Restart).
+  // The process died when `image` was taken: the accounts, the records, the owed rows and the
+  // rows of its changes are put back as they were then, whatever the process did after (the
+  // next start is RefundAtStart or Restart).
   void DiedAt(const Image& image);
 
   // Runs `sql` on a connection of the test's own (not through the relay); "" or the error.
@@ -140,6 +143,9 @@ class MoneyFaults {
   // The rows of credits owed to the accounts opened here; the condition that selects them.
   std::vector<std::string> OwedNow();
   std::string OwedToOpened() const;
+  // The rows of the changes this process made; the condition that selects them.
+  std::vector<std::string> ChangesNow();
+  static std::string MadeHere();
 
   testsupport::ServiceEndpoints endpoints_;
   std::unique_ptr<testsupport::MySqlRelay> relay_;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "harness/fated_room_test.h"
-#include "db/DataLayer.h"
 #include "harness/redis_outage.h"
 #include "stakes_fixture.h"
 
@@ -111,24 +110,16 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     AdvanceTo(RoundAt(1, kResults));
   }
 
-  // The pools, and the rows of the changes made (the pools' own among them) as they stand.
+  // The pools as they stand (the rows of the changes made, the pools' own among them, are put
+  // back with the accounts).
   std::map<std::string, fund_type> OtherHoldings() override {
     const auto [jackpot, reservoir] = Pools();
     return {{"jackpot", jackpot}, {"reservoir", reservoir}};
   }
   std::vector<std::string> HoldingsPutBack() override {
     const auto [jackpot, reservoir] = Pools();
-    std::vector<std::string> sql = {
-        "UPDATE `texas_100_game_config` SET `jackpot` = " + jackpot.str(1) + ", `reservoir` = " +
-            reservoir.str(1) + " WHERE `type` = " + std::to_string(kFund),
-        "DELETE FROM `money_changes`"};
-    auto rows = DataLayer::getInstance()->Query("SELECT `id`, `applied` FROM `money_changes`");
-    for (size_t i = 0; rows != nullptr && i < rows->RowCount(); ++i) {
-      sql.push_back("INSERT INTO `money_changes`(`id`, `applied`) VALUES ('" +
-                    rows->GetItemString(i, "id") + "', " + rows->GetItemString(i, "applied") +
-                    ")");
-    }
-    return sql;
+    return {"UPDATE `texas_100_game_config` SET `jackpot` = " + jackpot.str(1) +
+            ", `reservoir` = " + reservoir.str(1) + " WHERE `type` = " + std::to_string(kFund)};
   }
 
   using StakesTest::AdvanceTo;
