@@ -3,12 +3,15 @@
 // change itself.
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_service.hpp>
 #include <string>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
 #include "player_fixture.h"
+#include "db/DataLayer.h"
 #include "src/AccountStore.h"
+#include "src/RecordWorker.h"
 #include "support/log_capture.h"
 #include "vantor2/blocking_calls.h"
 
@@ -21,7 +24,14 @@ class AccountRoundTripsTest : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     BlockingCalls::MarkLoopThread();
+    // The records' own work (marking a change recorded) runs off the loop, as in the server.
+    ASSERT_TRUE(RecordWorker::Get().Start(loop_, DataLayer::getInstance()->OpenConnection()));
+  }
+  void TearDown() override {
+    RecordWorker::Get().Stop();
+    PlayerTest::TearDown();
   }
   // The loop's waits on `service` while `action` runs.
   template <typename Action>
@@ -32,6 +42,8 @@ class AccountRoundTripsTest : public PlayerTest {
     return service == BlockingCalls::kMySql ? after.mysql - before.mysql
                                             : after.redis - before.redis;
   }
+
+  boost::asio::io_service loop_;
 };
 
 TEST_F(AccountRoundTripsTest, AHandsFundRecordsGoTogetherAndEachIsChecked) {
@@ -87,6 +99,7 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
     });
     // The stand-in logger runs the change's record on this thread too; that wait is its own.
     EXPECT_EQ(1u, waits - (Records().size() - records));
+    ASSERT_TRUE(RecordWorker::Get().Drain());
     EXPECT_EQ(c.fund,
               QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `mid` = " +
                           std::to_string(Id(0)) + " AND `club_id` = " + std::to_string(Id(2))));
