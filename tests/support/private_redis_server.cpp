@@ -1,11 +1,8 @@
 #include "support/private_redis_server.h"
 
-#include <arpa/inet.h>
 #include <hiredis/hiredis.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,33 +14,17 @@
 #include <vector>
 
 namespace testsupport {
-namespace {
-
-// A port nobody listens on right now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(addr);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-}  // namespace
-
 PrivateRedisServer::PrivateRedisServer(std::string password, bool keeps_data)
-    : password_(std::move(password)), keeps_data_(keeps_data), port_(FreePort()) {}
+    : password_(std::move(password)), keeps_data_(keeps_data) {}
 
 PrivateRedisServer::~PrivateRedisServer() { Stop(); }
 
 bool PrivateRedisServer::Start(std::string* error) {
   Stop();
+  if (port_ == 0) {
+    *error = "no port could be leased";
+    return false;
+  }
   std::vector<std::string> args = {
       "redis-server", "--port",    std::to_string(port_), "--bind", "127.0.0.1",
       "--save",       "",          "--appendonly",        keeps_data_ ? "yes" : "no",
@@ -69,7 +50,9 @@ bool PrivateRedisServer::Start(std::string* error) {
     execv("/usr/bin/redis-server", argv.data());
     _exit(127);
   }
-  for (int i = 0; i < 200; ++i) {
+  // A bound only: a loaded machine may take seconds to start a server.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (Answers()) return true;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -135,13 +118,21 @@ bool PrivateRedisServer::Answers() const {
   std::unique_ptr<redisContext, void (*)(redisContext*)> ctx(
       redisConnectWithTimeout("127.0.0.1", port_, tv), redisFree);
   if (!ctx || ctx->err != 0) return false;
-  auto* reply = static_cast<redisReply*>(redisCommand(ctx.get(), "PING"));
-  // A server with a password answers PING with NOAUTH: it is up all the same. One still
-  // loading its data answers LOADING and refuses every command yet.
-  const bool up = reply != nullptr && !(reply->type == REDIS_REPLY_ERROR &&
-                                        std::string(reply->str).rfind("LOADING", 0) == 0);
-  freeReplyObject(reply);
-  return up;
+  const auto ask = [&](const char* command) {
+    return std::unique_ptr<redisReply, void (*)(void*)>(
+        static_cast<redisReply*>(redisCommand(ctx.get(), command)), freeReplyObject);
+  };
+  if (!password_.empty()) {
+    freeReplyObject(redisCommand(ctx.get(), "AUTH %s", password_.c_str()));
+  }
+  // One still loading its data answers LOADING and refuses every command yet.
+  const auto ping = ask("PING");
+  if (ping == nullptr || ping->type == REDIS_REPLY_ERROR) return false;
+  // The port is leased, yet a server of this test's own is told by its process id.
+  const auto info = ask("INFO server");
+  return info != nullptr && info->type != REDIS_REPLY_ERROR && info->str != nullptr &&
+         std::string(info->str, info->len)
+                 .find("process_id:" + std::to_string(pid_) + "\r\n") != std::string::npos;
 }
 
 }  // namespace testsupport

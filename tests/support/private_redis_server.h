@@ -1,11 +1,12 @@
 #pragma once
-// A redis-server of a test's own, on a free port in a temporary directory, that the test
-// may stop and start again (never the shared server other tests use).
+// A redis-server of a test's own, on a port leased for its life (PortLease) in a temporary
+// directory, that the test may stop and start again (never the shared server other tests use).
 
 #include <sys/types.h>
 
 #include <string>
 
+#include "support/port_lease.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -37,9 +38,10 @@ class PrivateRedisServer {
   // without, it takes them again. False when the server refused the setting.
   bool RefuseWrites(bool refuse);
 
-  int port() const { return port_; }
+  int port() const { return lease_.port(); }
 
  private:
+  // Whether this server (not another one that took the port) answers, its data loaded.
   bool Answers() const;
   // Runs an administrative `command` (no arguments with blanks); false when it was refused.
   bool Run(const std::string& command);
@@ -47,7 +49,8 @@ class PrivateRedisServer {
   std::string password_;
   bool keeps_data_;
   TempDir dir_;
-  int port_ = 0;
+  PortLease lease_;
+  const int port_ = lease_.port();
   pid_t pid_ = -1;
 };
 

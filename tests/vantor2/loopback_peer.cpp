@@ -77,11 +77,6 @@ void LoopbackPeer::StopListening() {
   acceptor_.close(ignored);
 }
 
-unsigned short UnusedPort(boost::asio::io_service& io) {
-  tcp::acceptor probe(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-  return probe.local_endpoint().port();
-}
-
 bool RunUntil(boost::asio::io_service& io, const std::function<bool()>& done,
               std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

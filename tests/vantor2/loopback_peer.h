@@ -47,9 +47,6 @@ class LoopbackPeer {
   bool ended_ = false;
 };
 
-// A port on 127.0.0.1 where nothing listens (it was free a moment ago).
-unsigned short UnusedPort(boost::asio::io_service& io);
-
 // Runs `io` until `done` holds or `limit` passes; returns `done()`. A guard against hanging, not
 // a measure of time.
 bool RunUntil(boost::asio::io_service& io, const std::function<bool()>& done,

@@ -12,6 +12,7 @@
 #include "loopback_peer.h"
 #include "packet_bytes.h"
 #include "support/log_capture.h"
+#include "support/port_lease.h"
 #include "vantor2/stream.h"
 
 namespace {
@@ -73,9 +74,9 @@ TEST_F(TcpHanlderWrapperTest, BeforeTheFirstConnectThereIsNoLink) {
 }
 
 TEST_F(TcpHanlderWrapperTest, RetriesARefusedPortAfterTheDelayAndConnectsOnceItOpens) {
-  const unsigned short port = vantor2_test::UnusedPort(io_);
+  const testsupport::PortLease port;  // nobody listens there until the peer below
   wrapper_->set_reconnect_time(1);
-  wrapper_->Connect("127.0.0.1", port);
+  wrapper_->Connect("127.0.0.1", port.port());
   TcpHandler* link = wrapper_->GetTcpHandler();
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(wrapper_->SendTo(Packet(1).GetNativeStream()), -1);  // still connecting
@@ -85,7 +86,7 @@ TEST_F(TcpHanlderWrapperTest, RetriesARefusedPortAfterTheDelayAndConnectsOnceItO
   EXPECT_EQ(connects_, std::vector<int>({ECONNREFUSED, ECONNREFUSED}));
   EXPECT_EQ(closes_, std::vector<int>({0, 0}));
 
-  LoopbackPeer peer(io_, port);
+  LoopbackPeer peer(io_, port.port());
   ASSERT_TRUE(ConnectedTimes(1));
   EXPECT_TRUE(RunUntil(io_, [&] { return peer.accepted() == 1; }));
   EXPECT_EQ(wrapper_->GetTcpHandler(), link);  // one link for every attempt
@@ -138,8 +139,8 @@ TEST_F(TcpHanlderWrapperTest, AMessageHandlerRegisteredAfterTheFirstConnectNever
 }
 
 TEST_F(TcpHanlderWrapperTest, ABlockingConnectReportsItsResultAndArmsNoRetry) {
-  const unsigned short closed_port = vantor2_test::UnusedPort(io_);
-  EXPECT_EQ(wrapper_->AyncConnect("127.0.0.1", closed_port), ECONNREFUSED);
+  const testsupport::PortLease closed_port;
+  EXPECT_EQ(wrapper_->AyncConnect("127.0.0.1", closed_port.port()), ECONNREFUSED);
   EXPECT_EQ(wrapper_->GetTcpHandler()->status(), vantor2::NORMAL);
   RunUntil(
       io_, [] { return false; }, std::chrono::milliseconds(50));
@@ -173,7 +174,8 @@ TEST_F(TcpHanlderWrapperTest, DestroyingTheWrapperLeavesNothingToCompleteIntoIt)
       if (when == When::kInCloseCallback) wrapper_.reset();
     });
     wrapper_->set_reconnect_time(when == When::kReconnectPending ? 0 : 1);
-    wrapper_->Connect("127.0.0.1", vantor2_test::UnusedPort(io_));
+    const testsupport::PortLease closed_port;
+    wrapper_->Connect("127.0.0.1", closed_port.port());
     if (when == When::kConnectInFlight) wrapper_.reset();
     if (when == When::kReconnectPending) {
       ASSERT_TRUE(RunUntil(io_, [&] { return callbacks == 2; }));
