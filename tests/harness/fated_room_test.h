@@ -65,7 +65,8 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     }
     const std::string error = money_->error();
     if (testsupport::RunningInCi()) {
-      ADD_FAILURE() << error;
+      // Fatal, so that the test body does not run on the half-built fixture.
+      [&] { FAIL() << error; }();
     } else {
       [&] { GTEST_SKIP() << error; }();
     }

@@ -42,14 +42,16 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   if (!database.empty()) endpoints_.mysql_database = database;
   relay_ = std::make_unique<testsupport::MySqlRelay>(endpoints_.mysql_host, endpoints_.mysql_port);
   if (!relay_->Start(&error_) || !redis_.Start(&error_)) return;
-  // Short time-outs: a stalled answer is given up after a second.
+  // The read time-out is the clock of the statements a test stalls or holds back: they are
+  // given up after a second. Connecting and sending are never faulted, so they wait as long as
+  // the most loaded machine needs: a reconnection through the relay is several round trips.
   Configure cfg;
   cfg.Load(dir_.Write(
       "cfg.xml", "<config><DB host=\"127.0.0.1\" port=\"" + std::to_string(relay_->port()) +
                      "\" user=\"" + endpoints_.mysql_user + "\" passwd=\"" +
                      endpoints_.mysql_password + "\" game_db=\"" + endpoints_.mysql_database +
                      "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
-                     "connect_timeout=\"1\" read_timeout=\"1\" write_timeout=\"1\"/></config>"));
+                     "connect_timeout=\"30\" read_timeout=\"1\" write_timeout=\"30\"/></config>"));
   if (DataLayer::getInstance()->Init(nullptr, cfg) != 0) {
     error_ = "the data layer did not connect through the relay";
     return;
