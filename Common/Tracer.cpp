@@ -4,6 +4,9 @@
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
 
+Tracer::Tracer() = default;
+Tracer::~Tracer() = default;
+
 void Tracer::Init(vantor2::TcpHanlderWrapper*) {}
 
 void Tracer::WriteLog(const std::string& sql) {
@@ -36,10 +39,43 @@ void Tracer::SendMsgToLogger(int cmd, const google::protobuf::Message* msg) {
   }
 }
 
+void Tracer::HoldUntilSent() { holding_ = true; }
+
+void Tracer::SendHeld() {
+  if (OfferHeld()) holding_ = false;
+}
+
+bool Tracer::OfferHeld() {
+  while (!held_.empty()) {
+    vantor2::Stream packet;
+    envelope::Pack(static_cast<int16_t>(held_.front().cmd), envelope::LoggerHead(),
+                   held_.front().msg.get(), &packet);
+    if (!send_ || !send_(packet)) return false;
+    held_.pop_front();
+  }
+  return true;
+}
+
 Tracer::Outcome Tracer::Send(int cmd, const google::protobuf::Message* msg) {
   vantor2::Stream packet;
   if (!envelope::Pack(static_cast<int16_t>(cmd), envelope::LoggerHead(), msg, &packet)) {
     return Outcome::kTooLarge;
+  }
+  if (holding_) {
+    // The first record a gateway takes, after every one waiting, ends the holding.
+    if (OfferHeld() && send_ && send_(packet)) {
+      holding_ = false;
+      return Outcome::kSent;
+    }
+    if (held_.size() < kMostHeld) {
+      std::unique_ptr<google::protobuf::Message> copy;
+      if (msg != nullptr) {
+        copy.reset(msg->New());
+        copy->CopyFrom(*msg);
+      }
+      held_.push_back(Held{cmd, std::move(copy)});
+      return Outcome::kSent;
+    }
   }
   if (!send_ || !send_(packet)) return Outcome::kNoGateway;
   if (lost_ > 0) {

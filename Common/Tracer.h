@@ -5,9 +5,12 @@
 // is written to the ERROR log in full instead, so that it can still be recovered by hand.
 // Records that no gateway takes are lost; an outage is logged once when it begins and once,
 // with the number of records lost, when a gateway takes them again, never record by record
-// (the statements may carry players' data, and a down gateway must not flood the log).
+// (the statements may carry players' data, and a down gateway must not flood the log). Only
+// at start-up, before the first gateway link exists, may records wait for it (HoldUntilSent).
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "vantor2/singleton.h"
@@ -79,7 +82,8 @@ class Tracer : public Singleton<Tracer> {
   // when one did.
   using SendFunction = std::function<bool(vantor2::Stream& packet)>;
 
-  Tracer() = default;
+  Tracer();
+  ~Tracer();  // drops the records still waiting
 
   // Does nothing; start-up calls it with null.
   void Init(vantor2::TcpHanlderWrapper* handler);
@@ -97,6 +101,16 @@ class Tracer : public Singleton<Tracer> {
   // takes is counted as lost.
   void SendMsgToLogger(int cmd, const google::protobuf::Message* msg);
 
+  // From now until a gateway takes the records, those that no gateway takes wait in memory,
+  // in order (at most kMostHeld; beyond, they are lost as usual): the start-up refund books
+  // what it pays back before the gateway links exist, and those records must reach the logger.
+  void HoldUntilSent();
+  // Offers the waiting records, oldest first, while a gateway takes them; once all went out,
+  // records no gateway takes are lost again. Any later record first tries them too.
+  void SendHeld();
+
+  static constexpr size_t kMostHeld = 100000;
+
  private:
   enum class Outcome { kSent, kTooLarge, kNoGateway };
 
@@ -106,7 +120,16 @@ class Tracer : public Singleton<Tracer> {
   // Counts a record no gateway took; the first of an outage is logged by `caller`, named by
   // `what` (its size or command, never its text).
   void Lost(const char* caller, const std::string& what);
+  // Sends the waiting records, oldest first, while a gateway takes them; true once none waits.
+  bool OfferHeld();
+
+  struct Held {
+    int cmd;
+    std::unique_ptr<google::protobuf::Message> msg;  // null: an empty message block
+  };
 
   SendFunction send_;
   long lost_ = 0;  // records lost in the current outage
+  bool holding_ = false;
+  std::deque<Held> held_;
 };

@@ -126,7 +126,9 @@ int32_t GameMgr::Initialize() {
   }
   // What a previous run left (a stop by signal, a crash): its parked table amounts go back to
   // their players and its club room records go, before the gateways bring the first request,
-  // a table of this run parks anything or the official rooms open.
+  // a table of this run parks anything or the official rooms open. What it pays back is booked
+  // with the logger once the first gateway takes the records.
+  Tracer::getInstance()->HoldUntilSent();
   roommgr_->ClearPreviousRun();
 
   const roomlevelcfg_type& room_cfg = roommgr_->GetRoomCfg();

@@ -110,6 +110,8 @@ void GameMgr::OnRspServerRegist(vantor2::TcpHandler* link,
     DoShutDown();
     return;
   }
+  // The start-up refund's records, if still waiting, go out before anything else of this run.
+  Tracer::getInstance()->SendHeld();
   // A stop in progress is the administrator's decision; a gateway's reconnection keeps it.
   if (server_status_ == emSS_Normal) SetServerStatus(emSS_Normal);
   const std::string ip = link == nullptr ? std::string("0.0.0.0") : link->GetLocalAddress();

@@ -119,6 +119,56 @@ TEST_F(TracerTest, AnOutageIsLoggedOnceWithTheNumberOfRecordsLost) {
   EXPECT_EQ(log_.Count(google::GLOG_ERROR, "(ERROR) WriteLog|no gateway took the record"), 2);
 }
 
+// At start-up the records written before the first gateway link exists (what the start-up
+// refund pays back) wait for it and go out first, in order; once a gateway took them, records
+// that no gateway takes are lost again. Nothing waiting is counted or logged as lost.
+TEST_F(TracerTest, RecordsWrittenBeforeTheFirstGatewayWaitForIt) {
+  struct Case {
+    const char* what;
+    bool by_registration;  // the server's registration answer sends them, not a later record
+  };
+  for (const Case& c : {Case{"a later record", false}, Case{"the registration", true}}) {
+    SCOPED_TRACE(c.what);
+    RecordingGateways gateways;
+    Tracer tracer;
+    tracer.SetSender(gateways.Sender());
+    gateways.GoDown();
+    tracer.HoldUntilSent();
+    tracer.WriteLog("UPDATE refund_one");
+    tracer.WriteLog("UPDATE refund_two");
+    const size_t before_up = gateways.offered().size();
+    gateways.GoUp();
+    if (c.by_registration) {
+      tracer.SendHeld();
+    } else {
+      tracer.WriteLog("UPDATE later");
+    }
+    std::vector<std::string> out;
+    for (size_t i = before_up; i < gateways.offered().size(); ++i) {
+      for (const char* name : {"refund_one", "refund_two", "later"}) {
+        if (gateways.offered()[i].find(name) != std::string::npos) out.push_back(name);
+      }
+    }
+    const std::vector<std::string> expected =
+        c.by_registration ? std::vector<std::string>{"refund_one", "refund_two"}
+                          : std::vector<std::string>{"refund_one", "refund_two", "later"};
+    EXPECT_EQ(out, expected);
+    EXPECT_FALSE(log_.Contains("no gateway took the record")) << log_.Dump();
+
+    // The holding is over: an outage loses records again.
+    gateways.GoDown();
+    tracer.WriteLog("UPDATE during_an_outage");
+    gateways.GoUp();
+    tracer.SendHeld();
+    tracer.WriteLog("UPDATE after_it");
+    EXPECT_EQ(log_.Count(google::GLOG_ERROR, "(ERROR) Send|a gateway takes the records again, "
+                                             "lost while none did:1"),
+              1)
+        << log_.Dump();
+    log_.Clear();
+  }
+}
+
 TEST_F(TracerTest, MessagesToTheLogger) {
   tracer_.SendMsgToLogger(1389, nullptr);
   proto::CProtoReqWriteLog message;
