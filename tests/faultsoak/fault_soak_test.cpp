@@ -1,0 +1,113 @@
+// One fault of one component, at a moment nobody chose, never creates, loses or freezes a unit
+// while the real server program plays club-fund hold'em and Omaha tables: each trial plays a
+// seeded random session, strikes one fault at a seeded random moment (a lost or stalled MariaDB
+// answer, Redis holding or refusing writes, SIGKILL, SIGTERM), starts the server again and
+// checks the money of the club against what it was (see fault_trial.h).
+//
+// Under ctest six fixed trials run, one for each kind of fault. The long soak runs a range of
+// seeds, each with the fault it draws, by hand (nice, one trial at a time):
+//
+//   VANTOR_FAULT_SOAK_FIRST_SEED=1 VANTOR_FAULT_SOAK_TRIALS=500 VANTOR_FAULT_SOAK_SECONDS=20
+//     nice build/tests/test_faultsoak --gtest_filter='*ManySeeds*'
+// (the three variables in the command's environment; without them that test is skipped).
+//
+// Every trial prints its seed and fault; a failing one prints the command line that replays it
+// (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 5 in the order of FaultKind, as the
+// fixed trials do), its problems and its logs. A replay has the same tables, requests and fault
+// at the same moment; the server still deals its own cards, so the hands, and the statement a
+// fault meets, may differ.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "faultsoak/fault_trial.h"
+#include "support/service_test.h"
+
+namespace faultsoak {
+namespace {
+
+long EnvNumber(const char* name, long otherwise) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0' ? otherwise : std::strtol(value, nullptr, 10);
+}
+
+class FaultSoakTest : public testsupport::ServiceTest {
+ protected:
+  // Runs the trial and reports it; a failure names the command line that replays it.
+  void Trial(unsigned seed, const TrialOptions& options) {
+    const int slot = static_cast<int>(getpid() % 1000) * 100 + static_cast<int>(seed % 100);
+    const auto start = std::chrono::steady_clock::now();
+    const TrialResult result = RunTrial(endpoints(), seed, slot, options);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::cout << "seed " << seed << ": " << result.fault << ": "
+              << (result.ok() ? "held" : "FAILED") << " (" << took.count() << " ms)" << std::endl;
+    if (result.ok()) return;
+    std::string problems;
+    for (const std::string& line : result.problems) problems += "\n  " + line;
+    ADD_FAILURE() << "seed " << seed << " (" << result.fault << ")" << problems
+                  << "\nreplay: VANTOR_FAULT_SOAK_FIRST_SEED=" << seed
+                  << " VANTOR_FAULT_SOAK_TRIALS=1 VANTOR_FAULT_SOAK_SECONDS=" << options.session_s
+                  << (options.kind ? " VANTOR_FAULT_SOAK_KIND=" +
+                                         std::to_string(static_cast<int>(*options.kind))
+                                   : std::string())
+                  << "\n" << result.detail;
+  }
+};
+
+TrialOptions OptionsFromEnvironment() {
+  TrialOptions options;
+  options.session_s = static_cast<double>(EnvNumber("VANTOR_FAULT_SOAK_SECONDS", 5));
+  const long kind = EnvNumber("VANTOR_FAULT_SOAK_KIND", -1);
+  if (kind >= 0) options.kind = static_cast<FaultKind>(kind);
+  return options;
+}
+
+// The long soak, by hand: the seeds of the environment, each with the fault it draws.
+TEST_F(FaultSoakTest, ManySeedsEachWithOneFaultAtARandomMoment) {
+  const long trials = EnvNumber("VANTOR_FAULT_SOAK_TRIALS", 0);
+  if (trials <= 0) GTEST_SKIP() << "run by hand: set VANTOR_FAULT_SOAK_TRIALS";
+  const TrialOptions options = OptionsFromEnvironment();
+  const long first = EnvNumber("VANTOR_FAULT_SOAK_FIRST_SEED", 1);
+  for (long seed = first; seed < first + trials; ++seed) {
+    Trial(static_cast<unsigned>(seed), options);
+  }
+}
+
+// The fixed trials: each kind of fault once, at the moment its seed draws.
+struct FixedTrial {
+  const char* name;
+  unsigned seed;
+  FaultKind kind;
+};
+
+// Names a trial by its fault in the test's listing.
+void PrintTo(const FixedTrial& trial, std::ostream* out) { *out << trial.name; }
+
+class FixedTrialTest : public FaultSoakTest, public ::testing::WithParamInterface<FixedTrial> {};
+
+TEST_P(FixedTrialTest, NeverCreatesLosesOrFreezesAUnit) {
+  TrialOptions options = OptionsFromEnvironment();
+  options.kind = GetParam().kind;
+  Trial(GetParam().seed, options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFault, FixedTrialTest,
+    ::testing::Values(FixedTrial{"LostAnswer", 11, FaultKind::kLostAnswer},
+                      FixedTrial{"StalledAnswer", 12, FaultKind::kStalledAnswer},
+                      FixedTrial{"RedisPaused", 13, FaultKind::kRedisPaused},
+                      FixedTrial{"RedisRefuses", 14, FaultKind::kRedisRefuses},
+                      FixedTrial{"Kill", 15, FaultKind::kKill},
+                      FixedTrial{"Term", 16, FaultKind::kTerm}),
+    [](const ::testing::TestParamInfo<FixedTrial>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace faultsoak

@@ -1,0 +1,64 @@
+#pragma once
+// The one fault of a soak trial: which component fails, how, and at which moment of the
+// session, all drawn from the trial's seed; and the hand that strikes it at that moment and
+// takes it away again before the server is started anew.
+
+#include <mutex>
+#include <random>
+#include <string>
+
+namespace faultsoak {
+
+class SoakSite;
+
+enum class FaultKind {
+  kLostAnswer,    // MariaDB runs a statement to its end and its answer never arrives
+  kStalledAnswer, // MariaDB runs it and answers only after the client's read time-out
+  kRedisPaused,   // Redis holds every write past the server's reply time-out (CLIENT PAUSE)
+  kRedisRefuses,  // Redis refuses every write that takes memory (OOM) for a while
+  kKill,          // SIGKILL
+  kTerm,          // SIGTERM: the orderly stop
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::kKill;
+  double at_s = 0;     // seconds into the session
+  std::string marker;  // the statement it hits: the first one from then on containing this
+  int ms = 0;          // how long Redis holds writes, or refuses them
+
+  std::string Describe() const;
+};
+
+// The fault of a session of `session_s` seconds.
+Fault DrawFault(std::mt19937& rng, double session_s);
+
+// Its calls may come from different threads.
+class FaultHand {
+ public:
+  explicit FaultHand(SoakSite& site) : site_(site) {}
+
+  // Strikes `fault` now. A Redis refusal is taken back by Lift or once it has lasted its time
+  // (checked by Tick).
+  void Strike(const Fault& fault);
+  // Ends a refusal that has lasted its time.
+  void Tick();
+  // Takes back whatever still fails, so that the server can be started anew: ends a refusal,
+  // waits until Redis holds writes no longer, disarms a statement fault that never hit.
+  void Lift();
+  // Whether the fault reached the server: a statement hit, Redis took the setting, a signal
+  // was sent to a running server.
+  bool Landed() const;
+
+ private:
+  bool LandedLocked() const;
+
+  SoakSite& site_;
+  mutable std::mutex mutex_;  // Strike comes from a thread of its own
+  Fault fault_;
+  bool struck_ = false;
+  bool landed_ = false;
+  bool refusing_ = false;
+  double ends_ = 0;  // steady-clock seconds: when Redis holds or refuses writes no longer
+};
+
+}  // namespace faultsoak

@@ -1,0 +1,170 @@
+#include "faultsoak/soak_site.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Common/RedisClient.h"
+
+namespace faultsoak {
+
+namespace {
+
+std::string Id(int id) { return std::to_string(id); }
+
+// A number read from the database; when the query gave nothing, an amount that no check takes
+// for a right one.
+double Number(const std::string& text) { return text.empty() ? -1e9 : std::stod(text); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+decimal_double Money::FundTotal() const {
+  decimal_double total;
+  for (const decimal_double& fund : funds) total += fund;
+  return total;
+}
+
+long Money::CardTotal() const {
+  long total = 0;
+  for (long count : cards) total += count;
+  return total;
+}
+
+SoakSite::SoakSite(const testsupport::ServiceEndpoints& ep, int slot)
+    : ep_(ep),
+      sid_(800 + slot % 100),
+      club_(7100000 + slot),
+      first_mid_(710000000 + slot * 10) {}
+
+SoakSite::~SoakSite() {
+  if (server_ != nullptr) StopServer(10);
+  if (!rows_written_) return;
+  site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
+  site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
+  site_.Sql("DELETE FROM `club` WHERE `club_id` = " + Id(club_) + ";");
+  site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + Id(member(0)) + " AND " +
+            Id(member(kMembers - 1)) + ";");
+}
+
+bool SoakSite::Open(int play_type, std::string* error) {
+  if (!redis_.Start(error)) return false;
+  relay_ = std::make_unique<testsupport::MySqlRelay>(ep_.mysql_host, ep_.mysql_port);
+  if (!relay_->Start(error)) return false;
+  testsupport::ServiceEndpoints own = ep_;
+  own.redis_host = "127.0.0.1";
+  own.redis_port = redis_.port();
+  own.redis_password = "";
+  ep_ = own;
+  if (!site_.Open(own, error)) return false;
+  rows_written_ = true;
+  std::string sql = site_.AddServer(sid_, play_type, 4, 9, 9);
+  sql += site_.Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, "
+                   "`allow_other_create`, `club_stat`, `club_type`) VALUES (" +
+                   Id(club_) + ", 'soak', " + Id(member(0)) + ", 1, 0, 0);");
+  sql += site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
+  for (int i = 0; i < kMembers; ++i) {
+    sql += site_.Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(member(i)) +
+                     ", 'soak" + Id(i) + "', " + Id(kCards) + ");");
+    sql += site_.Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) "
+                     "VALUES (" + Id(club_) + ", " + Id(member(i)) + ", " + (i == 0 ? "1" : "0") +
+                     ", " + Id(static_cast<int>(kFund)) + ");");
+  }
+  // What earlier runs with these ids booked or owe is not this trial's money.
+  sql += site_.Sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + Id(club_) + ";");
+  sql += site_.Sql("DELETE FROM `vantor_app_log`.`card_log` WHERE `mid` BETWEEN " +
+                   Id(member(0)) + " AND " + Id(member(kMembers - 1)) + ";");
+  // Earlier runs' credits owed by this server id are not this trial's money.
+  sql += site_.Sql("UPDATE `owed_credits` SET `paid` = 1 WHERE `server_id` = " + Id(sid_) + ";");
+  *error = sql;
+  return sql.empty();
+}
+
+bool SoakSite::StartServer(bool through_relay, std::string* error) {
+  if (server_ != nullptr) old_logs_ += server_->Log();
+  testsupport::ServiceEndpoints ep = ep_;
+  if (through_relay) {
+    ep.mysql_host = "127.0.0.1";
+    ep.mysql_port = relay_->port();
+  }
+  server_ = std::make_unique<e2e::ServerProcess>(ep, sid_, e2e::GameServer());
+  const std::string cfg = server_->dir().File("cfg.xml");
+  std::string text = ReadFile(cfg);
+  const std::string no_fee = "league_cost=\"0\"";
+  text.replace(text.find(no_fee), no_fee.size(), "league_cost=\"" + Id(kLeagueFee) + "\"");
+  server_->dir().Write("cfg.xml", text);
+  const size_t before = gateway().Registrations().size();
+  if (!server_->Start()) {
+    *error = "the server program does not start";
+    return false;
+  }
+  if (!gateway().WaitFor([&] { return gateway().Registrations().size() > before; },
+                         std::chrono::seconds(30))) {
+    *error = "the server did not register";
+    return false;
+  }
+  return true;
+}
+
+int SoakSite::StopServer(int patience_s) {
+  if (server_ == nullptr) return -1;
+  int code = server_->WaitExit(std::chrono::milliseconds(0));
+  if (code != -1) return code;
+  server_->Signal(SIGTERM);
+  code = server_->WaitExit(std::chrono::seconds(patience_s));
+  if (code != -1) return code;
+  server_->Signal(SIGKILL);
+  return server_->WaitExit(std::chrono::seconds(10));
+}
+
+std::string SoakSite::ServerLogs() const {
+  return old_logs_ + (server_ != nullptr ? server_->Log() : std::string());
+}
+
+Money SoakSite::Count() {
+  Money money;
+  for (int i = 0; i < kMembers; ++i) {
+    money.funds.push_back(Number(
+        Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " + Id(club_) +
+               " AND `mid` = " + Id(member(i)) + ";")));
+    money.cards.push_back(static_cast<long>(
+        Number(Scalar("SELECT `NumsCard2` FROM `user` WHERE `Id` = " + Id(member(i)) + ";"))));
+  }
+  const redis::Reply keys = site_.redis().Call({"KEYS", "PLAYINY_FUND:*"});
+  for (const redis::Reply& key : keys.AsArray()) {
+    money.records.push_back(key.AsString());
+  }
+  money.unpaid_credits = static_cast<int>(Number(Scalar(
+      "SELECT COUNT(*) FROM `owed_credits` WHERE `paid` = 0 AND `server_id` = " + Id(sid_) + ";")));
+  return money;
+}
+
+std::vector<std::string> SoakSite::LastBookedFunds() {
+  std::vector<std::string> booked;
+  for (int i = 0; i < kMembers; ++i) {
+    booked.push_back(Scalar("SELECT `after_gold` FROM `vantor_app_log`.`gold_log` WHERE "
+                            "`club_id` = " + Id(club_) + " AND `mid` = " + Id(member(i)) +
+                            " ORDER BY `id` DESC LIMIT 1;"));
+  }
+  return booked;
+}
+
+std::vector<std::string> SoakSite::LastBookedCards() {
+  std::vector<std::string> booked;
+  for (int i = 0; i < kMembers; ++i) {
+    booked.push_back(Scalar("SELECT `after_card` FROM `vantor_app_log`.`card_log` WHERE `mid` = " +
+                            Id(member(i)) + " ORDER BY `id` DESC LIMIT 1;"));
+  }
+  return booked;
+}
+
+}  // namespace faultsoak

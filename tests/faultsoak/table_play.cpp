@@ -1,0 +1,179 @@
+#include "faultsoak/table_play.h"
+
+#include <chrono>
+#include <iterator>
+
+#include "Common/dezhou.pb.h"
+#include "Common/game_client.pb.h"
+#include "tools/scripted_client.h"
+#include "tools/stand_in_gateway.h"
+#include "tools/table_creation.h"
+
+namespace faultsoak {
+
+namespace {
+
+constexpr std::chrono::seconds kAnswerWait(10);
+constexpr int kBuyIn = 200;  // 100 big blinds, the least a table takes
+
+// The index of the first packet of `cmd` to `mid` at or after `from` once it came (10 s at
+// most); -1 when none came.
+int AwaitFrom(standin::StandInGateway& gateway, int mid, int cmd, size_t from) {
+  int found = -1;
+  gateway.WaitFor(
+      [&] {
+        const std::vector<standin::Delivery> packets = gateway.ForPlayer(mid);
+        for (size_t i = from; i < packets.size(); ++i) {
+          if (packets[i].cmd == cmd) {
+            found = static_cast<int>(i);
+            return true;
+          }
+        }
+        return false;
+      },
+      kAnswerWait);
+  return found;
+}
+
+}  // namespace
+
+TablePlay::TablePlay(standin::StandInGateway& gateway, int club, int play_type, unsigned seed,
+                     std::ostream& log)
+    : gateway_(gateway), club_(club), play_type_(play_type), rng_(seed), log_(log) {}
+
+void TablePlay::LogIn(const std::vector<int>& members) {
+  members_ = members;
+  for (int mid : members) {
+    proto::CProtoRspLogin login;  // the gateway reports a log-in with the player's id
+    login.set_m_errorcode(0);
+    login.set_m_seed(0);
+    login.set_m_id(mid);
+    login.set_remain_game(false);
+    gateway_.SendAs(100, mid, proto::RspLogin, &login);
+  }
+  // As the scripted sessions do, the requests wait a moment for the log-ins to be taken in.
+  gateway_.WaitFor([] { return false; }, std::chrono::milliseconds(500));
+}
+
+int TablePlay::Open(const TableSpec& spec) {
+  standin::TableCreation table;
+  table.play_type = play_type_;
+  table.club = club_;
+  table.fee_rate = spec.fee_rate;
+  table.name = spec.league ? "league" : "soak";
+  table.approval = false;
+  proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(table);
+  if (spec.league) create.mutable_m_playtype()->mutable_m_dezhou()->set_m_league_id(1);
+  const size_t before = gateway_.ForPlayer(spec.creator).size();
+  gateway_.SendClientRequest(spec.creator, proto::ReqCreateCsRoom, &create);
+  const int at = AwaitFrom(gateway_, spec.creator, proto::RspCreateCsRoom, before);
+  if (at < 0) {
+    log_ << "table of " << spec.creator << ": no answer to its creation\n";
+    return 0;
+  }
+  proto::CProtoRspCreateCsRoom created;
+  created.ParsePartialFromString(gateway_.ForPlayer(spec.creator)[at].message);
+  log_ << "table of " << spec.creator << (spec.league ? " (league)" : "") << " fee "
+       << spec.fee_rate << "%: " << (created.m_errorcode() == 0 ? "room " : "refused ")
+       << (created.m_errorcode() == 0 ? created.room_id() : created.m_errorcode()) << "\n";
+  if (created.m_errorcode() != 0) return 0;
+  const int room = created.room_id();
+  room_of_creator_[spec.creator] = room;
+  if (spec.league) league_creators_.push_back(spec.creator);
+  BuyIn(spec.creator, kBuyIn);
+  for (int mid : spec.players) {
+    proto::CProtoReqQueryRoomInfo query;
+    query.set_m_room_id(room);
+    gateway_.SendClientRequest(mid, proto::ReqQueryRoomInfo, &query);
+    proto::CProtoReqJoinRoom join;
+    join.set_desk_id(room);
+    standin::FillClientVersion(join.mutable_m_clientversion());
+    const size_t joins = gateway_.ForPlayer(mid).size();
+    gateway_.SendClientRequest(mid, proto::ReqJoinRoom, &join);
+    AwaitFrom(gateway_, mid, proto::RspJoinRoom, joins);
+    BuyIn(mid, kBuyIn);
+  }
+  gateway_.SendClientRequest(spec.creator, proto::ReqStartNewGame, nullptr);
+  return room;
+}
+
+void TablePlay::BuyIn(int mid, int gold) {
+  proto::CProtoReqApplyScoreBoard apply;
+  apply.set_gold(gold);
+  const size_t before = gateway_.ForPlayer(mid).size();
+  gateway_.SendClientRequest(mid, proto::ReqApplyScoreBoard, &apply);
+  AwaitFrom(gateway_, mid, proto::RspApplyScoreBoard, before);
+}
+
+void TablePlay::Step(bool act) {
+  for (int mid : members_) AnswerTurns(mid);
+  if (act) Act();
+}
+
+void TablePlay::AnswerTurns(int mid) {
+  const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
+  size_t& seen = seen_[mid];
+  for (; seen < packets.size(); ++seen) {
+    if (packets[seen].cmd != proto_dezhou::RspUserOperationDZ) continue;
+    proto_dezhou::CProtoRspUserOperationDZ offer;
+    if (!offer.ParsePartialFromString(packets[seen].message)) continue;
+    const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+    if (pick < 15) {
+      gateway_.SendClientRequest(mid, proto_dezhou::ReqGiveUpDZ, nullptr);
+    } else if (pick < 70 || offer.m_sfactor().empty()) {
+      gateway_.SendClientRequest(mid, proto_dezhou::ReqFlowDZ, nullptr);
+    } else {
+      proto_dezhou::CProtoReqDoubleDZ raise;
+      raise.set_m_ifactor(pick < 90 ? offer.m_sfactor() : offer.m_efactor());
+      gateway_.SendClientRequest(mid, proto_dezhou::ReqDoubleDZ, &raise);
+    }
+  }
+}
+
+void TablePlay::Act() {
+  const int mid = members_[std::uniform_int_distribution<size_t>(0, members_.size() - 1)(rng_)];
+  const bool creator = room_of_creator_.count(mid) != 0;
+  const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+  if (pick < 35) {
+    // Seated, a top-up; in a room without a seat, a buy-in; elsewhere refused.
+    const int gold = 100 * std::uniform_int_distribution<int>(1, 3)(rng_);
+    log_ << mid << " applies for " << gold << "\n";
+    proto::CProtoReqApplyScoreBoard apply;
+    apply.set_gold(gold);
+    gateway_.SendClientRequest(mid, proto::ReqApplyScoreBoard, &apply);
+  } else if (pick < 60) {
+    log_ << mid << " stands up\n";
+    gateway_.SendClientRequest(mid, proto::ReqPlayerSitUp, nullptr);
+  } else if (pick < 70 && !creator) {
+    // A creator stays in his room: what it dealt is told to him.
+    log_ << mid << " leaves his room\n";
+    gateway_.SendClientRequest(mid, proto::ReqQuitRoom, nullptr);
+  } else if (pick < 85 && !creator && !room_of_creator_.empty()) {
+    auto it = room_of_creator_.begin();
+    std::advance(it, std::uniform_int_distribution<size_t>(0, room_of_creator_.size() - 1)(rng_));
+    log_ << mid << " joins room " << it->second << "\n";
+    proto::CProtoReqJoinRoom join;
+    join.set_desk_id(it->second);
+    standin::FillClientVersion(join.mutable_m_clientversion());
+    gateway_.SendClientRequest(mid, proto::ReqJoinRoom, &join);
+  } else if (pick < 97 && creator) {
+    gateway_.SendClientRequest(mid, proto::ReqStartNewGame, nullptr);
+  } else if (creator) {
+    log_ << mid << " dismisses his room\n";
+    gateway_.SendClientRequest(mid, proto::ReqDismissRoom, nullptr);
+  }
+}
+
+int TablePlay::LeagueTablesPastTheirFirstHand() const {
+  int past = 0;
+  for (int creator : league_creators_) {
+    int hands = 0;
+    for (const standin::Delivery& d : gateway_.ForPlayer(creator)) {
+      if (d.cmd == proto_dezhou::NotifyStartGameDZ) ++hands;
+    }
+    if (hands >= 2) ++past;
+  }
+  return past;
+}
+
+}  // namespace faultsoak
