@@ -246,9 +246,12 @@ class HundredRoom : public GameRoom {
   // as making his claim what the round owes him (RoundDues), all written in one round trip
   // before it is made, so that a stop at any point leaves either the stakes claimed and the
   // pools as they were, or the round's dues claimed and the pools paid. True when the change
-  // was made; false when not (a debit whose answer was lost is given back if made), `*named`
-  // telling whether the records could name it (false: nothing moved). Call it before the
-  // banker's result is booked (CalDealAmount): a player banker's fee is counted here.
+  // was made, or may have been: its answer lost, the records name it until it is found out
+  // (pools_pending_), each member owed what the table claimed of him (unpaid_; a player banker's
+  // cover with it) until then, and then the round's dues (made) or that (not made), as a next
+  // start would pay them; false when it was not, `*named` telling whether the records could
+  // name it (false: nothing moved). Call it before the banker's result is booked
+  // (CalDealAmount): a player banker's fee is counted here.
   bool PayFromPools(decimal_double jackpot, decimal_double to_reservoir,
                     const std::map<int, fund_type>& prizes, bool* named);
   // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
@@ -534,6 +537,9 @@ class HundredRoom : public GameRoom {
   // The running round's pools' payment was made (PayFromPools): the records claim the round's
   // dues already, and a system banker's result is in the pools.
   bool pools_paid_ = false;
+  // Its outcome is not known yet: the records name it, and each member is owed (unpaid_) what
+  // the table claimed of him before it until it is found out.
+  bool pools_pending_ = false;
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
   // booked later is added to it there) and paid at the next settlement or the next start.
   std::map<int, fund_type> unpaid_;

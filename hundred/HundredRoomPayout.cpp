@@ -21,6 +21,9 @@ void HundredRoom::FindOutUnpaid() {
 
 void HundredRoom::PayMembers() {
   FindOutUnpaid();
+  // The records name the pools' payment, not found out yet: what the members are owed is in
+  // unpaid_ (PayFromPools), paid at a later settlement.
+  if (pools_pending_) return;
   std::map<int, fund_type> prizes;
   for (const auto& [mid, award] : player_prize_reward) {
     // A system banker's share went into the reservoir.

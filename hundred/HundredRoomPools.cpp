@@ -7,7 +7,9 @@
 // they take of it (the parts of a system banker's win) move in one change under an id that every
 // member's fund record names first as making his claim the round's due: no stop leaves one
 // member paid the round while another's stake is refunded, nor the pools paid or fed by a
-// round whose stakes are refunded.
+// round whose stakes are refunded. That change is never guessed either: while its answer is
+// lost the records go on naming it, and the round's dues or its stakes follow once it is found
+// out, by this process or by the next start.
 
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "hundred/HundredMaps.h"
 #include "hundred/HundredPayouts.h"
 #include "hundred/HundredRoom.h"
 #include "src/FundRecords.h"
@@ -120,21 +123,54 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
   }
   FindOutUnpaid();
   std::vector<AccountStore::TableFund> records;
+  std::map<int, fund_type> claims;  // what the table claims of each member now
+  std::map<int, fund_type> moved;   // and how the change moves it
   for (const auto& [mid, due] : RoundDues(prizes, banker)) {
     records.push_back(
         AccountStore::TableFund::Of(GetClubID(), mid, due.Total(), gold_type_, TableSerial()));
+    claims[mid] = ValueOr0(unpaid_, mid) + ValueOr0(player_bet, mid);
+    if (dealer_ == emDlt_PlyDealer && mid == DealerInfo.Playerid) claims[mid] += banker_cover_;
+    moved[mid] = due.Total() - claims[mid];
   }
   const std::string id = MoneyChanges::NewId();
   const int gold_type = gold_type_;
+  const int room = GetID();
+  std::weak_ptr<char> alive = SessionHandle();
   *named = false;
-  // A change whose answer is lost counts as MovePool takes it and is completed that way.
-  const MoneyOutcome outcome = FundRecords::SetAllIfMade(records, id, [&] {
-    *named = true;
-    return MovePool(change, gold_type, jackpot > decimal_double(0), id) ? MoneyOutcome::kApplied
-                                                                         : MoneyOutcome::kRefused;
-  });
-  if (outcome != MoneyOutcome::kApplied) return false;
+  const MoneyOutcome outcome = FundRecords::SetAllIfMade(
+      records, id,
+      [&] {
+        *named = true;
+        return ChangePool(change, gold_type, jackpot > decimal_double(0), id);
+      },
+      [this, alive, moved, room](MoneyOutcome found) {
+        if (found != MoneyOutcome::kApplied) {
+          FLOG_AS(ERROR, "PayFromPools")
+              << "roomid:" << room << " the pools' payment was not made, the stakes go back";
+        }
+        if (alive.expired() || found != MoneyOutcome::kApplied) return;
+        for (const auto& [mid, change] : moved) {
+          const fund_type owed = ValueOr0(unpaid_, mid) + change;
+          if (owed > decimal_double(0)) {
+            unpaid_[mid] = owed;
+          } else {
+            unpaid_.erase(mid);
+          }
+        }
+      });
+  if (outcome == MoneyOutcome::kRefused) return false;
   pools_paid_ = true;
+  if (outcome == MoneyOutcome::kUnknown) {
+    pools_pending_ = true;
+    for (const auto& [mid, claim] : claims) {
+      if (claim > decimal_double(0)) {
+        unpaid_[mid] = claim;
+      } else {
+        unpaid_.erase(mid);
+      }
+    }
+    banker_cover_ = 0;
+  }
   return true;
 }
 

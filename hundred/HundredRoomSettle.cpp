@@ -94,6 +94,7 @@ void HundredRoom::SettleRound() {
   const bool jackpot_read = !JackpotHands().empty() && ReadJackpot(&game_config.priPool);
   const PoolLevels before{game_config.priPool, game_config.stoPool};
   pools_paid_ = false;
+  pools_pending_ = false;
 
   CalBetAmount();
   if (jackpot_read) CalPrizeReward();

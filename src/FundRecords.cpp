@@ -499,7 +499,8 @@ MoneyOutcome FundRecords::PayIn(int club_id, int gold_type, int64_t table,
 
 MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund>& funds,
                                        const std::string& id,
-                                       const std::function<MoneyOutcome()>& make) {
+                                       const std::function<MoneyOutcome()>& make,
+                                       MoneyChanges::Then found) {
   // What each record claims now (every table's claim) and once the change is made.
   struct Move {
     RecordId record;
@@ -550,6 +551,21 @@ MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund
     if (!moves.empty()) store.PostTableFunds(plain(true));
   } else if (outcome == MoneyOutcome::kRefused) {
     put_back();
+  } else if (found) {
+    for (const Move& m : moves) {
+      Naming()[m.record] = id;
+      MoneyChanges::Gate(id, MoneyAccount::OfRecord(m.record.club_id, m.record.mid,
+                                                    m.record.gold_type));
+    }
+    MoneyChanges::Also(id, [moves, id, found](MoneyOutcome outcome) {
+      const bool made = outcome == MoneyOutcome::kApplied;
+      for (const Move& m : moves) {
+        const fund_type delta = made ? m.then - m.now : fund_type(0);
+        Claim(m.record, m.table, ShareOf(m.record, m.table) + delta);
+        Fold(m.record, id, delta);
+      }
+      found(outcome);
+    });
   }
   return outcome;
 }

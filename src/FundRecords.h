@@ -174,10 +174,15 @@ class FundRecords {
   // of an earlier run is there); otherwise what `make` answers: applied, the records claim
   // `funds` (removed at 0; the plain write is not waited for, the named one already says so);
   // refused, they claim what they did; unknown, they go on naming the change until the table
-  // next writes them, which must then hold what the caller made of it.
+  // next writes them, which must then hold what the caller made of it. With `found`, an unknown
+  // change is instead named until it is found out (it must be tracked, MoneyChanges): the
+  // records' accounts wait for it meanwhile, and the table's writes of them hold what it claimed
+  // before; then they claim `funds` (applied) or what they did (refused), as a next start would
+  // make them, and `found` is told which.
   static MoneyOutcome SetAllIfMade(const std::vector<AccountStore::TableFund>& funds,
                                    const std::string& id,
-                                   const std::function<MoneyOutcome()>& make);
+                                   const std::function<MoneyOutcome()>& make,
+                                   MoneyChanges::Then found = nullptr);
 
   // Writes everything due in one round trip (reading first the records that must be), then
   // runs the payments that waited for it (PayWhenWritten); true when nothing is due any more.

@@ -18,6 +18,11 @@ struct Tracked {
   MoneyAccount account;
   std::vector<MoneyChanges::Then> then;
   MoneyChanges::Resolve resolve;
+  std::vector<MoneyAccount> gated;  // beside `account` (Gate)
+
+  bool Gates(const MoneyAccount& other) const {
+    return account == other || std::find(gated.begin(), gated.end(), other) != gated.end();
+  }
 };
 
 struct Owed {
@@ -67,7 +72,7 @@ template <typename Accepts>
 void LookUp(Accepts accepts) {
   std::vector<std::pair<std::string, MoneyChanges::Resolve>> ids;
   for (const auto& [id, tracked] : Get().tracked) {
-    if (accepts(tracked.account)) ids.emplace_back(id, tracked.resolve);
+    if (accepts(tracked)) ids.emplace_back(id, tracked.resolve);
   }
   for (const auto& [id, resolve] : ids) {
     if (Get().tracked.count(id) == 0) continue;  // found out by what an earlier one did
@@ -194,14 +199,21 @@ void MoneyChanges::Retry(const std::string& key, std::function<bool()> attempt) 
   ArmRetry();
 }
 
+bool MoneyChanges::Gate(const std::string& id, const MoneyAccount& account) {
+  auto found = Get().tracked.find(id);
+  if (found == Get().tracked.end()) return false;
+  found->second.gated.push_back(account);
+  return true;
+}
+
 bool MoneyChanges::Settle(const MoneyAccount& account) {
   if (!Gated(account)) return true;
-  LookUp([&account](const MoneyAccount& a) { return a == account; });
+  LookUp([&account](const Tracked& tracked) { return tracked.Gates(account); });
   return !Gated(account);
 }
 
 bool MoneyChanges::SettleAll() {
-  LookUp([](const MoneyAccount&) { return true; });
+  LookUp([](const Tracked&) { return true; });
   std::vector<Owed> owed;
   owed.swap(Get().owed);
   for (Owed& credit : owed) Attempt(std::move(credit));
@@ -211,7 +223,7 @@ bool MoneyChanges::SettleAll() {
 
 bool MoneyChanges::Gated(const MoneyAccount& account) {
   for (const auto& [id, tracked] : Get().tracked) {
-    if (tracked.account == account) return true;
+    if (tracked.Gates(account)) return true;
   }
   return false;
 }

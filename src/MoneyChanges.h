@@ -73,6 +73,9 @@ class MoneyChanges {
   // Adds `then` to what runs once tracked change `id` is known; false (nothing added) when `id`
   // is not tracked.
   static bool Also(const std::string& id, Then then);
+  // Gates `account` too until tracked change `id` is known: money in it that the change decides
+  // (a record naming it) waits for it. False (nothing gated) when `id` is not tracked.
+  static bool Gate(const std::string& id, const MoneyAccount& account);
 
   // A credit that must be made exactly once, whatever becomes of its first attempt: made now
   // when it can be; when its outcome is unknown, or an earlier change of the account is, it is

@@ -51,6 +51,7 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     // The banker's pair of kings loses to the aces of the first area.
     StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
     SetConfigRow(kFund, {{"reservoir", "1000"},
+                         {"jackpot", "1000"},
                          {"banker_up_min", "100"},
                          {"banker_down_max", "10"},
                          {"banker_num", "1"}});
@@ -274,13 +275,37 @@ INSTANTIATE_TEST_SUITE_P(PathsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
                                             ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<Path>);
-// The pools' statement answered late or lost and looked up at once, or every Redis write of the
-// round carried out late.
+// The pools' statement answered late, or lost and found out at once, by the retry or by the
+// next start; or every Redis write of the round carried out late.
 INSTANTIATE_TEST_SUITE_P(PoolPaymentsAndFates, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPoolPayments),
                                             ::testing::Values(roomtest::Fate::kLookedUp,
                                                               roomtest::Fate::kStalled,
+                                                              roomtest::Fate::kRetried,
+                                                              roomtest::Fate::kCrash,
                                                               roomtest::Fate::kLateRedis)),
+                         roomtest::PathAndFateName<Path>);
+
+// The process stops while the pools' statement is on its way: the next start finds it not made
+// (and it can no longer be), so every member's record gives his stakes back, a player banker's
+// his cover, and the pools stay as they were.
+class PoolPaymentNeverMadeTest : public HundredPaidOnceTest {};
+
+TEST_P(PoolPaymentNeverMadeTest, GivesEveryStakeBack) {
+  const Path& path = std::get<0>(GetParam());
+  Play([&] { path.run(*this); },
+       [&] {
+         for (const auto& [mid, account] : money_->opened()) {
+           EXPECT_EQ(account.fund, money_->Fund(mid)) << mid << "'s account as opened";
+         }
+         EXPECT_EQ(fund_type(1000), Pools().first);
+         EXPECT_EQ(fund_type(1000), Pools().second);
+       });
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentNeverMadeTest,
+                         ::testing::Combine(::testing::ValuesIn(kPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kInFlight)),
                          roomtest::PathAndFateName<Path>);
 INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPoolPayments),
