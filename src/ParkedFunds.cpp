@@ -64,9 +64,27 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   }
   for (const std::string& key : keys) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-        << "no answer, record left until this run writes it,key:" << key;
+        << "no answer, record left to the retry,key:" << key;
+    LeaveToRetry(key);
   }
   return refunded;
+}
+
+void ParkedFunds::LeaveToRetry(const std::string& key) {
+  // The key ends ":<club>:<player>:<gold type>"; the retry settles the record as a table of
+  // this run would before writing it, so that it is paid once, by whichever comes first.
+  int ids[3] = {0, 0, 0};
+  size_t end = key.size();
+  for (int n = 2; n >= 0; --n) {
+    const size_t colon = key.rfind(':', end - 1);
+    if (colon == std::string::npos || colon + 1 >= end) return;
+    ids[n] = STOI(key.substr(colon + 1, end - colon - 1));
+    end = colon;
+  }
+  const int club_id = ids[0], mid = ids[1], gold_type = ids[2];
+  MoneyChanges::Retry("start-up refund " + key, [club_id, mid, gold_type] {
+    return FundRecords::TakeOver(club_id, mid, gold_type);
+  });
 }
 
 bool ParkedFunds::List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,

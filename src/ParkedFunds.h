@@ -24,9 +24,10 @@
 //
 // Redis or the database may answer late on a loaded machine: the refund keeps at the records it
 // could not settle for want of an answer (the listing included) for a few seconds before it
-// leaves them, each logged. A record it leaves is settled the same way before this run first
-// writes that player's record (FundRecords::SettleLeftoversWith), since a table's write would
-// otherwise replace the claim.
+// leaves them, each logged. A record it leaves is settled the same way by the money retry once
+// the stores answer (MoneyChanges::Retry), or before this run first writes that player's record
+// if that comes first (FundRecords::SettleLeftoversWith), since a table's write would otherwise
+// replace the claim.
 //
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
@@ -74,6 +75,9 @@ class ParkedFunds {
   Settled Settle(const std::string& key, int game_id);
 
  private:
+  // Has the record under `key`, which this refund could not settle, settled by the money retry.
+  static void LeaveToRetry(const std::string& key);
+
   // One record read back from Redis.
   struct Record {
     int player = 0;

@@ -471,5 +471,30 @@ TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
   EXPECT_EQ(0, money_.Records());
 }
 
+// Redis taking no writes for longer than the start-up refund keeps at its records: the records
+// it leaves are paid by the money retry once Redis takes writes again, once, instead of waiting
+// for the players' next buy-in or the next start.
+TEST_F(PaidOnceTest, RecordsTheStartUpRefundLeftArePaidOnceRedisTakesWritesAgain) {
+  const int first = money_.Mid(0), second = money_.Mid(1);
+  money_.Open(first, 1000);
+  money_.Open(second, 1000);
+  ASSERT_TRUE(FundRecords::Store(money_.club(), first, 200, 0));
+  ASSERT_TRUE(FundRecords::Store(money_.club(), second, 300, 0));
+  ASSERT_TRUE(money_.redis().RefuseWrites(true));
+  EXPECT_EQ(0, money_.RefundAtStart());
+  MoneyChanges::SettleAll();
+  EXPECT_EQ(fund_type(1000), money_.Fund(first)) << "nothing paid while Redis refuses";
+  EXPECT_EQ(fund_type(200), money_.Claim(first));
+
+  ASSERT_TRUE(money_.redis().RefuseWrites(false));
+  money_.RetryRounds();
+  EXPECT_EQ(fund_type(1200), money_.Fund(first));
+  EXPECT_EQ(fund_type(1300), money_.Fund(second));
+  EXPECT_EQ(0, money_.Records());
+  EXPECT_EQ(0, money_.Restart());
+  EXPECT_EQ(fund_type(1200), money_.Fund(first));
+  EXPECT_EQ(fund_type(1300), money_.Fund(second));
+}
+
 }  // namespace
 }  // namespace roomtest
