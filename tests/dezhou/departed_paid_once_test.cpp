@@ -1,10 +1,11 @@
-// A seat that folds and stands up during a hand, whose stack's payment has its answer lost, on
-// the real MariaDB (behind a relay) and a Redis of the test's own: the seat waits out of play,
-// his record claims his stack and his chips in the pot until the hand settles, then his stack
-// alone; whenever the payment is found out (before the hand settles, after, or only by the
-// start-up refund of the next start) he is paid his stack exactly once, and every unit of the
-// table is still somebody's.
+// A seat that folds and stands up during a hand, whose stack's payment has its answer lost or
+// timed out, on the real MariaDB (behind a relay) and a Redis of the test's own: the seat waits
+// out of play, his record claims his stack and his chips in the pot until the hand settles, then
+// his stack alone; whenever the payment is found out (before the hand settles, after, or only by
+// the start-up refund of the next start) he is paid his stack exactly once, and every unit of
+// the table is still somebody's.
 #include "money_hand_fixture.h"
+#include "src/FundRecords.h"
 
 namespace roomtest {
 namespace {
@@ -16,7 +17,9 @@ enum class FoundOut { kBeforeTheHandSettles, kAfterTheHandSettles, kOnlyAtTheNex
 
 struct DepartedCase {
   const char* what;
-  MySqlRelay::Fault fault;  // kLoseAnswer: the credit committed; kHoldQuery: it never arrived
+  // kLoseAnswer: the credit committed; kStallAnswer: it committed and its answer came past the
+  // time-out; kHoldQuery: it never arrived
+  MySqlRelay::Fault fault;
   FoundOut found_out;
 };
 
@@ -54,7 +57,7 @@ TEST_P(DepartedPaidOnceTest, HisStackIsPaidOnceAndHisStakeStaysClaimedUntilTheHa
   EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "the seat waits out of play";
   EXPECT_EQ(fund_type(200), money_.Claim(mid)) << "his stack and his chips in the pot";
   EXPECT_NE("", money_.Pending(mid)) << "the record names the payment";
-  const bool committed = c.fault == MySqlRelay::Fault::kLoseAnswer;
+  const bool committed = c.fault != MySqlRelay::Fault::kHoldQuery;
   EXPECT_EQ(committed ? fund_type(990) : fund_type(800), money_.Fund(mid));
 
   if (c.found_out == FoundOut::kBeforeTheHandSettles) {
@@ -106,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                      FoundOut::kAfterTheHandSettles},
         DepartedCase{"committed_found_out_at_the_next_start", MySqlRelay::Fault::kLoseAnswer,
                      FoundOut::kOnlyAtTheNextStart},
+        DepartedCase{"timed_out_found_out_mid_hand", MySqlRelay::Fault::kStallAnswer,
+                     FoundOut::kBeforeTheHandSettles},
+        DepartedCase{"timed_out_found_out_after_the_hand", MySqlRelay::Fault::kStallAnswer,
+                     FoundOut::kAfterTheHandSettles},
+        DepartedCase{"timed_out_found_out_at_the_next_start", MySqlRelay::Fault::kStallAnswer,
+                     FoundOut::kOnlyAtTheNextStart},
         DepartedCase{"never_arrived_found_out_mid_hand", MySqlRelay::Fault::kHoldQuery,
                      FoundOut::kBeforeTheHandSettles},
         DepartedCase{"never_arrived_found_out_after_the_hand", MySqlRelay::Fault::kHoldQuery,
@@ -113,6 +122,76 @@ INSTANTIATE_TEST_SUITE_P(
         DepartedCase{"never_arrived_found_out_at_the_next_start", MySqlRelay::Fault::kHoldQuery,
                      FoundOut::kOnlyAtTheNextStart}),
     [](const ::testing::TestParamInfo<DepartedCase>& info) {
+      return std::string(info.param.what);
+    });
+
+// A seat that folds and stands up during a hand while Redis carries the writes out after the
+// wrapper gave them up: from his stand-up on (his record cannot be known to name the payment),
+// or from the hand's settlement on (its records). Once Redis has carried every write out, the
+// process lives on, or stops before anything else runs; either way he is paid his stack once,
+// his chips in the pot go where the hand sends them (back to him when it never settled), and
+// every unit of the table is somebody's.
+struct LateRedisCase {
+  const char* what;
+  bool late_from_his_stand_up;  // otherwise from the hand's settlement, after his stand-up
+  bool stops;                   // the process stops once Redis has carried the writes out
+};
+
+class DepartedLateRedisTest : public MoneyHandTest,
+                              public ::testing::WithParamInterface<LateRedisCase> {};
+
+TEST_P(DepartedLateRedisTest, HisStackIsPaidOnceAndHisStakeGoesWhereTheHandSendsIt) {
+  const LateRedisCase& c = GetParam();
+  TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}});
+  const fund_type before = Everything(room);
+  const int leaver = FoldOnTheFlopWithTenInThePot(room);
+  const int mid = Mid(leaver);
+  const auto settle = [&] {
+    Fold(Turn(room));
+    UntilSettled(room);
+  };
+
+  if (c.late_from_his_stand_up) ASSERT_TRUE(money_.HoldRedisWrites(700));
+  Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+  if (c.late_from_his_stand_up) {
+    EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record may not say so";
+  } else {
+    EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
+    ASSERT_TRUE(money_.HoldRedisWrites(700));
+    settle();
+    EXPECT_LT(0u, FundRecords::DueCount()) << "the hand's records wait to be written";
+  }
+  ASSERT_TRUE(WrapperAnswersAgain()) << "Redis carried every write out";
+  const bool settled = !c.late_from_his_stand_up;
+  if (c.stops) {
+    money_.Restart();
+    EXPECT_EQ(settled ? fund_type(990) : fund_type(1000), money_.Fund(mid))
+        << "his stack once, and his chips in the pot unless the hand took them";
+  } else {
+    EXPECT_TRUE(FundRecords::CatchUp());
+    if (At(leaver)->GetSeat() != 0) {
+      Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+      EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up once Redis answers in time";
+    }
+    if (!settled) settle();
+    EXPECT_EQ(fund_type(990), money_.Fund(mid)) << "his stack, paid once";
+    EXPECT_EQ(std::nullopt, money_.Claim(mid)) << "his stake went to the pot";
+    EXPECT_EQ(before, Everything(room));
+    EXPECT_EQ(0u, FundRecords::DueCount());
+    money_.Restart();
+    EXPECT_EQ(fund_type(990), money_.Fund(mid)) << "nothing paid twice";
+  }
+  for (int no = 1; no <= 3; ++no) EXPECT_EQ(std::nullopt, money_.Claim(Mid(no)));
+  EXPECT_EQ(before, Funds()) << "every unit of the table is somebody's again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateRecords, DepartedLateRedisTest,
+    ::testing::Values(LateRedisCase{"from_his_stand_up", true, false},
+                      LateRedisCase{"from_his_stand_up_then_a_stop", true, true},
+                      LateRedisCase{"from_the_settlement", false, false},
+                      LateRedisCase{"from_the_settlement_then_a_stop", false, true}),
+    [](const ::testing::TestParamInfo<LateRedisCase>& info) {
       return std::string(info.param.what);
     });
 

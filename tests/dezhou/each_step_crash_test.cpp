@@ -18,6 +18,9 @@ namespace {
 
 class EachStepCrashTest;
 
+// How Redis takes the fund records while the path runs.
+enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+
 struct MoneyPath {
   const char* name;
   int game;  // 23 hold'em, 24 Omaha
@@ -25,6 +28,8 @@ struct MoneyPath {
   // between its requests.
   void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, MoneySteps* points);
   int gold_type = 0;  // 0: the seats bring club fund; 1: room cards (a gold room)
+  // How Redis fails at the path's money move, for the paths that read it.
+  Redis redis = Redis::kAnswers;
 };
 
 // Names the path in the test's name.
@@ -40,12 +45,28 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   }
   void End(MoneySteps* points) {
     points->End();
-    EXPECT_EQ(before_, Everything(room_)) << "the path itself";
+    EXPECT_EQ(before_ + paid_in_, Everything(room_)) << "the path itself";
+  }
+  // A request that moves money, made while Redis fails as the path says: nothing moves while
+  // the player's record cannot name the change (`unmoved` tells), and once Redis takes records
+  // again the same request goes through.
+  template <typename Request, typename Unmoved>
+  void WhileRedisFails(MoneySteps* points, Request request, Unmoved unmoved) {
+    const Redis redis = GetParam().redis;
+    if (redis != Redis::kAnswers) {
+      RedisFails(redis, points);
+      request();
+      EXPECT_TRUE(unmoved()) << "nothing moved while his record cannot name it";
+      points->Mark("refused while Redis takes no records");
+      RedisRecovers(redis);
+      points->Mark("Redis takes records again");
+    }
+    request();
   }
 
   // The paths, named in the table of cases.
  public:
-  // A player who is not seated yet buys in for 200 and takes a seat.
+  // A player who is not seated yet buys in for 200 and takes a seat (WhileRedisFails).
   void BuyIn(const proto::CProtoPlayType& options, MoneySteps* points) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     OpenFor(options, Mid(3));
@@ -54,18 +75,22 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard buy_in;
     buy_in.set_gold(200);
-    Send(newcomer, proto::ReqApplyScoreBoard, buy_in);
+    WhileRedisFails(
+        points, [&] { Send(newcomer, proto::ReqApplyScoreBoard, buy_in); },
+        [&] { return newcomer->GetSeat() == 0; });
     EXPECT_NE(0, newcomer->GetSeat()) << "seated";
     End(points);
   }
 
-  // A seat in a running hand, with its blind in the pot, tops up 100.
+  // A seat in a running hand, with its blind in the pot, tops up 100 (WhileRedisFails).
   void TopUp(const proto::CProtoPlayType& options, MoneySteps* points) {
     TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard top_up;
     top_up.set_gold(100);
-    Send(At(1), proto::ReqApplyScoreBoard, top_up);
+    WhileRedisFails(
+        points, [&] { Send(At(1), proto::ReqApplyScoreBoard, top_up); },
+        [&] { return room->GetSeatData(1)->add_score_ == fund_type(0); });
     EXPECT_EQ(fund_type(100), room->GetSeatData(1)->add_score_) << "topped up";
     End(points);
   }
@@ -99,7 +124,6 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   }
 
  protected:
-  enum class Redis { kAnswers, kIsAway, kRefusesWrites };
   // Redis stops taking the records (`redis`), and takes them again.
   void RedisFails(Redis redis, MoneySteps* points) {
     if (redis == Redis::kIsAway) money_.RedisGoesDown();
@@ -216,7 +240,8 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // buys 20 of insurance against seat 2's outs, the turn 3h pays him 20 x (odds - 1) out of the
   // creator's fund at once, and seat 2's flush takes the pot. Hold'em: As Ac against 7h 8h, 9
   // outs (the hearts) at odds 3, 40 paid. Omaha: As Ac Kd Qc against 7h 8h Jd Jc, 10 outs (the
-  // hearts and the last jack) at odds 2, 20 paid.
+  // hearts and the last jack) at odds 2, 20 paid. Where the path says Redis fails, it takes no
+  // records from the offer until the hand settled.
   void InsuredOut(const proto::CProtoPlayType& table, MoneySteps* points) {
     InsuredHand(table, points, "3h");
   }
@@ -243,12 +268,17 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     Call(2);
     AdvanceMs(3500);  // the run-out's pause before the offer
     points->Mark("offered insurance");
+    const Redis redis = GetParam().redis;
+    if (redis != Redis::kAnswers) RedisFails(redis, points);
     Buy(1, 0, 20, 20);
     const int offers = At(1)->Count(proto_dezhou::NotifyInsuranceInfo);
     if (out) {
-      EXPECT_EQ(omaha ? fund_type(20) : fund_type(40), room->GetSeatData(1)->final_score_)
-          << "the out is paid at once";
+      const fund_type payout = omaha ? fund_type(20) : fund_type(40);
+      EXPECT_EQ(payout, room->GetSeatData(1)->final_score_) << "the out is paid at once";
       points->Mark("the out paid");
+      // What the creator did not pay of it, the system did (while the buyer's record cannot
+      // name the creator's debit, all of it).
+      paid_in_ = payout - (fund_type(1000) - money_.Fund(static_cast<int>(CreatorMid())));
     }
     for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
                                      room->game_state_ == RoomInterface::Freezing);
@@ -258,6 +288,10 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       AdvanceMs(500);
     }
     UntilSettled(room);
+    if (redis != Redis::kAnswers) {
+      points->Mark("settled while Redis takes no records");
+      RedisRecovers(redis);
+    }
     End(points);
     if (!out) {
       EXPECT_LT(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())))
@@ -265,9 +299,44 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     }
   }
 
+ public:
+  // A seat folds on the flop with 10 in the pot and stands up in the hand, then the room is
+  // dismissed with the hand running: every stake goes back to whoever paid it, the departed
+  // seat's 10 included. Where Redis takes no records by then, what the room could not pay stays
+  // claimed in the players' records, for whoever pays them next.
+  void CutHandWithADepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
+    TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}, {3, 200}}, options);
+    Begin(room, points);
+    Start();
+    WaitForTheFirstTurn(room);
+    points->Mark("dealt");
+    const int leaver = FoldOnTheFlopWithTenInThePot(room);
+    points->Mark("folded");
+    Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+    EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
+    points->Mark("stood up");
+    const Redis redis = GetParam().redis;
+    if (redis != Redis::kAnswers) RedisFails(redis, points);
+    room->GmDismiss();
+    points->Mark("dismissed");
+    if (redis != Redis::kAnswers) {
+      RedisRecovers(redis);
+      points->Mark("Redis takes records again");
+    }
+    points->End();
+    for (int no = 1; no <= 3; ++no) {
+      const fund_type claimed = money_.Claim(Mid(no)).value_or(0);
+      EXPECT_EQ(fund_type(1000), money_.Fund(Mid(no)) + claimed)
+          << "seat " << no << ": his stack and stake paid back, or claimed";
+      if (redis == Redis::kAnswers) EXPECT_EQ(fund_type(0), claimed) << "seat " << no;
+    }
+    EXPECT_EQ(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())));
+  }
+
  protected:
   TestDeZhouRoom* room_ = nullptr;
   fund_type before_ = 0;
+  fund_type paid_in_ = 0;  // what the house paid into the table (an out the creator did not)
 };
 
 TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWould) {
@@ -278,7 +347,8 @@ TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWou
   MoneySteps points(&money_);
   (this->*path.play)(options, &points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
-  points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);
+  points.ExpectEachStopAsAQuietOne(paid_in_ == fund_type(0) ? MoneySteps::Total::kKept
+                                                            : MoneySteps::Total::kMayChange);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +378,38 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
                       MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat},
                       MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut},
-                      MoneyPath{"OmahaInsuredMiss", 24, &EachStepCrashTest::InsuredMiss}),
+                      MoneyPath{"OmahaInsuredMiss", 24, &EachStepCrashTest::InsuredMiss},
+                      MoneyPath{"BuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 0,
+                                Redis::kIsAway},
+                      MoneyPath{"BuyInWhileRedisRefusesWrites", 23, &EachStepCrashTest::BuyIn,
+                                0, Redis::kRefusesWrites},
+                      MoneyPath{"GoldBuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 1,
+                                Redis::kIsAway},
+                      MoneyPath{"GoldBuyInWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::BuyIn, 1, Redis::kRefusesWrites},
+                      MoneyPath{"TopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 0,
+                                Redis::kIsAway},
+                      MoneyPath{"TopUpWhileRedisRefusesWrites", 23, &EachStepCrashTest::TopUp,
+                                0, Redis::kRefusesWrites},
+                      MoneyPath{"GoldTopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 1,
+                                Redis::kIsAway},
+                      MoneyPath{"GoldTopUpWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::TopUp, 1, Redis::kRefusesWrites},
+                      MoneyPath{"InsuredOutWhileRedisIsAway", 23, &EachStepCrashTest::InsuredOut,
+                                0, Redis::kIsAway},
+                      MoneyPath{"InsuredOutWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::InsuredOut, 0, Redis::kRefusesWrites},
+                      MoneyPath{"OmahaInsuredOutWhileRedisRefusesWrites", 24,
+                                &EachStepCrashTest::InsuredOut, 0, Redis::kRefusesWrites},
+                      MoneyPath{"CutHandWithADepartedSeat", 23,
+                                &EachStepCrashTest::CutHandWithADepartedSeat},
+                      MoneyPath{"CutHandWithADepartedSeatWhileRedisIsAway", 23,
+                                &EachStepCrashTest::CutHandWithADepartedSeat, 0, Redis::kIsAway},
+                      MoneyPath{"CutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::CutHandWithADepartedSeat, 0,
+                                Redis::kRefusesWrites},
+                      MoneyPath{"OmahaCutHandWithADepartedSeat", 24,
+                                &EachStepCrashTest::CutHandWithADepartedSeat}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
