@@ -20,10 +20,15 @@ namespace {
 
 class BpEachStepCrashTest;
 
+// How Redis takes the fund records while the path runs.
+enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+
 struct BpMoneyPath {
   const char* name;
   // Sets the table up, then plays the path from Begin to End.
   void (BpEachStepCrashTest::*play)(MoneySteps* points);
+  // How Redis fails at the path's money move, for the paths that read it.
+  Redis redis = Redis::kAnswers;
 };
 
 // Names the path in the test's name.
@@ -73,8 +78,42 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
     EXPECT_EQ(before_, Everything(room_)) << "the path itself";
   }
 
+  // Redis stops taking the records (`redis`), and takes them again.
+  void RedisFails(Redis redis, MoneySteps* points) {
+    if (redis == Redis::kIsAway) money_.RedisGoesDown();
+    if (redis == Redis::kRefusesWrites) {
+      ASSERT_TRUE(money_.redis().RefuseWrites(true));
+    }
+    points->Mark("Redis takes no records");
+  }
+  void RedisRecovers(Redis redis) {
+    if (redis == Redis::kIsAway) {
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+    }
+    if (redis == Redis::kRefusesWrites) {
+      ASSERT_TRUE(money_.redis().RefuseWrites(false));
+    }
+    FundRecords::CatchUp();  // the first command after the reconnection runs it
+  }
+  // A request that moves money, made while Redis fails as the path says: nothing moves while
+  // the player's record cannot name the change (`unmoved` tells), and once Redis takes records
+  // again the same request goes through.
+  template <typename Request, typename Unmoved>
+  void WhileRedisFails(MoneySteps* points, Request request, Unmoved unmoved) {
+    const Redis redis = GetParam().redis;
+    if (redis != Redis::kAnswers) {
+      RedisFails(redis, points);
+      request();
+      EXPECT_TRUE(unmoved()) << "nothing moved while his record cannot name it";
+      points->Mark("refused while Redis takes no records");
+      RedisRecovers(redis);
+      points->Mark("Redis takes records again");
+    }
+    request();
+  }
+
  public:
-  // A player who is not seated yet buys in for 150 and takes a seat.
+  // A player who is not seated yet buys in for 150 and takes a seat (WhileRedisFails).
   void BuyIn(MoneySteps* points) {
     BpRoom* room = TwoSeated();
     money_.Open(static_cast<int>(Mid(3)), 1000);
@@ -83,13 +122,16 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard buy_in;
     buy_in.set_gold(150);
-    Send(newcomer, proto::ReqApplyScoreBoard, buy_in);
+    WhileRedisFails(
+        points, [&] { Send(newcomer, proto::ReqApplyScoreBoard, buy_in); },
+        [&] { return newcomer->GetSeat() == 0; });
     EXPECT_NE(0, newcomer->GetSeat()) << "seated";
     End(points);
   }
 
   // A seat in a running hand tops up 100, held beside his stack until the next hand; then the
-  // hand settles at base score 5, seat 1 winning 30 of him, and its records claim the top-up too.
+  // hand settles at base score 5, seat 1 winning 30 of him, and its records claim the top-up too
+  // (WhileRedisFails).
   void TopUp(MoneySteps* points) {
     OpenAccounts({1, 2});
     BpRoom* room = HandToSettle(ClubOptions(3, "5"), SeatOneWinsThirty(), {{1, 200}, {2, 200}},
@@ -97,7 +139,9 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
     Begin(room, points);
     proto::CProtoReqApplyScoreBoard top_up;
     top_up.set_gold(100);
-    Send(core_.GetPlayer(Mid(2)), proto::ReqApplyScoreBoard, top_up);
+    WhileRedisFails(
+        points, [&] { Send(core_.GetPlayer(Mid(2)), proto::ReqApplyScoreBoard, top_up); },
+        [&] { return room->GetSeatData(2)->add_score_ == fund_type(0); });
     EXPECT_EQ(fund_type(100), room->GetSeatData(2)->add_score_) << "topped up";
     points->Mark("topped up");
     room->OnGameOver(true);
@@ -136,7 +180,6 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
             {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}};
   }
 
-  enum class Redis { kAnswers, kIsAway, kRefusesWrites };
   void HandWithAFee(MoneySteps* points, Redis redis) {
     proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
@@ -144,23 +187,13 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
     BpRoom* room =
         HandToSettle(options, SeatOneWinsThirty(), {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
-    if (redis == Redis::kIsAway) money_.RedisGoesDown();
-    if (redis == Redis::kRefusesWrites) {
-      ASSERT_TRUE(money_.redis().RefuseWrites(true));
-    }
-    if (redis != Redis::kAnswers) points->Mark("Redis takes no records");
+    if (redis != Redis::kAnswers) RedisFails(redis, points);
     room->OnGameOver(true);
     if (redis != Redis::kAnswers) {
       points->Mark("settled while Redis takes no records");
       EXPECT_EQ("1000.0", money_.Fund(static_cast<int>(Creator())).str(1))
           << "the fee waits for the hand's records";
-      if (redis == Redis::kIsAway) {
-        ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
-      }
-      if (redis == Redis::kRefusesWrites) {
-        ASSERT_TRUE(money_.redis().RefuseWrites(false));
-      }
-      FundRecords::CatchUp();  // the first command after the reconnection runs it
+      RedisRecovers(redis);
     }
     End(points);
     EXPECT_EQ("1001.5", money_.Fund(static_cast<int>(Creator())).str(1)) << "the fee";
@@ -189,7 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",
                                   &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
                       BpMoneyPath{"SettleWithAFeeWhileRedisRefusesWrites",
-                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites}),
+                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
+                      BpMoneyPath{"BuyInWhileRedisIsAway", &BpEachStepCrashTest::BuyIn,
+                                  Redis::kIsAway},
+                      BpMoneyPath{"BuyInWhileRedisRefusesWrites", &BpEachStepCrashTest::BuyIn,
+                                  Redis::kRefusesWrites},
+                      BpMoneyPath{"TopUpWhileRedisIsAway", &BpEachStepCrashTest::TopUp,
+                                  Redis::kIsAway},
+                      BpMoneyPath{"TopUpWhileRedisRefusesWrites", &BpEachStepCrashTest::TopUp,
+                                  Redis::kRefusesWrites}),
     [](const ::testing::TestParamInfo<BpMoneyPath>& info) {
       return std::string(info.param.name);
     });
