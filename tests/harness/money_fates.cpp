@@ -5,6 +5,7 @@
 #include "harness/redis_outage.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
+#include "src/OwedCredits.h"
 
 namespace roomtest {
 
@@ -30,6 +31,14 @@ const char* Describe(Fate fate) {
       return "Redis carries its writes out late";
     case Fate::kStopped:
       return "the process stops between two of its steps";
+    case Fate::kRedisRefuses:
+      return "Redis refuses writes, then takes them again";
+    case Fate::kRedisRefusesThenAStop:
+      return "Redis refuses writes until the process stopped";
+    case Fate::kRedisAway:
+      return "Redis is away, then back";
+    case Fate::kRedisAwayThenAStop:
+      return "Redis is away until the process stopped";
   }
   return "?";
 }
@@ -37,7 +46,8 @@ const char* Describe(Fate fate) {
 std::string TestNameOf(Fate fate) {
   static const char* const kNames[] = {
       "LookedUp",           "Stalled",  "Retried", "Crash", "InFlight", "CompletionLost",
-      "CompletionInFlight", "LateRedis", "StoppedAtEachStep"};
+      "CompletionInFlight", "LateRedis", "StoppedAtEachStep", "RedisRefuses",
+      "RedisRefusesThenAStop", "RedisAway", "RedisAwayThenAStop"};
   return kNames[static_cast<int>(fate)];
 }
 
@@ -45,8 +55,30 @@ bool Completes(Fate fate) {
   return fate == Fate::kCompletionLost || fate == Fate::kCompletionInFlight;
 }
 
+bool StopsMidPath(Fate fate) {
+  return fate == Fate::kStopped || fate == Fate::kRedisRefusesThenAStop ||
+         fate == Fate::kRedisAwayThenAStop;
+}
+
+namespace {
+
+bool RedisRefuses(Fate fate) {
+  return fate == Fate::kRedisRefuses || fate == Fate::kRedisRefusesThenAStop;
+}
+bool RedisAway(Fate fate) { return fate == Fate::kRedisAway || fate == Fate::kRedisAwayThenAStop; }
+
+}  // namespace
+
 void MoneyFates::Arm(Fate fate, const std::string& marker, bool credit) {
   held_ = false;
+  if (RedisRefuses(fate)) {
+    ASSERT_TRUE(money_->redis().RefuseWrites(true));
+    return;
+  }
+  if (RedisAway(fate)) {
+    money_->RedisGoesDown();
+    return;
+  }
   if (fate == Fate::kLateRedis) {
     // Past the wrapper's time-out (300 ms once held), and over every write of the path.
     ASSERT_TRUE(money_->HoldRedisWrites(700));
@@ -62,6 +94,24 @@ void MoneyFates::Arm(Fate fate, const std::string& marker, bool credit) {
 }
 
 void MoneyFates::Afterwards(Fate fate, const std::string& completion) {
+  if (RedisRefuses(fate) || RedisAway(fate)) {
+    const bool stops = StopsMidPath(fate);
+    if (stops) {
+      // What the process kept in memory goes with it, before Redis is back.
+      MoneyChanges::ForgetAll();
+      FundRecords::ForgetDue();
+      OwedCredits::ForgetAll();
+    }
+    if (RedisRefuses(fate)) {
+      ASSERT_TRUE(money_->redis().RefuseWrites(false));
+    } else {
+      ASSERT_TRUE(money_->RedisComesBack()) << money_->error();
+    }
+    if (stops) return;
+    EXPECT_TRUE(FundRecords::CatchUp());
+    MoneyFaults::RetryRounds();
+    return;
+  }
   if (fate == Fate::kLateRedis) {
     ASSERT_TRUE(WrapperAnswersAgain());
     EXPECT_TRUE(FundRecords::CatchUp());

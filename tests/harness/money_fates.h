@@ -34,6 +34,13 @@ enum class Fate {
   // The statements are answered, and the process stops between two steps of the path, at each
   // in turn (MoneySteps): not one of kFates, since a table of it stops every path many times.
   kStopped,
+  // Redis takes no record through the path: it refuses every write (out of memory) or is away.
+  // It takes them again afterwards, while the process lives on (the catch-up and the retry's
+  // rounds run), or only once the process has stopped. Not in kFates: kRedisFaults.
+  kRedisRefuses,
+  kRedisRefusesThenAStop,
+  kRedisAway,
+  kRedisAwayThenAStop,
 };
 
 // Every fate, in the order above.
@@ -46,6 +53,10 @@ constexpr Fate kFates[] = {Fate::kLookedUp,
                            Fate::kCompletionInFlight,
                            Fate::kLateRedis};
 
+// Every fate of Redis taking no record.
+constexpr Fate kRedisFaults[] = {Fate::kRedisRefuses, Fate::kRedisRefusesThenAStop,
+                                 Fate::kRedisAway, Fate::kRedisAwayThenAStop};
+
 // A sentence for traces, and a name fit for a test's ("LateRedis").
 const char* Describe(Fate fate);
 std::string TestNameOf(Fate fate);
@@ -53,6 +64,9 @@ std::string TestNameOf(Fate fate);
 // Whether the retry finds the statement out and what completes it meets a loss of its own:
 // only paths that have a completion (a debit to give back, a credit to make again) take it.
 bool Completes(Fate fate);
+// Whether the process stops in the middle of what the path moves (kStopped, a Redis fault
+// lasting until a stop).
+bool StopsMidPath(Fate fate);
 
 class MoneyFates {
  public:
@@ -60,14 +74,14 @@ class MoneyFates {
   explicit MoneyFates(MoneyFaults* money) : money_(money) {}
 
   // Arms `fate` for the next statement that contains `marker`, or for every Redis write from
-  // now on. A statement that is itself completed (a credit made again) must be found not made,
+  // now on (Redis refuses them or goes away). A statement that is itself completed (a credit made again) must be found not made,
   // so with `credit` it is held back until the look-up has voided it. Fails the test when
   // Redis refuses to hold the writes.
   void Arm(Fate fate, const std::string& marker, bool credit = false);
   // After the path: the statement was met; the database answers again and the retry runs,
   // unless the process stops first; or the retry runs and the statement that contains
   // `completion` meets the fate; or Redis has carried out every write and the records are
-  // caught up.
+  // caught up; or Redis takes records again, before or after the process stopped.
   void Afterwards(Fate fate, const std::string& completion = "");
   // After the next start: the statements of the dead process still on their way reach the
   // database, too late to change anything.

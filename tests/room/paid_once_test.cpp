@@ -46,7 +46,8 @@ class PaidOnceTest : public ::testing::Test {
 };
 
 // Every path with its money statement's answer lost every way (one test each, for they wait out
-// time-outs), and the process stopping at each step: afterwards, and after a start that refunds
+// time-outs), the process stopping at each step, and Redis taking no record through it (until
+// the process stops, or not): afterwards, and after a start that refunds
 // every record, each account holds what it held plus exactly what the path moved for good (a
 // stake bought in and refunded nets 0; a fee moves from the winner to the creator; room cards
 // bought are spent), and no record is left. The stakes, payouts and banker covers of the
@@ -191,7 +192,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   int n = 0;
   for (const Path& path : paths) {
     if (Completes(fate) && path.completion == nullptr) continue;
-    if (fate == Fate::kStopped && !path.stops_as_one) continue;
+    if (StopsMidPath(fate) && !path.stops_as_one) continue;
     SCOPED_TRACE(std::string(path.name) + ", " + Describe(fate));
     const int mid = money_.Mid(n % 5);
     const int creator = money_.Mid(5 + n % 5);
@@ -247,6 +248,7 @@ std::string FateName(const ::testing::TestParamInfo<Fate>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(Fates, EveryPathTest, ::testing::ValuesIn(kFates), FateName);
 INSTANTIATE_TEST_SUITE_P(Stopped, EveryPathTest, ::testing::Values(Fate::kStopped), FateName);
+INSTANTIATE_TEST_SUITE_P(RedisFaults, EveryPathTest, ::testing::ValuesIn(kRedisFaults), FateName);
 
 // A credit that committed without its answer is not put back into the record, so the start-up
 // refund does not pay it again: 1000 + 200 owed ends at 1200, not 1400.
