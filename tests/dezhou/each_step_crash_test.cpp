@@ -324,13 +324,19 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       points->Mark("Redis takes records again");
     }
     points->End();
-    for (int no = 1; no <= 3; ++no) {
-      const fund_type claimed = money_.Claim(Mid(no)).value_or(0);
-      EXPECT_EQ(fund_type(1000), money_.Fund(Mid(no)) + claimed)
-          << "seat " << no << ": his stack and stake paid back, or claimed";
-      if (redis == Redis::kAnswers) EXPECT_EQ(fund_type(0), claimed) << "seat " << no;
+    // Each account was opened with 1000 of the table's money (club fund, or room cards at a
+    // gold table, beside 1000 club fund the table never moves).
+    const int gold_type = options.m_dezhou().m_gold_type();
+    const auto table_money = [this, gold_type](int mid) {
+      return gold_type == 0 ? money_.Fund(mid) : fund_type(money_.Gold(mid));
+    };
+    for (int mid : {Mid(1), Mid(2), Mid(3), static_cast<int>(CreatorMid())}) {
+      const fund_type claimed = money_.Claim(mid, gold_type).value_or(0);
+      EXPECT_EQ(fund_type(1000), table_money(mid) + claimed)
+          << mid << ": his stack and stake paid back, or claimed";
+      if (gold_type != 0) EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << mid << ": club fund";
+      if (redis == Redis::kAnswers) EXPECT_EQ(fund_type(0), claimed) << mid;
     }
-    EXPECT_EQ(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())));
   }
 
  protected:
@@ -409,7 +415,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 &EachStepCrashTest::CutHandWithADepartedSeat, 0,
                                 Redis::kRefusesWrites},
                       MoneyPath{"OmahaCutHandWithADepartedSeat", 24,
-                                &EachStepCrashTest::CutHandWithADepartedSeat}),
+                                &EachStepCrashTest::CutHandWithADepartedSeat},
+                      MoneyPath{"GoldCutHandWithADepartedSeat", 23,
+                                &EachStepCrashTest::CutHandWithADepartedSeat, 1},
+                      MoneyPath{"GoldCutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
+                                &EachStepCrashTest::CutHandWithADepartedSeat, 1,
+                                Redis::kRefusesWrites}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
