@@ -86,12 +86,16 @@ MoneyOutcome LotteryPlayer::AddChip(fund_type change, const LotteryChipPlace& pl
 
 void LotteryPlayer::Changed(fund_type fund, const LotteryChipPlace& place) {
   gold_ = fund;
+  if (IsReal()) TellFund(id_, place.club_id, gold_);
+}
+
+void LotteryPlayer::TellFund(int mid, int club_id, fund_type fund) {
   proto::CProtoNotifyFundChange notice;
-  notice.set_mid(id_);
-  notice.set_club_id(place.club_id);
-  notice.set_cur_fund(gold_.str(1));
+  notice.set_mid(mid);
+  notice.set_club_id(club_id);
+  notice.set_cur_fund(fund.str(1));
   notice.set_change(fund_type(0).str(1));
-  SendToClient(proto::NotifyFundChange, &notice);
+  GwConnector::getInstance()->SendToClient(mid, proto::NotifyFundChange, &notice);
 }
 
 int LotteryPlayer::SendToClient(int cmd, const google::protobuf::Message* msg) const {

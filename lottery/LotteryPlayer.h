@@ -63,6 +63,9 @@ class LotteryPlayer {
   // A real player's fund is `fund` after a change made elsewhere (FundRecords): held, and told
   // to him as AddChip tells it.
   void Changed(fund_type fund, const LotteryChipPlace& place);
+  // Tells real player `mid` his fund in `club_id` is `fund` after a change made without his
+  // object (the fund notice Changed sends).
+  static void TellFund(int mid, int club_id, fund_type fund);
   // Sends to a real player through the gateway connector; a persona gets nothing (0).
   int SendToClient(int cmd, const google::protobuf::Message* msg) const;
 

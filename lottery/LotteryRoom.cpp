@@ -36,6 +36,7 @@ void LotteryRoom::Init([[maybe_unused]] int club_id, const proto::CProtoReqCreat
   assert(caff_id_ == club_id);
   player_service_rate_ = service_rate;
   gold_type_ = playtype_.m_dezhou().m_gold_type();
+  owed_ = LotteryOwed::Of(caff_id_, gold_type_, table_serial_);
   SetBettingDelay(playtype_.m_dezhou().interval());
   create_time_ = now;
   LoadSysDealerInfo();

@@ -23,6 +23,7 @@
 #include "Common/lottery.pb.h"
 #include "lottery/CardGeneratorLottery.h"
 #include "lottery/LotteryGameConfig.h"
+#include "lottery/LotteryOwed.h"
 #include "lottery/LotteryPlayer.h"
 #include "lottery/LotteryPots.h"
 #include "lottery/LotterySettle.h"
@@ -197,18 +198,15 @@ class LotteryRoom {
   void NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,
                         const std::set<int>& credited);
   // Pays `amount` to the player (a bettor, or a real banker), with what earlier rounds still owe
-  // him (unpaid_), and removes the fund record of what the room held of him, never one without
-  // the other (FundRecords::PayBack); nothing to pay only removes it. True when done or left to
-  // the record (a credit whose answer was lost); else the record claims the whole, which stays
-  // unpaid: his next round pays it, or the start-up refund. What is paid stays booked in
-  // unpaid_ until it is known to be made.
+  // him, and removes the fund record of what the room held of him, never one without the other
+  // (LotteryOwed::Pay); nothing to pay only removes it. True when done or left to the record (a
+  // credit whose answer was lost); else the record claims the whole, which stays owed and is
+  // paid by the money retry once the stores take it (or by his next round, or the start-up
+  // refund, whichever comes first).
   bool PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type amount);
-  // Tries again what is owed to players who had no part in the round just settled.
-  void PayUnpaidOfOthers(const std::set<int>& settled);
-  // What settled rounds still owe real player `mid`: his fund record claims it beside the
-  // stakes or cover of the running round, so every write of that record adds it. A payment of
-  // it whose answer was lost is looked up first: until it is found made, it is owed.
-  fund_type Unpaid(int mid);
+  // What settled rounds still owe real player `mid` (LotteryOwed::To): every write of his fund
+  // record claims it beside the stakes or cover of the running round.
+  fund_type Unpaid(int mid) { return owed_->To(mid); }
 
   // ---- Records ----
   std::string LogDB() const;
@@ -256,9 +254,8 @@ class LotteryRoom {
   std::map<int, int> leave_playerids_;
   std::list<LotteryPlayerPtr> dealers_;
   std::map<int, time_t> down_dealer_time_;
-  // mid -> owed by settled rounds, not credited yet; shared with the payments under way, which
-  // may end after the room.
-  std::shared_ptr<std::map<int, fund_type>> unpaid_ = std::make_shared<std::map<int, fund_type>>();
+  // What settled rounds owe players and could not pay yet; new at each Init, with the serial.
+  std::shared_ptr<LotteryOwed> owed_;
   bool fixed_deal_ = false;  // the round was dealt from the operator's fixed cards
   Cards cards_;
   Cards valid_cards_;

@@ -77,7 +77,7 @@ fund_type LotteryRoom::ShownChips(const LotteryPlayerPtr& player) {
 bool LotteryRoom::PayBanker(const LotteryPlayerPtr& banker, fund_type due) {
   const bool paid = PayStakeRecordBack(banker, due);
   if (!paid) {
-    // The record says what he is owed: the next start pays it.
+    // The record says what he is owed: the money retry pays it (or the next start).
     FLOG(ERROR) << "room:" << room_id_ << " banker:" << banker->GetID()
                 << " not credited:" << due.str(1) << ", kept in his fund record";
   }

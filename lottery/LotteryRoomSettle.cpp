@@ -5,6 +5,7 @@
 // the round never waits on money he could have moved away.
 
 #include <cassert>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -35,17 +36,14 @@ void LotteryRoom::Settle() {
   const fund_type banker_due = banker_cover_ + s.banker_final;
   if (banker->IsReal()) SetClaims(s, banker, banker_due);
   std::set<int> credited;
-  std::set<int> settled{banker->GetID()};
   for (const BettorSettlement& b : s.bettors) {
     if (PayBettor(b, banker)) credited.insert(b.mid);
-    settled.insert(b.mid);
   }
   if (banker->IsReal()) {
     if (PayBanker(banker, banker_due)) credited.insert(banker->GetID());
   } else {
     banker->AddChip(s.banker_final, ChipPlace(), Tracer::emLotteryPlayGain);  // in memory
   }
-  PayUnpaidOfOthers(settled);
   banker->SetScore(s.banker_final);
   banker->SetFee(s.banker_fee_total);
   if (s.Imbalance() != 0) {
@@ -89,7 +87,7 @@ bool LotteryRoom::PayBettor(const BettorSettlement& b, const LotteryPlayerPtr& b
   LogDealerWin(b.mid, b.banker_result);
   const bool paid = PayStakeRecordBack(player, b.returned);
   if (!paid) {
-    // The fund record claims the return instead, so the next start pays it.
+    // The fund record claims the return instead: the money retry pays it (or the next start).
     FLOG(ERROR) << "mid:" << b.mid << " return not credited:" << b.returned.str(1);
   }
   player->SetScore(b.returned);
@@ -104,47 +102,11 @@ bool LotteryRoom::PayStakeRecordBack(const LotteryPlayerPtr& player, fund_type a
     return !(amount > fund_type(0)) ||
            player->AddChip(amount, place, Tracer::emLotteryPlayGain) == MoneyOutcome::kApplied;
   }
-  const int mid = player->GetID();
-  const fund_type owed = Unpaid(mid) + amount;
-  const auto after = std::make_shared<fund_type>(0);
-  // A credit whose answer was lost is finished by the record that names it, paid once; until it
-  // is found made, the amount stays booked here, so that his next stake or cover is claimed
-  // beside it, and it stays so if the credit is refused in the end.
-  std::weak_ptr<std::map<int, fund_type>> book = unpaid_;
-  const FundRecords::Payout payout = FundRecords::PayBack(
-      FundRecords::Holder{caff_id_, mid, gold_type_, table_serial_}, owed,
-      FundRecords::CreditOf(player->ChangeOf(owed, place, Tracer::emLotteryPlayGain), after),
-      [book, mid, owed](FundRecords::Payout end) {
-        const auto unpaid = book.lock();
-        if (unpaid == nullptr || end != FundRecords::Payout::kPaid) return;
-        const auto found = unpaid->find(mid);
-        if (found == unpaid->end()) return;
-        found->second -= owed;
-        if (!(found->second > fund_type(0))) unpaid->erase(found);
-      });
-  if (payout == FundRecords::Payout::kPaid) {
-    if (owed > fund_type(0)) player->Changed(*after, place);
-    unpaid_->erase(mid);
-    return true;
-  }
-  (*unpaid_)[mid] = owed;
-  return payout == FundRecords::Payout::kPending;
-}
-
-void LotteryRoom::PayUnpaidOfOthers(const std::set<int>& settled) {
-  const std::map<int, fund_type> unpaid = *unpaid_;
-  for (const auto& [mid, owed] : unpaid) {
-    if (settled.count(mid) != 0) continue;
-    // One who is gone is paid by the start-up refund: his record claims it.
-    if (LotteryPlayerPtr player = FindPlayer(mid)) PayStakeRecordBack(player, 0);
-  }
-}
-
-fund_type LotteryRoom::Unpaid(int mid) {
-  // A lost payment found out now settles its booking before the amount is read.
-  MoneyChanges::Settle(MoneyAccount::OfRecord(caff_id_, mid, gold_type_));
-  auto found = unpaid_->find(mid);
-  return found == unpaid_->end() ? fund_type(0) : found->second;
+  std::optional<fund_type> fund;
+  const FundRecords::Payout payout = owed_->Pay(
+      player->GetID(), amount, player->ChangeOf(0, place, Tracer::emLotteryPlayGain), &fund);
+  if (fund) player->Changed(*fund, place);
+  return payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending;
 }
 
 void LotteryRoom::NotifySettlement(const RoundSettlement& s, const LotteryPlayerPtr& banker,

@@ -433,6 +433,10 @@ bool FundRecords::Set(int club_id, int mid, int gold_type, fund_type amount, int
                                : Drop(club_id, mid, gold_type, table);
 }
 
+fund_type FundRecords::ClaimOf(const Holder& holder) {
+  return ShareOf(RecordId{holder.club_id, holder.mid, holder.gold_type}, holder.table);
+}
+
 FundRecords::Payout FundRecords::PayOut(const Holder& holder, fund_type claim, fund_type amount,
                                         const Credit& credit, Settled settled,
                                         std::string* change_id) {

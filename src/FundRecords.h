@@ -123,6 +123,11 @@ class FundRecords {
   // The table claims `amount` (Store), or nothing when it is not above zero (Drop). True when
   // Redis did it; false when not: it is then due.
   static bool Set(int club_id, int mid, int gold_type, fund_type amount, int64_t table = 0);
+  // What table `holder.table` (a serial, not 0) claims in the holder's record as this process
+  // last wrote it, or is to write it once Redis takes it: the claim to give PayOut for a payment
+  // made apart from the table's own writes, which the table may have raised meanwhile.
+  static fund_type ClaimOf(const Holder& holder);
+
   // Set of several records at once (one round trip; each `fund` is the amount, `remove` is
   // ignored). True when Redis did every one; false when not: all of them are then due.
   static bool SetAll(const std::vector<AccountStore::TableFund>& funds);

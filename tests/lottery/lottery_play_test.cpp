@@ -329,7 +329,10 @@ void ReturnRefusedTest::ReturnRefusedThenNextRound(bool banks_next, bool answer_
   RunSeconds(57);  // settlement at 60
   if (answer_lost_first) {
     EXPECT_NE("", ledger_.PendingOf(AccountStore::TableFundKey(kClub, kA, 0)));
-    EXPECT_TRUE(MoneyChanges::SettleAll()) << "found not made, made again and refused";
+    // Found not made, made again and refused: left to the money retry, which the account
+    // refuses too while it fails.
+    EXPECT_FALSE(MoneyChanges::SettleAll());
+    EXPECT_EQ("", ledger_.PendingOf(AccountStore::TableFundKey(kClub, kA, 0)));
   }
   ledger_.SetFailingFor(kA, false);
   const std::string record = AccountStore::TableFundKey(kClub, kA, 0);

@@ -20,6 +20,7 @@
 #include "harness/stacked_deck.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
+#include "src/MoneyChanges.h"
 
 namespace lotterytest {
 
@@ -70,6 +71,9 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
     EXPECT_TRUE(sql_.Errors().empty()) << sql_.Failures();
     mgr_.reset();
     io_.poll();  // lets the closed timer queue free itself
+    // What the room left to the money retry goes with it, as with a process that stops: it
+    // would otherwise pay into the next test's accounts.
+    MoneyChanges::ForgetAll();
     if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
     PrivateDbTest::TearDown();
   }
