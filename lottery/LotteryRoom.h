@@ -181,11 +181,11 @@ class LotteryRoom {
 
   // ---- Settlement ----
   void Settle();
-  // With a real banker, every real player's record of the round says what the round owes him
-  // (the banker his cover with the result, each bettor his return, each with what earlier
-  // rounds still owe him), in one write before anybody is paid out of the cover or into it, so
-  // that no stop leaves a stake claimed beside the payment the cover made. When Redis does not
-  // take them now, every payment waits for them (FundRecords).
+  // Every real player's record of the round says what the round owes him (a real banker his
+  // cover with the result, each bettor his return, each with what earlier rounds still owe
+  // him), in one write before anybody is paid, so that no stop leaves a stake claimed beside a
+  // payment already made: the cover's, or another bettor's while a loser's stake would be given
+  // back. When Redis does not take them now, every payment waits for them (FundRecords).
   void SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& banker, fund_type banker_due);
   // Writes the bettor's fee and banker records and pays him his return. True when a return
   // was credited: his chips are then the fund the credit left.

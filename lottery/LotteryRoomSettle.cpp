@@ -34,7 +34,7 @@ void LotteryRoom::Settle() {
   LotteryPlayerPtr banker = dealers_.front();
   RoundSettlement s = SettleRound(pots_, current_card_type_, player_service_rate_);
   const fund_type banker_due = banker_cover_ + s.banker_final;
-  if (banker->IsReal()) SetClaims(s, banker, banker_due);
+  SetClaims(s, banker, banker_due);
   std::set<int> credited;
   for (const BettorSettlement& b : s.bettors) {
     if (PayBettor(b, banker)) credited.insert(b.mid);
@@ -56,8 +56,12 @@ void LotteryRoom::Settle() {
 
 void LotteryRoom::SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& banker,
                             fund_type banker_due) {
-  std::vector<AccountStore::TableFund> claims = {AccountStore::TableFund::Of(
-      caff_id_, banker->GetID(), Unpaid(banker->GetID()) + banker_due, gold_type_, table_serial_)};
+  std::vector<AccountStore::TableFund> claims;
+  if (banker->IsReal()) {
+    claims.push_back(AccountStore::TableFund::Of(caff_id_, banker->GetID(),
+                                                 Unpaid(banker->GetID()) + banker_due, gold_type_,
+                                                 table_serial_));
+  }
   for (const BettorSettlement& b : s.bettors) {
     auto found = bet_players_.find(b.mid);
     // Only real players' stakes are parked in records.
@@ -65,7 +69,7 @@ void LotteryRoom::SetClaims(const RoundSettlement& s, const LotteryPlayerPtr& ba
     claims.push_back(AccountStore::TableFund::Of(caff_id_, b.mid, Unpaid(b.mid) + b.returned,
                                                  gold_type_, table_serial_));
   }
-  if (FundRecords::SetAll(claims)) return;
+  if (claims.empty() || FundRecords::SetAll(claims)) return;
   for (const AccountStore::TableFund& claim : claims) {
     FLOG(ERROR) << "room:" << room_id_ << " mid:" << claim.mid
                 << " fund record not set to:" << claim.fund.str(1);

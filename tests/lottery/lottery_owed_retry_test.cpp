@@ -3,8 +3,8 @@
 // database away, or the credit's answer lost and its new attempt refused. The player has left
 // the room by then. Once the stores take it again the money retry pays it while the process
 // lives on, exactly once, whether he stays away or comes back and stakes again; the next start
-// pays nothing more. On the players' real accounts (MariaDB behind the relay, fund records in a
-// Redis of the test's own).
+// pays nothing more. Also the bets Redis meets while it refuses writes. On the players' real
+// accounts (MariaDB behind the relay, fund records in a Redis of the test's own).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,6 +209,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BankerAnswerLostThenRedisRefuses", Fault::kAnswerLostThenRedisRefuses, true,
              Then::kStaysAway}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Bets while Redis refuses writes: a stake the record cannot name is refused before anything
+// is taken, a stake claimed before stays claimed; once Redis takes writes again the bets go
+// through and the round pays each stake once. Stopped at each step, the next start gives back
+// exactly what was taken.
+TEST_F(LotteryRealMoneyTest, BetsWhileRedisRefusesWritesTakeNothing) {
+  Start();
+  MoneySteps steps(money_.get());
+  steps.Begin();
+  ASSERT_EQ(0, Bet(kA, "10", 2));
+  ASSERT_TRUE(money_->redis().RefuseWrites(true));
+  EXPECT_EQ(proto::ERROR_LOAD_DATA_FAILED, Bet(kA, "10", 2)) << "a second stake of his";
+  EXPECT_EQ(proto::ERROR_LOAD_DATA_FAILED, Bet(kB, "10", 3)) << "a first stake of his";
+  EXPECT_EQ(fund_type(990), money_->Fund(kA));
+  EXPECT_EQ(fund_type(2000), money_->Fund(kB));
+  EXPECT_EQ(fund_type(10), money_->Claim(kA));
+  EXPECT_EQ(std::nullopt, money_->Claim(kB));
+  EXPECT_EQ(fund_type(10), room_->pots().TotalStakes(kA));
+  EXPECT_EQ(fund_type(0), room_->pots().TotalStakes(kB));
+  steps.Mark("refused");
+
+  ASSERT_TRUE(money_->redis().RefuseWrites(false));
+  ASSERT_EQ(0, Bet(kA, "10", 2));
+  ASSERT_EQ(0, Bet(kB, "10", 3));
+  EXPECT_EQ(fund_type(20), money_->Claim(kA));
+  EXPECT_EQ(fund_type(10), money_->Claim(kB));
+  RunSeconds(57);  // the settlement
+  steps.End();
+  // A: 20 on the pair wins 30.0, less a fee of 1.5; B's 10 on two pairs is lost.
+  EXPECT_EQ(fund_type(1028.5), money_->Fund(kA));
+  EXPECT_EQ(fund_type(1990), money_->Fund(kB));
+  EXPECT_EQ(0, money_->Records());
+  steps.ExpectEachStopAsAQuietOne(MoneySteps::Total::kMayChange);
+  EXPECT_EQ(fund_type(1028.5), money_->Fund(kA));
+  EXPECT_EQ(fund_type(1990), money_->Fund(kB));
+}
 
 }  // namespace
 }  // namespace lotterytest

@@ -100,10 +100,10 @@ TEST_F(LotteryRoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirReco
   EXPECT_EQ(4u, bets.mysql);
   EXPECT_EQ(4u, bets.redis);
   // The settlement: A's credit, and B's fund for his notice (nothing was credited to him);
-  // each bettor's record lowered before his pay-out. The fee lines state the funds the stakes
-  // left.
+  // both records set to what the round owes in one write, then each bettor's record lowered
+  // before his pay-out. The fee lines state the funds the stakes left.
   EXPECT_EQ(2u, settlement.mysql);
-  EXPECT_EQ(2u, settlement.redis);
+  EXPECT_EQ(3u, settlement.redis);
 
   EXPECT_EQ("990.0", FundOf(kB));
   EXPECT_LT(1000.0, std::stod(FundOf(kA)));
