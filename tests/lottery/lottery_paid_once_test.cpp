@@ -1,7 +1,9 @@
 // The lottery room's money on the players' real accounts (MariaDB behind a relay, fund records in
 // a Redis of the test's own), each money statement meeting every fate: its answer lost and looked
 // up, stalled, found out by the retry or never before the process stops, the process stopping
-// with it on its way or with what completes it, or the room's Redis writes carried out late.
+// with it on its way or with what completes it, or the room's Redis writes carried out late;
+// or Redis taking no record (refusing writes, or away) until the path is over, and again
+// either while the process lives on or only after it stopped.
 // Players act through the room as they would; after the stop, the next start's refund leaves
 // every account with exactly what the round moved for good. The same paths, their statements
 // answered, also stop between every two of their steps: each stop's next start leaves every
@@ -75,8 +77,12 @@ const Path kPaths[] = {
        t.Arm();
        t.RunSeconds(57);  // settlement at 60
        t.RunSeconds(17);  // the next round's first window
-       // Redis has carried out what it held, if it did: the bet's record is written.
-       ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+       // Redis has carried out what it held, if it did: the bet's record is written. A Redis
+       // that is away holds nothing.
+       const Fate fate = std::get<1>(t.GetParam());
+       if (fate != Fate::kRedisAway && fate != Fate::kRedisAwayThenAStop) {
+         ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+       }
        t.Bet(kA, "10", 2);
      },
      1014.3, 2000},
@@ -106,17 +112,24 @@ const Path kPaths[] = {
 };
 
 TEST_P(LotteryPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
-  const Path& path = std::get<0>(GetParam());
+  const auto& [path, fate] = GetParam();
+  // A stop while Redis takes no record leaves every account as opened: no debit is made that
+  // its record cannot name, and a round settled in memory only is undone, its stakes given back.
+  const bool undone = fate == Fate::kRedisRefusesThenAStop || fate == Fate::kRedisAwayThenAStop;
   Play([&] { path.run(*this); },
        [&] {
-         EXPECT_EQ(path.a_after, money_->Fund(kA));
-         EXPECT_EQ(path.b_after, money_->Fund(kB));
+         EXPECT_EQ(undone ? fund_type(1000) : path.a_after, money_->Fund(kA));
+         EXPECT_EQ(undone ? fund_type(2000) : path.b_after, money_->Fund(kB));
        });
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndFates, LotteryPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
                                             ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PathsUnderRedisFaults, LotteryPaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPaths),
+                                            ::testing::ValuesIn(roomtest::kRedisFaults)),
                          roomtest::PathAndFateName<Path>);
 INSTANTIATE_TEST_SUITE_P(PathsStopped, LotteryPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPaths),
