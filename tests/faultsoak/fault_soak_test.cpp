@@ -1,19 +1,23 @@
 // One fault of one component, at a moment nobody chose, never creates, loses or freezes a unit
-// while the real server program plays club-fund hold'em and Omaha tables: each trial plays a
-// seeded random session, strikes one fault at a seeded random moment (a lost or stalled MariaDB
-// answer, Redis holding or refusing writes, SIGKILL, SIGTERM), starts the server again and
-// checks the money of the club against what it was (see fault_trial.h).
+// while the real server program plays club-fund hold'em and Omaha tables (with all-in
+// insurance or without), the hundred-player room or the lottery: each trial plays a seeded
+// random session, strikes one fault at a seeded random moment (a lost or stalled MariaDB
+// answer, Redis holding or refusing writes for a while or into the restart, SIGKILL, SIGTERM),
+// starts the server again and checks the money of the club against what it was (see
+// fault_trial.h).
 //
-// Under ctest six fixed trials run, one for each kind of fault. The long soak runs a range of
-// seeds, each with the fault it draws, by hand (nice, one trial at a time):
+// Under ctest fixed trials run: each kind of fault once, and the games and faults the others
+// do not reach. The long soak runs a range of seeds, each with the game and fault it draws, by
+// hand (nice, one trial at a time):
 //
 //   VANTOR_FAULT_SOAK_FIRST_SEED=1 VANTOR_FAULT_SOAK_TRIALS=500 VANTOR_FAULT_SOAK_SECONDS=20
 //     nice build/tests/test_faultsoak --gtest_filter='*ManySeeds*'
 // (the three variables in the command's environment; without them that test is skipped).
 //
 // Every trial prints its seed and fault; a failing one prints the command line that replays it
-// (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 5 in the order of FaultKind, as the
-// fixed trials do), its problems and its logs. A replay has the same tables, requests and fault
+// (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 7 in the order of FaultKind, and
+// VANTOR_FAULT_SOAK_GAME the play type, as the fixed trials do), its problems and its logs;
+// VANTOR_FAULT_SOAK_VERBOSE=1 prints the logs of the trials that held too. A replay has the same tables, requests and fault
 // at the same moment; the server still deals its own cards, so the hands, and the statement a
 // fault meets, may differ.
 
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "faultsoak/fault_trial.h"
+#include "faultsoak/soak_site.h"
 #include "support/service_test.h"
 
 namespace faultsoak {
@@ -47,9 +52,13 @@ class FaultSoakTest : public testsupport::ServiceTest {
     const TrialResult result = RunTrial(endpoints(), seed, slot, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    std::cout << "seed " << seed << ": " << result.fault << ": "
+    std::cout << "seed " << seed << ": play type " << result.play_type << ": " << result.fault
+              << ": "
               << (result.ok() ? "held" : "FAILED") << " (" << took.count() << " ms)" << std::endl;
-    if (result.ok()) return;
+    if (result.ok()) {
+      if (options.verbose) std::cout << result.detail << std::endl;
+      return;
+    }
     std::string problems;
     for (const std::string& line : result.problems) problems += "\n  " + line;
     ADD_FAILURE() << "seed " << seed << " (" << result.fault << ")" << problems
@@ -58,6 +67,9 @@ class FaultSoakTest : public testsupport::ServiceTest {
                   << (options.kind ? " VANTOR_FAULT_SOAK_KIND=" +
                                          std::to_string(static_cast<int>(*options.kind))
                                    : std::string())
+                  << (options.play_type != 0
+                          ? " VANTOR_FAULT_SOAK_GAME=" + std::to_string(options.play_type)
+                          : std::string())
                   << "\n" << result.detail;
   }
 };
@@ -67,6 +79,8 @@ TrialOptions OptionsFromEnvironment() {
   options.session_s = static_cast<double>(EnvNumber("VANTOR_FAULT_SOAK_SECONDS", 5));
   const long kind = EnvNumber("VANTOR_FAULT_SOAK_KIND", -1);
   if (kind >= 0) options.kind = static_cast<FaultKind>(kind);
+  options.play_type = static_cast<int>(EnvNumber("VANTOR_FAULT_SOAK_GAME", 0));
+  options.verbose = EnvNumber("VANTOR_FAULT_SOAK_VERBOSE", 0) != 0;
   return options;
 }
 
@@ -81,11 +95,13 @@ TEST_F(FaultSoakTest, ManySeedsEachWithOneFaultAtARandomMoment) {
   }
 }
 
-// The fixed trials: each kind of fault once, at the moment its seed draws.
+// The fixed trials: each kind of fault once, at the moment its seed draws, in the game it draws
+// or the one named.
 struct FixedTrial {
   const char* name;
   unsigned seed;
   FaultKind kind;
+  int play_type = 0;
 };
 
 // Names a trial by its fault in the test's listing.
@@ -96,17 +112,24 @@ class FixedTrialTest : public FaultSoakTest, public ::testing::WithParamInterfac
 TEST_P(FixedTrialTest, NeverCreatesLosesOrFreezesAUnit) {
   TrialOptions options = OptionsFromEnvironment();
   options.kind = GetParam().kind;
+  if (GetParam().play_type != 0) options.play_type = GetParam().play_type;
   Trial(GetParam().seed, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OneFault, FixedTrialTest,
-    ::testing::Values(FixedTrial{"LostAnswer", 11, FaultKind::kLostAnswer},
-                      FixedTrial{"StalledAnswer", 12, FaultKind::kStalledAnswer},
-                      FixedTrial{"RedisPaused", 13, FaultKind::kRedisPaused},
-                      FixedTrial{"RedisRefuses", 14, FaultKind::kRedisRefuses},
-                      FixedTrial{"Kill", 15, FaultKind::kKill},
-                      FixedTrial{"Term", 16, FaultKind::kTerm}),
+    ::testing::Values(FixedTrial{"LostAnswer", 11, FaultKind::kLostAnswer, kHoldem},
+                      FixedTrial{"StalledAnswer", 12, FaultKind::kStalledAnswer, kOmaha},
+                      FixedTrial{"RedisPaused", 13, FaultKind::kRedisPaused, kHoldem},
+                      FixedTrial{"RedisRefuses", 14, FaultKind::kRedisRefuses, kOmaha},
+                      FixedTrial{"Kill", 15, FaultKind::kKill, kHoldem},
+                      FixedTrial{"Term", 16, FaultKind::kTerm, kOmaha},
+                      FixedTrial{"RedisPausedIntoRestart", 17,
+                                 FaultKind::kRedisPausedIntoRestart, kHoldem},
+                      FixedTrial{"RedisRefusesIntoRestart", 18,
+                                 FaultKind::kRedisRefusesIntoRestart, kOmaha},
+                      FixedTrial{"HundredKill", 19, FaultKind::kKill, kHundred},
+                      FixedTrial{"LotteryLostAnswer", 20, FaultKind::kLostAnswer, kLottery}),
     [](const ::testing::TestParamInfo<FixedTrial>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "faultsoak/fault_trial.h"
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "faultsoak/hundred_play.h"
+#include "faultsoak/lottery_play.h"
 #include "faultsoak/single_fault.h"
 #include "faultsoak/soak_site.h"
 #include "faultsoak/table_play.h"
@@ -30,6 +33,7 @@ std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site) {
   first.players = {site.member(2)};
   first.fee_rate = fee();
   first.league = chance(40);
+  first.insurance = chance(50);
   const bool two = chance(50);
   if (!two || chance(50)) first.players.push_back(site.member(3));
   tables.push_back(first);
@@ -39,6 +43,7 @@ std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site) {
     second.players = {site.member(5)};
     second.fee_rate = fee();
     second.league = chance(30);
+    second.insurance = chance(50);
     if (first.players.size() == 1) second.players.push_back(site.member(3));
     tables.push_back(second);
   }
@@ -55,9 +60,11 @@ std::string Join(const std::vector<std::string>& items) {
 void Check(const Money& before, const Money& after, int league_fees_kept, SoakSite& site,
            TrialResult* result) {
   auto problem = [result](const std::string& line) { result->problems.push_back(line); };
-  if (after.FundTotal() != before.FundTotal()) {
+  if (after.Whole() != before.Whole()) {
     problem("club funds " + before.FundTotal().str(1) + " before, " + after.FundTotal().str(1) +
-            " after the restart");
+            " after the restart; pools " + before.pools.str(1) + " before, " +
+            after.pools.str(1) + " after; " + (after.left - before.left).str(1) +
+            " booked as gone to fees and system bankers");
   }
   const long cards_due = before.CardTotal() - league_fees_kept * SoakSite::kLeagueFee;
   if (after.CardTotal() != cards_due) {
@@ -89,14 +96,52 @@ void Check(const Money& before, const Money& after, int league_fees_kept, SoakSi
   if (!sql_errors.empty()) problem("a record did not run: " + sql_errors.front());
 }
 
+// The play of the session: the game drawn, with what it plays at.
+std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite& site,
+                                      std::ostream& log) {
+  std::vector<int> members;
+  for (int i = 1; i < SoakSite::kMembers; ++i) members.push_back(site.member(i));
+  if (play_type == kHundred) {
+    const int fee = std::uniform_int_distribution<int>(0, 1)(rng) * 5;
+    return std::make_unique<HundredPlay>(site.gateway(), site.club(), members, fee, rng(), log);
+  }
+  if (play_type == kLottery) return std::make_unique<LotteryPlay>(site.gateway(), members, rng(), log);
+  const std::vector<TableSpec> tables = DrawTables(rng, site);
+  return std::make_unique<TablePlay>(site.gateway(), site.club(), play_type, members, tables,
+                                     rng(), log);
+}
+
+// Once the server is up again: no record claims money and no credit is owed any more, or the
+// time of `patience` ran out; the money then.
+Money Settled(SoakSite& site, std::chrono::seconds patience) {
+  const Clock::time_point until = Clock::now() + patience;
+  Money money = site.Count();
+  while ((!money.records.empty() || money.unpaid_credits != 0) && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    money = site.Count();
+  }
+  return money;
+}
+
 }  // namespace
+
+double SessionSeconds(int play_type, const TrialOptions& options) {
+  if (play_type == kHundred) return options.session_s * 6;
+  if (play_type == kLottery) return options.session_s * 3;
+  return options.session_s;
+}
 
 TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int slot,
                      const TrialOptions& options) {
   TrialResult result;
   result.seed = seed;
   std::mt19937 rng(seed);
-  const int play_type = std::uniform_int_distribution<int>(0, 1)(rng) == 0 ? 23 : 24;
+  const int games[] = {kHoldem, kOmaha, kHundred, kLottery};
+  const int play_type = options.play_type != 0
+                            ? options.play_type
+                            : games[std::uniform_int_distribution<int>(0, 3)(rng)];
+  result.play_type = play_type;
+  const double session_s = SessionSeconds(play_type, options);
   std::ostringstream log;
   SoakSite site(ep, slot);
   std::string error;
@@ -105,38 +150,33 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     result.detail = site.ServerLogs();
     return result;
   }
-  const std::vector<TableSpec> tables = DrawTables(rng, site);
-  Fault fault = DrawFault(rng, options.session_s);
-  if (options.kind) fault.kind = *options.kind;
-  log << "seed " << seed << ": play type " << play_type << ", " << tables.size()
-      << " tables; fault: " << fault.Describe() << "\n";
+  std::unique_ptr<SessionPlay> play = DrawPlay(rng, play_type, site, log);
+  const Fault fault = DrawFault(rng, session_s, options.kind);
+  log << "seed " << seed << ": play type " << play_type << ", " << session_s
+      << " s; fault: " << fault.Describe() << "\n";
   const Money before = site.Count();
 
-  TablePlay play(site.gateway(), site.club(), play_type, rng(), log);
   FaultHand hand(site);
   const Clock::time_point start = Clock::now();
   const Clock::time_point strike_at =
       start + std::chrono::milliseconds(static_cast<int>(fault.at_s * 1000));
   const Clock::time_point end =
-      start + std::chrono::milliseconds(static_cast<int>(options.session_s * 1000));
+      start + std::chrono::milliseconds(static_cast<int>(session_s * 1000));
   // The fault comes at its moment whatever the session is doing then, opening tables included.
   std::thread striker([&] {
     std::this_thread::sleep_until(strike_at);
     hand.Strike(fault);
   });
-  std::vector<int> members;
-  for (int i = 1; i < SoakSite::kMembers; ++i) members.push_back(site.member(i));
-  play.LogIn(members);
-  for (const TableSpec& table : tables) play.Open(table);
+  play->Begin();
   std::uniform_int_distribution<int> percent(0, 99);
   while (Clock::now() < end &&
          site.server()->WaitExit(std::chrono::milliseconds(0)) == -1) {
-    play.Step(percent(rng) < 10);
+    play->Step(percent(rng) < 10);
     hand.Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   striker.join();
-  const int league_fees_kept = play.LeagueTablesPastTheirFirstHand();
+  const int league_fees_kept = play->LeagueTablesPastTheirFirstHand();
   hand.Lift();
   const int stopped = site.StopServer(30);
   result.fault = fault.Describe() + (hand.Landed() ? "" : " (it never reached the server)");
@@ -145,7 +185,10 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
   if (!site.StartServer(false, &error)) {
     result.problems.push_back("the restart failed: " + error);
   } else {
-    const Money after = site.Count();
+    // A Redis fault lasting into the restart leaves what the start-up refund could not settle
+    // to the retry, once Redis takes writes again.
+    hand.Outlast();
+    const Money after = Settled(site, std::chrono::seconds(LastsIntoRestart(fault.kind) ? 30 : 0));
     const int final_stop = site.StopServer(20);
     site.gateway().WaitForRecords(std::chrono::seconds(10));
     Check(before, after, league_fees_kept, site, &result);
@@ -153,7 +196,7 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
       result.problems.push_back("the restarted server stopped with " + std::to_string(final_stop));
     }
   }
-  if (!result.ok()) result.detail = log.str() + site.ServerLogs();
+  if (!result.ok() || options.verbose) result.detail = log.str() + site.ServerLogs();
   return result;
 }
 

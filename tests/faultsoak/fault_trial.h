@@ -1,14 +1,19 @@
 #pragma once
-// One trial of the single-fault soak on the real server program. From its seed: hold'em or
-// Omaha, one or two club-fund tables with their fees (sometimes a league table), random play
-// with top-ups, stand-ups in the middle of hands, buy-ins, leaves and dismissals, and one fault
-// at a random moment. Then the server is stopped (SIGTERM, SIGKILL when it hangs) and started
+// One trial of the single-fault soak on the real server program. From its seed: the game and
+// its play: one or two club-fund hold'em or Omaha tables with their fees (sometimes a league
+// table, sometimes all-in insurance) with top-ups, stand-ups in the middle of hands, buy-ins,
+// leaves and dismissals; a hundred-player room with stakes and banker covers against the
+// system banker and the members; or the lottery with bets and banker covers. And one fault at
+// a random moment. Then the server is stopped (SIGTERM, SIGKILL when it hangs) and started
 // again, which runs the start-up refund, and the trial checks what a player who trusts the
 // table expects: no unit created, lost or frozen.
-//   - the club's funds add up to what they were before the session;
+//   - the club's funds, with the hundred room's pools and what was booked as gone to service
+//     fees and to system bankers, add up to what they were before the session;
 //   - the members' room cards too, less the league fee of each league table that dealt its
 //     second hand (the fee is the platform's from then on);
-//   - no Redis record of table money and no unpaid credit is left to wait for anything;
+//   - no Redis record of table money and no unpaid credit is left to wait for anything (after
+//     a Redis fault that lasted into the restart, once Redis took writes again and the server
+//     had 30 s to settle them);
 //   - each member ends with the fund and cards the logger last booked for him;
 //   - every SQL record the server sent ran on the real schema.
 
@@ -22,19 +27,27 @@
 namespace faultsoak {
 
 struct TrialOptions {
-  double session_s = 12;  // how long the tables play; the fault comes within it
+  // How long hold'em and Omaha tables play (the fault comes within the session); the lottery
+  // plays twice as long and the hundred room three times, for their slower rounds.
+  double session_s = 12;
+  int play_type = 0;  // the game instead of the one drawn: 23, 24, 26 or 27
+  bool verbose = false;  // the session's log and the server's kept for a trial that held too
   // The kind of the fault instead of the one drawn (its moment and target are still drawn).
   std::optional<FaultKind> kind;
 };
 
 struct TrialResult {
   unsigned seed = 0;
+  int play_type = 0;
   std::string fault;                  // what the fault was, and whether it reached the server
   std::vector<std::string> problems;  // one line each; none when the trial holds
-  std::string detail;                 // the session's log and the server's, for a failure
+  std::string detail;  // the session's log and the server's, for a failure (or when verbose)
 
   bool ok() const { return problems.empty(); }
 };
+
+// How long a session of `play_type` lasts.
+double SessionSeconds(int play_type, const TrialOptions& options);
 
 // Runs the trial of `seed` on the services of `ep`; `slot` keeps its rows apart from other
 // trials' and processes'.

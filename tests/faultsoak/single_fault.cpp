@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <sstream>
@@ -36,11 +37,29 @@ const char* Name(FaultKind kind) {
       return "SIGKILL";
     case FaultKind::kTerm:
       return "SIGTERM";
+    case FaultKind::kRedisPausedIntoRestart:
+      return "Redis writes held (CLIENT PAUSE) into the restart";
+    case FaultKind::kRedisRefusesIntoRestart:
+      return "Redis refuses writes (OOM) into the restart";
   }
   return "?";
 }
 
+bool HeldWrites(FaultKind kind) {
+  return kind == FaultKind::kRedisPaused || kind == FaultKind::kRedisPausedIntoRestart;
+}
+
+bool RefusedWrites(FaultKind kind) {
+  return kind == FaultKind::kRedisRefuses || kind == FaultKind::kRedisRefusesIntoRestart;
+}
+
+bool RedisFault(FaultKind kind) { return HeldWrites(kind) || RefusedWrites(kind); }
+
 }  // namespace
+
+bool LastsIntoRestart(FaultKind kind) {
+  return kind == FaultKind::kRedisPausedIntoRestart || kind == FaultKind::kRedisRefusesIntoRestart;
+}
 
 std::string Fault::Describe() const {
   std::ostringstream text;
@@ -48,19 +67,26 @@ std::string Fault::Describe() const {
   if (kind == FaultKind::kLostAnswer || kind == FaultKind::kStalledAnswer) {
     text << " on the next statement " << (marker.empty() ? "of any kind" : "naming " + marker);
   }
-  if (kind == FaultKind::kRedisPaused || kind == FaultKind::kRedisRefuses) {
+  if (RedisFault(kind)) {
     text << " for " << ms << " ms";
   }
   return text.str();
 }
 
-Fault DrawFault(std::mt19937& rng, double session_s) {
+Fault DrawFault(std::mt19937& rng, double session_s, std::optional<FaultKind> kind) {
   Fault fault;
-  fault.kind = static_cast<FaultKind>(std::uniform_int_distribution<int>(0, 5)(rng));
+  fault.kind = static_cast<FaultKind>(std::uniform_int_distribution<int>(
+      0, static_cast<int>(FaultKind::kRedisRefusesIntoRestart))(rng));
   fault.at_s = std::uniform_real_distribution<double>(0, session_s)(rng);
   fault.marker = kMarkers[std::uniform_int_distribution<size_t>(0, std::size(kMarkers) - 1)(rng)];
   // The server waits 1 s for a Redis reply: every hold outlasts it.
   fault.ms = std::uniform_int_distribution<int>(1500, 6000)(rng);
+  if (kind) fault.kind = *kind;
+  if (LastsIntoRestart(fault.kind)) {
+    // At least half a second of it is left when the session ends.
+    const double before_end = std::uniform_real_distribution<double>(0, fault.ms / 1000.0 - 0.5)(rng);
+    fault.at_s = std::max(0.0, session_s - before_end);
+  }
   return fault;
 }
 
@@ -77,10 +103,12 @@ void FaultHand::Strike(const Fault& fault) {
       site_.relay().Arm(testsupport::MySqlRelay::Fault::kStallAnswer, fault.marker);
       break;
     case FaultKind::kRedisPaused:
+    case FaultKind::kRedisPausedIntoRestart:
       landed_ = site_.redis().HoldWrites(fault.ms);
       ends_ = Now() + fault.ms / 1000.0;
       break;
     case FaultKind::kRedisRefuses:
+    case FaultKind::kRedisRefusesIntoRestart:
       landed_ = refusing_ = site_.redis().RefuseWrites(true);
       ends_ = Now() + fault.ms / 1000.0;
       break;
@@ -95,7 +123,7 @@ void FaultHand::Strike(const Fault& fault) {
 
 void FaultHand::Tick() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (refusing_ && Now() >= ends_) {
+  if (refusing_ && Now() >= ends_ && !LastsIntoRestart(fault_.kind)) {
     site_.redis().RefuseWrites(false);
     refusing_ = false;
   }
@@ -103,13 +131,25 @@ void FaultHand::Tick() {
 
 void FaultHand::Lift() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (fault_.kind == FaultKind::kRedisPaused && Now() < ends_) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(ends_ - Now()));
-  }
-  if (refusing_) site_.redis().RefuseWrites(false);
-  refusing_ = false;
   // A fault armed on a statement that never came is disarmed: nothing matches this marker.
   if (!LandedLocked()) site_.relay().Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "\x01");
+  if (!LastsIntoRestart(fault_.kind)) EndRedisFault();
+}
+
+void FaultHand::Outlast() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EndRedisFault();
+}
+
+void FaultHand::EndRedisFault() {
+  if (HeldWrites(fault_.kind) && Now() < ends_) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(ends_ - Now()));
+  }
+  if (refusing_) {
+    if (Now() < ends_) std::this_thread::sleep_for(std::chrono::duration<double>(ends_ - Now()));
+    site_.redis().RefuseWrites(false);
+  }
+  refusing_ = false;
 }
 
 bool FaultHand::Landed() const {

@@ -4,6 +4,7 @@
 // takes it away again before the server is started anew.
 
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -18,6 +19,11 @@ enum class FaultKind {
   kRedisRefuses,  // Redis refuses every write that takes memory (OOM) for a while
   kKill,          // SIGKILL
   kTerm,          // SIGTERM: the orderly stop
+  // As kRedisPaused and kRedisRefuses, lasting into the restart: the server is stopped and
+  // started again while Redis still holds or refuses writes, so that the start-up refund meets
+  // them too.
+  kRedisPausedIntoRestart,
+  kRedisRefusesIntoRestart,
 };
 
 struct Fault {
@@ -29,8 +35,13 @@ struct Fault {
   std::string Describe() const;
 };
 
-// The fault of a session of `session_s` seconds.
-Fault DrawFault(std::mt19937& rng, double session_s);
+// The fault of a session of `session_s` seconds, of the kind `kind` when one is given (its
+// moment and target are drawn all the same). A fault that lasts into the restart comes late
+// enough in the session to outlast it.
+Fault DrawFault(std::mt19937& rng, double session_s, std::optional<FaultKind> kind);
+
+// Whether a fault of `kind` lasts into the restart.
+bool LastsIntoRestart(FaultKind kind);
 
 // Its calls may come from different threads.
 class FaultHand {
@@ -43,14 +54,19 @@ class FaultHand {
   // Ends a refusal that has lasted its time.
   void Tick();
   // Takes back whatever still fails, so that the server can be started anew: ends a refusal,
-  // waits until Redis holds writes no longer, disarms a statement fault that never hit.
+  // waits until Redis holds writes no longer, disarms a statement fault that never hit. A Redis
+  // fault that lasts into the restart is left as it is, for Outlast.
   void Lift();
+  // Waits until a Redis fault that lasted into the restart has had its time, and ends it.
+  void Outlast();
   // Whether the fault reached the server: a statement hit, Redis took the setting, a signal
   // was sent to a running server.
   bool Landed() const;
 
  private:
   bool LandedLocked() const;
+  // Ends a Redis fault once it has had its time.
+  void EndRedisFault();
 
   SoakSite& site_;
   mutable std::mutex mutex_;  // Strike comes from a thread of its own

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Common/RedisClient.h"
+#include "Common/Tracer.h"
 
 namespace faultsoak {
 
@@ -50,6 +51,11 @@ SoakSite::~SoakSite() {
   if (server_ != nullptr) StopServer(10);
   if (!rows_written_) return;
   site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
+  if (play_type_ == kHundred) site_.Sql("REPLACE INTO `texas_100_game_config` (`type`) VALUES (0);");
+  if (play_type_ == kLottery) {
+    site_.Sql("UPDATE `lottery_game_config` SET `interval` = 15, `dealer_max_game` = 10, "
+              "`up_dealer_gold` = 1000, `down_dealer_gold` = 100;");
+  }
   site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
   site_.Sql("DELETE FROM `club` WHERE `club_id` = " + Id(club_) + ";");
   site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + Id(member(0)) + " AND " +
@@ -67,10 +73,26 @@ bool SoakSite::Open(int play_type, std::string* error) {
   ep_ = own;
   if (!site_.Open(own, error)) return false;
   rows_written_ = true;
-  std::string sql = site_.AddServer(sid_, play_type, 4, 9, 9);
+  play_type_ = play_type;
+  std::string sql = play_type == kHundred   ? site_.AddServer(sid_, play_type, 2, 100, 8)
+                    : play_type == kLottery ? site_.AddServer(sid_, play_type, 0, 0, 0)
+                                            : site_.AddServer(sid_, play_type, 4, 9, 9);
   sql += site_.Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, "
                    "`allow_other_create`, `club_stat`, `club_type`) VALUES (" +
-                   Id(club_) + ", 'soak', " + Id(member(0)) + ", 1, 0, 0);");
+                   Id(club_) + ", 'soak', " + Id(member(0)) + ", 1, " +
+                   (play_type == kLottery ? "1, 1" : "0, 0") + ");");
+  if (play_type == kHundred) {
+    // A system banker's profit goes wholly into the pools, and its loss comes from the
+    // reservoir; a member with 300 may bank two rounds.
+    sql += site_.Sql("REPLACE INTO `texas_100_game_config` (`type`, `jackpot`, `reservoir`, "
+                     "`into_jackpot`, `into_reservoir`, `into_return_agent`, `banker_num`, "
+                     "`banker_up_min`, `banker_down_max`, `bet_max`) VALUES (0, " +
+                     Id(kPool) + ", " + Id(kPool) + ", 40, 60, 0, 2, 300, 50, 100);");
+  }
+  if (play_type == kLottery) {
+    sql += site_.Sql("UPDATE `lottery_game_config` SET `interval` = 3, `dealer_max_game` = 2, "
+                     "`up_dealer_gold` = 300, `down_dealer_gold` = 50;");
+  }
   sql += site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
   for (int i = 0; i < kMembers; ++i) {
     sql += site_.Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(member(i)) +
@@ -96,7 +118,8 @@ bool SoakSite::StartServer(bool through_relay, std::string* error) {
     ep.mysql_host = "127.0.0.1";
     ep.mysql_port = relay_->port();
   }
-  server_ = std::make_unique<e2e::ServerProcess>(ep, sid_, e2e::GameServer());
+  server_ = std::make_unique<e2e::ServerProcess>(ep, sid_, e2e::GameServer(),
+                                                 play_type_ == kLottery ? 1 : 0);
   const std::string cfg = server_->dir().File("cfg.xml");
   std::string text = ReadFile(cfg);
   const std::string no_fee = "league_cost=\"0\"";
@@ -145,7 +168,22 @@ Money SoakSite::Count() {
   }
   money.unpaid_credits = static_cast<int>(Number(Scalar(
       "SELECT COUNT(*) FROM `owed_credits` WHERE `paid` = 0 AND `server_id` = " + Id(sid_) + ";")));
+  if (play_type_ == kHundred) {
+    money.pools = Number(Scalar(
+        "SELECT `jackpot` + `reservoir` FROM `texas_100_game_config` WHERE `type` = 0;"));
+    money.left = Booked("`type` = " + Id(Tracer::emHundredSysGain)) -
+                 Booked("`type` = " + Id(Tracer::emRecordCost));
+  }
+  if (play_type_ == kLottery) {
+    money.left = Booked("`type` = " + Id(Tracer::emLotterySysGain) + " AND `mid` = 0") -
+                 Booked("`type` = " + Id(Tracer::emRecordCost));
+  }
   return money;
+}
+
+decimal_double SoakSite::Booked(const std::string& condition) {
+  return Number(Scalar("SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` WHERE "
+                       "`club_id` = " + Id(club_) + " AND " + condition + ";"));
 }
 
 std::vector<std::string> SoakSite::LastBookedFunds() {

@@ -18,15 +18,27 @@
 
 namespace faultsoak {
 
+// The play types of the soak.
+constexpr int kHoldem = 23;
+constexpr int kOmaha = 24;
+constexpr int kHundred = 26;
+constexpr int kLottery = 27;
+
 // Everything of the trial's club that counts as money, read from the stores themselves.
 struct Money {
   std::vector<decimal_double> funds;  // club fund of each member, in member order
   std::vector<long> cards;            // room cards of each member
   std::vector<std::string> records;   // the Redis records of table money ("PLAYINY_FUND:...")
   int unpaid_credits = 0;             // rows of credits owed that no change has paid
+  decimal_double pools;               // the hundred room's jackpot and reservoir
+  // What rightly left the members and the pools, as booked: service fees, and the results of
+  // the system bankers of the hundred room and the lottery (negative when they lost).
+  decimal_double left;
 
   decimal_double FundTotal() const;
   long CardTotal() const;
+  // The funds, the pools and what left them: the same before and after a session.
+  decimal_double Whole() const { return FundTotal() + pools + left; }
 };
 
 class SoakSite {
@@ -35,6 +47,7 @@ class SoakSite {
   static constexpr double kFund = 1000;
   static constexpr int kCards = 10;
   static constexpr int kLeagueFee = 5;
+  static constexpr int kPool = 1000;  // the hundred room's jackpot and reservoir, each
 
   // `slot` tells this trial's rows from those of other trials and processes.
   SoakSite(const testsupport::ServiceEndpoints& ep, int slot);
@@ -43,7 +56,10 @@ class SoakSite {
   SoakSite& operator=(const SoakSite&) = delete;
 
   // Starts the private Redis, the relay and the site and writes the club, its members and a
-  // game_servers row of `play_type`. False with the reason in *error.
+  // game_servers row of `play_type`; for the hundred room its pools and banker settings, for the
+  // lottery the official club (the trial's own) and short betting windows. The settings are
+  // shared rows: trials of these games take turns with every other user of them. False with
+  // the reason in *error.
   bool Open(int play_type, std::string* error);
 
   // Starts a server program (through the relay when `through_relay`, else straight to MariaDB)
@@ -75,12 +91,15 @@ class SoakSite {
   std::vector<std::string> LastBookedCards();
 
  private:
+  // The sum of the club's booked changes (gold_log) that meet the SQL `condition`.
+  decimal_double Booked(const std::string& condition);
   std::string Scalar(const std::string& sql) { return site_.Scalar(sql); }
 
   testsupport::ServiceEndpoints ep_;
   int sid_;
   int club_;
   int first_mid_;
+  int play_type_ = kHoldem;
   testsupport::PrivateRedisServer redis_{"", true};
   std::unique_ptr<testsupport::MySqlRelay> relay_;
   e2e::ServerSite site_;

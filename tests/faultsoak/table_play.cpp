@@ -1,5 +1,6 @@
 #include "faultsoak/table_play.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
@@ -13,46 +14,33 @@ namespace faultsoak {
 
 namespace {
 
-constexpr std::chrono::seconds kAnswerWait(10);
 constexpr int kBuyIn = 200;  // 100 big blinds, the least a table takes
 
-// The index of the first packet of `cmd` to `mid` at or after `from` once it came (10 s at
-// most); -1 when none came.
-int AwaitFrom(standin::StandInGateway& gateway, int mid, int cmd, size_t from) {
-  int found = -1;
-  gateway.WaitFor(
-      [&] {
-        const std::vector<standin::Delivery> packets = gateway.ForPlayer(mid);
-        for (size_t i = from; i < packets.size(); ++i) {
-          if (packets[i].cmd == cmd) {
-            found = static_cast<int>(i);
-            return true;
-          }
-        }
-        return false;
-      },
-      kAnswerWait);
-  return found;
+// A whole number of chips drawn between the break-even cover and the most, as the offer shows
+// them; 1 when the offer shows none.
+int Cover(std::mt19937& rng, const std::string& break_even, const std::string& most) {
+  const int low = break_even.empty() ? 1 : std::max(1, static_cast<int>(std::stod(break_even)));
+  const int high = most.empty() ? low : std::max(low, static_cast<int>(std::stod(most)));
+  return std::uniform_int_distribution<int>(low, high)(rng);
 }
 
 }  // namespace
 
-TablePlay::TablePlay(standin::StandInGateway& gateway, int club, int play_type, unsigned seed,
-                     std::ostream& log)
-    : gateway_(gateway), club_(club), play_type_(play_type), rng_(seed), log_(log) {}
+TablePlay::TablePlay(standin::StandInGateway& gateway, int club, int play_type,
+                     const std::vector<int>& members, const std::vector<TableSpec>& tables,
+                     unsigned seed, std::ostream& log)
+    : gateway_(gateway),
+      club_(club),
+      play_type_(play_type),
+      rng_(seed),
+      log_(log),
+      members_(members),
+      tables_(tables),
+      unseen_(gateway) {}
 
-void TablePlay::LogIn(const std::vector<int>& members) {
-  members_ = members;
-  for (int mid : members) {
-    proto::CProtoRspLogin login;  // the gateway reports a log-in with the player's id
-    login.set_m_errorcode(0);
-    login.set_m_seed(0);
-    login.set_m_id(mid);
-    login.set_remain_game(false);
-    gateway_.SendAs(100, mid, proto::RspLogin, &login);
-  }
-  // As the scripted sessions do, the requests wait a moment for the log-ins to be taken in.
-  gateway_.WaitFor([] { return false; }, std::chrono::milliseconds(500));
+void TablePlay::Begin() {
+  LogInAll(gateway_, members_);
+  for (const TableSpec& table : tables_) Open(table);
 }
 
 int TablePlay::Open(const TableSpec& spec) {
@@ -64,6 +52,7 @@ int TablePlay::Open(const TableSpec& spec) {
   table.approval = false;
   proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(table);
   if (spec.league) create.mutable_m_playtype()->mutable_m_dezhou()->set_m_league_id(1);
+  create.mutable_m_playtype()->mutable_m_dezhou()->set_m_insurance(spec.insurance);
   const size_t before = gateway_.ForPlayer(spec.creator).size();
   gateway_.SendClientRequest(spec.creator, proto::ReqCreateCsRoom, &create);
   const int at = AwaitFrom(gateway_, spec.creator, proto::RspCreateCsRoom, before);
@@ -74,7 +63,7 @@ int TablePlay::Open(const TableSpec& spec) {
   proto::CProtoRspCreateCsRoom created;
   created.ParsePartialFromString(gateway_.ForPlayer(spec.creator)[at].message);
   log_ << "table of " << spec.creator << (spec.league ? " (league)" : "") << " fee "
-       << spec.fee_rate << "%: " << (created.m_errorcode() == 0 ? "room " : "refused ")
+       << spec.fee_rate << "%" << (spec.insurance ? " insured" : "") << ": " << (created.m_errorcode() == 0 ? "room " : "refused ")
        << (created.m_errorcode() == 0 ? created.room_id() : created.m_errorcode()) << "\n";
   if (created.m_errorcode() != 0) return 0;
   const int room = created.room_id();
@@ -111,12 +100,11 @@ void TablePlay::Step(bool act) {
 }
 
 void TablePlay::AnswerTurns(int mid) {
-  const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
-  size_t& seen = seen_[mid];
-  for (; seen < packets.size(); ++seen) {
-    if (packets[seen].cmd != proto_dezhou::RspUserOperationDZ) continue;
+  for (const standin::Delivery& packet : unseen_.Take(mid)) {
+    if (packet.cmd == proto_dezhou::NotifyInsuranceInfo) AnswerInsurance(mid, packet.message);
+    if (packet.cmd != proto_dezhou::RspUserOperationDZ) continue;
     proto_dezhou::CProtoRspUserOperationDZ offer;
-    if (!offer.ParsePartialFromString(packets[seen].message)) continue;
+    if (!offer.ParsePartialFromString(packet.message)) continue;
     const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
     if (pick < 15) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqGiveUpDZ, nullptr);
@@ -128,6 +116,27 @@ void TablePlay::AnswerTurns(int mid) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqDoubleDZ, &raise);
     }
   }
+}
+
+void TablePlay::AnswerInsurance(int mid, const std::string& message) {
+  proto_dezhou::CProtoNotifyInsuranceInfo offer;
+  if (!offer.ParsePartialFromString(message)) return;
+  proto_dezhou::CProtoReqBuyInsurance answer;
+  const bool buys = Chance(rng_, 70) && offer.item_size() > 0;
+  answer.set_type(buys ? 1 : 0);
+  int total = 0;
+  if (buys) {
+    for (const auto& pot : offer.item()) {
+      auto* item = answer.add_item();
+      item->set_pot_index(pot.pot_index());
+      item->set_buy_amount(Cover(rng_, pot.baoben_score(), pot.max_score()));
+      total += item->buy_amount();
+    }
+    answer.set_total_amount(total);
+  }
+  log_ << mid << (buys ? " insures " + std::to_string(total) : std::string(" declines insurance"))
+       << "\n";
+  gateway_.SendClientRequest(mid, proto_dezhou::ReqBuyInsurance, &answer);
 }
 
 void TablePlay::Act() {
