@@ -52,8 +52,8 @@ class FaultSoakTest : public testsupport::ServiceTest {
     const TrialResult result = RunTrial(endpoints(), seed, slot, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    std::cout << "seed " << seed << ": play type " << result.play_type << ": " << result.fault
-              << ": "
+    std::cout << "seed " << seed << ": play type " << result.play_type << " (" << result.play
+              << "): " << result.fault << ": "
               << (result.ok() ? "held" : "FAILED") << " (" << took.count() << " ms)" << std::endl;
     if (result.ok()) {
       if (options.verbose) std::cout << result.detail << std::endl;

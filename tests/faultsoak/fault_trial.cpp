@@ -107,6 +107,9 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
   }
   if (play_type == kLottery) return std::make_unique<LotteryPlay>(site.gateway(), members, rng(), log);
   const std::vector<TableSpec> tables = DrawTables(rng, site);
+  std::vector<int> creators;
+  for (const TableSpec& table : tables) creators.push_back(table.creator);
+  site.SetTableCreators(creators);
   return std::make_unique<TablePlay>(site.gateway(), site.club(), play_type, members, tables,
                                      rng(), log);
 }
@@ -177,6 +180,7 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
   }
   striker.join();
   const int league_fees_kept = play->LeagueTablesPastTheirFirstHand();
+  result.play = play->Summary();
   hand.Lift();
   const int stopped = site.StopServer(30);
   result.fault = fault.Describe() + (hand.Landed() ? "" : " (it never reached the server)");

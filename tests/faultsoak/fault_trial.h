@@ -8,7 +8,8 @@
 // again, which runs the start-up refund, and the trial checks what a player who trusts the
 // table expects: no unit created, lost or frozen.
 //   - the club's funds, with the hundred room's pools and what was booked as gone to service
-//     fees and to system bankers, add up to what they were before the session;
+//     fees, to system bankers and as the fees table creators paid on their own wins (credited
+//     to nobody), add up to what they were before the session;
 //   - the members' room cards too, less the league fee of each league table that dealt its
 //     second hand (the fee is the platform's from then on);
 //   - no Redis record of table money and no unpaid credit is left to wait for anything (after
@@ -39,6 +40,7 @@ struct TrialOptions {
 struct TrialResult {
   unsigned seed = 0;
   int play_type = 0;
+  std::string play;   // what the session came to
   std::string fault;                  // what the fault was, and whether it reached the server
   std::vector<std::string> problems;  // one line each; none when the trial holds
   std::string detail;  // the session's log and the server's, for a failure (or when verbose)

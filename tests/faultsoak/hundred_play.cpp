@@ -68,6 +68,7 @@ void HundredPlay::Stake(int mid) {
   const int area =
       std::uniform_int_distribution<int>(proto_hundred::emPos_Spades, proto_hundred::emPos_Diamonds)(
           rng_);
+  ++stakes_;
   log_ << mid << " stakes " << amount << " on " << area << "\n";
   proto_hundred::CProtoReqUserBetting bet;
   bet.set_m_total_bet(amount);
@@ -75,6 +76,13 @@ void HundredPlay::Stake(int mid) {
   entry->set_position(area);
   entry->set_bet(std::to_string(amount));
   gateway_.SendClientRequest(mid, proto_hundred::ReqUserBetting, &bet);
+}
+
+std::string HundredPlay::Summary() const {
+  return std::to_string(MostReceived(gateway_, members_, proto_hundred::NotifyEndShowCardHR)) +
+         " rounds shown, " + std::to_string(stakes_) + " stakes asked, " +
+         std::to_string(MostReceived(gateway_, members_, proto_hundred::NotifyUpDeal)) +
+         " bankers up";
 }
 
 void HundredPlay::Act() {

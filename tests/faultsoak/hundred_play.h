@@ -26,6 +26,7 @@ class HundredPlay : public SessionPlay {
 
   void Begin() override;
   void Step(bool act) override;
+  std::string Summary() const override;
 
  private:
   void Join(int mid);
@@ -40,6 +41,7 @@ class HundredPlay : public SessionPlay {
   std::ostream& log_;
   Unseen unseen_;
   int room_ = 0;
+  int stakes_ = 0;  // stake requests sent
 };
 
 }  // namespace faultsoak

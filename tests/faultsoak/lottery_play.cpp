@@ -46,11 +46,19 @@ void LotteryPlay::Step(bool act) {
 
 void LotteryPlay::Bet(int mid, int type) {
   const int amount = 5 * std::uniform_int_distribution<int>(1, 8)(rng_);
+  ++bets_;
   log_ << mid << " bets " << amount << " on type " << type << "\n";
   proto_lottery::CProtoReqUserBetting bet;
   bet.set_bet(std::to_string(amount));
   bet.set_card_type(type);
   gateway_.SendClientRequest(mid, proto_lottery::ReqUserBetting, &bet);
+}
+
+std::string LotteryPlay::Summary() const {
+  return std::to_string(MostReceived(gateway_, members_, proto_lottery::NotifyGameEnd)) +
+         " rounds ended, " + std::to_string(bets_) + " bets asked, " +
+         std::to_string(MostReceived(gateway_, members_, proto_lottery::NotifyUpDealer)) +
+         " bankers up";
 }
 
 void LotteryPlay::Act() {

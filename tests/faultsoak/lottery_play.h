@@ -26,6 +26,7 @@ class LotteryPlay : public SessionPlay {
   // The members log in and open the view (the room opens a few seconds after the server).
   void Begin() override;
   void Step(bool act) override;
+  std::string Summary() const override;
 
  private:
   void Open(int mid);
@@ -38,6 +39,7 @@ class LotteryPlay : public SessionPlay {
   std::ostream& log_;
   Unseen unseen_;
   std::vector<int> types_;  // the hand types the last window offered
+  int bets_ = 0;            // bet requests sent
 };
 
 }  // namespace faultsoak

@@ -1,5 +1,7 @@
 #include "faultsoak/play_support.h"
 
+#include <algorithm>
+
 #include "Common/game_client.pb.h"
 
 namespace faultsoak {
@@ -40,6 +42,16 @@ std::vector<standin::Delivery> Unseen::Take(int mid) {
   const size_t from = std::min(seen, packets.size());
   seen = packets.size();
   return std::vector<standin::Delivery>(packets.begin() + from, packets.end());
+}
+
+size_t MostReceived(standin::StandInGateway& gateway, const std::vector<int>& members, int cmd) {
+  size_t most = 0;
+  for (int mid : members) {
+    size_t count = 0;
+    for (const standin::Delivery& packet : gateway.ForPlayer(mid)) count += packet.cmd == cmd;
+    most = std::max(most, count);
+  }
+  return most;
 }
 
 bool Chance(std::mt19937& rng, int percent) {

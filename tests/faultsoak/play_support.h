@@ -34,6 +34,10 @@ class Unseen {
   std::map<int, size_t> seen_;
 };
 
+// The most packets of `cmd` that any of `members` received: how often something was told to
+// everyone present (a member who left misses some).
+size_t MostReceived(standin::StandInGateway& gateway, const std::vector<int>& members, int cmd);
+
 // True `percent` times in a hundred.
 bool Chance(std::mt19937& rng, int percent);
 // One of `items`, drawn.

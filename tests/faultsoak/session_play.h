@@ -4,6 +4,8 @@
 // own beyond what the server told it, and a request that does not fit the moment is refused by
 // the server, which is part of the test.
 
+#include <string>
+
 namespace faultsoak {
 
 class SessionPlay {
@@ -18,6 +20,8 @@ class SessionPlay {
   // How many league tables have dealt their second hand, as their creators were told: each
   // keeps its creator's league fee in room cards from then on.
   virtual int LeagueTablesPastTheirFirstHand() const { return 0; }
+  // What the session came to, for the trial's line: rounds or hands dealt, stakes and offers.
+  virtual std::string Summary() const = 0;
 };
 
 }  // namespace faultsoak

@@ -103,6 +103,8 @@ bool SoakSite::Open(int play_type, std::string* error) {
   }
   // What earlier runs with these ids booked or owe is not this trial's money.
   sql += site_.Sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + Id(club_) + ";");
+  sql += site_.Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(club_) +
+                   ";");
   sql += site_.Sql("DELETE FROM `vantor_app_log`.`card_log` WHERE `mid` BETWEEN " +
                    Id(member(0)) + " AND " + Id(member(kMembers - 1)) + ";");
   // Earlier runs' credits owed by this server id are not this trial's money.
@@ -173,6 +175,11 @@ Money SoakSite::Count() {
         "SELECT `jackpot` + `reservoir` FROM `texas_100_game_config` WHERE `type` = 0;"));
     money.left = Booked("`type` = " + Id(Tracer::emHundredSysGain)) -
                  Booked("`type` = " + Id(Tracer::emRecordCost));
+  }
+  for (int creator : creators_) {
+    money.left += Number(Scalar(
+        "SELECT COALESCE(SUM(`fuwu_cost`), 0) FROM `vantor_app_log`.`record_log` WHERE "
+        "`club_id` = " + Id(club_) + " AND `mid` = " + Id(creator) + ";"));
   }
   if (play_type_ == kLottery) {
     money.left = Booked("`type` = " + Id(Tracer::emLotterySysGain) + " AND `mid` = 0") -

@@ -31,8 +31,10 @@ struct Money {
   std::vector<std::string> records;   // the Redis records of table money ("PLAYINY_FUND:...")
   int unpaid_credits = 0;             // rows of credits owed that no change has paid
   decimal_double pools;               // the hundred room's jackpot and reservoir
-  // What rightly left the members and the pools, as booked: service fees, and the results of
-  // the system bankers of the hundred room and the lottery (negative when they lost).
+  // What rightly left the members and the pools, as booked: service fees of the hundred room
+  // and the lottery and the results of their system bankers (negative when they lost), and at
+  // hold'em and Omaha the fees that table creators paid on their own wins, which nobody is
+  // credited.
   decimal_double left;
 
   decimal_double FundTotal() const;
@@ -83,6 +85,9 @@ class SoakSite {
 
   // The money of the club now.
   Money Count();
+  // The members whose fees on their own wins at hold'em and Omaha leave the club: the
+  // creators of the tables.
+  void SetTableCreators(const std::vector<int>& creators) { creators_ = creators; }
   // Each member's club fund as the logger last booked it (the `after_gold` of his newest
   // gold_log row of the club), in member order; "" for a member with no row. Every booked
   // change names the fund it left, the notes of a hand's result and fee too.
@@ -100,6 +105,7 @@ class SoakSite {
   int club_;
   int first_mid_;
   int play_type_ = kHoldem;
+  std::vector<int> creators_;
   testsupport::PrivateRedisServer redis_{"", true};
   std::unique_ptr<testsupport::MySqlRelay> relay_;
   e2e::ServerSite site_;

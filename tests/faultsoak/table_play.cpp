@@ -106,13 +106,16 @@ void TablePlay::AnswerTurns(int mid) {
     proto_dezhou::CProtoRspUserOperationDZ offer;
     if (!offer.ParsePartialFromString(packet.message)) continue;
     const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
+    log_ << mid << (pick < 15 ? " folds" : pick < 65 ? " calls" : pick < 82 ? " raises" : " goes all in")
+         << "\n";
     if (pick < 15) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqGiveUpDZ, nullptr);
-    } else if (pick < 70 || offer.m_sfactor().empty()) {
+    } else if (pick < 65 || offer.m_sfactor().empty()) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqFlowDZ, nullptr);
     } else {
+      // All in often enough that called all-ins reach the flop, where insurance is offered.
       proto_dezhou::CProtoReqDoubleDZ raise;
-      raise.set_m_ifactor(pick < 90 ? offer.m_sfactor() : offer.m_efactor());
+      raise.set_m_ifactor(pick < 82 ? offer.m_sfactor() : offer.m_efactor());
       gateway_.SendClientRequest(mid, proto_dezhou::ReqDoubleDZ, &raise);
     }
   }
@@ -121,6 +124,7 @@ void TablePlay::AnswerTurns(int mid) {
 void TablePlay::AnswerInsurance(int mid, const std::string& message) {
   proto_dezhou::CProtoNotifyInsuranceInfo offer;
   if (!offer.ParsePartialFromString(message)) return;
+  ++insurance_offers_;
   proto_dezhou::CProtoReqBuyInsurance answer;
   const bool buys = Chance(rng_, 70) && offer.item_size() > 0;
   answer.set_type(buys ? 1 : 0);
@@ -133,6 +137,7 @@ void TablePlay::AnswerInsurance(int mid, const std::string& message) {
       total += item->buy_amount();
     }
     answer.set_total_amount(total);
+    ++covers_bought_;
   }
   log_ << mid << (buys ? " insures " + std::to_string(total) : std::string(" declines insurance"))
        << "\n";
@@ -171,6 +176,16 @@ void TablePlay::Act() {
     log_ << mid << " dismisses his room\n";
     gateway_.SendClientRequest(mid, proto::ReqDismissRoom, nullptr);
   }
+}
+
+std::string TablePlay::Summary() const {
+  size_t hands = 0;
+  for (const auto& [creator, room] : room_of_creator_) {
+    hands += MostReceived(gateway_, {creator}, proto_dezhou::NotifyStartGameDZ);
+  }
+  return std::to_string(room_of_creator_.size()) + " tables, " + std::to_string(hands) +
+         " hands, " + std::to_string(insurance_offers_) + " insurance offers, " +
+         std::to_string(covers_bought_) + " answered with a cover";
 }
 
 int TablePlay::LeagueTablesPastTheirFirstHand() const {

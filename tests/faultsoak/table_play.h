@@ -42,6 +42,7 @@ class TablePlay : public SessionPlay {
   void Begin() override;
   void Step(bool act) override;
   int LeagueTablesPastTheirFirstHand() const override;
+  std::string Summary() const override;
 
  private:
   // Opens the table of `spec` and seats its players; the room number, 0 when it was not opened.
@@ -61,6 +62,8 @@ class TablePlay : public SessionPlay {
   std::map<int, int> room_of_creator_;  // creator -> room
   std::vector<int> league_creators_;
   Unseen unseen_;
+  int insurance_offers_ = 0;
+  int covers_bought_ = 0;
 };
 
 }  // namespace faultsoak
