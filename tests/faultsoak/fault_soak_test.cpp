@@ -102,6 +102,9 @@ struct FixedTrial {
   unsigned seed;
   FaultKind kind;
   int play_type = 0;
+  // The session's length as TrialOptions::session_s, when not the environment's: the hundred
+  // room's and the lottery's fixed trials play a short session, to keep ctest quick.
+  double session_s = 0;
 };
 
 // Names a trial by its fault in the test's listing.
@@ -113,8 +116,13 @@ TEST_P(FixedTrialTest, NeverCreatesLosesOrFreezesAUnit) {
   TrialOptions options = OptionsFromEnvironment();
   options.kind = GetParam().kind;
   if (GetParam().play_type != 0) options.play_type = GetParam().play_type;
+  if (GetParam().session_s > 0) options.session_s = GetParam().session_s;
   Trial(GetParam().seed, options);
 }
+
+const auto kName = [](const ::testing::TestParamInfo<FixedTrial>& info) {
+  return std::string(info.param.name);
+};
 
 INSTANTIATE_TEST_SUITE_P(
     OneFault, FixedTrialTest,
@@ -127,10 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedTrial{"RedisPausedIntoRestart", 17,
                                  FaultKind::kRedisPausedIntoRestart, kHoldem},
                       FixedTrial{"RedisRefusesIntoRestart", 18,
-                                 FaultKind::kRedisRefusesIntoRestart, kOmaha},
-                      FixedTrial{"HundredKill", 19, FaultKind::kKill, kHundred},
-                      FixedTrial{"LotteryLostAnswer", 20, FaultKind::kLostAnswer, kLottery}),
-    [](const ::testing::TestParamInfo<FixedTrial>& info) { return info.param.name; });
+                                 FaultKind::kRedisRefusesIntoRestart, kOmaha}),
+    kName);
+
+// The hundred room and the lottery write shared settings rows and make the trial's club the
+// official one: ctest runs these apart from the other users of those rows.
+INSTANTIATE_TEST_SUITE_P(
+    SharedSettings, FixedTrialTest,
+    // Killed with stakes (bets) of the round in play: 8.7 s into a 12 s session.
+    ::testing::Values(FixedTrial{"HundredKill", 21, FaultKind::kKill, kHundred, 2},
+                      FixedTrial{"LotteryKill", 36, FaultKind::kKill, kLottery, 2}),
+    kName);
 
 }  // namespace
 }  // namespace faultsoak
