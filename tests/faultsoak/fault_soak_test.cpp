@@ -17,9 +17,9 @@
 // Every trial prints its seed and fault; a failing one prints the command line that replays it
 // (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 7 in the order of FaultKind, and
 // VANTOR_FAULT_SOAK_GAME the play type, as the fixed trials do), its problems and its logs;
-// VANTOR_FAULT_SOAK_VERBOSE=1 prints the logs of the trials that held too. A replay has the same tables, requests and fault
-// at the same moment; the server still deals its own cards, so the hands, and the statement a
-// fault meets, may differ.
+// VANTOR_FAULT_SOAK_VERBOSE=1 prints the logs of the trials that held too. A replay has the same
+// tables, requests and fault at the same moment; the server still deals its own cards, so the
+// hands, and the statement a fault meets, may differ.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -105,7 +105,9 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
     const int fee = std::uniform_int_distribution<int>(0, 1)(rng) * 5;
     return std::make_unique<HundredPlay>(site.gateway(), site.club(), members, fee, rng(), log);
   }
-  if (play_type == kLottery) return std::make_unique<LotteryPlay>(site.gateway(), members, rng(), log);
+  if (play_type == kLottery) {
+    return std::make_unique<LotteryPlay>(site.gateway(), members, rng(), log);
+  }
   const std::vector<TableSpec> tables = DrawTables(rng, site);
   std::vector<int> creators;
   for (const TableSpec& table : tables) creators.push_back(table.creator);

@@ -65,9 +65,8 @@ void HundredPlay::Step(bool act) {
 
 void HundredPlay::Stake(int mid) {
   const int amount = 10 * std::uniform_int_distribution<int>(1, 6)(rng_);
-  const int area =
-      std::uniform_int_distribution<int>(proto_hundred::emPos_Spades, proto_hundred::emPos_Diamonds)(
-          rng_);
+  const int area = std::uniform_int_distribution<int>(proto_hundred::emPos_Spades,
+                                                      proto_hundred::emPos_Diamonds)(rng_);
   ++stakes_;
   log_ << mid << " stakes " << amount << " on " << area << "\n";
   proto_hundred::CProtoReqUserBetting bet;

@@ -84,7 +84,8 @@ Fault DrawFault(std::mt19937& rng, double session_s, std::optional<FaultKind> ki
   if (kind) fault.kind = *kind;
   if (LastsIntoRestart(fault.kind)) {
     // At least half a second of it is left when the session ends.
-    const double before_end = std::uniform_real_distribution<double>(0, fault.ms / 1000.0 - 0.5)(rng);
+    const double before_end =
+        std::uniform_real_distribution<double>(0, fault.ms / 1000.0 - 0.5)(rng);
     fault.at_s = std::max(0.0, session_s - before_end);
   }
   return fault;
@@ -133,22 +134,20 @@ void FaultHand::Lift() {
   std::lock_guard<std::mutex> lock(mutex_);
   // A fault armed on a statement that never came is disarmed: nothing matches this marker.
   if (!LandedLocked()) site_.relay().Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "\x01");
-  if (!LastsIntoRestart(fault_.kind)) EndRedisFault();
+  if (!LastsIntoRestart(fault_.kind)) EndRedisFault(false);
 }
 
 void FaultHand::Outlast() {
   std::lock_guard<std::mutex> lock(mutex_);
-  EndRedisFault();
+  EndRedisFault(true);
 }
 
-void FaultHand::EndRedisFault() {
-  if (HeldWrites(fault_.kind) && Now() < ends_) {
+void FaultHand::EndRedisFault(bool full_time) {
+  // A pause cannot be cut short; a refusal is, unless it is to have its full time.
+  if ((HeldWrites(fault_.kind) || (refusing_ && full_time)) && Now() < ends_) {
     std::this_thread::sleep_for(std::chrono::duration<double>(ends_ - Now()));
   }
-  if (refusing_) {
-    if (Now() < ends_) std::this_thread::sleep_for(std::chrono::duration<double>(ends_ - Now()));
-    site_.redis().RefuseWrites(false);
-  }
+  if (refusing_) site_.redis().RefuseWrites(false);
   refusing_ = false;
 }
 

@@ -65,8 +65,9 @@ class FaultHand {
 
  private:
   bool LandedLocked() const;
-  // Ends a Redis fault once it has had its time.
-  void EndRedisFault();
+  // Ends a Redis fault: a pause once it has had its time, a refusal now or, with `full_time`,
+  // once it has had its time.
+  void EndRedisFault(bool full_time);
 
   SoakSite& site_;
   mutable std::mutex mutex_;  // Strike comes from a thread of its own

@@ -51,7 +51,9 @@ SoakSite::~SoakSite() {
   if (server_ != nullptr) StopServer(10);
   if (!rows_written_) return;
   site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
-  if (play_type_ == kHundred) site_.Sql("REPLACE INTO `texas_100_game_config` (`type`) VALUES (0);");
+  if (play_type_ == kHundred) {
+    site_.Sql("REPLACE INTO `texas_100_game_config` (`type`) VALUES (0);");
+  }
   if (play_type_ == kLottery) {
     site_.Sql("UPDATE `lottery_game_config` SET `interval` = 15, `dealer_max_game` = 10, "
               "`up_dealer_gold` = 1000, `down_dealer_gold` = 100;");

@@ -63,7 +63,8 @@ int TablePlay::Open(const TableSpec& spec) {
   proto::CProtoRspCreateCsRoom created;
   created.ParsePartialFromString(gateway_.ForPlayer(spec.creator)[at].message);
   log_ << "table of " << spec.creator << (spec.league ? " (league)" : "") << " fee "
-       << spec.fee_rate << "%" << (spec.insurance ? " insured" : "") << ": " << (created.m_errorcode() == 0 ? "room " : "refused ")
+       << spec.fee_rate << "%" << (spec.insurance ? " insured" : "") << ": "
+       << (created.m_errorcode() == 0 ? "room " : "refused ")
        << (created.m_errorcode() == 0 ? created.room_id() : created.m_errorcode()) << "\n";
   if (created.m_errorcode() != 0) return 0;
   const int room = created.room_id();
@@ -106,7 +107,8 @@ void TablePlay::AnswerTurns(int mid) {
     proto_dezhou::CProtoRspUserOperationDZ offer;
     if (!offer.ParsePartialFromString(packet.message)) continue;
     const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
-    log_ << mid << (pick < 15 ? " folds" : pick < 65 ? " calls" : pick < 82 ? " raises" : " goes all in")
+    log_ << mid
+         << (pick < 15 ? " folds" : pick < 65 ? " calls" : pick < 82 ? " raises" : " goes all in")
          << "\n";
     if (pick < 15) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqGiveUpDZ, nullptr);
