@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     SharedSettings, FixedTrialTest,
     // Killed with stakes (bets) of the round in play: 8.7 s into a 12 s session.
     ::testing::Values(FixedTrial{"HundredKill", 21, FaultKind::kKill, kHundred, 2},
-                      FixedTrial{"LotteryKill", 36, FaultKind::kKill, kLottery, 2}),
+                      FixedTrial{"LotteryKill", 36, FaultKind::kKill, kLottery, 1.2}),
     kName);
 
 }  // namespace

@@ -131,7 +131,8 @@ Money Settled(SoakSite& site, std::chrono::seconds patience) {
 }  // namespace
 
 double SessionSeconds(int play_type, const TrialOptions& options) {
-  if (play_type == kHundred || play_type == kLottery) return options.session_s * 6;
+  if (play_type == kHundred) return options.session_s * 6;
+  if (play_type == kLottery) return options.session_s * 10;
   return options.session_s;
 }
 

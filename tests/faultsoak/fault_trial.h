@@ -29,8 +29,9 @@ namespace faultsoak {
 
 struct TrialOptions {
   // How long hold'em and Omaha tables play (the fault comes within the session); the hundred
-  // room and the lottery play six times as long, for their slower rounds (a hundred round
-  // settles about 22 s after the room opens, a lottery round about 26 s after the start).
+  // room plays six times as long and the lottery ten times, for their slower rounds (a hundred
+  // round settles about 22 s after the room opens; a lottery round about 26 s after the start,
+  // and the next, the first a member may bank, starts 15 s later).
   double session_s = 12;
   int play_type = 0;  // the game instead of the one drawn: 23, 24, 26 or 27
   bool verbose = false;  // the session's log and the server's kept for a trial that held too

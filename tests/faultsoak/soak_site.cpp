@@ -92,7 +92,7 @@ bool SoakSite::Open(int play_type, std::string* error) {
                      Id(kPool) + ", " + Id(kPool) + ", 40, 60, 0, 2, 300, 50, 100);");
   }
   if (play_type == kLottery) {
-    sql += site_.Sql("UPDATE `lottery_game_config` SET `interval` = 3, `dealer_max_game` = 2, "
+    sql += site_.Sql("UPDATE `lottery_game_config` SET `interval` = 3, `dealer_max_game` = 1, "
                      "`up_dealer_gold` = 300, `down_dealer_gold` = 50;");
   }
   sql += site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");

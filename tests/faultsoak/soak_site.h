@@ -59,7 +59,8 @@ class SoakSite {
 
   // Starts the private Redis, the relay and the site and writes the club, its members and a
   // game_servers row of `play_type`; for the hundred room its pools and banker settings, for the
-  // lottery the official club (the trial's own) and short betting windows. The settings are
+  // lottery the official club (the trial's own), short betting windows and bankers who keep
+  // the bank one round (so that a member may take it from the system banker's first). The settings are
   // shared rows: trials of these games take turns with every other user of them. False with
   // the reason in *error.
   bool Open(int play_type, std::string* error);
