@@ -20,6 +20,7 @@
 #include "harness/stacked_deck.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
+#include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
 
 namespace lotterytest {
@@ -71,9 +72,11 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
     EXPECT_TRUE(sql_.Errors().empty()) << sql_.Failures();
     mgr_.reset();
     io_.poll();  // lets the closed timer queue free itself
-    // What the room left to the money retry goes with it, as with a process that stops: it
-    // would otherwise pay into the next test's accounts.
+    // What the room left to the money retry and its tables' claims in the fund records go with
+    // it, as with a process that stops: they would otherwise pay into, or be claimed beside, the
+    // next test's accounts.
     MoneyChanges::ForgetAll();
+    FundRecords::ForgetDue();
     if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
     PrivateDbTest::TearDown();
   }
