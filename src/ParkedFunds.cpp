@@ -45,7 +45,10 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   int refunded = OwedCredits::PayAll();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::vector<std::string> keys;
-  if (!List(pattern, deadline, &keys)) return refunded;
+  if (!List(pattern, deadline, &keys)) {
+    LeaveListingToRetry(pattern);
+    return refunded;
+  }
   for (bool first = true;; first = false) {
     std::vector<std::string> unanswered;
     for (const std::string& key : keys) {
@@ -87,19 +90,38 @@ void ParkedFunds::LeaveToRetry(const std::string& key) {
   });
 }
 
+void ParkedFunds::LeaveListingToRetry(const std::string& pattern) {
+  // Every record the listing then finds is left to the retry one by one: a record this run has
+  // written meanwhile is its own (TakeOver leaves it alone), any other is an earlier run's.
+  CRedisWrapper* redis = redis_;
+  MoneyChanges::Retry("start-up refund listing " + pattern, [redis, pattern] {
+    std::vector<std::string> keys;
+    if (!ListNow(redis, pattern, &keys)) return false;
+    for (const std::string& key : keys) LeaveToRetry(key);
+    return true;
+  });
+}
+
+bool ParkedFunds::ListNow(CRedisWrapper* redis, const std::string& pattern,
+                          std::vector<std::string>* keys) {
+  // Records that fell behind while Redis was away are put right before any is paid.
+  if (FundRecords::CatchUp() && redis->scan(pattern, *keys) == 0) return true;
+  keys->clear();
+  return false;
+}
+
 bool ParkedFunds::List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,
                        std::vector<std::string>* keys) {
-  while (true) {
-    // Records that fell behind while Redis was away are put right before any is paid.
-    if (FundRecords::CatchUp() && redis_->scan(pattern, *keys) == 0) return true;
-    keys->clear();
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  while (!ListNow(redis_, pattern, keys)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+          << "records not listed, the listing left to the retry,pattern:" << pattern;
+      return false;
+    }
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "records not listed, trying again";
     std::this_thread::sleep_for(kPause);
   }
-  FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
-      << "records not listed, nothing refunded now,pattern:" << pattern;
-  return false;
+  return true;
 }
 
 ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {

@@ -24,10 +24,10 @@
 //
 // Redis or the database may answer late on a loaded machine: the refund keeps at the records it
 // could not settle for want of an answer (the listing included) for a few seconds before it
-// leaves them, each logged. A record it leaves is settled the same way by the money retry once
-// the stores answer (MoneyChanges::Retry), or before this run first writes that player's record
-// if that comes first (FundRecords::SettleLeftoversWith), since a table's write would otherwise
-// replace the claim.
+// leaves them, each logged. A record it leaves (every record, when it could not list them) is
+// settled the same way by the money retry once the stores answer (MoneyChanges::Retry), or
+// before this run first writes that player's record if that comes first
+// (FundRecords::SettleLeftoversWith), since a table's write would otherwise replace the claim.
 //
 // Money moves through the installed AccountStore; Redis through the given wrapper. Runs
 // on the event-loop thread, before any room of the server opens.
@@ -59,7 +59,8 @@ class ParkedFunds {
 
   // Pays the credits this server owes outside any record (OwedCredits::PayAll), then refunds
   // and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s name, and has
-  // every record it leaves settled before this run writes over it. Returns how many credits
+  // every record it leaves, listed or not, settled by the money retry or before this run writes
+  // over it, whichever comes first. Returns how many credits
   // were paid and records refunded and deleted. Blocks for at most a few seconds while Redis or
   // the database do not answer.
   int RefundAll(const std::string& pattern, int game_id);
@@ -77,6 +78,9 @@ class ParkedFunds {
  private:
   // Has the record under `key`, which this refund could not settle, settled by the money retry.
   static void LeaveToRetry(const std::string& key);
+  // Has the records matching `pattern`, which this refund could not list, listed by the money
+  // retry, each it then finds left to it as above.
+  void LeaveListingToRetry(const std::string& pattern);
 
   // One record read back from Redis.
   struct Record {
@@ -87,6 +91,10 @@ class ParkedFunds {
     std::string pending;  // the change it names, "" when none
   };
 
+  // Lists the keys matching `pattern` once, the records due in memory written first; false
+  // when Redis did not answer.
+  static bool ListNow(CRedisWrapper* redis, const std::string& pattern,
+                      std::vector<std::string>* keys);
   // Lists the keys matching `pattern`, trying again until `deadline` while Redis does not
   // answer; false when it never did (logged).
   bool List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,

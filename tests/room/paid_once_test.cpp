@@ -40,6 +40,20 @@ class PaidOnceTest : public ::testing::Test {
     return FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, 4, "room", "0", "0");
   }
 
+  // Players Mid(0) and Mid(1) hold 1000 each, and records an earlier run left claim 200 and 300
+  // of them: what the next start owes them.
+  void TwoRecordsLeft() {
+    for (int i : {0, 1}) {
+      money_.Open(money_.Mid(i), 1000);
+      ASSERT_TRUE(FundRecords::Store(money_.club(), money_.Mid(i), 200 + 100 * i, 0));
+    }
+  }
+  // Each of the two was paid his record's claim exactly once.
+  void ExpectTwoRecordsPaid() {
+    EXPECT_EQ(fund_type(1200), money_.Fund(money_.Mid(0)));
+    EXPECT_EQ(fund_type(1300), money_.Fund(money_.Mid(1)));
+  }
+
   MoneyFaults money_;
   MoneyFates fates_{&money_};
   Ledger ledger_;
@@ -454,11 +468,7 @@ TEST_F(PaidOnceTest, MoneyOwedThatTheStartUpRefundPaidUnheardIsNotPaidAgain) {
 // Redis answering after the wrapper's time-out while the start-up refund lists the records is
 // waited out, not taken for "no records": every record is still refunded.
 TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
-  const int first = money_.Mid(0), second = money_.Mid(1);
-  money_.Open(first, 1000);
-  money_.Open(second, 1000);
-  ASSERT_TRUE(FundRecords::Store(money_.club(), first, 200, 0));
-  ASSERT_TRUE(FundRecords::Store(money_.club(), second, 300, 0));
+  ASSERT_NO_FATAL_FAILURE(TwoRecordsLeft());
   ASSERT_TRUE(money_.GiveRedisRepliesUpSoon());
   money_.redis().Pause();
   std::thread resume([this] {
@@ -468,34 +478,47 @@ TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
   const int refunded = money_.RefundAtStart();
   resume.join();
   EXPECT_EQ(2, refunded);
-  EXPECT_EQ(fund_type(1200), money_.Fund(first));
-  EXPECT_EQ(fund_type(1300), money_.Fund(second));
+  ExpectTwoRecordsPaid();
   EXPECT_EQ(0, money_.Records());
 }
 
-// Redis taking no writes for longer than the start-up refund keeps at its records: the records
-// it leaves are paid by the money retry once Redis takes writes again, once, instead of waiting
-// for the players' next buy-in or the next start.
+// Redis failing for longer than the start-up refund keeps at its records: whether it refused the
+// writes that name each refund or could not even list the records, what the refund left is paid
+// by the money retry once Redis takes writes again, once, instead of waiting for the players'
+// next buy-in or the next start.
 TEST_F(PaidOnceTest, RecordsTheStartUpRefundLeftArePaidOnceRedisTakesWritesAgain) {
-  const int first = money_.Mid(0), second = money_.Mid(1);
-  money_.Open(first, 1000);
-  money_.Open(second, 1000);
-  ASSERT_TRUE(FundRecords::Store(money_.club(), first, 200, 0));
-  ASSERT_TRUE(FundRecords::Store(money_.club(), second, 300, 0));
-  ASSERT_TRUE(money_.redis().RefuseWrites(true));
-  EXPECT_EQ(0, money_.RefundAtStart());
-  MoneyChanges::SettleAll();
-  EXPECT_EQ(fund_type(1000), money_.Fund(first)) << "nothing paid while Redis refuses";
-  EXPECT_EQ(fund_type(200), money_.Claim(first));
+  struct Case {
+    const char* what;
+    bool down;  // Redis is down (nothing listed), else it refuses writes (every record listed)
+  };
+  const Case cases[] = {
+      {"Redis refuses writes through the refund", false},
+      {"Redis down through the listing", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(TwoRecordsLeft());
+    if (c.down) {
+      money_.RedisGoesDown();
+    } else {
+      ASSERT_TRUE(money_.redis().RefuseWrites(true));
+    }
+    EXPECT_EQ(0, money_.RefundAtStart());
+    MoneyChanges::SettleAll();
+    EXPECT_EQ(fund_type(1000), money_.Fund(money_.Mid(0))) << "nothing paid while Redis fails";
 
-  ASSERT_TRUE(money_.redis().RefuseWrites(false));
-  money_.RetryRounds();
-  EXPECT_EQ(fund_type(1200), money_.Fund(first));
-  EXPECT_EQ(fund_type(1300), money_.Fund(second));
-  EXPECT_EQ(0, money_.Records());
-  EXPECT_EQ(0, money_.Restart());
-  EXPECT_EQ(fund_type(1200), money_.Fund(first));
-  EXPECT_EQ(fund_type(1300), money_.Fund(second));
+    if (c.down) {
+      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+    } else {
+      ASSERT_TRUE(money_.redis().RefuseWrites(false));
+    }
+    EXPECT_EQ(fund_type(200), money_.Claim(money_.Mid(0))) << "still claimed";
+    money_.RetryRounds();
+    ExpectTwoRecordsPaid();
+    EXPECT_EQ(0, money_.Records());
+    EXPECT_EQ(0, money_.Restart());
+    ExpectTwoRecordsPaid();
+  }
 }
 
 }  // namespace
