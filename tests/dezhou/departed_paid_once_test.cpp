@@ -151,17 +151,17 @@ TEST_P(DepartedLateRedisTest, HisStackIsPaidOnceAndHisStakeGoesWhereTheHandSends
     UntilSettled(room);
   };
 
-  if (c.late_from_his_stand_up) ASSERT_TRUE(money_.HoldRedisWrites(700));
+  if (c.late_from_his_stand_up) ASSERT_TRUE(money_.HoldRedisWrites());
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
   if (c.late_from_his_stand_up) {
     EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record may not say so";
   } else {
     EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
-    ASSERT_TRUE(money_.HoldRedisWrites(700));
+    ASSERT_TRUE(money_.HoldRedisWrites());
     settle();
     EXPECT_LT(0u, FundRecords::DueCount()) << "the hand's records wait to be written";
   }
-  ASSERT_TRUE(WrapperAnswersAgain()) << "Redis carried every write out";
+  ASSERT_TRUE(money_.ReleaseRedisWrites()) << "Redis carried every write out";
   const bool settled = !c.late_from_his_stand_up;
   if (c.stops) {
     money_.Restart();

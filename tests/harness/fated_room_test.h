@@ -53,6 +53,9 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     }
     fates_->Arm(fate, path.marker, path.credit);
   }
+  // Redis has carried out every write it held of the path so far (MoneyFates::LateWritesLand):
+  // a path that goes on to a next round calls it first.
+  void LateWritesLand() { fates_->LateWritesLand(); }
 
  protected:
   // The real accounts of `club` on `database` (the fixture's own); false when the test is not

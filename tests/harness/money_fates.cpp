@@ -80,8 +80,8 @@ void MoneyFates::Arm(Fate fate, const std::string& marker, bool credit) {
     return;
   }
   if (fate == Fate::kLateRedis) {
-    // Past the wrapper's time-out (300 ms once held), and over every write of the path.
-    ASSERT_TRUE(money_->HoldRedisWrites(700));
+    // Every write of the path is answered after the wrapper's time-out, until the path is over.
+    ASSERT_TRUE(redis_held_ = money_->HoldRedisWrites());
     return;
   }
   MySqlRelay::Fault fault = MySqlRelay::Fault::kLoseAnswer;
@@ -113,7 +113,7 @@ void MoneyFates::Afterwards(Fate fate, const std::string& completion) {
     return;
   }
   if (fate == Fate::kLateRedis) {
-    ASSERT_TRUE(WrapperAnswersAgain());
+    ASSERT_NO_FATAL_FAILURE(LateWritesLand());
     EXPECT_TRUE(FundRecords::CatchUp());
     return;
   }
@@ -130,6 +130,14 @@ void MoneyFates::Afterwards(Fate fate, const std::string& completion) {
   held_ = held_ || in_flight;
   EXPECT_FALSE(MoneyChanges::SettleAll());
   EXPECT_TRUE(money_->relay().Hit()) << "completed";
+}
+
+void MoneyFates::LateWritesLand() {
+  if (redis_held_) {
+    redis_held_ = false;
+    ASSERT_TRUE(money_->ReleaseRedisWrites());
+  }
+  ASSERT_TRUE(WrapperAnswersAgain());
 }
 
 void MoneyFates::LateStatementsArrive() {

@@ -83,6 +83,10 @@ class MoneyFates {
   // `completion` meets the fate; or Redis has carried out every write and the records are
   // caught up; or Redis takes records again, before or after the process stopped.
   void Afterwards(Fate fate, const std::string& completion = "");
+  // Redis carries out the writes it holds (kLateRedis), and the wrapper has had every answer it
+  // waited for: a path that goes on after the fate met it (a next round) finds the records as
+  // Redis then holds them. Fails the test when either did not happen.
+  void LateWritesLand();
   // After the next start: the statements of the dead process still on their way reach the
   // database, too late to change anything.
   void LateStatementsArrive();
@@ -90,6 +94,7 @@ class MoneyFates {
  private:
   MoneyFaults* money_;
   bool held_ = false;  // a statement is held back on its way
+  bool redis_held_ = false;  // Redis holds every write
 };
 
 }  // namespace roomtest

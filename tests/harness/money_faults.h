@@ -67,11 +67,19 @@ class MoneyFaults {
 
   // The wrapper waits for a Redis reply as long as the most loaded machine needs, so that a
   // test meaning an answer always gets one. A test meaning a late answer calls this first: from
-  // then on the wrapper gives a reply up after 300 ms. False when it did not reconnect.
+  // then on the wrapper gives a reply up after 300 ms, until WaitForRedisReplies. False when it
+  // did not reconnect.
   bool GiveRedisRepliesUpSoon() { return ConnectWrapper(kImpatientReplyMs); }
-  // Redis holds every write for `ms` while it goes on answering reads: a write sent meanwhile is
-  // carried out after the wrapper gave it up (GiveRedisRepliesUpSoon first). False when refused.
-  bool HoldRedisWrites(int ms) { return GiveRedisRepliesUpSoon() && redis_.HoldWrites(ms); }
+  bool WaitForRedisReplies() { return ConnectWrapper(kPatientReplyMs); }
+  // Redis holds every write until ReleaseRedisWrites while it goes on answering reads: a write
+  // sent meanwhile is carried out after the wrapper gave it up (GiveRedisRepliesUpSoon first).
+  // False when refused.
+  bool HoldRedisWrites() { return GiveRedisRepliesUpSoon() && redis_.HoldWrites(); }
+  // Redis carries out the writes it held, the wrapper has had every answer it waited for, and
+  // it waits patiently again. False when one of them did not happen.
+  bool ReleaseRedisWrites() {
+    return redis_.ReleaseWrites() && WrapperAnswersAgain() && WaitForRedisReplies();
+  }
 
   // Player `i` (0 to 9) and the club of this process.
   int Mid(int i) const { return first_mid_ + i; }

@@ -99,17 +99,30 @@ void RedisOutage::DiedAt(const Image& image) {
   PutRecordsBack(image.records);
 }
 
-bool RedisOutage::GiveRepliesUpSoon() {
-  if (ConnectWrapper(server_.port(), kImpatientReplyMs, CatchUp)) return true;
+bool RedisOutage::GiveRepliesUpAfter(int reply_ms) {
+  impatient_ = reply_ms == kImpatientReplyMs;
+  if (ConnectWrapper(server_.port(), reply_ms, CatchUp)) return true;
   error_ = "the wrapper did not reconnect";
   return false;
 }
 
-bool RedisOutage::HoldWrites(int ms) {
+bool RedisOutage::GiveRepliesUpSoon() {
+  return impatient_ || GiveRepliesUpAfter(kImpatientReplyMs);
+}
+
+bool RedisOutage::HoldWrites() {
   if (!GiveRepliesUpSoon()) return false;
-  if (server_.HoldWrites(ms)) return true;
+  if (server_.HoldWrites()) return true;
   error_ = "CLIENT PAUSE refused";
   return false;
+}
+
+bool RedisOutage::ReleaseWrites() {
+  if (!server_.ReleaseWrites()) {
+    error_ = "CLIENT UNPAUSE refused";
+    return false;
+  }
+  return AnswersAgain() && GiveRepliesUpAfter(kPatientReplyMs);
 }
 
 bool RedisOutage::AnswersAgain() {

@@ -83,11 +83,18 @@ class RedisOutage {
   // they were then, whatever the process did after, and what it kept in memory is gone.
   void DiedAt(const Image& image);
 
-  // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
-  // reads: a write sent meanwhile is carried out after the wrapper gave up waiting for it (from
-  // now on it waits only kImpatientReplyMs), as when an answer comes late. A read the wrapper
-  // sends after such a write waits behind it. False (error() set) when the server refused.
-  bool HoldWrites(int ms);
+  // From now on the wrapper gives a reply up after kImpatientReplyMs (it reconnects, unless it
+  // does so already). False (error() set) when it did not reconnect.
+  bool GiveRepliesUpSoon();
+  // The server holds every write (CLIENT PAUSE ... WRITE) until ReleaseWrites while it goes on
+  // answering reads: a write sent meanwhile is carried out after the wrapper gave up waiting for
+  // it (GiveRepliesUpSoon first, here unless done before), as when an answer comes late. A read the
+  // wrapper sends after such a write waits behind it. False (error() set) when the server
+  // refused.
+  bool HoldWrites();
+  // The server carries out the writes it held, the wrapper has had every answer it waited for,
+  // and it waits kPatientReplyMs again. False (error() set) when one of them did not happen.
+  bool ReleaseWrites();
   // Waits until the server has carried out and answered everything the wrapper sent before;
   // false (error() set) when it did not within seconds.
   bool AnswersAgain();
@@ -100,15 +107,16 @@ class RedisOutage {
   int RefundAtStart(int game_id = 23);
 
  private:
-  // From now on the wrapper gives a reply up after kImpatientReplyMs (it reconnects). False
-  // (error() set) when it did not reconnect.
-  bool GiveRepliesUpSoon();
+  // From now on the wrapper gives a reply up after `reply_ms` (it reconnects). False (error()
+  // set) when it did not reconnect.
+  bool GiveRepliesUpAfter(int reply_ms);
 
   Ledger* ledger_;
   AccountStore* real_store_;
   testsupport::PrivateRedisServer server_{"", true};
   CRedisWrapper* previous_redis_;  // the process's wrapper, set aside (owned) while this lives
   std::string error_;
+  bool impatient_ = false;  // the wrapper gives replies up after kImpatientReplyMs
 };
 
 }  // namespace roomtest

@@ -167,7 +167,7 @@ const Path kPaths[] = {
        t.Arm();
        t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kBetting));
        // Redis has carried out what it held, if it did: the stake's record is written.
-       ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+       ASSERT_NO_FATAL_FAILURE(t.LateWritesLand());
        t.Bet(player, 50, {{2, "20"}, {3, "30"}});
      },
      1020, 980},

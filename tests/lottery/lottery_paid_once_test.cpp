@@ -81,7 +81,7 @@ const Path kPaths[] = {
        // that is away holds nothing.
        const Fate fate = std::get<1>(t.GetParam());
        if (fate != Fate::kRedisAway && fate != Fate::kRedisAwayThenAStop) {
-         ASSERT_TRUE(roomtest::WrapperAnswersAgain());
+         ASSERT_NO_FATAL_FAILURE(t.LateWritesLand());
        }
        t.Bet(kA, "10", 2);
      },

@@ -140,13 +140,13 @@ TEST_F(FundRecordsTest, AnAddWhoseAnswerComesLateIsNotAddedAgain) {
       redis_.GoDown();
       EXPECT_FALSE(FundRecords::Add(kClub, kMid, 30, 0));
       ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
-      ASSERT_TRUE(redis_.HoldWrites(700)) << redis_.error();
+      ASSERT_TRUE(redis_.HoldWrites()) << redis_.error();
       EXPECT_FALSE(FundRecords::CatchUp());
     } else {
-      ASSERT_TRUE(redis_.HoldWrites(700)) << redis_.error();
+      ASSERT_TRUE(redis_.HoldWrites()) << redis_.error();
       EXPECT_FALSE(FundRecords::Add(kClub, kMid, 30, 0));
     }
-    ASSERT_TRUE(redis_.AnswersAgain()) << redis_.error();
+    ASSERT_TRUE(redis_.ReleaseWrites()) << redis_.error();
     EXPECT_TRUE(FundRecords::CatchUp());
     EXPECT_EQ(fund_type(130), redis_.Claim(kClub, kMid));
     EXPECT_EQ(0u, FundRecords::DueCount());
@@ -170,8 +170,15 @@ TEST_F(FundRecordsTest, TheStartUpRefundNeverLeavesARecordNeitherPaidNorClaimed)
     SCOPED_TRACE(c.what);
     ledger_.SetFund(kMid, kClub, 1000);
     ASSERT_TRUE(FundRecords::Store(kClub, kMid, 200, 0));
+    bool held = false;
     if (c.delete_answered_late) {
-      ASSERT_TRUE(redis_.HoldWrites(1000)) << redis_.error();
+      // Writes are held from the refund on: the record naming it is written, the delete is not.
+      ASSERT_TRUE(redis_.GiveRepliesUpSoon()) << redis_.error();
+      ledger_.BeforeEachChange([this, &held] {
+        if (held) return;
+        held = redis_.HoldWrites();
+        EXPECT_TRUE(held) << redis_.error();
+      });
     }
     if (c.refund_fails_as_redis_goes) {
       ledger_.SetFailingFor(kMid, true);
@@ -182,6 +189,10 @@ TEST_F(FundRecordsTest, TheStartUpRefundNeverLeavesARecordNeitherPaidNorClaimed)
     ledger_.SetFailingFor(kMid, false);
     if (c.refund_fails_as_redis_goes) {
       ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+    }
+    EXPECT_EQ(c.delete_answered_late, held) << "the refund was made";
+    if (held) {
+      ASSERT_TRUE(redis_.ReleaseWrites()) << redis_.error();
     }
     ASSERT_TRUE(redis_.AnswersAgain()) << redis_.error();
     FundRecords::CatchUp();

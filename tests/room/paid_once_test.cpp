@@ -477,6 +477,7 @@ TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
   });
   const int refunded = money_.RefundAtStart();
   resume.join();
+  ASSERT_TRUE(money_.WaitForRedisReplies());
   EXPECT_EQ(2, refunded);
   ExpectTwoRecordsPaid();
   EXPECT_EQ(0, money_.Records());

@@ -85,6 +85,8 @@ bool PrivateRedisServer::HoldWrites(int ms) {
   return Run("CLIENT PAUSE " + std::to_string(ms) + " WRITE");
 }
 
+bool PrivateRedisServer::ReleaseWrites() { return Run("CLIENT UNPAUSE"); }
+
 bool PrivateRedisServer::RefuseWrites(bool refuse) {
   // Above a limit of one byte, every command that may take memory is refused, as on a server
   // out of memory; reads and deletions go on.

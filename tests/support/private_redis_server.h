@@ -29,10 +29,14 @@ class PrivateRedisServer {
   // Freezes and thaws the server: connections stay open, nothing is answered meanwhile.
   void Pause();
   void Resume();
-  // The server holds every write for `ms` (CLIENT PAUSE ... WRITE) while it goes on answering
-  // reads: a write sent meanwhile is carried out after a client that waits less gave it up, as
-  // when an answer comes late. False when the server refused.
-  bool HoldWrites(int ms);
+  // The server holds every write (CLIENT PAUSE ... WRITE) until ReleaseWrites, or until `ms`
+  // have passed, while it goes on answering reads: a write sent meanwhile is carried out only
+  // after a client that waits less gave it up, as when an answer comes late. A test that means a
+  // late answer ends the hold itself (the bound is then no clock of its, only a guard); an
+  // outage of a drawn length may give its length. False when the server refused.
+  bool HoldWrites(int ms = 600000);
+  // The hold ends: the writes held are carried out in order. False when the server refused.
+  bool ReleaseWrites();
   // With `refuse`, the server refuses every write that may take memory ("OOM command not
   // allowed", as when it is out of memory) while it goes on answering reads and deletions;
   // without, it takes them again. False when the server refused the setting.
