@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -42,16 +43,18 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   if (!database.empty()) endpoints_.mysql_database = database;
   relay_ = std::make_unique<testsupport::MySqlRelay>(endpoints_.mysql_host, endpoints_.mysql_port);
   if (!relay_->Start(&error_) || !redis_.Start(&error_)) return;
-  // The read time-out is the clock of the statements a test stalls or holds back: they are
-  // given up after a second. Connecting and sending are never faulted, so they wait as long as
-  // the most loaded machine needs: a reconnection through the relay is several round trips.
+  // A statement a test stalls or holds back is given up after a second, by the relay's clock.
+  // Every other wait (connecting, sending, reading an answer the test means to come, such as a
+  // look-up's) is as long as the most loaded machine needs: a reconnection through the relay is
+  // several round trips, and a stalled MariaDB may take seconds to answer.
+  relay_->GiveUpStalledAfter(std::chrono::seconds(1));
   Configure cfg;
   cfg.Load(dir_.Write(
       "cfg.xml", "<config><DB host=\"127.0.0.1\" port=\"" + std::to_string(relay_->port()) +
                      "\" user=\"" + endpoints_.mysql_user + "\" passwd=\"" +
                      endpoints_.mysql_password + "\" game_db=\"" + endpoints_.mysql_database +
                      "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
-                     "connect_timeout=\"30\" read_timeout=\"1\" write_timeout=\"30\"/></config>"));
+                     "connect_timeout=\"30\" read_timeout=\"30\" write_timeout=\"30\"/></config>"));
   if (DataLayer::getInstance()->Init(nullptr, cfg) != 0) {
     error_ = "the data layer did not connect through the relay";
     return;

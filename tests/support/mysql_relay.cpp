@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -129,6 +130,8 @@ struct MySqlRelay::Link {
   bool faulted = false;
   Fault fault = Fault::kLoseAnswer;
   std::string held;                    // kHoldQuery: the query not sent yet
+  // When the client of a stalled or held query gives up (GiveUpStalledAfter); none: never.
+  std::chrono::steady_clock::time_point gives_up = std::chrono::steady_clock::time_point::max();
   std::string from_server;             // the swallowed answer, not yet cut into packets
   std::unique_ptr<AnswerEnd> answer;   // set while the swallowed answer is followed
 };
@@ -176,6 +179,11 @@ void MySqlRelay::Arm(Fault fault, const std::string& marker, int nth, bool then_
   hit_ = answered_ = release_ = false;
 }
 
+void MySqlRelay::GiveUpStalledAfter(std::chrono::milliseconds wait) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  give_up_after_ = wait;
+}
+
 bool MySqlRelay::Hit() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return hit_;
@@ -212,6 +220,7 @@ int MySqlRelay::QueriesSeen(const std::string& marker) const {
 
 void MySqlRelay::Run() {
   while (!stop_) {
+    const auto wait = GiveUpStalled(std::chrono::milliseconds(200));
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
     for (auto& link : links_) {
       const short client = POLLIN | (link->to_client.empty() ? 0 : POLLOUT);
@@ -219,7 +228,7 @@ void MySqlRelay::Run() {
       fds.push_back({link->client, link->client >= 0 ? client : short(0), 0});
       fds.push_back({link->server, server, 0});
     }
-    if (poll(fds.data(), fds.size(), 200) < 0) continue;
+    if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0) continue;
     if (fds[0].revents != 0) {
       char drain[64];
       while (read(wake_[0], drain, sizeof(drain)) > 0) {
@@ -358,6 +367,7 @@ void MySqlRelay::OnClientBytes(Link& link) {
                        static_cast<unsigned char>(packet[4]) == kComQuery;
     bool hit = false;
     Fault fault = Fault::kLoseAnswer;
+    std::chrono::milliseconds give_up_after{0};
     if (query) {
       const std::string text = packet.substr(5);
       std::lock_guard<std::mutex> lock(mutex_);
@@ -365,6 +375,7 @@ void MySqlRelay::OnClientBytes(Link& link) {
       if (countdown_ > 0 && text.find(marker_) != std::string::npos && --countdown_ == 0) {
         hit = hit_ = true;
         fault = fault_;
+        give_up_after = give_up_after_;
         // A held query is answered only when released: nobody may ask before.
         if (fault == Fault::kHoldQuery && then_refuse_) refuse_new_ = true;
       }
@@ -375,6 +386,9 @@ void MySqlRelay::OnClientBytes(Link& link) {
     }
     link.faulted = true;
     link.fault = fault;
+    if (fault != Fault::kLoseAnswer && give_up_after.count() > 0) {
+      link.gives_up = std::chrono::steady_clock::now() + give_up_after;
+    }
     if (fault == Fault::kHoldQuery) {
       link.held = packet;
     } else {
@@ -398,6 +412,23 @@ void MySqlRelay::OnServerBytes(Link& link) {
     if (link.fault == Fault::kLoseAnswer) CloseClient(link);
     return;
   }
+}
+
+std::chrono::milliseconds MySqlRelay::GiveUpStalled(std::chrono::milliseconds longest) {
+  const auto now = std::chrono::steady_clock::now();
+  auto wait = longest;
+  for (auto& link : links_) {
+    if (link->client < 0 || link->gives_up == std::chrono::steady_clock::time_point::max()) {
+      continue;
+    }
+    if (now >= link->gives_up) {
+      // The server's side stays while its statement is under way, as when the client leaves.
+      CloseClient(*link);
+      continue;
+    }
+    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(link->gives_up - now));
+  }
+  return wait;
 }
 
 void MySqlRelay::CloseClient(Link& link) {

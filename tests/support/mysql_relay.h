@@ -16,6 +16,7 @@
 // is a fact and not a guess of timing. Every link and fault runs on one thread of its own.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <memory>
@@ -33,7 +34,7 @@ class MySqlRelay {
     // cut once the server has answered all of it: a commit whose answer was lost.
     kLoseAnswer,
     // The query runs on the server; its answer is held back and never delivered, the link left
-    // open: the client waits until its own read time-out gives up.
+    // open: the client waits until it gives up (its own read time-out, or GiveUpStalledAfter).
     kStallAnswer,
     // The query is held back before the server sees it (the client waits as above); ReleaseHeld
     // sends it to the server later, on a link the client may have left long ago: a statement of
@@ -57,6 +58,13 @@ class MySqlRelay {
   // client's own link stays until it leaves), so that nobody can ask the database what became
   // of it until SetReachable(true).
   void Arm(Fault fault, const std::string& marker, int nth = 1, bool then_refuse = false);
+  // The client of a stalled or held query gives up after `wait`, as a read time-out of that
+  // length would: the relay cuts its link then (the server's side goes on as before). The
+  // fault's clock is so the relay's, and the client's own read time-out may be as patient as
+  // the statements it means to have answered need on a loaded machine. Zero (the default): the
+  // client's own time-out is the clock.
+  void GiveUpStalledAfter(std::chrono::milliseconds wait);
+
   // Whether the armed fault has hit its query.
   bool Hit() const;
   // Waits (at most 20 s) until the server has answered the whole of the query the fault hit
@@ -81,6 +89,9 @@ class MySqlRelay {
   void OnClientBytes(Link& link);
   void OnServerBytes(Link& link);
   void CloseClient(Link& link);
+  // Cuts the clients whose stalled query has been given up, and answers how long the thread
+  // may wait for anything else (at most `longest`).
+  std::chrono::milliseconds GiveUpStalled(std::chrono::milliseconds longest);
 
   std::string host_;
   int target_port_;
@@ -99,6 +110,7 @@ class MySqlRelay {
   bool reachable_ = true;
   bool then_refuse_ = false;
   bool refuse_new_ = false;
+  std::chrono::milliseconds give_up_after_{0};
   uint64_t reach_asked_ = 0;  // SetReachable calls, and how many of them the thread acted on
   uint64_t reach_done_ = 0;
   std::vector<std::string> queries_;

@@ -32,9 +32,14 @@ class UnansweredTest : public testsupport::MySqlTest {
     relay_ = std::make_unique<MySqlRelay>(endpoints().mysql_host, endpoints().mysql_port);
     std::string error;
     ASSERT_TRUE(relay_->Start(&error)) << error;
+    ConnectThroughRelay(1);
+  }
+
+  // Connects the wrapper through the relay, giving an answer up after `read_timeout` seconds.
+  void ConnectThroughRelay(unsigned read_timeout) {
     DBConfig_type config = testsupport::GameDbConfig(endpoints());
     config.port = std::to_string(relay_->port());
-    config.timeouts = DBTimeouts{2, 1, 1};
+    config.timeouts = DBTimeouts{2, read_timeout, 1};
     ASSERT_TRUE(db_.Connect(config)) << db_.GetLastError();
   }
 
@@ -114,6 +119,26 @@ TEST_F(UnansweredTest, AStatementHeldOnItsWayRunsAfterItsClientGaveUp) {
   relay_->ReleaseHeld();
   ASSERT_TRUE(relay_->AwaitAnswered());
   EXPECT_EQ("1", Score());
+}
+
+// The fault's clock can be the relay's: a client far more patient than any test (an hour's read
+// time-out) gives a stalled or held statement up when the relay says, while it still waits for
+// an answer that comes later than that clock but comes.
+TEST_F(UnansweredTest, TheRelayGivesAStalledStatementUpForAPatientClient) {
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughRelay(3600));
+  relay_->GiveUpStalledAfter(std::chrono::milliseconds(200));
+  int runs = 0;
+  for (MySqlRelay::Fault fault : {MySqlRelay::Fault::kStallAnswer, MySqlRelay::Fault::kHoldQuery}) {
+    SCOPED_TRACE(fault == MySqlRelay::Fault::kHoldQuery ? "held on its way" : "answer stalled");
+    relay_->Arm(fault, "SET score = score + 1");
+    EXPECT_EQ(-1, Run(Add())) << "given up, not waited for an hour";
+    EXPECT_TRUE(db_.Unanswered()) << db_.GetLastError();
+    if (fault == MySqlRelay::Fault::kHoldQuery) relay_->ReleaseHeld();
+    ASSERT_TRUE(relay_->AwaitAnswered());
+    EXPECT_EQ(std::to_string(++runs), Score()) << "it ran on the server all the same";
+  }
+  EXPECT_EQ(0, Run("DO SLEEP(0.5)")) << "a slow answer is no fault: " << db_.GetLastError();
+  EXPECT_FALSE(db_.Unanswered());
 }
 
 }  // namespace
