@@ -1,12 +1,11 @@
 // The room's play-log rows as the logger stores them: run against the real schema of the
 // private MariaDB, names kept verbatim, one player row per club played for.
 
-#include <unistd.h>
-
 #include <string>
 
 #include "bp_room_fixture.h"
 #include "harness/sql_capture.h"
+#include "support/number_lease.h"
 
 namespace roomtest {
 namespace {
@@ -15,7 +14,7 @@ class RecordsTest : public BpRoomTest {
  protected:
   // Room numbers of this test process alone (ten of them), so that the tests, which run as
   // parallel processes, never delete each other's rows.
-  const int32_t own_room_ = 900000 + static_cast<int32_t>(getpid() % 9000) * 10;
+  const int32_t own_room_ = 900000 + testsupport::ProcessSlot() * 10;
 
   void SetUp() override {
     db_.SetUp();

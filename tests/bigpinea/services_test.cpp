@@ -11,6 +11,7 @@
 #include "bp_room_fixture.h"
 #include "db/DataLayer.h"
 #include "harness/sql_capture.h"
+#include "support/number_lease.h"
 #include "support/service_endpoints.h"
 #include "support/temp_dir.h"
 #include "vantor2/configure.h"
@@ -165,7 +166,7 @@ TEST_F(ServicesTest, TheChatPriceListIsTheConfiguredOne) {
 TEST_F(ServicesTest, AFinishedHandsTextReplayIsAnsweredAndCollectedOnce) {
   BpRoom* room = OpenRoom(Options(2));
   // A room number of this process, so that its hand rows are its own.
-  const int32_t own_room = 900000 + static_cast<int32_t>(getpid() % 9000) * 10 + 9;
+  const int32_t own_room = 900000 + testsupport::ProcessSlot() * 10 + 9;
   Sql("DELETE FROM `vantor_play_log`.`game_log` WHERE `room_id` = " + std::to_string(own_room));
   room->SetID(own_room);
   room->CreateRoom(0, static_cast<int>(kCreator), false);

@@ -39,7 +39,7 @@ class BigPineaE2eTest : public SiteTest {
     SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     // A server, a club and players of this test process only.
-    sid_ = 100 + static_cast<int>(getpid() % 200);
+    sid_ = ServerSite::OwnServerId();
     const int own = 8000000 + static_cast<int>(getpid() % 100000) * 3;
     players_ = {own, own, own + 1, own + 2};
     ASSERT_EQ("", site_.AddServer(sid_, 25, 2, 3, 3));

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
+#include "support/number_lease.h"
 #include "support/private_redis_server.h"
 #include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
@@ -42,9 +42,9 @@ class HoldemE2eTest : public SiteTest {
     SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     // Rows of this test process only, so that parallel test processes never share them.
-    sid_ = 300 + static_cast<int>(getpid() % 200);
-    players_.club = 60000 + static_cast<int>(getpid() % 9000);
-    players_.creator = 600000 + static_cast<int>(getpid() % 9000) * 10;
+    sid_ = ServerSite::OwnServerId();
+    players_.club = 60000 + testsupport::ProcessSlot();
+    players_.creator = 600000 + testsupport::ProcessSlot() * 10;
     players_.a = players_.creator + 1;
     players_.b = players_.creator + 2;
     ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));

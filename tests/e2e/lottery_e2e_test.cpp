@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -18,6 +17,7 @@
 #include "Common/lottery.pb.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
+#include "support/number_lease.h"
 
 namespace e2e {
 namespace {
@@ -38,8 +38,8 @@ class LotteryE2eTest : public SiteTest {
   void SetUp() override {
     SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    sid_ = 500 + static_cast<int>(getpid() % 200);
-    a_ = 800000 + static_cast<int>(getpid() % 9000) * 10;
+    sid_ = ServerSite::OwnServerId();
+    a_ = 800000 + testsupport::ProcessSlot() * 10;
     b_ = a_ + 1;
     ASSERT_EQ("", site_.AddServer(sid_, 27, 0, 0, 0));
     Sql("REPLACE INTO `club` (`club_id`, `club_name`, `club_type`, `club_stat`) VALUES (" +

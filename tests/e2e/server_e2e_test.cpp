@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
 #include "support/db_config.h"
+#include "support/number_lease.h"
 #include "tools/scripted_client.h"
 #include "vantor2/mysql_wrapper.h"
 
@@ -32,8 +32,8 @@ class ServerE2eTest : public SiteTest {
   void SetUp() override {
     SiteTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    sid_ = 700 + static_cast<int>(getpid() % 200);
-    mid_ = 900000 + static_cast<int>(getpid() % 9000) * 10;
+    sid_ = ServerSite::OwnServerId();
+    mid_ = 900000 + testsupport::ProcessSlot() * 10;
     Sql(site_.AddServer(sid_, 23, 2, 6, 6));
     Sql(site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + std::to_string(mid_) + " AND " +
                   std::to_string(mid_ + 9) + ";"));
@@ -345,7 +345,8 @@ TEST_F(ServerE2eTest, AStopSendsTheRecordsStillBeingBuiltBeforeTheProcessEnds) {
 // rooms listed in the hall: the next start gives each stack back to its player and unlists
 // the rooms before the server registers, and leaves the records of other servers alone.
 TEST_F(ServerE2eTest, AStartSettlesWhatTheLastRunLeftAtItsTables) {
-  const std::string club = std::to_string(61000 + getpid() % 9000);
+  // Apart from the clubs of the hold'em sessions (60000 on).
+  const std::string club = std::to_string(64000 + testsupport::ProcessSlot());
   const std::string mid = std::to_string(mid_);
   Sql(site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + club + "; INSERT INTO "
                 "`club_members` (`club_id`, `mid`, `club_fund`) VALUES (" + club + ", " + mid +

@@ -1,7 +1,6 @@
 #include "e2esupport/server_rig.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +13,7 @@ ServerRig::ServerRig(const Options& options) {
   testsupport::ServiceEndpoints ep;
   if (!testsupport::ServiceEndpoints::Load(&ep, &error_)) return;
   if (!site_.Open(ep, &error_)) return;
-  sid_ = 600 + static_cast<int>(getpid() % 100);
+  sid_ = ServerSite::OwnServerId();
   error_ =
       site_.AddServer(sid_, options.play_type, options.room_count, options.seats, options.seats);
   if (!error_.empty()) return;

@@ -1,6 +1,10 @@
 #include "e2esupport/server_site.h"
 
+#include <glog/logging.h>
+#include <unistd.h>
+
 #include "Common/game_client.pb.h"
+#include "support/number_lease.h"
 
 namespace e2e {
 
@@ -17,6 +21,20 @@ DBConfig_type Database(const testsupport::ServiceEndpoints& ep, const std::strin
 }
 
 }  // namespace
+
+int ServerSite::OwnServerId() {
+  // Never destroyed: the lease goes with the process. The range is the one the end-to-end tests
+  // and the soak always drew from.
+  constexpr int kFirst = 100, kCount = 800;
+  static const testsupport::NumberLease* const lease =
+      new testsupport::NumberLease("/tmp/vantor-test-server-ids", kFirst, kCount);
+  static const int sid = [] {
+    if (lease->number() >= 0) return lease->number();
+    LOG(ERROR) << "no server id could be leased, the process id stands in for one";
+    return kFirst + static_cast<int>(getpid() % kCount);
+  }();
+  return sid;
+}
 
 bool ServerSite::Open(const testsupport::ServiceEndpoints& ep, std::string* error) {
   if (!game_db_.Connect(Database(ep, ep.mysql_database), error)) return false;

@@ -22,7 +22,6 @@
 // hands, and the statement a fault meets, may differ.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +32,7 @@
 
 #include "faultsoak/fault_trial.h"
 #include "faultsoak/soak_site.h"
+#include "support/number_lease.h"
 #include "support/service_test.h"
 
 namespace faultsoak {
@@ -47,7 +47,7 @@ class FaultSoakTest : public testsupport::ServiceTest {
  protected:
   // Runs the trial and reports it; a failure names the command line that replays it.
   void Trial(unsigned seed, const TrialOptions& options) {
-    const int slot = static_cast<int>(getpid() % 1000) * 100 + static_cast<int>(seed % 100);
+    const int slot = testsupport::ProcessSlot() * 100 + static_cast<int>(seed % 100);
     const auto start = std::chrono::steady_clock::now();
     const TrialResult result = RunTrial(endpoints(), seed, slot, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(

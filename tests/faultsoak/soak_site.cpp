@@ -43,7 +43,7 @@ long Money::CardTotal() const {
 
 SoakSite::SoakSite(const testsupport::ServiceEndpoints& ep, int slot)
     : ep_(ep),
-      sid_(800 + slot % 100),
+      sid_(e2e::ServerSite::OwnServerId()),
       club_(7100000 + slot),
       first_mid_(710000000 + slot * 10) {}
 

@@ -10,6 +10,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
+#include "support/number_lease.h"
 #include "support/service_endpoints.h"
 #include "support/service_test.h"
 #include "support/temp_dir.h"
@@ -172,7 +173,7 @@ RoomUnderTest* HundredTest::OpenRoom(int gold_type) {
   room->Init(kick_, nullptr);
   // A number of this process's own keeps its desk ids, and so its records, apart from
   // parallel runs.
-  room->SetID(100000 + static_cast<int32_t>((getpid() % 8000) * 100 + hundred_rooms_.size()));
+  room->SetID(100000 + testsupport::ProcessSlot() * 200 + static_cast<int32_t>(hundred_rooms_.size()));
   room->GetPlayType() = Options(gold_type);
   room->SetClubID(kClub);
   room->SetOfficialClubRoom(true);

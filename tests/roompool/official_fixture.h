@@ -15,6 +15,7 @@
 #include "harness/manual_room_clock.h"
 #include "pooled_rooms_fixture.h"
 #include "src/ConfigMgr.h"
+#include "support/number_lease.h"
 #include "support/temp_dir.h"
 #include "vantor2/timer_wrapper.h"
 
@@ -92,9 +93,10 @@ class OfficialTest : public PooledRoomsTest {
     return names;
   }
 
-  // Ascending room numbers in order of allocation, from a block of the test process's own.
+  // Ascending room numbers in order of allocation, from a block of the test process's own (the
+  // block room number tests draw from too).
   static RoomNumbers::Draw Ascending() {
-    return [next = 100000 + (getpid() % 8000) * 100]() mutable { return ++next; };
+    return [next = 100000 + testsupport::ProcessSlot() * 200]() mutable { return ++next; };
   }
 
   static std::string ReadFile(const std::string& path) {

@@ -3,8 +3,6 @@
 // server id of the test process's own, so that parallel test programs never meet in
 // either store.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "db/db_fixture.h"
 #include "src/RoomMgr.h"
 #include "src/ServerGlobals.h"
+#include "support/number_lease.h"
 #include "support/private_redis_server.h"
 
 namespace roompooltest {
@@ -51,7 +50,7 @@ class RoomMgrTest : public dbtest::PrivateDbTest {
     cfg.password_ = endpoints().redis_password;
     redis_.Init(cfg);
     ASSERT_EQ("PONG", redis_.GetRedisClient()->Call({"PING"}).AsString()) << "Redis";
-    g_server_id = 5000 + getpid() % 4000;
+    g_server_id = 5000 + testsupport::ProcessSlot();
     g_game_id = 0;
     CleanRedis();
   }

@@ -3,7 +3,6 @@
 #include "src/RoomNumbers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "room_mgr_fixture.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
+#include "support/number_lease.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ using testsupport::Eventually;
 
 const RoomNumbers::InUse kNoneInUse = [](int) { return false; };
 
-// Numbers no other test process of this run draws: a block of its own per process.
-int Base() { return 100000 + (getpid() % 4000) * 200; }
+// Numbers no other test process running now draws: a block of its own per process.
+int Base() { return 100000 + testsupport::ProcessSlot() * 200; }
 
 class RoomNumbersTest : public testsupport::RedisTest {
  protected:

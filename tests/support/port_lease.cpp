@@ -1,16 +1,12 @@
 #include "support/port_lease.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace testsupport {
@@ -46,32 +42,12 @@ bool Bindable(int port) {
   return free;
 }
 
+// The lease's range: the ports just below the kernel's own, above the privileged ones.
+int FirstLeasedPort() { return std::max(1025, FirstKernelPort() - kLeasedPorts); }
+
 }  // namespace
 
-PortLease::PortLease() {
-  mkdir(kLockFolder, 01777);
-  chmod(kLockFolder, 01777);  // whatever the creator's umask
-  const int last = FirstKernelPort() - 1;
-  const int first = std::max(1025, last + 1 - kLeasedPorts);
-  const int count = last - first + 1;
-  // Processes starting together try different ports first.
-  const int start = static_cast<int>(std::random_device{}() % static_cast<unsigned>(count));
-  for (int i = 0; i < count; ++i) {
-    const int port = first + (start + i) % count;
-    const std::string file = std::string(kLockFolder) + "/" + std::to_string(port);
-    const int fd = open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && Bindable(port)) {
-      port_ = port;
-      lock_fd_ = fd;
-      return;
-    }
-    close(fd);
-  }
-}
-
-PortLease::~PortLease() {
-  if (lock_fd_ >= 0) close(lock_fd_);
-}
+PortLease::PortLease()
+    : lease_(kLockFolder, FirstLeasedPort(), FirstKernelPort() - FirstLeasedPort(), Bindable) {}
 
 }  // namespace testsupport

@@ -10,21 +10,21 @@
 // keeps every other lease, of this process or another, off it until the lease ends (the lock
 // goes with the process, also when it is killed).
 
+#include "support/number_lease.h"
+
 namespace testsupport {
 
 class PortLease {
  public:
   // Leases a port nobody listens on now; port() is 0 when none could be had.
   PortLease();
-  ~PortLease();
   PortLease(const PortLease&) = delete;
   PortLease& operator=(const PortLease&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return lease_.number() > 0 ? lease_.number() : 0; }
 
  private:
-  int port_ = 0;
-  int lock_fd_ = -1;
+  NumberLease lease_;
 };
 
 }  // namespace testsupport
