@@ -37,8 +37,9 @@ class PrivateDbTest : public testsupport::MySqlTest {
     MySqlTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     db_ = "dltest" + std::to_string(getpid());
-    ASSERT_EQ("", ExecSql("DROP DATABASE IF EXISTS " + db_ + "; CREATE DATABASE " + db_ +
-                          " CHARACTER SET utf8mb4"));
+    // Whatever a killed process of the same id left (ids are given again) goes first.
+    ASSERT_EQ("", ExecSql("DROP DATABASE IF EXISTS " + db_ + "; DROP DATABASE IF EXISTS " + db_ +
+                          "_props0; CREATE DATABASE " + db_ + " CHARACTER SET utf8mb4"));
   }
 
   void TearDown() override {

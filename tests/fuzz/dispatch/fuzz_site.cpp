@@ -80,12 +80,15 @@ std::vector<std::string> Column(MYSQL* conn, const std::string& sql) {
 }
 
 // Databases of fuzzer processes that died without dropping theirs (a crash is what a fuzzer
-// is for) go before a new one is made.
+// is for) go before a new one is made. One named after this process's own id is such an
+// orphan too: its process died and the id was given again (the machine reuses ids often).
 void DropOrphans(MYSQL* conn) {
   const std::string prefix = kDatabasePrefix;
   for (const std::string& name : Column(conn, "SHOW DATABASES LIKE '" + prefix + "%'")) {
     const int pid = std::atoi(name.c_str() + prefix.size());
-    if (pid > 0 && kill(pid, 0) != 0) Run(conn, "DROP DATABASE IF EXISTS `" + name + "`");
+    if (pid > 0 && (pid == getpid() || kill(pid, 0) != 0)) {
+      Run(conn, "DROP DATABASE IF EXISTS `" + name + "`");
+    }
   }
 }
 
