@@ -26,7 +26,8 @@ class PrivateRedisServer {
   bool Start(std::string* error);
   // Kills the server (as a crash would) and waits for the process to end.
   void Stop();
-  // Freezes and thaws the server: connections stay open, nothing is answered meanwhile.
+  // Freezes and thaws the server: connections stay open, nothing is answered meanwhile. Pause
+  // returns once the server is stopped: a command sent after it is not answered before Resume.
   void Pause();
   void Resume();
   // The server holds every write (CLIENT PAUSE ... WRITE) until ReleaseWrites, or until `ms`
@@ -47,6 +48,8 @@ class PrivateRedisServer {
  private:
   // Whether this server (not another one that took the port) answers, its data loaded.
   bool Answers() const;
+  // The server process's state as /proc tells it ('T': stopped), '?' when unknown.
+  char State() const;
   // Runs an administrative `command` (no arguments with blanks); false when it was refused.
   bool Run(const std::string& command);
 
