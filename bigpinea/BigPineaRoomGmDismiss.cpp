@@ -18,8 +18,8 @@ void BigPineaRoom::GmDismiss() {
   for (const auto& [uid, player] : everyone) {
     Seat* seat = GetSeat(player->GetSeat());
     if (seat != nullptr && seat->data_ != nullptr && seat->data_->player_ == player) {
-      // A refund that is not made leaves the player's fund record claiming the stack, so the
-      // money is paid back from it later; the dismissal goes on for the others.
+      // A refund that is not made leaves the player's fund record claiming the stack, which the
+      // money retry pays once the room is cleared; the dismissal goes on for the others.
       const fund_type held = seat->data_->HeldAtTable();
       if (PayHoldingBack(player, held) != FundRecords::Payout::kPaid) {
         FLOG(ERROR) << " roomid:" << GetID() << " mid:" << uid

@@ -567,8 +567,13 @@ class DeZhouRoom : public GameRoom {
   // All his fund record claims of this table: ClaimedBesideSeat and his seat's amount.
   fund_type RecordClaimOf(int mid);
   // Pays players who left the running hand (a hand cut off) their stakes, and what settled
-  // hands still owe them; what is not paid stays claimed in their records.
+  // hands still owe them; what is not paid stays claimed in their records, for the money retry
+  // once the room is cleared (and beside the seat of one still seated here until he stands up).
   void ReturnDepartedStakes();
+  // `mid`'s stakes in the running hand and what settled hands owe him here are no longer the
+  // room's to pay: claimed in his record with the rest, they are paid with it (a dismissal
+  // whose payment of his seat was not made).
+  void ForgetDepartedStakes(int mid);
   // At settlement: what the pots gave back to seats whose player left during the hand (chips of
   // his that nobody matched) is owed to those players from now on; answers that amount.
   score_value_type ReturnToDepartedSeats();

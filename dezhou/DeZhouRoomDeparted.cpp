@@ -4,8 +4,9 @@
 // the settlement refunds them with every other seat's hand-start stack. The settled hand owes
 // him what the pots gave back to his seat: his record claims that instead, from the hand's own
 // records on, and it is paid right after them (tried again at the next hand's end while the
-// credit or the record fails).
+// credit or the record fails). What a cleared room could not pay him is the money retry's.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,12 +14,6 @@
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "src/Player.h"
-
-namespace {
-
-constexpr int kRefundLogType = 4;  // the occasion code of a refund in the money records
-
-}  // namespace
 
 fund_type DeZhouRoom::ClaimedBesideSeat(int mid) {
   fund_type claimed = 0;
@@ -46,18 +41,34 @@ void DeZhouRoom::ReturnDepartedStakes() {
   std::set<int> mids;
   for (const auto& [seat_no, mid] : departed_stake_owner_) mids.insert(mid);
   for (const auto& [mid, owed] : departed_owed_) mids.insert(mid);
+  // Not paid now: left to his record, which goes on claiming what no payment paid, for the
+  // money retry once the room is cleared (PayDepartedPlayer). One still seated here is paid
+  // his seat only as he stands up, and his record must go on claiming this beside it then.
+  std::map<int, fund_type> unpaid;
   for (int mid : mids) {
-    // One whose payment is not found out is left to his record, which goes on claiming what
-    // that payment does not pay.
     const fund_type beside = ClaimedBesideSeat(mid);
-    PayDepartedPlayer(mid, beside, RecordClaimOf(mid));
+    if (!PayDepartedPlayer(mid, beside, RecordClaimOf(mid))) unpaid[mid] = beside;
   }
-  // Paid, or left to the records: the hand is cut off and nobody else holds them.
+  // The hand is cut off and nobody else holds them.
   for (const auto& [seat_no, mid] : departed_stake_owner_) {
     if (SeatHoldsHandStake(GetSeat(seat_no))) GetPokerData(seat_no)->m_data_dz.factor_list_.clear();
   }
   departed_stake_owner_.clear();
-  departed_owed_.clear();
+  departed_owed_ = unpaid;
+}
+
+void DeZhouRoom::ForgetDepartedStakes(int mid) {
+  for (auto entry = departed_stake_owner_.begin(); entry != departed_stake_owner_.end();) {
+    if (entry->second != mid) {
+      ++entry;
+      continue;
+    }
+    if (SeatHoldsHandStake(GetSeat(entry->first))) {
+      GetPokerData(entry->first)->m_data_dz.factor_list_.clear();
+    }
+    entry = departed_stake_owner_.erase(entry);
+  }
+  departed_owed_.erase(mid);
 }
 
 score_value_type DeZhouRoom::ReturnToDepartedSeats() {
@@ -96,18 +107,11 @@ void DeZhouRoom::PayDepartedOwed() {
 
 bool DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount, fund_type claim) {
   if (!(amount > fund_type(0))) return true;
-  if (departed_paying_.count(mid) != 0) return false;
-  const proto::CProtoCommonOption& comm = *GetCommPlayType();
-  const std::string room = std::to_string(GetID());
-  // Never 0, so the credit answers the fund it leaves: no reading of it first.
-  const FundRecords::Credit credit =
-      IsFundRoom()
-          ? FundRecords::CreditOf(FundChange::Of(mid, amount, comm.m_club_id(), 0, 0,
-                                                 comm.m_gameid(), game_count_, kRefundLogType,
-                                                 room, "", "0"))
-          : FundRecords::CreditOf(CardChange::Full(GetClubID(), mid,
-                                                   static_cast<int>(amount.GetValue()), 0,
-                                                   game_count_, kRefundLogType, room, ""));
+  if (departed_paying_.count(mid) != 0) {
+    LeaveClaimToRetry(mid, RefundTo(mid, false, "", "0"));
+    return false;
+  }
+  const RefundCredit credit_of = RefundTo(mid, false, "", "0");
   std::weak_ptr<char> alive = SessionHandle();
   auto settled = [this, alive, mid, amount](FundRecords::Payout end) {
     if (alive.expired()) return;
@@ -119,8 +123,9 @@ bool DeZhouRoom::PayDepartedPlayer(int mid, fund_type amount, fund_type claim) {
   };
   const FundRecords::Payout payout =
       FundRecords::PayOut(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()}, claim,
-                          amount, credit, settled);
+                          amount, credit_of(amount), settled);
   if (payout == FundRecords::Payout::kPaid) return true;
+  LeaveClaimToRetry(mid, credit_of);
   if (payout == FundRecords::Payout::kPending) {
     departed_paying_.insert(mid);
     FLOG(ERROR) << "departed player's payment not found out, still owed until it is, roomid:"

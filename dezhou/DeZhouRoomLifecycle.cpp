@@ -105,13 +105,16 @@ void DeZhouRoom::GmDismiss() {
     if (data != nullptr && data->player_ == player) {
       fund_type amount = data->HeldAtTable();
       if (in_hand) amount += GetSeatHandStake(seat);
-      // A refund that is not made leaves the player's fund record claiming the amount, so that
-      // the start-up refund pays it back; nothing is lost with the seat. What the table holds
-      // of him from a seat he left stays claimed beside it, for ClearRoom to pay.
+      // A refund that is not made leaves the player's fund record claiming the amount, which
+      // the money retry pays once the room is cleared (or the start-up refund, should the
+      // process stop first); nothing is lost with the seat. What the table holds of him from a
+      // seat he left is claimed beside it: paid with it, or, when it is not, claimed in the
+      // same record and paid with it by the retry, never apart (ClearRoom would pay it twice).
       if (PayHoldingBack(player, amount, ClaimedBesideSeat(static_cast<int>(id))) !=
           FundRecords::Payout::kPaid) {
-        FLOG(ERROR) << "refund not made, kept in the fund record, roomid:" << GetID()
-                    << ",mid:" << id << ",amount:" << amount;
+        FLOG(ERROR) << "refund not made, kept in the fund record, paid once the stores take it,"
+                    << " roomid:" << GetID() << ",mid:" << id << ",amount:" << amount;
+        ForgetDepartedStakes(static_cast<int>(id));
       }
       ReleaseSeat(seat);
     }

@@ -166,6 +166,9 @@ bool Apply(const RecordId& id, Wanted* wanted) {
 // `wanted` once Redis answers again.
 void MarkDue(const RecordId& id, const Wanted& wanted) {
   Due()[id] = wanted;
+  // Written by the next record operation, or by the money retry when none comes (a table that
+  // plays no more hands): the payments waiting for them (PayWhenWritten) wait no longer.
+  MoneyChanges::Retry("fund records due", [] { return FundRecords::CatchUp(); });
   FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
               << ",gold_type:" << id.gold_type
               << (!wanted.fold.empty() ? ",settling:" + wanted.fold
@@ -485,6 +488,32 @@ FundRecords::Payout FundRecords::PayOut(const Holder& holder, fund_type claim, f
   // so plainly need not be waited for.
   WriteSettled(id, Claim(id, holder.table, claim - amount));
   return Payout::kPaid;
+}
+
+void FundRecords::RetryClaim(const Holder& holder,
+                             std::function<Credit(fund_type amount)> credit_of) {
+  const std::string key = "claim " + AccountStore::TableFundKey(holder.club_id, holder.mid,
+                                                                holder.gold_type) +
+                          " of table " + std::to_string(holder.table);
+  MoneyChanges::Retry(key, [holder, credit_of] {
+    // A payment of it under way is found out first: what it paid is no longer claimed.
+    if (!MoneyChanges::Settle(MoneyAccount::OfRecord(holder.club_id, holder.mid,
+                                                     holder.gold_type))) {
+      return false;
+    }
+    const fund_type claim =
+        ShareOf(RecordId{holder.club_id, holder.mid, holder.gold_type}, holder.table);
+    if (!(claim > fund_type(0))) return true;
+    const Payout payout =
+        PayOut(holder, claim, claim, credit_of(claim), [holder, credit_of](Payout end) {
+          if (end != Payout::kPaid) RetryClaim(holder, credit_of);
+        });
+    if (payout == Payout::kPaid || payout == Payout::kPending) return true;
+    FLOG(ERROR) << "claim of a table that let its player go not paid now, tried again later, mid:"
+                << holder.mid << ",clubid:" << holder.club_id
+                << ",gold_type:" << holder.gold_type << ",claim:" << claim.str(1);
+    return false;
+  });
 }
 
 MoneyOutcome FundRecords::PayIn(int club_id, int gold_type, int64_t table,

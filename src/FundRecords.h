@@ -164,6 +164,17 @@ class FundRecords {
     return PayBack(Holder{club_id, mid, gold_type}, amount, credit, std::move(settled));
   }
 
+  // A table that has let a player go (its room cleared) while a store would not pay what it
+  // claims of him (kClaimKept, kCreditRefused), or before a payment of it was found out
+  // (kPending): what it still claims in his record is paid whole by the money retry
+  // (MoneyChanges::Retry), through PayOut as the table would pay it, once any change of his
+  // account not found out yet is, and once the stores take it; tried again while they do not.
+  // The amount is the table's claim at each try, so what a payment under way pays meanwhile is
+  // never paid twice, and a stop first leaves the same claim to the start-up refund. Queued once
+  // per record and table. `credit_of` makes the credit of an amount; it captures values only.
+  static void RetryClaim(const Holder& holder,
+                         std::function<Credit(fund_type amount)> credit_of);
+
   // Money another account pays into a table for its players (an insurer's payout): each
   // player's record claims his share (`shares`: player id -> amount) beside what the table
   // claims of him exactly when `debit` is made (SetAllIfMade).

@@ -536,14 +536,26 @@ class GameRoom : public GameRoomBase {
   // Pays `amount` the table holds of `player` back to his account (club fund, or gold in a gold
   // room) and lowers his fund record to `kept` (removed at 0), never one without the other
   // (FundRecords::PayOut), and tells him his new fund or gold. kClaimKept, kCreditRefused: the
-  // record claims `amount` + `kept`, so the caller keeps the money at the table or leaves it to
-  // the start-up refund. kPending: the credit's answer was lost; the payment finishes by itself
-  // (the record names it), and `settled` is told how (bound through a weak handle). A seat whose
+  // record claims `amount` + `kept`, so the caller keeps the money at the table, or lets the
+  // player go and the money retry pays the claim once the room is cleared (LeaveClaimToRetry,
+  // done here). kPending: the credit's answer was lost; the payment finishes by itself (the
+  // record names it), and `settled` is told how (bound through a weak handle). A seat whose
   // stand-up payment is under way is not paid again: kPaid, the seat may go (what it holds
   // beyond that payment, a cut hand's stake, is paid through the record once that payment is
   // found out, and left claimed there until then); one found paid meanwhile answers kPaid.
   FundRecords::Payout PayHoldingBack(PlayerInterface* player, fund_type amount,
                                      fund_type kept = 0, FundRecords::Settled settled = nullptr);
+  // How the table pays an amount back to player `mid`: a credit of his club fund (a fund room;
+  // none for a robot, who keeps no fund) or of his gold, booked as a refund of this room under
+  // `agent` and `rate`; the fund it leaves goes to `*after` when given. Holds values only.
+  using RefundCredit = std::function<FundRecords::Credit(fund_type amount)>;
+  RefundCredit RefundTo(int mid, bool robot, const std::string& agent, const std::string& rate,
+                        std::shared_ptr<fund_type> after = nullptr);
+  // What the table claims of `mid` in his record could not be paid now (a store refused it, or
+  // its answer is not found out yet): once the room is cleared and the table holds nothing of
+  // him, whatever it still claims there is paid by the money retry through `credit`
+  // (FundRecords::RetryClaim), not left to the next start.
+  void LeaveClaimToRetry(int mid, RefundCredit credit);
   // What the table holds of `mid` besides the seat he holds now, if any: his fund record claims
   // it beside that seat's amount. The hold'em room's stakes of seats he left during the running
   // hand; nothing by default.
@@ -642,6 +654,9 @@ class GameRoom : public GameRoomBase {
     bool ending = false;
     FundRecords::Payout found = FundRecords::Payout::kPending;
   };
+  // Players whose claim is to be paid by the money retry once the room is cleared.
+  std::map<int, RefundCredit> claims_left_;
+  void RetryClaimsLeft();
   std::map<int, PayingSeat> paying_seats_;
   std::set<int> paid_seats_;
   std::shared_ptr<char> money_alive_ = std::make_shared<char>();

@@ -151,6 +151,8 @@ void GameRoom::ClearRoom(bool notify, bool stop_server) {
   // stands them up, which pays their chips and pending top-ups back.
   ReturnHandStakes();
   ReleasePlayers(notify);
+  // The table holds nothing of anyone now: what it could not pay, the retry pays.
+  RetryClaimsLeft();
   CancelAllTimers();
 
   ServerCore& core = ServerCore::Get();

@@ -1,7 +1,8 @@
 // What a table holds of its players: the fund record that parks it in Redis, and paying it back
 // together with lowering that record; a seat whose payment's answer was lost stays where it is,
-// out of play, until the payment is found out. And the money a settled hand owes outside its
-// seats, which waits until the hand's records are written.
+// out of play, until the payment is found out; what a table that ends could not pay is left to
+// the money retry. And the money a settled hand owes outside its seats, which waits until the
+// hand's records are written.
 
 #include <memory>
 #include <string>
@@ -46,31 +47,25 @@ FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type 
     }
     const bool found_paid = under_way.found == FundRecords::Payout::kPaid;
     paying_seats_.erase(paying);
-    if (beyond > fund_type(0) && found_paid) PayHoldingBack(player, beyond, kept);
+    if (beyond > fund_type(0) && found_paid) {
+      PayHoldingBack(player, beyond, kept);
+    } else if (!found_paid) {
+      // What the record claims once the payment is found out is the retry's to pay.
+      LeaveClaimToRetry(mid, RefundTo(mid, IsRobot(player), std::to_string(player->get_agent_id()),
+                                      player->get_agent_profit_rate()));
+    }
     return FundRecords::Payout::kPaid;
   }
   if (paid_seats_.erase(player->GetSeat()) != 0) return FundRecords::Payout::kPaid;
-  const std::string room = std::to_string(GetID());
   const std::string agent = std::to_string(player->get_agent_id());
-  // The credit holds values only: a payment whose answer is lost makes it again later.
-  FundRecords::Credit credit;
   const auto after = std::make_shared<fund_type>(0);
-  if (IsFundRoom() && IsRobot(player)) {
-    credit = [](const std::string&) { return MoneyOutcome::kApplied; };  // robots keep no fund
-  } else if (IsFundRoom()) {
-    credit = FundRecords::CreditOf(
-        FundChange::Of(mid, amount, GetCommPlayType()->m_club_id(), 0, 0,
-                       GetCommPlayType()->m_gameid(), game_count_, kRefundType, room, agent,
-                       player->get_agent_profit_rate()),
-        after);
-  } else {
-    credit = FundRecords::CreditOf(CardChange::Full(GetClubID(), mid,
-                                                    static_cast<int>(amount.GetValue()), 0,
-                                                    game_count_, kRefundType, room, agent));
+  const FundRecords::Payout payout = FundRecords::PayOut(
+      FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()}, amount + kept, amount,
+      RefundTo(mid, IsRobot(player), agent, player->get_agent_profit_rate(), after)(amount),
+      std::move(settled));
+  if (payout != FundRecords::Payout::kPaid) {
+    LeaveClaimToRetry(mid, RefundTo(mid, IsRobot(player), agent, player->get_agent_profit_rate()));
   }
-  const FundRecords::Payout payout =
-      FundRecords::PayOut(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()},
-                          amount + kept, amount, credit, std::move(settled));
   if (payout != FundRecords::Payout::kPaid || !(amount > fund_type(0)) || IsRobot(player)) {
     return payout;
   }
@@ -81,6 +76,46 @@ FundRecords::Payout GameRoom::PayHoldingBack(PlayerInterface* player, fund_type 
     player->SyncCardCount();
   }
   return payout;
+}
+
+GameRoom::RefundCredit GameRoom::RefundTo(int mid, bool robot, const std::string& agent,
+                                          const std::string& rate,
+                                          std::shared_ptr<fund_type> after) {
+  const std::string room = std::to_string(GetID());
+  if (IsFundRoom() && robot) {
+    return [](fund_type) {
+      return [](const std::string&) { return MoneyOutcome::kApplied; };  // robots keep no fund
+    };
+  }
+  if (IsFundRoom()) {
+    const FundChange refund =
+        FundChange::Of(mid, 0, GetCommPlayType()->m_club_id(), 0, 0,
+                       GetCommPlayType()->m_gameid(), game_count_, kRefundType, room, agent, rate);
+    return [refund, after](fund_type amount) {
+      FundChange change = refund;
+      change.change = amount;
+      return FundRecords::CreditOf(change, after);
+    };
+  }
+  const CardChange refund = CardChange::Full(GetClubID(), mid, 0, 0, game_count_, kRefundType,
+                                             room, agent);
+  return [refund](fund_type amount) {
+    CardChange change = refund;
+    change.change = static_cast<int>(amount.GetValue());
+    return FundRecords::CreditOf(change);
+  };
+}
+
+void GameRoom::LeaveClaimToRetry(int mid, RefundCredit credit) {
+  claims_left_[mid] = std::move(credit);
+}
+
+void GameRoom::RetryClaimsLeft() {
+  for (auto& [mid, credit] : claims_left_) {
+    FundRecords::RetryClaim(FundRecords::Holder{GetClubID(), mid, gold_type_, TableSerial()},
+                            std::move(credit));
+  }
+  claims_left_.clear();
 }
 
 FundRecords::Payout GameRoom::PayStandUp(PlayerInterface* player, fund_type kept) {

@@ -234,6 +234,44 @@ int MoneyFaults::RefundAtStart(int game_id) {
   return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 
+bool MoneyFaults::BeginRefusal(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kRedisRefusesWrites:
+      if (redis_.RefuseWrites(true)) return true;
+      error_ = "Redis does not refuse writes";
+      return false;
+    case Refusal::kDatabaseAway:
+      CutDatabase();
+      return true;
+    case Refusal::kFundChangeFoundNotMade:
+      relay_->Arm(testsupport::MySqlRelay::Fault::kHoldQuery, "`club_fund` + ");
+      return true;
+  }
+  return false;
+}
+
+bool MoneyFaults::EndRefusal(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kRedisRefusesWrites:
+      if (redis_.RefuseWrites(false)) return true;
+      error_ = "Redis still refuses writes";
+      return false;
+    case Refusal::kDatabaseAway:
+      RestoreDatabase();
+      return true;
+    case Refusal::kFundChangeFoundNotMade:
+      if (!relay_->Hit()) {
+        error_ = "no change of a club fund was held";
+        return false;
+      }
+      relay_->ReleaseHeld();
+      if (relay_->AwaitAnswered()) return true;
+      error_ = "the held change was not answered";
+      return false;
+  }
+  return false;
+}
+
 void MoneyFaults::RetryRounds() {
   for (int round = 0; round < MoneyChanges::kLongestRetryMs / MoneyChanges::kRetryMs; ++round) {
     MoneyChanges::SettleAll();

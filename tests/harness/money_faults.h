@@ -65,6 +65,15 @@ class MoneyFaults {
   void CutDatabase() { relay_->SetReachable(false); }
   void RestoreDatabase() { relay_->SetReachable(true); }
 
+  // A store refusing money for a while, each way a payment can meet: Redis refuses every write
+  // (out of memory) while it answers reads; the database cannot be reached; the next change of
+  // a club fund never reaches the database before the client gives it up, and the look-up that
+  // follows finds it not made (the statement, let go at the end, arrives too late to commit).
+  enum class Refusal { kRedisRefusesWrites, kDatabaseAway, kFundChangeFoundNotMade };
+  // The refusal begins (false, error() set, when it could not), or ends.
+  bool BeginRefusal(Refusal refusal);
+  bool EndRefusal(Refusal refusal);
+
   // The wrapper waits for a Redis reply as long as the most loaded machine needs, so that a
   // test meaning an answer always gets one. A test meaning a late answer calls this first: from
   // then on the wrapper gives a reply up after 300 ms, until WaitForRedisReplies. False when it

@@ -1,6 +1,7 @@
 #include "harness/room_fixture.h"
 
 #include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 
 namespace roomtest {
 
@@ -13,7 +14,9 @@ RoomFixture::RoomFixture()
 
 RoomFixture::~RoomFixture() {
   rooms_.clear();
-  FundRecords::ForgetDue();  // records a test left due are no business of the next
+  // Records a test left due, and payments it left to the retry, are no business of the next.
+  FundRecords::ForgetDue();
+  MoneyChanges::ForgetAll();
   AccountStore::Install(real_store_);
   timer_.reset();
   io_.poll();  // lets the closed timer queue free itself
