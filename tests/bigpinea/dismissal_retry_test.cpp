@@ -9,7 +9,6 @@
 #include "bp_room_fixture.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
-#include "src/MoneyChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -70,11 +69,8 @@ TEST_P(BpDismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutAResta
   for (int no : {1, 2}) {
     EXPECT_EQ(fund_type(1000), money_.Fund(Mid(no))) << "seat " << no << " paid without a restart";
   }
-  EXPECT_EQ(0, money_.Records()) << "no record claims anything";
-  EXPECT_EQ(0u, MoneyChanges::Count()) << "nothing left to the retry";
-
-  EXPECT_EQ(0, money_.Restart()) << "the next start pays nothing";
-  EXPECT_EQ(before, Funds());
+  EXPECT_EQ(before, Funds()) << "every unit paid once";
+  money_.ExpectSettledWithoutARestart();
   points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);
 }
 

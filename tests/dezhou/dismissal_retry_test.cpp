@@ -71,11 +71,7 @@ TEST_P(DismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutARestart
     EXPECT_EQ(fund_type(1000), money_.Fund(Mid(no))) << "seat " << no << " paid without a restart";
   }
   EXPECT_EQ(before, Funds()) << "every unit paid once";
-  EXPECT_EQ(0, money_.Records()) << "no record claims anything";
-  EXPECT_EQ(0u, MoneyChanges::Count()) << "nothing left to the retry";
-
-  EXPECT_EQ(0, money_.Restart()) << "the next start pays nothing";
-  EXPECT_EQ(before, Funds());
+  money_.ExpectSettledWithoutARestart();
   points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);
 }
 

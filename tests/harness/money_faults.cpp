@@ -1,5 +1,6 @@
 #include "harness/money_faults.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -276,6 +277,14 @@ void MoneyFaults::RetryRounds() {
   for (int round = 0; round < MoneyChanges::kLongestRetryMs / MoneyChanges::kRetryMs; ++round) {
     MoneyChanges::SettleAll();
   }
+}
+
+void MoneyFaults::ExpectSettledWithoutARestart() {
+  EXPECT_EQ(0, Records()) << "no record claims anything";
+  EXPECT_EQ(0u, MoneyChanges::Count()) << "nothing left to the retry";
+  const std::map<int, Account> accounts = Accounts();
+  EXPECT_EQ(0, Restart()) << "the next start pays nothing";
+  EXPECT_TRUE(accounts == Accounts()) << "every account as it stood";
 }
 
 int MoneyFaults::Restart(int game_id) {

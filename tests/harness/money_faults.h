@@ -112,6 +112,11 @@ class MoneyFaults {
   // longest pause, so that everything left to it is tried at least once.
   static void RetryRounds();
 
+  // Everything a fault left was settled while the process lives on: no record claims anything,
+  // nothing is left to the money retry, and a restart now pays nothing, every account staying
+  // as it stands (expectations of the running test).
+  void ExpectSettledWithoutARestart();
+
   // The process stops and starts again: what it knew in memory (changes tracked, records due)
   // is gone, and the start-up refund settles every record of the test's Redis, with the relay
   // as it stands. How many it refunded.
