@@ -1,8 +1,9 @@
 // One fault of one component, at a moment nobody chose, never creates, loses or freezes a unit
 // while the real server program plays club-fund hold'em and Omaha tables (with all-in
 // insurance or without), the hundred-player room or the lottery: each trial plays a seeded
-// random session, strikes one fault at a seeded random moment (a lost or stalled MariaDB
-// answer, Redis holding or refusing writes for a while or into the restart, SIGKILL, SIGTERM),
+// random session, strikes one fault at a seeded random moment or, at insured tables, most
+// often just after an insurance offer, purchase or payment (a lost or stalled answer of a money
+// statement, Redis holding or refusing writes for a while or into the restart, SIGKILL, SIGTERM),
 // starts the server again and checks the money of the club against what it was (see
 // fault_trial.h).
 //
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,6 +107,7 @@ struct FixedTrial {
   // The session's length as TrialOptions::session_s, when not the environment's: the hundred
   // room's and the lottery's fixed trials play a short session, to keep ctest quick.
   double session_s = 0;
+  std::optional<InsuranceMoment> moment;  // as TrialOptions::moment
 };
 
 // Names a trial by its fault in the test's listing.
@@ -117,6 +120,7 @@ TEST_P(FixedTrialTest, NeverCreatesLosesOrFreezesAUnit) {
   options.kind = GetParam().kind;
   if (GetParam().play_type != 0) options.play_type = GetParam().play_type;
   if (GetParam().session_s > 0) options.session_s = GetParam().session_s;
+  options.moment = GetParam().moment;
   Trial(GetParam().seed, options);
 }
 
@@ -136,6 +140,29 @@ INSTANTIATE_TEST_SUITE_P(
                                  FaultKind::kRedisPausedIntoRestart, kHoldem},
                       FixedTrial{"RedisRefusesIntoRestart", 18,
                                  FaultKind::kRedisRefusesIntoRestart, kOmaha}),
+    kName);
+
+// Faults aimed at all-in insurance, which moves club fund between the players and the table's
+// creator: the answer of the club-fund change after a purchase (the insurer paying an out, or
+// the premium credited to him once the hand settles) lost or stalled; Redis refusing writes from
+// an offer on; a kill after a purchase, while an out paid or a premium owed lives in the hand
+// (within a minute of play the moment comes; the trial fails when it does not).
+constexpr double kInsuranceWait = 60;
+
+INSTANTIATE_TEST_SUITE_P(
+    Insurance, FixedTrialTest,
+    ::testing::Values(FixedTrial{"PaymentAnswerLost", 41, FaultKind::kLostAnswer, kHoldem,
+                                 kInsuranceWait, InsuranceMoment::kPurchase},
+                      FixedTrial{"PremiumAnswerLost", 42, FaultKind::kLostAnswer, kOmaha,
+                                 kInsuranceWait, InsuranceMoment::kPayment},
+                      FixedTrial{"PaymentAnswerStalled", 43, FaultKind::kStalledAnswer, kHoldem,
+                                 kInsuranceWait, InsuranceMoment::kPurchase},
+                      FixedTrial{"RedisRefusesAtTheOffer", 44, FaultKind::kRedisRefuses, kOmaha,
+                                 kInsuranceWait, InsuranceMoment::kOffer},
+                      FixedTrial{"KillAfterThePurchase", 45, FaultKind::kKill, kHoldem,
+                                 kInsuranceWait, InsuranceMoment::kPurchase},
+                      FixedTrial{"KillAfterThePayment", 46, FaultKind::kKill, kOmaha,
+                                 kInsuranceWait, InsuranceMoment::kPayment}),
     kName);
 
 // The hundred room and the lottery write shared settings rows and make the trial's club the

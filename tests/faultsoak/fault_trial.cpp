@@ -1,5 +1,7 @@
 #include "faultsoak/fault_trial.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -19,9 +21,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the session goes on after a fault aimed at a moment of insurance: past the hand's
+// settlement, when the premiums are collected.
+constexpr std::chrono::seconds kAfterAnAimedFault(4);
+
+// More than all the chips a session's tables see.
+constexpr double kInsurerFund = 100000;
+
 // The tables of a session: one or two, each opened by a member who plays at it, with one or two
-// others; member 0 owns the club and only watches his fund.
-std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site) {
+// others; an insured table with two others is only watched by its creator, its insurer (all are
+// insured when `insured`). Member 0 owns the club and only watches his fund.
+std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site, bool insured) {
   auto chance = [&rng](int percent) {
     return std::uniform_int_distribution<int>(0, 99)(rng) < percent;
   };
@@ -33,9 +43,10 @@ std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site) {
   first.players = {site.member(2)};
   first.fee_rate = fee();
   first.league = chance(40);
-  first.insurance = chance(50);
+  first.insurance = chance(50) || insured;
   const bool two = chance(50);
-  if (!two || chance(50)) first.players.push_back(site.member(3));
+  if (!two || chance(50) || first.insurance) first.players.push_back(site.member(3));
+  first.creator_watches = first.insurance;
   tables.push_back(first);
   if (two) {
     TableSpec second;
@@ -43,8 +54,10 @@ std::vector<TableSpec> DrawTables(std::mt19937& rng, const SoakSite& site) {
     second.players = {site.member(5)};
     second.fee_rate = fee();
     second.league = chance(30);
-    second.insurance = chance(50);
+    second.insurance = chance(50) || insured;
     if (first.players.size() == 1) second.players.push_back(site.member(3));
+    // With one other player the creator plays, and the table is dealt uninsured hands.
+    second.creator_watches = second.insurance && second.players.size() == 2;
     tables.push_back(second);
   }
   return tables;
@@ -96,9 +109,11 @@ void Check(const Money& before, const Money& after, int league_fees_kept, SoakSi
   if (!sql_errors.empty()) problem("a record did not run: " + sql_errors.front());
 }
 
-// The play of the session: the game drawn, with what it plays at.
+// The play of the session: the game drawn, with what it plays at; what the fault may aim at
+// in *draw (the money statements of the game, whether a table is offered insurance).
 std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite& site,
-                                      std::ostream& log) {
+                                      bool insured, FaultDraw* draw, std::ostream& log) {
+  draw->markers = MoneyStatements(play_type, false);
   std::vector<int> members;
   for (int i = 1; i < SoakSite::kMembers; ++i) members.push_back(site.member(i));
   if (play_type == kHundred) {
@@ -108,9 +123,19 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
   if (play_type == kLottery) {
     return std::make_unique<LotteryPlay>(site.gateway(), members, rng(), log);
   }
-  const std::vector<TableSpec> tables = DrawTables(rng, site);
+  const std::vector<TableSpec> tables = DrawTables(rng, site, insured);
   std::vector<int> creators;
-  for (const TableSpec& table : tables) creators.push_back(table.creator);
+  bool league = false;
+  for (const TableSpec& table : tables) {
+    creators.push_back(table.creator);
+    league = league || table.league;
+    draw->insured = draw->insured || table.creator_watches;
+    // The insurer of a round is the creator only when his fund covers what the round insures;
+    // the system's insurance would be money from outside the club, which the checks do not
+    // count.
+    if (table.insurance) site.SetFund(table.creator, kInsurerFund);
+  }
+  draw->markers = MoneyStatements(play_type, league);
   site.SetTableCreators(creators);
   return std::make_unique<TablePlay>(site.gateway(), site.club(), play_type, members, tables,
                                      rng(), log);
@@ -155,8 +180,13 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     result.detail = site.ServerLogs();
     return result;
   }
-  std::unique_ptr<SessionPlay> play = DrawPlay(rng, play_type, site, log);
-  const Fault fault = DrawFault(rng, session_s, options.kind);
+  FaultDraw draw;
+  draw.session_s = session_s;
+  draw.kind = options.kind;
+  draw.moment = options.moment;
+  std::unique_ptr<SessionPlay> play =
+      DrawPlay(rng, play_type, site, options.moment.has_value(), &draw, log);
+  const Fault fault = DrawFault(rng, draw);
   log << "seed " << seed << ": play type " << play_type << ", " << session_s
       << " s; fault: " << fault.Describe() << "\n";
   const Money before = site.Count();
@@ -167,14 +197,28 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
       start + std::chrono::milliseconds(static_cast<int>(fault.at_s * 1000));
   const Clock::time_point end =
       start + std::chrono::milliseconds(static_cast<int>(session_s * 1000));
+  std::vector<int> members;
+  for (int i = 0; i < SoakSite::kMembers; ++i) members.push_back(site.member(i));
+  // A fault aimed at a moment of insurance ends the session a little after it strikes.
+  std::atomic<Clock::rep> play_until{end.time_since_epoch().count()};
+  std::atomic<bool> moment_came{false};
   // The fault comes at its moment whatever the session is doing then, opening tables included.
   std::thread striker([&] {
-    std::this_thread::sleep_until(strike_at);
+    if (fault.moment) {
+      while (Clock::now() < strike_at && !moment_came) {
+        moment_came = InsuranceMomentCame(site.gateway(), members, *fault.moment);
+        if (!moment_came) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(fault.after_ms));
+      play_until = (Clock::now() + kAfterAnAimedFault).time_since_epoch().count();
+    } else {
+      std::this_thread::sleep_until(strike_at);
+    }
     hand.Strike(fault);
   });
   play->Begin();
   std::uniform_int_distribution<int> percent(0, 99);
-  while (Clock::now() < end &&
+  while (Clock::now().time_since_epoch().count() < play_until &&
          site.server()->WaitExit(std::chrono::milliseconds(0)) == -1) {
     play->Step(percent(rng) < 10);
     hand.Tick();
@@ -185,9 +229,13 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
   result.play = play->Summary();
   hand.Lift();
   const int stopped = site.StopServer(30);
-  result.fault = fault.Describe() + (hand.Landed() ? "" : " (it never reached the server)");
+  result.fault = fault.Describe() + (fault.moment && !moment_came ? ", which never came" : "") +
+                 hand.Reached();
   log << "stopped with " << stopped << "; restart\n";
 
+  if (options.moment && !moment_came) {
+    result.problems.push_back("the insurance moment the fault was aimed at never came");
+  }
   if (!site.StartServer(false, &error)) {
     result.problems.push_back("the restart failed: " + error);
   } else {

@@ -4,7 +4,8 @@
 // table, sometimes all-in insurance) with top-ups, stand-ups in the middle of hands, buy-ins,
 // leaves and dismissals; a hundred-player room with stakes and banker covers against the
 // system banker and the members; or the lottery with bets and banker covers. And one fault at
-// a random moment. Then the server is stopped (SIGTERM, SIGKILL when it hangs) and started
+// a random moment, or, at insured tables, most often just after an insurance offer, purchase or
+// payment. Then the server is stopped (SIGTERM, SIGKILL when it hangs) and started
 // again, which runs the start-up refund, and the trial checks what a player who trusts the
 // table expects: no unit created, lost or frozen.
 //   - the club's funds, with the hundred room's pools and what was booked as gone to service
@@ -32,11 +33,17 @@ struct TrialOptions {
   // room plays six times as long and the lottery ten times, for their slower rounds (a hundred
   // round settles about 22 s after the room opens; a lottery round about 26 s after the start,
   // and the next, the first a member may bank, starts 15 s later).
+  // A session whose fault is aimed at a moment of insurance ends a few seconds after the fault,
+  // and lasts this long at most when the moment never comes.
   double session_s = 12;
   int play_type = 0;  // the game instead of the one drawn: 23, 24, 26 or 27
   bool verbose = false;  // the session's log and the server's kept for a trial that held too
   // The kind of the fault instead of the one drawn (its moment and target are still drawn).
   std::optional<FaultKind> kind;
+  // A fault aimed at this moment of insurance, at tables that are all insured (those with two
+  // players besides their creator watched by him, their insurer); a trial whose session never
+  // came to that moment fails.
+  std::optional<InsuranceMoment> moment;
 };
 
 struct TrialResult {

@@ -8,15 +8,29 @@
 #include <sstream>
 #include <thread>
 
+#include "faultsoak/play_support.h"
 #include "faultsoak/soak_site.h"
 
 namespace faultsoak {
 
 namespace {
 
-// Statements the faults aim at: a club-fund change, a room-card change, the row of applied
-// changes written beside either, or whatever statement comes next.
-const char* const kMarkers[] = {"`club_members`", "NumsCard2", "money_changes", ""};
+// The money statements, by a piece of their text.
+const char kFundChange[] = "set `club_fund`";
+const char kCardChange[] = "CALL `ChangeCard`";
+const char kPoolChange[] = "`texas_100_game_config` set";
+
+const char* MomentName(InsuranceMoment moment) {
+  switch (moment) {
+    case InsuranceMoment::kOffer:
+      return "offer";
+    case InsuranceMoment::kPurchase:
+      return "purchase";
+    case InsuranceMoment::kPayment:
+      return "payment";
+  }
+  return "?";
+}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -61,11 +75,24 @@ bool LastsIntoRestart(FaultKind kind) {
   return kind == FaultKind::kRedisPausedIntoRestart || kind == FaultKind::kRedisRefusesIntoRestart;
 }
 
+std::vector<std::string> MoneyStatements(int play_type, bool league) {
+  std::vector<std::string> markers = {kFundChange};
+  if (league) markers.push_back(kCardChange);
+  if (play_type == 26) markers.push_back(kPoolChange);
+  return markers;
+}
+
 std::string Fault::Describe() const {
   std::ostringstream text;
-  text << Name(kind) << " at " << at_s << " s";
+  text << Name(kind);
+  if (moment) {
+    text << " " << after_ms << " ms after the first insurance " << MomentName(*moment)
+         << " (by " << at_s << " s)";
+  } else {
+    text << " at " << at_s << " s";
+  }
   if (kind == FaultKind::kLostAnswer || kind == FaultKind::kStalledAnswer) {
-    text << " on the next statement " << (marker.empty() ? "of any kind" : "naming " + marker);
+    text << " on the next statement with " << marker;
   }
   if (RedisFault(kind)) {
     text << " for " << ms << " ms";
@@ -73,20 +100,35 @@ std::string Fault::Describe() const {
   return text.str();
 }
 
-Fault DrawFault(std::mt19937& rng, double session_s, std::optional<FaultKind> kind) {
+Fault DrawFault(std::mt19937& rng, const FaultDraw& draw) {
   Fault fault;
   fault.kind = static_cast<FaultKind>(std::uniform_int_distribution<int>(
       0, static_cast<int>(FaultKind::kRedisRefusesIntoRestart))(rng));
-  fault.at_s = std::uniform_real_distribution<double>(0, session_s)(rng);
-  fault.marker = kMarkers[std::uniform_int_distribution<size_t>(0, std::size(kMarkers) - 1)(rng)];
+  fault.at_s = std::uniform_real_distribution<double>(0, draw.session_s)(rng);
+  fault.marker = Pick(rng, draw.markers);
   // The server waits 1 s for a Redis reply: every hold outlasts it.
   fault.ms = std::uniform_int_distribution<int>(1500, 6000)(rng);
-  if (kind) fault.kind = *kind;
+  if (draw.kind) fault.kind = *draw.kind;
   if (LastsIntoRestart(fault.kind)) {
     // At least half a second of it is left when the session ends.
     const double before_end =
         std::uniform_real_distribution<double>(0, fault.ms / 1000.0 - 0.5)(rng);
-    fault.at_s = std::max(0.0, session_s - before_end);
+    fault.at_s = std::max(0.0, draw.session_s - before_end);
+    return fault;
+  }
+  const int aim = std::uniform_int_distribution<int>(0, 2)(rng);
+  if (draw.moment) {
+    fault.moment = draw.moment;
+  } else if (draw.insured && aim > 0) {
+    fault.moment = static_cast<InsuranceMoment>(std::uniform_int_distribution<int>(0, 2)(rng));
+  }
+  if (fault.moment) {
+    // Insurance moves club fund only.
+    fault.marker = kFundChange;
+    fault.at_s = draw.session_s;
+    // The players answer an offer within 50 ms, the card that pays a cover or not comes with
+    // the last answer, and the hand settles (the premiums collected) 2 s after its last card.
+    fault.after_ms = std::uniform_int_distribution<int>(0, 1500)(rng);
   }
   return fault;
 }
@@ -132,8 +174,9 @@ void FaultHand::Tick() {
 
 void FaultHand::Lift() {
   std::lock_guard<std::mutex> lock(mutex_);
-  // A fault armed on a statement that never came is disarmed: nothing matches this marker.
-  if (!LandedLocked()) site_.relay().Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "\x01");
+  landed_in_session_ = LandedLocked();
+  // A statement fault that has not hit stays armed: the payments of the orderly stop are money
+  // statements too. The restart goes straight to MariaDB.
   if (!LastsIntoRestart(fault_.kind)) EndRedisFault(false);
 }
 
@@ -151,9 +194,10 @@ void FaultHand::EndRedisFault(bool full_time) {
   refusing_ = false;
 }
 
-bool FaultHand::Landed() const {
+std::string FaultHand::Reached() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return LandedLocked();
+  if (!LandedLocked()) return " (it never reached the server)";
+  return landed_in_session_ ? "" : " (it reached the server in the stop)";
 }
 
 bool FaultHand::LandedLocked() const {

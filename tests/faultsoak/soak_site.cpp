@@ -190,6 +190,11 @@ Money SoakSite::Count() {
   return money;
 }
 
+void SoakSite::SetFund(int mid, double fund) {
+  site_.Sql("UPDATE `club_members` SET `club_fund` = " + decimal_double(fund).str(1) +
+            " WHERE `club_id` = " + Id(club_) + " AND `mid` = " + Id(mid) + ";");
+}
+
 decimal_double SoakSite::Booked(const std::string& condition) {
   return Number(Scalar("SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` WHERE "
                        "`club_id` = " + Id(club_) + " AND " + condition + ";"));

@@ -86,6 +86,8 @@ class SoakSite {
 
   // The money of the club now.
   Money Count();
+  // Gives member `mid` a club fund of `fund` (before the session).
+  void SetFund(int mid, double fund);
   // The members whose fees on their own wins at hold'em and Omaha leave the club: the
   // creators of the tables.
   void SetTableCreators(const std::vector<int>& creators) { creators_ = creators; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <string>
 
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
@@ -16,6 +17,44 @@ namespace {
 
 constexpr int kBuyIn = 200;  // 100 big blinds, the least a table takes
 
+// How a player answers his turn, out of a hundred: below `fold` he folds, below `call` checks
+// or calls, below `raise` raises the least, otherwise goes all in.
+struct Temper {
+  int fold;
+  int call;
+  int raise;
+};
+// All in often enough that some called all-ins reach the flop.
+constexpr Temper kUsual{15, 65, 82};
+// At a table whose creator watches: all in most of the time, so that most hands are called
+// all-ins before the river, which is when insurance is offered.
+constexpr Temper kShoving{5, 30, 40};
+
+bool Has(const std::vector<int>& mids, int mid) {
+  return std::find(mids.begin(), mids.end(), mid) != mids.end();
+}
+
+// The packet that tells the clients of `moment`: an offer, a purchase (a decline is answered
+// with the same packet, to its sender only, without items) or the payment of a cover (the card
+// is told with an empty payment when nobody bought one).
+bool Tells(const standin::Delivery& packet, InsuranceMoment moment) {
+  switch (moment) {
+    case InsuranceMoment::kOffer:
+      return packet.cmd == proto_dezhou::NotifyInsuranceInfo;
+    case InsuranceMoment::kPurchase: {
+      proto_dezhou::CProtoRspBuyInsurance bought;
+      return packet.cmd == proto_dezhou::RspBuyInsurance &&
+             bought.ParsePartialFromString(packet.message) && bought.item_size() > 0;
+    }
+    case InsuranceMoment::kPayment: {
+      proto_dezhou::CProtoNotifyInsurancePayment paid;
+      return packet.cmd == proto_dezhou::NotifyInsurancePayment &&
+             paid.ParsePartialFromString(packet.message) && paid.item_size() > 0;
+    }
+  }
+  return false;
+}
+
 // A whole number of chips drawn between the break-even cover and the most, as the offer shows
 // them; 1 when the offer shows none.
 int Cover(std::mt19937& rng, const std::string& break_even, const std::string& most) {
@@ -25,6 +64,16 @@ int Cover(std::mt19937& rng, const std::string& break_even, const std::string& m
 }
 
 }  // namespace
+
+bool InsuranceMomentCame(standin::StandInGateway& gateway, const std::vector<int>& members,
+                         InsuranceMoment moment) {
+  for (int mid : members) {
+    for (const standin::Delivery& packet : gateway.ForPlayer(mid)) {
+      if (Tells(packet, moment)) return true;
+    }
+  }
+  return false;
+}
 
 TablePlay::TablePlay(standin::StandInGateway& gateway, int club, int play_type,
                      const std::vector<int>& members, const std::vector<TableSpec>& tables,
@@ -70,7 +119,12 @@ int TablePlay::Open(const TableSpec& spec) {
   const int room = created.room_id();
   room_of_creator_[spec.creator] = room;
   if (spec.league) league_creators_.push_back(spec.creator);
-  BuyIn(spec.creator, kBuyIn);
+  if (spec.creator_watches) {
+    watching_creators_.push_back(spec.creator);
+    shovers_.insert(shovers_.end(), spec.players.begin(), spec.players.end());
+  } else {
+    BuyIn(spec.creator, kBuyIn);
+  }
   for (int mid : spec.players) {
     proto::CProtoReqQueryRoomInfo query;
     query.set_m_room_id(room);
@@ -103,21 +157,35 @@ void TablePlay::Step(bool act) {
 void TablePlay::AnswerTurns(int mid) {
   for (const standin::Delivery& packet : unseen_.Take(mid)) {
     if (packet.cmd == proto_dezhou::NotifyInsuranceInfo) AnswerInsurance(mid, packet.message);
+    if (packet.cmd == proto_dezhou::NotifyCalScoreDZ && Has(shovers_, mid)) {
+      // A shover who lost his stack buys in again at once (one with chips tops up), so that
+      // the next hand has two players.
+      proto::CProtoReqApplyScoreBoard apply;
+      apply.set_gold(kBuyIn);
+      gateway_.SendClientRequest(mid, proto::ReqApplyScoreBoard, &apply);
+    }
     if (packet.cmd != proto_dezhou::RspUserOperationDZ) continue;
     proto_dezhou::CProtoRspUserOperationDZ offer;
     if (!offer.ParsePartialFromString(packet.message)) continue;
+    const Temper temper = Has(shovers_, mid) ? kShoving : kUsual;
     const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
     log_ << mid
-         << (pick < 15 ? " folds" : pick < 65 ? " calls" : pick < 82 ? " raises" : " goes all in")
+         << (pick < temper.fold   ? " folds"
+             : pick < temper.call ? " calls"
+             : pick < temper.raise ? " raises"
+                                   : " goes all in")
          << "\n";
-    if (pick < 15) {
+    if (pick < temper.fold) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqGiveUpDZ, nullptr);
-    } else if (pick < 65 || offer.m_sfactor().empty()) {
+    } else if (pick < temper.call || offer.m_sfactor().empty()) {
       gateway_.SendClientRequest(mid, proto_dezhou::ReqFlowDZ, nullptr);
     } else {
-      // All in often enough that called all-ins reach the flop, where insurance is offered.
+      // A stack short of the least raise can only go all in: the server refuses the raise and
+      // the turn would wait for its time-out.
+      const bool least = pick < temper.raise && !offer.m_efactor().empty() &&
+                         std::stod(offer.m_sfactor()) < std::stod(offer.m_efactor());
       proto_dezhou::CProtoReqDoubleDZ raise;
-      raise.set_m_ifactor(pick < 82 ? offer.m_sfactor() : offer.m_efactor());
+      raise.set_m_ifactor(least ? offer.m_sfactor() : offer.m_efactor());
       gateway_.SendClientRequest(mid, proto_dezhou::ReqDoubleDZ, &raise);
     }
   }
@@ -128,7 +196,8 @@ void TablePlay::AnswerInsurance(int mid, const std::string& message) {
   if (!offer.ParsePartialFromString(message)) return;
   ++insurance_offers_;
   proto_dezhou::CProtoReqBuyInsurance answer;
-  const bool buys = Chance(rng_, 70) && offer.item_size() > 0;
+  // Mostly bought: a purchase is what moves money between the buyer and the insurer.
+  const bool buys = Chance(rng_, 85) && offer.item_size() > 0;
   answer.set_type(buys ? 1 : 0);
   int total = 0;
   if (buys) {
@@ -149,10 +218,15 @@ void TablePlay::AnswerInsurance(int mid, const std::string& message) {
 void TablePlay::Act() {
   const int mid = members_[std::uniform_int_distribution<size_t>(0, members_.size() - 1)(rng_)];
   const bool creator = room_of_creator_.count(mid) != 0;
+  // The creator and the players of a watched table stay with it (nobody leaves it, nobody
+  // dismisses it), so that its hands go on.
+  const bool watches = Has(watching_creators_, mid);
+  const bool shover = Has(shovers_, mid);
   const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
-  if (pick < 35) {
-    // Seated, a top-up; in a room without a seat, a buy-in; elsewhere refused.
-    const int gold = 100 * std::uniform_int_distribution<int>(1, 3)(rng_);
+  if (pick < 35 && !watches) {
+    // Seated, a top-up; in a room without a seat, a buy-in; elsewhere refused. A shover asks
+    // for what a seat that lost its stack takes.
+    const int gold = shover ? kBuyIn : 100 * std::uniform_int_distribution<int>(1, 3)(rng_);
     log_ << mid << " applies for " << gold << "\n";
     proto::CProtoReqApplyScoreBoard apply;
     apply.set_gold(gold);
@@ -160,7 +234,7 @@ void TablePlay::Act() {
   } else if (pick < 60) {
     log_ << mid << " stands up\n";
     gateway_.SendClientRequest(mid, proto::ReqPlayerSitUp, nullptr);
-  } else if (pick < 70 && !creator) {
+  } else if (pick < 70 && !creator && !shover) {
     // A creator stays in his room: what it dealt is told to him.
     log_ << mid << " leaves his room\n";
     gateway_.SendClientRequest(mid, proto::ReqQuitRoom, nullptr);
@@ -174,7 +248,7 @@ void TablePlay::Act() {
     gateway_.SendClientRequest(mid, proto::ReqJoinRoom, &join);
   } else if (pick < 97 && creator) {
     gateway_.SendClientRequest(mid, proto::ReqStartNewGame, nullptr);
-  } else if (creator) {
+  } else if (creator && !watches) {
     log_ << mid << " dismisses his room\n";
     gateway_.SendClientRequest(mid, proto::ReqDismissRoom, nullptr);
   }
@@ -185,9 +259,29 @@ std::string TablePlay::Summary() const {
   for (const auto& [creator, room] : room_of_creator_) {
     hands += MostReceived(gateway_, {creator}, proto_dezhou::NotifyStartGameDZ);
   }
-  return std::to_string(room_of_creator_.size()) + " tables, " + std::to_string(hands) +
-         " hands, " + std::to_string(insurance_offers_) + " insurance offers, " +
-         std::to_string(covers_bought_) + " answered with a cover";
+  // Every payment notice reaches the creator, who stays in his room.
+  int paid_out = 0;
+  int premiums = 0;
+  for (const auto& [creator, room] : room_of_creator_) {
+    for (const standin::Delivery& packet : gateway_.ForPlayer(creator)) {
+      proto_dezhou::CProtoNotifyInsurancePayment payment;
+      if (packet.cmd != proto_dezhou::NotifyInsurancePayment ||
+          !payment.ParsePartialFromString(packet.message)) {
+        continue;
+      }
+      for (const auto& item : payment.item()) {
+        const double insure = std::stod(item.insure());
+        paid_out += insure > 0;
+        premiums += insure < 0;
+      }
+    }
+  }
+  return std::to_string(room_of_creator_.size()) + " tables (" +
+         std::to_string(watching_creators_.size()) + " watched by their insurer), " +
+         std::to_string(hands) + " hands, " + std::to_string(insurance_offers_) +
+         " insurance offers, " + std::to_string(covers_bought_) + " answered with a cover, " +
+         std::to_string(paid_out) + " covers paid out, " + std::to_string(premiums) +
+         " premiums owed";
 }
 
 int TablePlay::LeagueTablesPastTheirFirstHand() const {

@@ -3,8 +3,11 @@
 // open tables (some of them league tables that charge their creator the league fee in room
 // cards, some with all-in insurance), others join and buy in, and while the hands run everyone
 // answers his turns at random (fold, check or call, the least raise, all in) and his insurance
-// offers (decline, the least cover, the most), and now and then tops up, stands up in the
-// middle of a hand, buys in again, leaves, or the creator dismisses his table.
+// offers (decline, or a cover), and now and then tops up, stands up in the middle of a hand, buys
+// in again, leaves, or the creator dismisses his table. The creator of an insured table with two
+// other players only watches it: he is its insurer, and a hand he is dealt into offers no
+// insurance; its players go all in often, so that called all-ins before the river (where the
+// offers come) are common.
 
 #include <chrono>
 #include <map>
@@ -15,6 +18,7 @@
 
 #include "faultsoak/play_support.h"
 #include "faultsoak/session_play.h"
+#include "faultsoak/single_fault.h"
 
 namespace standin {
 class StandInGateway;
@@ -29,7 +33,12 @@ struct TableSpec {
   int fee_rate = 5;            // percent of a winner's net
   bool league = false;         // a league table: its creator pays the league fee
   bool insurance = false;      // all-in insurance offered, its creator the insurer
+  bool creator_watches = false;  // the creator takes no seat (an insured table of two players)
 };
+
+// Whether any of `members` has been told of `moment` yet. Safe from any thread.
+bool InsuranceMomentCame(standin::StandInGateway& gateway, const std::vector<int>& members,
+                         InsuranceMoment moment);
 
 class TablePlay : public SessionPlay {
  public:
@@ -61,6 +70,8 @@ class TablePlay : public SessionPlay {
   std::vector<TableSpec> tables_;
   std::map<int, int> room_of_creator_;  // creator -> room
   std::vector<int> league_creators_;
+  std::vector<int> watching_creators_;
+  std::vector<int> shovers_;  // the players of the tables whose creators watch
   Unseen unseen_;
   int insurance_offers_ = 0;
   int covers_bought_ = 0;
