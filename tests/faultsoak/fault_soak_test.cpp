@@ -16,8 +16,9 @@
 // (the three variables in the command's environment; without them that test is skipped).
 //
 // Every trial prints its seed and fault; a failing one prints the command line that replays it
-// (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 7 in the order of FaultKind, and
-// VANTOR_FAULT_SOAK_GAME the play type, as the fixed trials do), its problems and its logs;
+// (VANTOR_FAULT_SOAK_KIND forces the kind of fault, 0 to 7 in the order of FaultKind,
+// VANTOR_FAULT_SOAK_GAME the play type and VANTOR_FAULT_SOAK_MOMENT the moment of insurance,
+// 0 to 2 in the order of InsuranceMoment, as the fixed trials do), its problems and its logs;
 // VANTOR_FAULT_SOAK_VERBOSE=1 prints the logs of the trials that held too. A replay has the same
 // tables, requests and fault at the same moment; the server still deals its own cards, so the
 // hands, and the statement a fault meets, may differ.
@@ -72,6 +73,9 @@ class FaultSoakTest : public testsupport::ServiceTest {
                   << (options.play_type != 0
                           ? " VANTOR_FAULT_SOAK_GAME=" + std::to_string(options.play_type)
                           : std::string())
+                  << (options.moment ? " VANTOR_FAULT_SOAK_MOMENT=" +
+                                           std::to_string(static_cast<int>(*options.moment))
+                                     : std::string())
                   << "\n" << result.detail;
   }
 };
@@ -82,6 +86,8 @@ TrialOptions OptionsFromEnvironment() {
   const long kind = EnvNumber("VANTOR_FAULT_SOAK_KIND", -1);
   if (kind >= 0) options.kind = static_cast<FaultKind>(kind);
   options.play_type = static_cast<int>(EnvNumber("VANTOR_FAULT_SOAK_GAME", 0));
+  const long moment = EnvNumber("VANTOR_FAULT_SOAK_MOMENT", -1);
+  if (moment >= 0) options.moment = static_cast<InsuranceMoment>(moment);
   options.verbose = EnvNumber("VANTOR_FAULT_SOAK_VERBOSE", 0) != 0;
   return options;
 }
@@ -143,20 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
     kName);
 
 // Faults aimed at all-in insurance, which moves club fund between the players and the table's
-// creator: the answer of the club-fund change after a purchase (the insurer paying an out, or
-// the premium credited to him once the hand settles) lost or stalled; Redis refusing writes from
-// an offer on; a kill after a purchase, while an out paid or a premium owed lives in the hand
-// (within a minute of play the moment comes; the trial fails when it does not).
+// creator: the answer of the insurer's next fund change from an offer on (he pays an out, or is
+// credited the premium of a miss when the hand settles) lost or stalled, and from a payment on
+// (a premium) lost; Redis refusing writes from an offer on; a kill after a purchase or a
+// payment, while an out paid or a premium owed lives in the hand (within a minute of play the
+// moment comes; the trial fails when it does not).
 constexpr double kInsuranceWait = 60;
 
 INSTANTIATE_TEST_SUITE_P(
     Insurance, FixedTrialTest,
-    ::testing::Values(FixedTrial{"PaymentAnswerLost", 41, FaultKind::kLostAnswer, kHoldem,
-                                 kInsuranceWait, InsuranceMoment::kPurchase},
+    ::testing::Values(FixedTrial{"InsurerChangeAnswerLost", 41, FaultKind::kLostAnswer, kHoldem,
+                                 kInsuranceWait, InsuranceMoment::kOffer},
                       FixedTrial{"PremiumAnswerLost", 42, FaultKind::kLostAnswer, kOmaha,
                                  kInsuranceWait, InsuranceMoment::kPayment},
-                      FixedTrial{"PaymentAnswerStalled", 43, FaultKind::kStalledAnswer, kHoldem,
-                                 kInsuranceWait, InsuranceMoment::kPurchase},
+                      FixedTrial{"InsurerChangeAnswerStalled", 43, FaultKind::kStalledAnswer,
+                                 kHoldem, kInsuranceWait, InsuranceMoment::kOffer},
                       FixedTrial{"RedisRefusesAtTheOffer", 44, FaultKind::kRedisRefuses, kOmaha,
                                  kInsuranceWait, InsuranceMoment::kOffer},
                       FixedTrial{"KillAfterThePurchase", 45, FaultKind::kKill, kHoldem,

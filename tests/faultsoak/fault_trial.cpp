@@ -22,11 +22,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the session goes on after a fault aimed at a moment of insurance: past the hand's
-// settlement, when the premiums are collected.
-constexpr std::chrono::seconds kAfterAnAimedFault(4);
+// settlement, when the premiums are collected, even when a flop's offer is followed by the
+// turn's.
+constexpr std::chrono::seconds kAfterAnAimedFault(8);
 
 // More than all the chips a session's tables see.
 constexpr double kInsurerFund = 100000;
+// What the server logs when the creator's fund could not be debited for the outs of a round.
+constexpr char kSystemInsures[] = "the creator's fund could not pay the insurance";
 
 // The tables of a session: one or two, each opened by a member who plays at it, with one or two
 // others; an insured table with two others is only watched by its creator, its insurer (all are
@@ -129,7 +132,7 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
   for (const TableSpec& table : tables) {
     creators.push_back(table.creator);
     league = league || table.league;
-    draw->insured = draw->insured || table.creator_watches;
+    if (table.creator_watches && draw->insurer == 0) draw->insurer = table.creator;
     // The insurer of a round is the creator only when his fund covers what the round insures;
     // the system's insurance would be money from outside the club, which the checks do not
     // count.
@@ -246,6 +249,10 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     const int final_stop = site.StopServer(20);
     site.gateway().WaitForRecords(std::chrono::seconds(10));
     Check(before, after, league_fees_kept, site, &result);
+    if (!result.ok() && site.ServerLogs().find(kSystemInsures) != std::string::npos) {
+      result.problems.push_back(
+          "the system, not the creator, insured a round: its payouts came from outside the club");
+    }
     if (final_stop != 0) {
       result.problems.push_back("the restarted server stopped with " + std::to_string(final_stop));
     }

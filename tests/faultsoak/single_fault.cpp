@@ -119,12 +119,11 @@ Fault DrawFault(std::mt19937& rng, const FaultDraw& draw) {
   const int aim = std::uniform_int_distribution<int>(0, 2)(rng);
   if (draw.moment) {
     fault.moment = draw.moment;
-  } else if (draw.insured && aim > 0) {
+  } else if (draw.insurer != 0 && aim > 0) {
     fault.moment = static_cast<InsuranceMoment>(std::uniform_int_distribution<int>(0, 2)(rng));
   }
   if (fault.moment) {
-    // Insurance moves club fund only.
-    fault.marker = kFundChange;
+    fault.marker = "`mid`=" + std::to_string(draw.insurer) + " and `club_fund` +";
     fault.at_s = draw.session_s;
     // The players answer an offer within 50 ms, the card that pays a cover or not comes with
     // the last answer, and the hand settles (the premiums collected) 2 s after its last card.
