@@ -119,7 +119,7 @@ Fault DrawFault(std::mt19937& rng, const FaultDraw& draw) {
   const int aim = std::uniform_int_distribution<int>(0, 2)(rng);
   if (draw.moment) {
     fault.moment = draw.moment;
-  } else if (draw.insurer != 0 && aim > 0) {
+  } else if (!draw.kind && draw.insurer != 0 && aim > 0) {
     fault.moment = static_cast<InsuranceMoment>(std::uniform_int_distribution<int>(0, 2)(rng));
   }
   if (fault.moment) {

@@ -55,8 +55,9 @@ struct FaultDraw {
   std::optional<FaultKind> kind;
   std::optional<InsuranceMoment> moment;
   // The insurer (creator) of a table whose all-ins are offered insurance, 0 when there is
-  // none: two faults in three are aimed at one of its moments, a statement fault then at the
-  // insurer's next fund change (an out he pays, a premium or fee credited to him).
+  // none: two faults in three whose kind is not given are aimed at one of its moments, a
+  // statement fault then at the insurer's next fund change (an out he pays, a premium or fee
+  // credited to him).
   int insurer = 0;
   // The statements a MariaDB fault may aim at (a piece of their text): the money statements of
   // the game played.
