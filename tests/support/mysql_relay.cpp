@@ -129,6 +129,9 @@ struct MySqlRelay::Link {
   // The fault that hit a query of this link, while it lasts.
   bool faulted = false;
   Fault fault = Fault::kLoseAnswer;
+  uint64_t arming = 0;     // the arming of that fault
+  size_t armed_no = 0;     // and its place in it
+  bool then_refuse = false;
   std::string held;                    // kHoldQuery: the query not sent yet
   // When the client of a stalled or held query gives up (GiveUpStalledAfter); none: never.
   std::chrono::steady_clock::time_point gives_up = std::chrono::steady_clock::time_point::max();
@@ -172,11 +175,16 @@ bool MySqlRelay::Start(std::string* error) {
 
 void MySqlRelay::Arm(Fault fault, const std::string& marker, int nth, bool then_refuse) {
   std::lock_guard<std::mutex> lock(mutex_);
-  fault_ = fault;
-  marker_ = marker;
-  countdown_ = nth;
-  then_refuse_ = then_refuse;
-  hit_ = answered_ = release_ = false;
+  armed_ = {Armed{fault, marker, nth, then_refuse}};
+  hits_ = 0;
+  ++arming_;
+  answered_ = release_ = false;
+}
+
+void MySqlRelay::ThenArm(Fault fault, const std::string& marker, int nth, bool then_refuse) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  armed_.push_back(Armed{fault, marker, nth, then_refuse});
+  answered_ = false;
 }
 
 void MySqlRelay::GiveUpStalledAfter(std::chrono::milliseconds wait) {
@@ -186,7 +194,7 @@ void MySqlRelay::GiveUpStalledAfter(std::chrono::milliseconds wait) {
 
 bool MySqlRelay::Hit() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return hit_;
+  return !armed_.empty() && hits_ == armed_.size();
 }
 
 bool MySqlRelay::AwaitAnswered() {
@@ -372,12 +380,18 @@ void MySqlRelay::OnClientBytes(Link& link) {
       const std::string text = packet.substr(5);
       std::lock_guard<std::mutex> lock(mutex_);
       queries_.push_back(text);
-      if (countdown_ > 0 && text.find(marker_) != std::string::npos && --countdown_ == 0) {
-        hit = hit_ = true;
-        fault = fault_;
-        give_up_after = give_up_after_;
-        // A held query is answered only when released: nobody may ask before.
-        if (fault == Fault::kHoldQuery && then_refuse_) refuse_new_ = true;
+      if (hits_ < armed_.size()) {
+        Armed& armed = armed_[hits_];
+        if (text.find(armed.marker) != std::string::npos && --armed.countdown == 0) {
+          hit = true;
+          fault = armed.fault;
+          give_up_after = give_up_after_;
+          link.arming = arming_;
+          link.armed_no = hits_++;
+          link.then_refuse = armed.then_refuse;
+          // A held query is answered only when released: nobody may ask before.
+          if (fault == Fault::kHoldQuery && armed.then_refuse) refuse_new_ = true;
+        }
       }
     }
     if (!hit) {
@@ -405,8 +419,10 @@ void MySqlRelay::OnServerBytes(Link& link) {
     link.faulted = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      answered_ = true;
-      refuse_new_ = then_refuse_;
+      // A fault of an earlier arming is the last of its own.
+      const bool current = link.arming == arming_;
+      answered_ = answered_ || !current || link.armed_no + 1 == armed_.size();
+      if (current) refuse_new_ = refuse_new_ || link.then_refuse;
     }
     changed_.notify_all();
     if (link.fault == Fault::kLoseAnswer) CloseClient(link);

@@ -58,6 +58,10 @@ class MySqlRelay {
   // client's own link stays until it leaves), so that nobody can ask the database what became
   // of it until SetReachable(true).
   void Arm(Fault fault, const std::string& marker, int nth = 1, bool then_refuse = false);
+  // Arms one more fault, after those armed since the last Arm: it counts its queries only once
+  // they have all hit, so that faults meet one after another (a statement stalled, then its
+  // look-up, then a third held). Hit and AwaitAnswered are then about the last one.
+  void ThenArm(Fault fault, const std::string& marker, int nth = 1, bool then_refuse = false);
   // The client of a stalled or held query gives up after `wait`, as a read time-out of that
   // length would: the relay cuts its link then (the server's side goes on as before). The
   // fault's clock is so the relay's, and the client's own read time-out may be as patient as
@@ -65,9 +69,9 @@ class MySqlRelay {
   // client's own time-out is the clock.
   void GiveUpStalledAfter(std::chrono::milliseconds wait);
 
-  // Whether the armed fault has hit its query.
+  // Whether every armed fault has hit its query.
   bool Hit() const;
-  // Waits (at most 20 s) until the server has answered the whole of the query the fault hit
+  // Waits (at most 20 s) until the server has answered the whole of the query the last fault hit
   // (for kHoldQuery: after ReleaseHeld); false when it did not.
   bool AwaitAnswered();
   // kHoldQuery: sends the held query to the server now. Its answer goes nowhere.
@@ -101,14 +105,18 @@ class MySqlRelay {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  Fault fault_ = Fault::kLoseAnswer;
-  std::string marker_;
-  int countdown_ = 0;  // matching queries still to pass before the armed one; 0: none armed
-  bool hit_ = false;
+  struct Armed {
+    Fault fault;
+    std::string marker;
+    int countdown;  // matching queries still to pass before the one it hits
+    bool then_refuse;
+  };
+  std::vector<Armed> armed_;  // in the order they meet their queries
+  size_t hits_ = 0;           // how many of them have hit; armed_[hits_] counts now
+  uint64_t arming_ = 0;       // Arm calls: a fault of an earlier arming no longer counts
   bool answered_ = false;
   bool release_ = false;
   bool reachable_ = true;
-  bool then_refuse_ = false;
   bool refuse_new_ = false;
   std::chrono::milliseconds give_up_after_{0};
   uint64_t reach_asked_ = 0;  // SetReachable calls, and how many of them the thread acted on
