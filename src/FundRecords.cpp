@@ -162,9 +162,25 @@ bool Apply(const RecordId& id, Wanted* wanted) {
   return !write || AccountStore::Get().WriteTableFunds({*write}) == 0;
 }
 
+// A change's outcome (`fold`) found while the record's claim is due: that claim was to be written
+// while the record named the change, so the outcome moves it, not what Redis holds, which the due
+// write has not reached (or may have). Folded on top of an addition, the addition is kept.
+Wanted OnTopOfDue(const RecordId& id, Wanted fold) {
+  const auto due = Due().find(id);
+  if (fold.fold.empty() || due == Due().end() || !due->second.fold.empty()) return fold;
+  const Wanted& claim = due->second;
+  if (claim.add) {
+    fold.beside += claim.amount;
+    return fold;
+  }
+  const fund_type moved = (claim.present ? claim.amount : fund_type(0)) + fold.amount + fold.beside;
+  return Wanted{moved > fund_type(0), moved};
+}
+
 // A write Redis did not confirm may still have been carried out: either way the record is to be
 // `wanted` once Redis answers again.
-void MarkDue(const RecordId& id, const Wanted& wanted) {
+void MarkDue(const RecordId& id, const Wanted& wanted_now) {
+  const Wanted wanted = OnTopOfDue(id, wanted_now);
   Due()[id] = wanted;
   // Written by the next record operation, or by the money retry when none comes (a table that
   // plays no more hands): the payments waiting for them (PayWhenWritten) wait no longer.
