@@ -719,20 +719,31 @@ void TableFundBooking::Settle(MoneyOutcome outcome, const FundRecords::Credit& g
       Fold(id, change, 0);
       return;
     }
-    // Taken, though nothing came of it: the table claims it, and pays it back. While Redis is
-    // away the claim stays in the record, for the start-up refund.
-    if (table != 0) Claim(id, table, ShareOf(id, table) + taken);
+    if (table != 0) {
+      // Taken, though nothing came of it: owed back, claimed in his record apart from what the
+      // table claims of him (its own writes of his seat know nothing of it), and paid back
+      // through the record; by the money retry when a store does not take it now.
+      const FundRecords::Holder owed{id.club_id, id.mid, id.gold_type, FundRecords::NewTable()};
+      Claim(id, owed.table, taken);
+      Fold(id, change, taken);
+      const FundRecords::Payout payout = FundRecords::PayBack(owed, taken, give_back);
+      if (payout == FundRecords::Payout::kPaid || payout == FundRecords::Payout::kPending) return;
+      FLOG(ERROR) << "debit taken for nothing, claimed in the fund record, paid back by the retry,"
+                  << " mid:" << id.mid << ",clubid:" << id.club_id << ",amount:" << taken.str(1);
+      FundRecords::RetryClaim(owed, [give_back](fund_type) { return give_back; });
+      return;
+    }
+    // No table's claim is the record's whole, as Redis holds it once the debit is in it. While
+    // Redis is away it stays there, for the start-up refund.
     Fold(id, change, taken);
-    // No table's claim is the record's whole, as Redis holds it once the debit is in it.
-    fund_type claim = ShareOf(id, table);
+    fund_type claim = 0;
     if (!FundRecords::CatchUp() ||
-        (table == 0 &&
-         AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &claim) != 1)) {
+        AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &claim) != 1) {
       FLOG(ERROR) << "debit taken for nothing, left claimed in the fund record, mid:" << id.mid
                   << ",clubid:" << id.club_id << ",amount:" << taken.str(1);
       return;
     }
-    FundRecords::PayOut(FundRecords::Holder{id.club_id, id.mid, id.gold_type, table}, claim,
-                        taken, give_back);
+    FundRecords::PayOut(FundRecords::Holder{id.club_id, id.mid, id.gold_type, 0}, claim, taken,
+                        give_back);
   });
 }

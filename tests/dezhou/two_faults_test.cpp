@@ -200,5 +200,80 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.what);
     });
 
+// A debit whose outcome stays open: a player not seated yet buying in for 200 (no seat
+// meanwhile), or a seat in a running hand topping up 100 (not added meanwhile; the hand then
+// settles and the table writes his record). The second fault strikes as it is found out.
+// Taken, he is seated or paid back; not taken, his money is where it was; either way, once the
+// table is dismissed, every unit is somebody's.
+enum class Debit { kBuyIn, kTopUp };
+
+struct DebitCase {
+  const char* what;
+  Debit debit;
+  Store store;
+  bool by_the_retry;
+};
+
+class DebitTwoFaultsTest : public TwoFaultsTest, public ::testing::WithParamInterface<DebitCase> {
+};
+
+TEST_P(DebitTwoFaultsTest, TheDebitIsFoundOutAndEveryUnitIsSomebodysOnce) {
+  const DebitCase& c = GetParam();
+  const bool buy_in = c.debit == Debit::kBuyIn;
+  const int seats = buy_in ? 3 : 2;
+  TestDeZhouRoom* room = buy_in ? ClubTable({{1, 200}, {2, 200}}) : ClubDealt({{1, 200}, {2, 200}});
+  FakePlayer* payer = At(1);
+  if (buy_in) {
+    OpenFor(ClubOptions(), Mid(3));
+    payer = Player(SeatedMid(3));
+    Enter(payer, room);
+  }
+  const fund_type before = Everything(room, seats);
+  Arm(buy_in ? "+ -200.0" : "+ -100.0", nullptr);
+  proto::CProtoReqApplyScoreBoard request;
+  request.set_gold(buy_in ? 200 : 100);
+  Send(payer, proto::ReqApplyScoreBoard, request);
+  ASSERT_TRUE(money_.relay().Hit()) << "every fault met its statement";
+  if (buy_in) {
+    EXPECT_EQ(0, payer->GetSeat()) << "no seat on a debit not found out";
+  } else {
+    EXPECT_EQ(fund_type(0), room->GetSeatData(1)->add_score_) << "nothing added meanwhile";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Strike(c.store));
+  if (!buy_in) {
+    Fold(Turn(room));
+    ASSERT_NO_FATAL_FAILURE(UntilSettled(room));
+  }
+  FindEverythingOut(c.store, false, c.by_the_retry);
+  if (c.by_the_retry) {
+    EXPECT_EQ(before, Everything(room, seats)) << "his chips, or paid back, while he plays on";
+    room->GmDismiss();
+    EXPECT_TRUE(MoneyChanges::SettleAll());
+    EXPECT_EQ(before, Funds(seats)) << "paid once while the process lives on";
+    money_.ExpectSettledWithoutARestart();
+  }
+  for (int no = 1; no <= seats; ++no) {
+    EXPECT_EQ(std::nullopt, money_.Claim(Mid(no))) << "seat " << no;
+  }
+  EXPECT_EQ(before, Funds(seats)) << "every unit of the table is somebody's again";
+  if (buy_in) EXPECT_EQ(fund_type(1000), money_.Fund(Mid(3))) << "his 1000, once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneOutcomeOpen, DebitTwoFaultsTest,
+    ::testing::Values(
+        DebitCase{"buy_in_redis_refuses_found_by_the_retry", Debit::kBuyIn,
+                  Store::kRedisRefusesWrites, true},
+        DebitCase{"buy_in_redis_refuses_found_at_the_next_start", Debit::kBuyIn,
+                  Store::kRedisRefusesWrites, false},
+        DebitCase{"buy_in_database_away_again", Debit::kBuyIn, Store::kDatabaseAway, true},
+        DebitCase{"top_up_redis_refuses_found_by_the_retry", Debit::kTopUp,
+                  Store::kRedisRefusesWrites, true},
+        DebitCase{"top_up_redis_refuses_found_at_the_next_start", Debit::kTopUp,
+                  Store::kRedisRefusesWrites, false},
+        DebitCase{"top_up_database_away_again", Debit::kTopUp, Store::kDatabaseAway, true}),
+    [](const ::testing::TestParamInfo<DebitCase>& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace roomtest
