@@ -46,8 +46,18 @@ class TwoFaultsTest : public MoneyHandTest {
   }
 
   // What is open is found out: by the money retry, the database answering again while the
-  // store fault lasts one round more; or only by the next start.
-  void FindEverythingOut(Store store, bool held, bool by_the_retry) {
+  // store fault lasts one round more; or only by the next start; or found out while the store
+  // fault lasts, the process then stopping before the retry could finish what it left.
+  void FindEverythingOut(Store store, bool held, bool by_the_retry,
+                         bool stops_once_found = false) {
+    if (stops_once_found) {
+      money_.RestoreDatabase();
+      MoneyChanges::SettleAll();
+      if (held) ReleaseHeld();
+      Lift(store);
+      money_.Restart();
+      return;
+    }
     if (by_the_retry) {
       money_.RestoreDatabase();
       if (store == Store::kDatabaseAway) money_.CutDatabase();
@@ -139,6 +149,7 @@ struct StandUpCase {
   Then then;
   Store store;
   bool by_the_retry;
+  bool stops_once_found = false;  // found out while the store fault lasts, then a stop
 };
 
 class StandUpTwoFaultsTest : public TwoFaultsTest,
@@ -166,7 +177,8 @@ TEST_P(StandUpTwoFaultsTest, HisStackIsPaidOnceAndTheHandsMoneyGoesWhereItShould
     MoneyChanges::SettleAll();  // the hand's records written, the fee's credit then held
   }
   ASSERT_TRUE(money_.relay().Hit()) << "every fault met its statement";
-  FindEverythingOut(c.store, c.then == Then::kSettlesFeeHeld, c.by_the_retry);
+  FindEverythingOut(c.store, c.then == Then::kSettlesFeeHeld, c.by_the_retry,
+                    c.stops_once_found);
   if (c.then != Then::kDismissed && c.by_the_retry) {
     EXPECT_EQ(before, Everything(room)) << "the table plays on, its seats claimed";
     room->GmDismiss();
@@ -186,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Store::kRedisRefusesWrites, true},
         StandUpCase{"settles_while_redis_refuses_found_at_the_next_start", Then::kSettles,
                     Store::kRedisRefusesWrites, false},
+        StandUpCase{"settles_while_redis_refuses_found_then_a_stop", Then::kSettles,
+                    Store::kRedisRefusesWrites, false, true},
         StandUpCase{"settles_fee_held_found_by_the_retry", Then::kSettlesFeeHeld, Store::kAnswers,
                     true},
         StandUpCase{"settles_fee_held_found_at_the_next_start", Then::kSettlesFeeHeld,
@@ -212,6 +226,7 @@ struct DebitCase {
   Debit debit;
   Store store;
   bool by_the_retry;
+  bool stops_once_found = false;  // found out while the store fault lasts, then a stop
 };
 
 class DebitTwoFaultsTest : public TwoFaultsTest, public ::testing::WithParamInterface<DebitCase> {
@@ -245,7 +260,7 @@ TEST_P(DebitTwoFaultsTest, TheDebitIsFoundOutAndEveryUnitIsSomebodysOnce) {
     Fold(Turn(room));
     ASSERT_NO_FATAL_FAILURE(UntilSettled(room));
   }
-  FindEverythingOut(c.store, false, c.by_the_retry);
+  FindEverythingOut(c.store, false, c.by_the_retry, c.stops_once_found);
   if (c.by_the_retry) {
     EXPECT_EQ(before, Everything(room, seats)) << "his chips, or paid back, while he plays on";
     room->GmDismiss();
@@ -267,11 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Store::kRedisRefusesWrites, true},
         DebitCase{"buy_in_redis_refuses_found_at_the_next_start", Debit::kBuyIn,
                   Store::kRedisRefusesWrites, false},
+        DebitCase{"buy_in_redis_refuses_found_then_a_stop", Debit::kBuyIn,
+                  Store::kRedisRefusesWrites, false, true},
         DebitCase{"buy_in_database_away_again", Debit::kBuyIn, Store::kDatabaseAway, true},
         DebitCase{"top_up_redis_refuses_found_by_the_retry", Debit::kTopUp,
                   Store::kRedisRefusesWrites, true},
         DebitCase{"top_up_redis_refuses_found_at_the_next_start", Debit::kTopUp,
                   Store::kRedisRefusesWrites, false},
+        DebitCase{"top_up_redis_refuses_found_then_a_stop", Debit::kTopUp,
+                  Store::kRedisRefusesWrites, false, true},
         DebitCase{"top_up_database_away_again", Debit::kTopUp, Store::kDatabaseAway, true}),
     [](const ::testing::TestParamInfo<DebitCase>& info) { return std::string(info.param.what); });
 
