@@ -76,7 +76,10 @@ class MoneySteps::Watch : public AccountStore {
   MoneyOutcome Change(const std::string& what, const std::string& id, Move move) {
     return Step(what, [&] {
       const MoneyOutcome outcome = move();
-      if (watching) steps_->changes_.emplace_back(id, outcome == MoneyOutcome::kApplied);
+      // One whose answer was lost is as the database holds it, which each stop's image tells.
+      if (watching && outcome != MoneyOutcome::kUnknown) {
+        steps_->changes_.emplace_back(id, outcome == MoneyOutcome::kApplied);
+      }
       return outcome;
     });
   }

@@ -91,7 +91,8 @@ class MoneySteps {
   std::unique_ptr<Watch> watch_;
   AccountStore* previous_ = nullptr;
   std::vector<Stop> stops_;
-  // The ids of the changes the path made, in order, and whether each was applied.
+  // The ids of the changes the path made with their answer heard, in order, and whether each
+  // was applied.
   std::vector<std::pair<std::string, bool>> changes_;
 };
 
