@@ -463,14 +463,22 @@ FundRecords::Payout FundRecords::PayOut(const Holder& holder, fund_type claim, f
   const int mid = holder.mid;
   const RecordId id{club_id, mid, holder.gold_type};
   // The record while the payment is under way: every table's claim, this one's whole.
-  const fund_type whole = Claim(id, holder.table, claim);
+  fund_type whole = Claim(id, holder.table, claim);
   if (!TakeOver(club_id, mid, holder.gold_type)) return Payout::kClaimKept;
   if (!(amount > fund_type(0))) {
     Put(id, Wanted{whole > fund_type(0), whole});
     return Payout::kPaid;
   }
   const MoneyAccount account = MoneyAccount::OfRecord(club_id, mid, holder.gold_type);
-  if (!MoneyChanges::Settle(account)) {
+  const bool found_out = MoneyChanges::Settle(account);
+  // A change found out just now moved the table's claim as it moved the record (a payment of it
+  // found made is claimed no more), and what the record claims beside it: both are read again,
+  // or the record would claim what was just paid.
+  if (holder.table != 0) {
+    claim = ShareOf(id, holder.table);
+    whole = Held(id);
+  }
+  if (!found_out) {
     // An earlier change of the account is not found out: the money stays where it is.
     Put(id, Wanted{true, whole});
     FLOG(ERROR) << "an earlier change is not found out yet, nothing paid, mid:" << mid
