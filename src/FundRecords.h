@@ -144,7 +144,10 @@ class FundRecords {
   // not applied, the credit is made again under a new id (named first), until it is applied or
   // refused outright; then `settled` (may be empty) is told kPaid or kCreditRefused. An
   // `amount` not above zero only sets the record to `claim` and answers kPaid.
-  // `claim` is what the holder's table claims; the record goes on claiming what other tables do.
+  // `claim` is what the holder's table claims as its caller knows it; the record goes on claiming
+  // what other tables do. A change of the account found out by the look-up moves the table's
+  // claim before anything is written (a payment of it found made is claimed no more). A record
+  // of no table (0) is its claim: read it after MoneyChanges::Settle of the account.
   static Payout PayOut(const Holder& holder, fund_type claim, fund_type amount,
                        const Credit& credit, Settled settled = nullptr,
                        std::string* change_id = nullptr);

@@ -42,10 +42,14 @@ bool CreditOwed(const Change& c, Out* out) {
 
 // What the player's record of money owed for `c` claims now (0 when there is none), once what
 // is due is written and a record of an earlier run settled; false when that cannot be known.
+// An earlier payment of the record whose answer was lost is looked up first: found made, it is
+// claimed no more, and the claim read must not hold it (a payment out of it would claim it
+// again).
 template <typename Change>
 bool HeldOwed(const Change& c, fund_type* held) {
   const OwedRecord owed = OwedOf(c);
   *held = 0;
+  MoneyChanges::Settle(MoneyAccount::OfRecord(owed.club_id, c.mid, owed.gold_type));
   return FundRecords::CatchUp() && FundRecords::TakeOver(owed.club_id, c.mid, owed.gold_type) &&
          AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, held) >= 0;
 }

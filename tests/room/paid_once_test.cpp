@@ -465,6 +465,27 @@ TEST_F(PaidOnceTest, MoneyOwedThatTheStartUpRefundPaidUnheardIsNotPaidAgain) {
   EXPECT_EQ(std::nullopt, money_.Claim(mid, ParkedFunds::kClubFundOwed));
 }
 
+// Two credits claimed in one record of money owed (a creator's fees of two hands): the first
+// commits with its answer lost while nobody can ask the database; the second, once it can, finds
+// the first out before it is paid, and the record then claims what neither paid, not the first
+// one again: 300 owed ends at 1300, not 1400 after the next start.
+TEST_F(PaidOnceTest, ACreditFoundPaidBeforeTheNextOneOfItsRecordIsNotClaimedAgain) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000);
+  ASSERT_TRUE(FundRecords::Add(money_.club(), mid, 300, ParkedFunds::kClubFundOwed));
+  fund_type after = 0;
+  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "+ 100.0", 1, true);
+  EXPECT_TRUE(SettledChanges::PayClaimed(Refund(mid, 100), &after)) << "named until found out";
+  EXPECT_EQ(fund_type(300), money_.Claim(mid, ParkedFunds::kClubFundOwed));
+  money_.RestoreDatabase();
+  EXPECT_TRUE(SettledChanges::PayClaimed(Refund(mid, 50), &after));
+  EXPECT_EQ(fund_type(1150), money_.Fund(mid)) << "both paid";
+  EXPECT_EQ(fund_type(150), money_.Claim(mid, ParkedFunds::kClubFundOwed)) << "the rest";
+  money_.Restart();
+  EXPECT_EQ(fund_type(1300), money_.Fund(mid)) << "every unit owed paid once";
+  EXPECT_EQ(std::nullopt, money_.Claim(mid, ParkedFunds::kClubFundOwed));
+}
+
 // Redis answering after the wrapper's time-out while the start-up refund lists the records is
 // waited out, not taken for "no records": every record is still refunded.
 TEST_F(PaidOnceTest, TheStartUpRefundWaitsOutARedisThatAnswersLate) {
