@@ -4,6 +4,7 @@
 // moment of the path would leave it, no record is left and no unit is made or lost.
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -20,15 +21,15 @@ namespace {
 
 class BpEachStepCrashTest;
 
-// How Redis takes the fund records while the path runs.
-enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+// How Redis fails to take the fund records while the path runs (none: it takes them).
+using Refusal = MoneyFaults::Refusal;
 
 struct BpMoneyPath {
   const char* name;
   // Sets the table up, then plays the path from Begin to End.
   void (BpEachStepCrashTest::*play)(MoneySteps* points);
   // How Redis fails at the path's money move, for the paths that read it.
-  Redis redis = Redis::kAnswers;
+  std::optional<Refusal> redis;
 };
 
 // Names the path in the test's name.
@@ -79,20 +80,12 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
   }
 
   // Redis stops taking the records (`redis`), and takes them again.
-  void RedisFails(Redis redis, MoneySteps* points) {
-    if (redis == Redis::kIsAway) money_.RedisGoesDown();
-    if (redis == Redis::kRefusesWrites) {
-      ASSERT_TRUE(money_.redis().RefuseWrites(true));
-    }
+  void RedisFails(Refusal redis, MoneySteps* points) {
+    ASSERT_TRUE(money_.BeginRefusal(redis)) << money_.error();
     points->Mark("Redis takes no records");
   }
-  void RedisRecovers(Redis redis) {
-    if (redis == Redis::kIsAway) {
-      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
-    }
-    if (redis == Redis::kRefusesWrites) {
-      ASSERT_TRUE(money_.redis().RefuseWrites(false));
-    }
+  void RedisRecovers(Refusal redis) {
+    ASSERT_TRUE(money_.EndRefusal(redis)) << money_.error();
     FundRecords::CatchUp();  // the first command after the reconnection runs it
   }
   // A request that moves money, made while Redis fails as the path says: nothing moves while
@@ -100,13 +93,13 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
   // again the same request goes through.
   template <typename Request, typename Unmoved>
   void WhileRedisFails(MoneySteps* points, Request request, Unmoved unmoved) {
-    const Redis redis = GetParam().redis;
-    if (redis != Redis::kAnswers) {
-      RedisFails(redis, points);
+    const std::optional<Refusal> redis = GetParam().redis;
+    if (redis) {
+      RedisFails(*redis, points);
       request();
       EXPECT_TRUE(unmoved()) << "nothing moved while his record cannot name it";
       points->Mark("refused while Redis takes no records");
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
       points->Mark("Redis takes records again");
     }
     request();
@@ -162,14 +155,16 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
 
   // A finished hand settles at base score 5 with a fee of 5 %: seat 1 wins 30 less a fee of
   // 1.5, which goes to the creator.
-  void SettleWithAFee(MoneySteps* points) { HandWithAFee(points, Redis::kAnswers); }
+  void SettleWithAFee(MoneySteps* points) { HandWithAFee(points, std::nullopt); }
   // The same hand settles while Redis is away: its records and the creator's claim of the fee
   // fall due together and the fee waits for them until Redis is back and the catch-up writes
   // them. A stop while Redis is away gives back the stacks of before the hand.
-  void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) { HandWithAFee(points, Redis::kIsAway); }
+  void SettleWithAFeeWhileRedisIsAway(MoneySteps* points) {
+    HandWithAFee(points, Refusal::kRedisAway);
+  }
   // The same while Redis answers reads and deletions but refuses every write (out of memory).
   void SettleWithAFeeWhileRedisRefusesWrites(MoneySteps* points) {
-    HandWithAFee(points, Redis::kRefusesWrites);
+    HandWithAFee(points, Refusal::kRedisRefusesWrites);
   }
 
  protected:
@@ -180,20 +175,20 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
             {2, bptest::Finished("Ah As 4h", "Th Js 2s 3h 7d", "9c 8s 6d 4s Tc")}};
   }
 
-  void HandWithAFee(MoneySteps* points, Redis redis) {
+  void HandWithAFee(MoneySteps* points, std::optional<Refusal> redis) {
     proto::CProtoPlayType options = ClubOptions(3, "5");
     options.mutable_m_comm()->set_m_cost_rate(5);
     OpenAccounts({1, 2});
     BpRoom* room =
         HandToSettle(options, SeatOneWinsThirty(), {{1, 200}, {2, 200}}, Creator(), Mid(0));
     Begin(room, points);
-    if (redis != Redis::kAnswers) RedisFails(redis, points);
+    if (redis) RedisFails(*redis, points);
     room->OnGameOver(true);
-    if (redis != Redis::kAnswers) {
+    if (redis) {
       points->Mark("settled while Redis takes no records");
       EXPECT_EQ("1000.0", money_.Fund(static_cast<int>(Creator())).str(1))
           << "the fee waits for the hand's records";
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
     }
     End(points);
     EXPECT_EQ("1001.5", money_.Fund(static_cast<int>(Creator())).str(1)) << "the fee";
@@ -215,25 +210,22 @@ TEST_P(BpEachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentW
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, BpEachStepCrashTest,
-    ::testing::Values(BpMoneyPath{"BuyIn", &BpEachStepCrashTest::BuyIn},
-                      BpMoneyPath{"TopUp", &BpEachStepCrashTest::TopUp},
-                      BpMoneyPath{"StandUp", &BpEachStepCrashTest::StandUp},
-                      BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee},
-                      BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",
-                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
-                      BpMoneyPath{"SettleWithAFeeWhileRedisRefusesWrites",
-                                  &BpEachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
-                      BpMoneyPath{"BuyInWhileRedisIsAway", &BpEachStepCrashTest::BuyIn,
-                                  Redis::kIsAway},
-                      BpMoneyPath{"BuyInWhileRedisRefusesWrites", &BpEachStepCrashTest::BuyIn,
-                                  Redis::kRefusesWrites},
-                      BpMoneyPath{"TopUpWhileRedisIsAway", &BpEachStepCrashTest::TopUp,
-                                  Redis::kIsAway},
-                      BpMoneyPath{"TopUpWhileRedisRefusesWrites", &BpEachStepCrashTest::TopUp,
-                                  Redis::kRefusesWrites}),
-    [](const ::testing::TestParamInfo<BpMoneyPath>& info) {
-      return std::string(info.param.name);
-    });
+    ::testing::Values(
+        BpMoneyPath{"BuyIn", &BpEachStepCrashTest::BuyIn},
+        BpMoneyPath{"TopUp", &BpEachStepCrashTest::TopUp},
+        BpMoneyPath{"StandUp", &BpEachStepCrashTest::StandUp},
+        BpMoneyPath{"SettleWithAFee", &BpEachStepCrashTest::SettleWithAFee},
+        BpMoneyPath{"SettleWithAFeeWhileRedisIsAway",
+                    &BpEachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
+        BpMoneyPath{"SettleWithAFeeWhileRedisRefusesWrites",
+                    &BpEachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
+        BpMoneyPath{"BuyInWhileRedisIsAway", &BpEachStepCrashTest::BuyIn, Refusal::kRedisAway},
+        BpMoneyPath{"BuyInWhileRedisRefusesWrites", &BpEachStepCrashTest::BuyIn,
+                    Refusal::kRedisRefusesWrites},
+        BpMoneyPath{"TopUpWhileRedisIsAway", &BpEachStepCrashTest::TopUp, Refusal::kRedisAway},
+        BpMoneyPath{"TopUpWhileRedisRefusesWrites", &BpEachStepCrashTest::TopUp,
+                    Refusal::kRedisRefusesWrites}),
+    [](const ::testing::TestParamInfo<BpMoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace roomtest

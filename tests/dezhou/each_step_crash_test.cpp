@@ -18,8 +18,8 @@ namespace {
 
 class EachStepCrashTest;
 
-// How Redis takes the fund records while the path runs.
-enum class Redis { kAnswers, kIsAway, kRefusesWrites };
+// How Redis fails to take the fund records while the path runs (none: it takes them).
+using Refusal = MoneyFaults::Refusal;
 
 struct MoneyPath {
   const char* name;
@@ -29,7 +29,7 @@ struct MoneyPath {
   void (EachStepCrashTest::*play)(const proto::CProtoPlayType& options, MoneySteps* points);
   int gold_type = 0;  // 0: the seats bring club fund; 1: room cards (a gold room)
   // How Redis fails at the path's money move, for the paths that read it.
-  Redis redis = Redis::kAnswers;
+  std::optional<Refusal> redis;
 };
 
 // Names the path in the test's name.
@@ -52,13 +52,13 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // again the same request goes through.
   template <typename Request, typename Unmoved>
   void WhileRedisFails(MoneySteps* points, Request request, Unmoved unmoved) {
-    const Redis redis = GetParam().redis;
-    if (redis != Redis::kAnswers) {
-      RedisFails(redis, points);
+    const std::optional<Refusal> redis = GetParam().redis;
+    if (redis) {
+      RedisFails(*redis, points);
       request();
       EXPECT_TRUE(unmoved()) << "nothing moved while his record cannot name it";
       points->Mark("refused while Redis takes no records");
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
       points->Mark("Redis takes records again");
     }
     request();
@@ -107,42 +107,35 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A hand from its deal to its settlement: both put 40 in before the flop, on the flop the
   // first to act bets 40 and the other folds; the winner pays a fee of 2 to the creator.
   void SettleWithAFee(const proto::CProtoPlayType& options, MoneySteps* points) {
-    HandWithAFee(options, points, Redis::kAnswers);
+    HandWithAFee(options, points, std::nullopt);
   }
   // The same hand settles while Redis is away: its records and the creator's claim of the fee
   // fall due together, the fee waits for them, and Redis comes back (the catch-up writes them,
   // then the fee is paid). A stop while Redis is away gives back the stacks of before the hand.
   void SettleWithAFeeWhileRedisIsAway(const proto::CProtoPlayType& options,
                                       MoneySteps* points) {
-    HandWithAFee(options, points, Redis::kIsAway);
+    HandWithAFee(options, points, Refusal::kRedisAway);
   }
   // The same hand settles while Redis answers reads and deletions but refuses every write (out
   // of memory): the records and the fee wait as while it is away, until it takes writes again.
   void SettleWithAFeeWhileRedisRefusesWrites(const proto::CProtoPlayType& options,
                                              MoneySteps* points) {
-    HandWithAFee(options, points, Redis::kRefusesWrites);
+    HandWithAFee(options, points, Refusal::kRedisRefusesWrites);
   }
 
  protected:
   // Redis stops taking the records (`redis`), and takes them again.
-  void RedisFails(Redis redis, MoneySteps* points) {
-    if (redis == Redis::kIsAway) money_.RedisGoesDown();
-    if (redis == Redis::kRefusesWrites) {
-      ASSERT_TRUE(money_.redis().RefuseWrites(true));
-    }
-    points->Mark(redis == Redis::kIsAway ? "Redis went away" : "Redis refuses writes");
+  void RedisFails(Refusal redis, MoneySteps* points) {
+    ASSERT_TRUE(money_.BeginRefusal(redis)) << money_.error();
+    points->Mark(redis == Refusal::kRedisAway ? "Redis went away" : "Redis refuses writes");
   }
-  void RedisRecovers(Redis redis) {
-    if (redis == Redis::kIsAway) {
-      ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
-    }
-    if (redis == Redis::kRefusesWrites) {
-      ASSERT_TRUE(money_.redis().RefuseWrites(false));
-    }
+  void RedisRecovers(Refusal redis) {
+    ASSERT_TRUE(money_.EndRefusal(redis)) << money_.error();
     FundRecords::CatchUp();  // the first command after the reconnection runs it
   }
 
-  void HandWithAFee(const proto::CProtoPlayType& options, MoneySteps* points, Redis redis) {
+  void HandWithAFee(const proto::CProtoPlayType& options, MoneySteps* points,
+                    std::optional<Refusal> redis) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}}, options);
     Begin(room, points);
     Start();
@@ -153,14 +146,14 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     BoardDelay();
     points->Mark("on the flop");
     Raise(Turn(room), "40");
-    if (redis != Redis::kAnswers) RedisFails(redis, points);
+    if (redis) RedisFails(*redis, points);
     Fold(Turn(room));
     UntilSettled(room);
-    if (redis != Redis::kAnswers) {
+    if (redis) {
       points->Mark("settled while Redis takes no records");
       EXPECT_EQ(fund_type(1000), money_.Fund(static_cast<int>(CreatorMid())))
           << "the fee waits for the hand's records";
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
     }
     End(points);
     EXPECT_EQ(fund_type(1002), money_.Fund(static_cast<int>(CreatorMid()))) << "the fee";
@@ -171,36 +164,36 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
   // A seat folds on the flop with 10 in the pot and stands up in the hand; then the hand
   // settles.
   void DepartedSeat(const proto::CProtoPlayType& options, MoneySteps* points) {
-    SeatLeavingInAHand(options, points, Redis::kAnswers, false);
+    SeatLeavingInAHand(options, points, std::nullopt, false);
   }
   // The same seat asks to stand up while Redis is away: nothing is paid while his record cannot
   // name the payment (he stays seated, folded), the hand settles with its records due, and once
   // Redis is back and they are written he stands up again and is paid his stack.
   void DepartedSeatWhileRedisIsAway(const proto::CProtoPlayType& options, MoneySteps* points) {
-    SeatLeavingInAHand(options, points, Redis::kIsAway, true);
+    SeatLeavingInAHand(options, points, Refusal::kRedisAway, true);
   }
   // The same while Redis refuses writes: his record cannot name the payment either.
   void DepartedSeatWhileRedisRefusesWrites(const proto::CProtoPlayType& options,
                                            MoneySteps* points) {
-    SeatLeavingInAHand(options, points, Redis::kRefusesWrites, true);
+    SeatLeavingInAHand(options, points, Refusal::kRedisRefusesWrites, true);
   }
   // The seat stands up (his stack paid, his stake claimed), then Redis goes away and the hand
   // settles while it is away: the record's claim of his stake is due, and written once Redis is
   // back.
   void DepartedSeatThenRedisGoesAway(const proto::CProtoPlayType& options,
                                      MoneySteps* points) {
-    SeatLeavingInAHand(options, points, Redis::kIsAway, false);
+    SeatLeavingInAHand(options, points, Refusal::kRedisAway, false);
   }
   // The seat stands up, then Redis refuses writes while the hand settles.
   void DepartedSeatThenRedisRefusesWrites(const proto::CProtoPlayType& options,
                                           MoneySteps* points) {
-    SeatLeavingInAHand(options, points, Redis::kRefusesWrites, false);
+    SeatLeavingInAHand(options, points, Refusal::kRedisRefusesWrites, false);
   }
 
  protected:
   // Redis fails as `redis` says, before he asks to stand up or after he stood up.
-  void SeatLeavingInAHand(const proto::CProtoPlayType& options, MoneySteps* points, Redis redis,
-                          bool before_he_stands_up) {
+  void SeatLeavingInAHand(const proto::CProtoPlayType& options, MoneySteps* points,
+                          std::optional<Refusal> redis, bool before_he_stands_up) {
     TestDeZhouRoom* room = ClubTable({{1, 200}, {2, 200}, {3, 200}}, options);
     Begin(room, points);
     Start();
@@ -208,8 +201,8 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     points->Mark("dealt");
     const int leaver = FoldOnTheFlopWithTenInThePot(room);
     points->Mark("folded");
-    const bool fails = redis != Redis::kAnswers;
-    if (fails && before_he_stands_up) RedisFails(redis, points);
+    const bool fails = redis.has_value();
+    if (fails && before_he_stands_up) RedisFails(*redis, points);
     Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
     if (fails && before_he_stands_up) {
       EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record cannot say so";
@@ -217,12 +210,12 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
       points->Mark("stood up");
     }
-    if (fails && !before_he_stands_up) RedisFails(redis, points);
+    if (fails && !before_he_stands_up) RedisFails(*redis, points);
     Fold(Turn(room));
     UntilSettled(room);
     if (fails) {
       points->Mark("settled while Redis takes no records");
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
       points->Mark("Redis takes records again");
     }
     if (At(leaver)->GetSeat() != 0) {
@@ -268,8 +261,8 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     Call(2);
     AdvanceMs(3500);  // the run-out's pause before the offer
     points->Mark("offered insurance");
-    const Redis redis = GetParam().redis;
-    if (redis != Redis::kAnswers) RedisFails(redis, points);
+    const std::optional<Refusal> redis = GetParam().redis;
+    if (redis) RedisFails(*redis, points);
     Buy(1, 0, 20, 20);
     const int offers = At(1)->Count(proto_dezhou::NotifyInsuranceInfo);
     if (out) {
@@ -288,9 +281,9 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       AdvanceMs(500);
     }
     UntilSettled(room);
-    if (redis != Redis::kAnswers) {
+    if (redis) {
       points->Mark("settled while Redis takes no records");
-      RedisRecovers(redis);
+      RedisRecovers(*redis);
     }
     End(points);
     if (!out) {
@@ -315,12 +308,12 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
     Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
     EXPECT_EQ(0, At(leaver)->GetSeat()) << "stood up in the hand";
     points->Mark("stood up");
-    const Redis redis = GetParam().redis;
-    if (redis != Redis::kAnswers) RedisFails(redis, points);
+    const std::optional<Refusal> redis = GetParam().redis;
+    if (redis) RedisFails(*redis, points);
     room->GmDismiss();
     points->Mark("dismissed");
-    if (redis != Redis::kAnswers) {
-      RedisRecovers(redis);
+    if (redis) {
+      RedisRecovers(*redis);
       points->Mark("Redis takes records again");
     }
     points->End();
@@ -335,7 +328,7 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       EXPECT_EQ(fund_type(1000), table_money(mid) + claimed)
           << mid << ": his stack and stake paid back, or claimed";
       if (gold_type != 0) EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << mid << ": club fund";
-      if (redis == Redis::kAnswers) EXPECT_EQ(fund_type(0), claimed) << mid;
+      if (!redis) EXPECT_EQ(fund_type(0), claimed) << mid;
     }
   }
 
@@ -359,68 +352,64 @@ TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWou
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, EachStepCrashTest,
-    ::testing::Values(MoneyPath{"BuyIn", 23, &EachStepCrashTest::BuyIn},
-                      MoneyPath{"TopUp", 23, &EachStepCrashTest::TopUp},
-                      MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
-                      MoneyPath{"GoldBuyIn", 23, &EachStepCrashTest::BuyIn, 1},
-                      MoneyPath{"GoldTopUp", 23, &EachStepCrashTest::TopUp, 1},
-                      MoneyPath{"GoldStandUp", 23, &EachStepCrashTest::StandUp, 1},
-                      MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
-                      MoneyPath{"SettleWithAFeeWhileRedisIsAway", 23,
-                                &EachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
-                      MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
-                      MoneyPath{"DepartedSeatWhileRedisIsAway", 23,
-                                &EachStepCrashTest::DepartedSeatWhileRedisIsAway},
-                      MoneyPath{"DepartedSeatThenRedisGoesAway", 23,
-                                &EachStepCrashTest::DepartedSeatThenRedisGoesAway},
-                      MoneyPath{"SettleWithAFeeWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
-                      MoneyPath{"DepartedSeatWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::DepartedSeatWhileRedisRefusesWrites},
-                      MoneyPath{"DepartedSeatThenRedisRefusesWrites", 23,
-                                &EachStepCrashTest::DepartedSeatThenRedisRefusesWrites},
-                      MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
-                      MoneyPath{"InsuredMiss", 23, &EachStepCrashTest::InsuredMiss},
-                      MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
-                      MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat},
-                      MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut},
-                      MoneyPath{"OmahaInsuredMiss", 24, &EachStepCrashTest::InsuredMiss},
-                      MoneyPath{"BuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 0,
-                                Redis::kIsAway},
-                      MoneyPath{"BuyInWhileRedisRefusesWrites", 23, &EachStepCrashTest::BuyIn,
-                                0, Redis::kRefusesWrites},
-                      MoneyPath{"GoldBuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 1,
-                                Redis::kIsAway},
-                      MoneyPath{"GoldBuyInWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::BuyIn, 1, Redis::kRefusesWrites},
-                      MoneyPath{"TopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 0,
-                                Redis::kIsAway},
-                      MoneyPath{"TopUpWhileRedisRefusesWrites", 23, &EachStepCrashTest::TopUp,
-                                0, Redis::kRefusesWrites},
-                      MoneyPath{"GoldTopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 1,
-                                Redis::kIsAway},
-                      MoneyPath{"GoldTopUpWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::TopUp, 1, Redis::kRefusesWrites},
-                      MoneyPath{"InsuredOutWhileRedisIsAway", 23, &EachStepCrashTest::InsuredOut,
-                                0, Redis::kIsAway},
-                      MoneyPath{"InsuredOutWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::InsuredOut, 0, Redis::kRefusesWrites},
-                      MoneyPath{"OmahaInsuredOutWhileRedisRefusesWrites", 24,
-                                &EachStepCrashTest::InsuredOut, 0, Redis::kRefusesWrites},
-                      MoneyPath{"CutHandWithADepartedSeat", 23,
-                                &EachStepCrashTest::CutHandWithADepartedSeat},
-                      MoneyPath{"CutHandWithADepartedSeatWhileRedisIsAway", 23,
-                                &EachStepCrashTest::CutHandWithADepartedSeat, 0, Redis::kIsAway},
-                      MoneyPath{"CutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::CutHandWithADepartedSeat, 0,
-                                Redis::kRefusesWrites},
-                      MoneyPath{"OmahaCutHandWithADepartedSeat", 24,
-                                &EachStepCrashTest::CutHandWithADepartedSeat},
-                      MoneyPath{"GoldCutHandWithADepartedSeat", 23,
-                                &EachStepCrashTest::CutHandWithADepartedSeat, 1},
-                      MoneyPath{"GoldCutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
-                                &EachStepCrashTest::CutHandWithADepartedSeat, 1,
-                                Redis::kRefusesWrites}),
+    ::testing::Values(
+        MoneyPath{"BuyIn", 23, &EachStepCrashTest::BuyIn},
+        MoneyPath{"TopUp", 23, &EachStepCrashTest::TopUp},
+        MoneyPath{"StandUp", 23, &EachStepCrashTest::StandUp},
+        MoneyPath{"GoldBuyIn", 23, &EachStepCrashTest::BuyIn, 1},
+        MoneyPath{"GoldTopUp", 23, &EachStepCrashTest::TopUp, 1},
+        MoneyPath{"GoldStandUp", 23, &EachStepCrashTest::StandUp, 1},
+        MoneyPath{"SettleWithAFee", 23, &EachStepCrashTest::SettleWithAFee},
+        MoneyPath{"SettleWithAFeeWhileRedisIsAway", 23,
+                  &EachStepCrashTest::SettleWithAFeeWhileRedisIsAway},
+        MoneyPath{"DepartedSeat", 23, &EachStepCrashTest::DepartedSeat},
+        MoneyPath{"DepartedSeatWhileRedisIsAway", 23,
+                  &EachStepCrashTest::DepartedSeatWhileRedisIsAway},
+        MoneyPath{"DepartedSeatThenRedisGoesAway", 23,
+                  &EachStepCrashTest::DepartedSeatThenRedisGoesAway},
+        MoneyPath{"SettleWithAFeeWhileRedisRefusesWrites", 23,
+                  &EachStepCrashTest::SettleWithAFeeWhileRedisRefusesWrites},
+        MoneyPath{"DepartedSeatWhileRedisRefusesWrites", 23,
+                  &EachStepCrashTest::DepartedSeatWhileRedisRefusesWrites},
+        MoneyPath{"DepartedSeatThenRedisRefusesWrites", 23,
+                  &EachStepCrashTest::DepartedSeatThenRedisRefusesWrites},
+        MoneyPath{"InsuredOut", 23, &EachStepCrashTest::InsuredOut},
+        MoneyPath{"InsuredMiss", 23, &EachStepCrashTest::InsuredMiss},
+        MoneyPath{"OmahaSettleWithAFee", 24, &EachStepCrashTest::SettleWithAFee},
+        MoneyPath{"OmahaDepartedSeat", 24, &EachStepCrashTest::DepartedSeat},
+        MoneyPath{"OmahaInsuredOut", 24, &EachStepCrashTest::InsuredOut},
+        MoneyPath{"OmahaInsuredMiss", 24, &EachStepCrashTest::InsuredMiss},
+        MoneyPath{"BuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 0, Refusal::kRedisAway},
+        MoneyPath{"BuyInWhileRedisRefusesWrites", 23, &EachStepCrashTest::BuyIn, 0,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"GoldBuyInWhileRedisIsAway", 23, &EachStepCrashTest::BuyIn, 1,
+                  Refusal::kRedisAway},
+        MoneyPath{"GoldBuyInWhileRedisRefusesWrites", 23, &EachStepCrashTest::BuyIn, 1,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"TopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 0, Refusal::kRedisAway},
+        MoneyPath{"TopUpWhileRedisRefusesWrites", 23, &EachStepCrashTest::TopUp, 0,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"GoldTopUpWhileRedisIsAway", 23, &EachStepCrashTest::TopUp, 1,
+                  Refusal::kRedisAway},
+        MoneyPath{"GoldTopUpWhileRedisRefusesWrites", 23, &EachStepCrashTest::TopUp, 1,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"InsuredOutWhileRedisIsAway", 23, &EachStepCrashTest::InsuredOut, 0,
+                  Refusal::kRedisAway},
+        MoneyPath{"InsuredOutWhileRedisRefusesWrites", 23, &EachStepCrashTest::InsuredOut, 0,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"OmahaInsuredOutWhileRedisRefusesWrites", 24, &EachStepCrashTest::InsuredOut, 0,
+                  Refusal::kRedisRefusesWrites},
+        MoneyPath{"CutHandWithADepartedSeat", 23, &EachStepCrashTest::CutHandWithADepartedSeat},
+        MoneyPath{"CutHandWithADepartedSeatWhileRedisIsAway", 23,
+                  &EachStepCrashTest::CutHandWithADepartedSeat, 0, Refusal::kRedisAway},
+        MoneyPath{"CutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
+                  &EachStepCrashTest::CutHandWithADepartedSeat, 0, Refusal::kRedisRefusesWrites},
+        MoneyPath{"OmahaCutHandWithADepartedSeat", 24,
+                  &EachStepCrashTest::CutHandWithADepartedSeat},
+        MoneyPath{"GoldCutHandWithADepartedSeat", 23, &EachStepCrashTest::CutHandWithADepartedSeat,
+                  1},
+        MoneyPath{"GoldCutHandWithADepartedSeatWhileRedisRefusesWrites", 23,
+                  &EachStepCrashTest::CutHandWithADepartedSeat, 1, Refusal::kRedisRefusesWrites}),
     [](const ::testing::TestParamInfo<MoneyPath>& info) { return std::string(info.param.name); });
 
 }  // namespace

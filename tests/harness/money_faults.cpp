@@ -241,6 +241,9 @@ bool MoneyFaults::BeginRefusal(Refusal refusal) {
       if (redis_.RefuseWrites(true)) return true;
       error_ = "Redis does not refuse writes";
       return false;
+    case Refusal::kRedisAway:
+      RedisGoesDown();
+      return true;
     case Refusal::kDatabaseAway:
       CutDatabase();
       return true;
@@ -257,6 +260,8 @@ bool MoneyFaults::EndRefusal(Refusal refusal) {
       if (redis_.RefuseWrites(false)) return true;
       error_ = "Redis still refuses writes";
       return false;
+    case Refusal::kRedisAway:
+      return RedisComesBack();
     case Refusal::kDatabaseAway:
       RestoreDatabase();
       return true;

@@ -66,10 +66,11 @@ class MoneyFaults {
   void RestoreDatabase() { relay_->SetReachable(true); }
 
   // A store refusing money for a while, each way a payment can meet: Redis refuses every write
-  // (out of memory) while it answers reads; the database cannot be reached; the next change of
-  // a club fund never reaches the database before the client gives it up, and the look-up that
-  // follows finds it not made (the statement, let go at the end, arrives too late to commit).
-  enum class Refusal { kRedisRefusesWrites, kDatabaseAway, kFundChangeFoundNotMade };
+  // (out of memory) while it answers reads; Redis goes away and comes back (RedisGoesDown); the
+  // database cannot be reached; the next change of a club fund never reaches the database
+  // before the client gives it up, and the look-up that follows finds it not made (the
+  // statement, let go at the end, arrives too late to commit).
+  enum class Refusal { kRedisRefusesWrites, kRedisAway, kDatabaseAway, kFundChangeFoundNotMade };
   // The refusal begins (false, error() set, when it could not), or ends.
   bool BeginRefusal(Refusal refusal);
   bool EndRefusal(Refusal refusal);
