@@ -1,7 +1,8 @@
-// An administrator dismisses a Big Pineapple table while a store will not take its payments back
-// to the players: each player's fund record goes on claiming his stack, and the money retry pays
-// it as soon as the store takes it again, while the process lives on. Nobody waits for a restart,
-// the next start pays nothing more, and a stop at any step leaves every unit moved exactly once.
+// A Big Pineapple table is cleared while a store will not take its payments back to the players:
+// an administrator dismisses it, its owner does, or its time runs out before it starts. Each
+// player's fund record goes on claiming his stack, and the money retry pays it as soon as the
+// store takes it again, while the process lives on. Nobody waits for a restart, the next start
+// pays nothing more, and a stop at any step leaves every unit moved exactly once.
 
 #include <ostream>
 #include <string>
@@ -16,9 +17,13 @@ namespace {
 
 using Refusal = MoneyFaults::Refusal;
 
+// How the table is cleared.
+enum class How { kGm, kOwner, kTimeRunsOut };
+
 struct BpDismissalCase {
   const char* what;
   Refusal refusal;
+  How how = How::kGm;
 };
 
 void PrintTo(const BpDismissalCase& c, std::ostream* out) { *out << c.what; }
@@ -55,11 +60,24 @@ TEST_P(BpDismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutAResta
   const fund_type before = Funds() + room->ChipsOnTable();
   MoneySteps points(&money_);
   points.Begin();
+  FakePlayer* owner = Player(static_cast<uid_type>(Mid(9)));
+  Enter(owner, room);
   ASSERT_TRUE(money_.BeginRefusal(GetParam().refusal)) << money_.error();
   points.Mark("the store refuses");
 
-  room->GmDismiss();
-  EXPECT_EQ(fund_type(0), room->ChipsOnTable()) << "the table is cleared";
+  switch (GetParam().how) {
+    case How::kGm:
+      room->GmDismiss();
+      break;
+    case How::kOwner:
+      Send(owner, proto::ReqDismissRoom, proto::CProtoReqDismissRoom());
+      break;
+    case How::kTimeRunsOut:
+      AdvanceMs(31LL * 60 * 1000);
+      break;
+  }
+  EXPECT_EQ(0, room->GetID()) << "the room is cleared";
+  EXPECT_EQ(fund_type(0), room->ChipsOnTable());
   EXPECT_GT(before, Funds()) << "somebody's payment was refused";
   points.Mark("dismissed");
 
@@ -76,10 +94,19 @@ TEST_P(BpDismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutAResta
 
 INSTANTIATE_TEST_SUITE_P(
     Dismissals, BpDismissalRetryTest,
-    ::testing::Values(BpDismissalCase{"WhileRedisRefusesWrites", Refusal::kRedisRefusesWrites},
-                      BpDismissalCase{"WhileTheDatabaseIsAway", Refusal::kDatabaseAway},
-                      BpDismissalCase{"WithARefundFoundNotMade",
-                                      Refusal::kFundChangeFoundNotMade}),
+    ::testing::Values(
+        BpDismissalCase{"WhileRedisRefusesWrites", Refusal::kRedisRefusesWrites},
+        BpDismissalCase{"WhileTheDatabaseIsAway", Refusal::kDatabaseAway},
+        BpDismissalCase{"WithARefundFoundNotMade", Refusal::kFundChangeFoundNotMade},
+        BpDismissalCase{"OwnerWhileRedisRefusesWrites", Refusal::kRedisRefusesWrites, How::kOwner},
+        BpDismissalCase{"OwnerWhileTheDatabaseIsAway", Refusal::kDatabaseAway, How::kOwner},
+        BpDismissalCase{"OwnerWithARefundFoundNotMade", Refusal::kFundChangeFoundNotMade,
+                        How::kOwner},
+        BpDismissalCase{"TimeOutWhileRedisRefusesWrites", Refusal::kRedisRefusesWrites,
+                        How::kTimeRunsOut},
+        BpDismissalCase{"TimeOutWhileTheDatabaseIsAway", Refusal::kDatabaseAway, How::kTimeRunsOut},
+        BpDismissalCase{"TimeOutWithARefundFoundNotMade", Refusal::kFundChangeFoundNotMade,
+                        How::kTimeRunsOut}),
     [](const ::testing::TestParamInfo<BpDismissalCase>& info) {
       return std::string(info.param.what);
     });
