@@ -273,6 +273,25 @@ class HundredRoom : public GameRoom {
   // it leaves goes to `*after` in fund rooms.
   FundRecords::Credit CreditOf(const MoneyMove& move,
                                std::shared_ptr<fund_type> after = nullptr) const;
+  // The same in a room of `gold_type`.
+  static FundRecords::Credit CreditOf(int gold_type, const MoneyMove& move,
+                                      std::shared_ptr<fund_type> after = nullptr);
+  // What the record of a move of a player who is not in the room says of the room, as its
+  // session stands now.
+  struct MovePlace {
+    int gold_type = 0;
+    int club_id = 0;
+    int game_id = 0;
+    int game_count = 0;
+    int room_id = 0;
+  };
+  MovePlace PlaceOfMoves();
+  // The change of `mid`'s money by `change` for a player not in the room, `gold` being his money
+  // before it (as MoveOf).
+  static MoneyMove AbsentMoveOf(const MovePlace& place, int mid, decimal_double change,
+                                decimal_double gold, int type);
+  // The money of a player not in the room, in its currency, read from the database.
+  static decimal_double AbsentBalance(const MovePlace& place, int mid);
   // Tells a member his money after `move`: `fund` in fund rooms, the gold count read again.
   void TellMoney(const MoneyMove& move, fund_type fund);
   // Makes that change under `change_id` (a new id when empty): what became of it
@@ -286,6 +305,27 @@ class HundredRoom : public GameRoom {
                           decimal_double after_gold, int type);
   int InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
                           decimal_double after_gold, int type);
+
+  // ---- what settled rounds still owe (HundredRoomUnpaid.cpp) ----
+
+  // What the table owes `mid` beyond his stakes and cover of the running round becomes `amount`
+  // (unpaid_; none when not above 0). Whatever is left is handed to the money retry
+  // (RetryUnpaid), so that it is paid as soon as the stores take it, whether or not the room
+  // plays another round.
+  void Owe(int mid, fund_type amount);
+  // The money retry pays what the table owes `mid` out of his fund record (queued once per table
+  // and player), with `type` as the credit's occasion: unpaid_ while this session lasts
+  // (PayUnpaid), as a settlement of the room would pay it; once the session has ended, whatever
+  // its table still claims of him, which is then all his (PayEndedClaim). Either way the claim
+  // tells the settlements, the retry and the start-up refund alike what is left: whichever comes
+  // first pays it, once.
+  void RetryUnpaid(int mid, int type);
+  // One try at paying unpaid_[mid]: true when nothing of it is left.
+  bool PayUnpaid(int mid);
+  // One try at paying `holder.mid` all that `holder.table`, of a session that has ended, still
+  // claims of him: true when nothing is left, or its credit's answer was lost and the record
+  // names it until it is found out (FundRecords::PayOut finishes it).
+  static bool PayEndedClaim(const FundRecords::Holder& holder, const MovePlace& place, int type);
 
   // ---- round results (HundredRoomResults.cpp) ----
 
@@ -445,6 +485,10 @@ class HundredRoom : public GameRoom {
   // Credits of earlier rounds whose answers were lost are found out, if the database can tell:
   // a credit found made is no longer owed (unpaid_). Call it before RoundDues.
   void FindOutUnpaid();
+  // Every earlier change of `mid`'s money that his record names is found out now, if the
+  // database can tell: what it settles may change what the table owes him (unpaid_), so a
+  // claim of his is read from unpaid_ only after this. False while one is not found out.
+  bool FoundOut(int mid);
   // What the round owes each member who staked or banked, or is owed from earlier rounds, with
   // the members' jackpot `prizes` and a player banker's result `banker` (after his fee).
   std::map<int, MemberDue> RoundDues(const std::map<int, fund_type>& prizes,
@@ -541,6 +585,8 @@ class HundredRoom : public GameRoom {
   // the table claimed of him before it until it is found out.
   bool pools_pending_ = false;
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
-  // booked later is added to it there) and paid at the next settlement or the next start.
+  // booked later is added to it there) and paid by the money retry, the next settlement or the
+  // next start, whichever comes first. Set through Owe; a session that ends hands it over to
+  // the retry whole.
   std::map<int, fund_type> unpaid_;
 };

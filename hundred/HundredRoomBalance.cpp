@@ -16,9 +16,7 @@ decimal_double HundredRoom::GetPlayerGoleNum(PlayerInterface* player) {
 decimal_double HundredRoom::GetPlayerGoleNum(int mid) {
   PlayerInterface* member = GetPlayer(mid);
   if (member != nullptr) return GetPlayerGoleNum(member);
-  if (gold_type_ == emGt_Fund) return Player::get_create_fund(mid, GetClubID());
-  if (gold_type_ == emGt_Gold) return decimal_double(Player::GetCardCount(mid));
-  return 0;
+  return AbsentBalance(PlaceOfMoves(), mid);
 }
 
 decimal_double HundredRoom::MemberBalance(PlayerInterface* player) {

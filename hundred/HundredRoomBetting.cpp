@@ -56,7 +56,7 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
   const fund_type round_total = ctx.player_total + check.sum;
   const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(GetClubID(), mid, gold_type_, TableSerial());
-  if (!record.Write(ValueOr0(unpaid_, mid) + round_total, debit)) {
+  if (!FoundOut(mid) || !record.Write(ValueOr0(unpaid_, mid) + round_total, debit)) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not written";
     rsp.set_err(proto::ERROR_BET_FUND_LACK);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);

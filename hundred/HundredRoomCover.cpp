@@ -37,6 +37,11 @@ void HundredRoom::SetBankerCoverAside() {
 
 bool HundredRoom::ParkBankerCover(PlayerInterface* banker, fund_type cover) {
   const int mid = static_cast<int>(banker->GetUID());
+  if (!FoundOut(mid)) {
+    FLOG(ERROR) << "roomid:" << GetID() << " banker:" << mid
+                << " an earlier change is not found out, no cover";
+    return false;
+  }
   const fund_type parked = ValueOr0(unpaid_, mid) + cover;
   const std::string debit = MoneyChanges::NewId();
   TableFundBooking record(GetClubID(), mid, gold_type_, TableSerial());

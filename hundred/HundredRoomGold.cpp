@@ -36,39 +36,61 @@ struct AgentTexts {
 
 HundredRoom::MoneyMove HundredRoom::MoveOf(int mid, decimal_double change, decimal_double gold,
                                            int type) {
+  PlayerInterface* member = GetPlayer(mid);
+  if (member == nullptr) return AbsentMoveOf(PlaceOfMoves(), mid, change, gold, type);
   MoneyMove move;
-  move.member = GetPlayer(mid);
+  move.member = member;
   const std::string room = std::to_string(GetID());
-  std::string agent = "0";
-  std::string rate = "0";
-  if (move.member != nullptr) {
-    agent = std::to_string(move.member->get_agent_id());
-    rate = move.member->get_agent_profit_rate();
-  } else {
-    const AgentTexts texts(mid);
-    agent = texts.agent;
-    rate = texts.rate;
-  }
   if (gold_type_ == emGt_Fund) {
-    // A member's record counts what he holds after the change; anybody else's what before it.
-    move.fund = FundChange::Of(mid, change, GetClubID(), gold,
-                               move.member != nullptr ? gold : gold + change,
-                               GetCommPlayType()->m_gameid(), game_count_, type, room, agent, rate);
+    // A member's record counts what he holds after the change.
+    move.fund = FundChange::Of(mid, change, GetClubID(), gold, gold, GetCommPlayType()->m_gameid(),
+                               game_count_, type, room, std::to_string(member->get_agent_id()),
+                               member->get_agent_profit_rate());
   } else {
-    // A member's change carries the short card record, anybody else's the full one.
+    // A member's change carries the short card record.
     move.cards =
-        move.member != nullptr
-            ? CardChange::Short(mid, WholeUnits(change), type, room, std::to_string(GetClubID()))
-            : CardChange::Full(GetClubID(), mid, WholeUnits(change), WholeUnits(gold), game_count_,
-                               type, agent, rate);
+        CardChange::Short(mid, WholeUnits(change), type, room, std::to_string(GetClubID()));
   }
   return move;
 }
 
+HundredRoom::MovePlace HundredRoom::PlaceOfMoves() {
+  return MovePlace{gold_type_, GetClubID(), GetCommPlayType()->m_gameid(), game_count_, GetID()};
+}
+
+HundredRoom::MoneyMove HundredRoom::AbsentMoveOf(const MovePlace& place, int mid,
+                                                 decimal_double change, decimal_double gold,
+                                                 int type) {
+  MoneyMove move;
+  const AgentTexts texts(mid);
+  if (place.gold_type == emGt_Fund) {
+    // His record counts what he held before the change.
+    move.fund = FundChange::Of(mid, change, place.club_id, gold, gold + change, place.game_id,
+                               place.game_count, type, std::to_string(place.room_id),
+                               texts.agent, texts.rate);
+  } else {
+    // His change carries the full card record.
+    move.cards = CardChange::Full(place.club_id, mid, WholeUnits(change), WholeUnits(gold),
+                                  place.game_count, type, texts.agent, texts.rate);
+  }
+  return move;
+}
+
+decimal_double HundredRoom::AbsentBalance(const MovePlace& place, int mid) {
+  if (place.gold_type == emGt_Fund) return Player::get_create_fund(mid, place.club_id);
+  if (place.gold_type == emGt_Gold) return decimal_double(Player::GetCardCount(mid));
+  return 0;
+}
+
 FundRecords::Credit HundredRoom::CreditOf(const MoneyMove& move,
                                           std::shared_ptr<fund_type> after) const {
-  return gold_type_ == emGt_Fund ? FundRecords::CreditOf(move.fund, std::move(after))
-                                 : FundRecords::CreditOf(move.cards);
+  return CreditOf(gold_type_, move, std::move(after));
+}
+
+FundRecords::Credit HundredRoom::CreditOf(int gold_type, const MoneyMove& move,
+                                          std::shared_ptr<fund_type> after) {
+  return gold_type == emGt_Fund ? FundRecords::CreditOf(move.fund, std::move(after))
+                                : FundRecords::CreditOf(move.cards);
 }
 
 void HundredRoom::TellMoney(const MoneyMove& move, fund_type fund) {

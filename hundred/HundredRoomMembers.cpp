@@ -267,6 +267,9 @@ void HundredRoom::RoomClean() {
   ChangeConfig = false;
   change_dealer_flag = false;
   dealer_down_flag = true;
+  // What the ended session owes is the money retry's (RetryUnpaid), out of that table's claims:
+  // a new session's table has none of them, and must not pay them again.
+  unpaid_.clear();
   player_enter_gold.clear();
   player_win_pos.clear();
   player_prize_pos.clear();

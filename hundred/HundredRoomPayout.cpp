@@ -1,9 +1,9 @@
 // What a settled round owes the members, paid last. Every amount stays in its member's fund
 // record until it is credited, the record naming the credit before it is made: a stop before the
 // credit, a credit that fails or a record Redis does not take (the money is then not paid) leaves
-// it there for the start-up refund, and the room tries it again at its next settlement. A credit
-// whose answer was lost stays owed here until it is found out: the record names it, and it is
-// neither paid again nor forgotten meanwhile.
+// it there for the start-up refund, and the money retry or the room's next settlement pays it
+// meanwhile (HundredRoomUnpaid.cpp). A credit whose answer was lost stays owed here until it is
+// found out: the record names it, and it is neither paid again nor forgotten meanwhile.
 
 #include <vector>
 
@@ -14,15 +14,17 @@
 #include "src/FundRecords.h"
 
 void HundredRoom::FindOutUnpaid() {
-  for (const auto& [mid, left] : std::map<int, fund_type>(unpaid_)) {
-    MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_));
-  }
+  for (const auto& [mid, left] : std::map<int, fund_type>(unpaid_)) FoundOut(mid);
+}
+
+bool HundredRoom::FoundOut(int mid) {
+  return MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_));
 }
 
 void HundredRoom::PayMembers() {
   FindOutUnpaid();
   // The records name the pools' payment, not found out yet: what the members are owed is in
-  // unpaid_ (PayFromPools), paid at a later settlement.
+  // unpaid_ (PayFromPools), paid once it is found out.
   if (pools_pending_) return;
   std::map<int, fund_type> prizes;
   for (const auto& [mid, award] : player_prize_reward) {
@@ -44,11 +46,7 @@ void HundredRoom::PayMembers() {
     fund_type left = due.Total();
     left -= CreditMember(mid, left, due.payout, Tracer::emGameWin, emGA_Settlement);
     left -= CreditMember(mid, left, due.prize, Tracer::emHundredPrizePoolReward, emGA_PrizeAward);
-    if (left > decimal_double(0)) {
-      unpaid_[mid] = left;
-    } else {
-      unpaid_.erase(mid);
-    }
+    Owe(mid, left);
   }
   if (dealer_ == emDlt_PlyDealer) DealerInfo.ClubFund = GetPlayerGoleNum(DealerInfo.Playerid);
 }
@@ -74,12 +72,7 @@ fund_type HundredRoom::CreditMember(int mid, fund_type claim, fund_type amount, 
       mid, fund, claim, amount, type, [this, alive, mid, amount](FundRecords::Payout end) {
         if (alive.expired() || end != FundRecords::Payout::kPaid) return;
         // Found made: no longer owed.
-        const fund_type left = ValueOr0(unpaid_, mid) - amount;
-        if (left > decimal_double(0)) {
-          unpaid_[mid] = left;
-        } else {
-          unpaid_.erase(mid);
-        }
+        Owe(mid, ValueOr0(unpaid_, mid) - amount);
       });
   if (payout != FundRecords::Payout::kPaid) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not credited:" << amount

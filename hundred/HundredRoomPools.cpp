@@ -135,13 +135,15 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
   const std::string id = MoneyChanges::NewId();
   const int gold_type = gold_type_;
   const int room = GetID();
+  const bool covered = jackpot > decimal_double(0);
+  // Made now, or later by the money retry once Redis shows the records name it.
+  const auto sent = std::make_shared<bool>(false);
   std::weak_ptr<char> alive = SessionHandle();
-  *named = false;
   const MoneyOutcome outcome = FundRecords::SetAllIfMade(
       records, id,
-      [&] {
-        *named = true;
-        return ChangePool(change, gold_type, jackpot > decimal_double(0), id);
+      [sent, change, gold_type, covered, id] {
+        *sent = true;
+        return ChangePool(change, gold_type, covered, id);
       },
       [this, alive, moved, room](MoneyOutcome found) {
         if (found != MoneyOutcome::kApplied) {
@@ -149,26 +151,14 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
               << "roomid:" << room << " the pools' payment was not made, the stakes go back";
         }
         if (alive.expired() || found != MoneyOutcome::kApplied) return;
-        for (const auto& [mid, change] : moved) {
-          const fund_type owed = ValueOr0(unpaid_, mid) + change;
-          if (owed > decimal_double(0)) {
-            unpaid_[mid] = owed;
-          } else {
-            unpaid_.erase(mid);
-          }
-        }
+        for (const auto& [mid, change] : moved) Owe(mid, ValueOr0(unpaid_, mid) + change);
       });
+  *named = *sent || outcome == MoneyOutcome::kUnknown;
   if (outcome == MoneyOutcome::kRefused) return false;
   pools_paid_ = true;
   if (outcome == MoneyOutcome::kUnknown) {
     pools_pending_ = true;
-    for (const auto& [mid, claim] : claims) {
-      if (claim > decimal_double(0)) {
-        unpaid_[mid] = claim;
-      } else {
-        unpaid_.erase(mid);
-      }
-    }
+    for (const auto& [mid, claim] : claims) Owe(mid, claim);
     banker_cover_ = 0;
   }
   return true;

@@ -107,10 +107,13 @@ void HundredRoom::GmDismiss() {
     for (const auto& stake : held) {
       const int mid = stake.first;
       const fund_type amount = stake.second;
-      if (PayFromRecord(mid, GetPlayerGoleNum(mid), ValueOr0(unpaid_, mid) + amount, amount,
+      if (!FoundOut(mid) ||
+          PayFromRecord(mid, GetPlayerGoleNum(mid), ValueOr0(unpaid_, mid) + amount, amount,
                         Tracer::emCreateReturn) != FundRecords::Payout::kPaid) {
         FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " not refunded:" << amount
-                    << ", kept in his fund record";
+                    << ", kept in his fund record, paid once the stores take it";
+        // The session ends here: the retry pays what its table still claims of him.
+        RetryUnpaid(mid, Tracer::emCreateReturn);
       }
     }
     player_bet.clear();

@@ -197,7 +197,13 @@ class FundRecords {
   // change is instead named until it is found out (it must be tracked, MoneyChanges): the
   // records' accounts wait for it meanwhile, and the table's writes of them hold what it claimed
   // before; then they claim `funds` (applied) or what they did (refused), as a next start would
-  // make them, and `found` is told which.
+  // make them, and `found` is told which. With `found`, a write naming the change that Redis
+  // does not confirm (it may carry it out late) is an unknown as well: the change is tracked
+  // under `id`, the accounts waiting for it, until the records are seen to name it (read once
+  // Redis answers, named again where they do not); then `make` makes it, at most once, an
+  // unknown answer tracked by `make` itself; then as above. `make` must own what it uses then:
+  // it runs later, from the money retry or from a look-up of one of those accounts. A process
+  // that stops first leaves the change not made.
   static MoneyOutcome SetAllIfMade(const std::vector<AccountStore::TableFund>& funds,
                                    const std::string& id,
                                    const std::function<MoneyOutcome()>& make,

@@ -82,6 +82,8 @@ void LookUp(Accepts accepts) {
     if (found == Get().tracked.end()) continue;
     Tracked done = std::move(found->second);
     Get().tracked.erase(found);
+    // A payment waiting for its next try may have waited for this: it is tried at the next round.
+    for (Waiting& payment : Get().waiting) payment.wait = 0;
     FLOG(INFO) << "money change found out, id:" << id << ",mid:" << done.account.mid
                << ",clubid:" << done.account.club_id << ",outcome:" << ToString(outcome);
     // Out of the map first: what runs may change this account's money again.

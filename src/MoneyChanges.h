@@ -90,9 +90,11 @@ class MoneyChanges {
   // waits (a fund record, an owed row): `attempt` tries it again exactly as the first try did,
   // naming it first, and answers true once nothing of it is left to try (paid, or its answer
   // lost and tracked here). Tried again by the retry, then after growing pauses (up to
-  // kLongestRetryMs), until it answers true; a process that stops first leaves it to the
-  // start-up refund, which reads the same claim. `key`, when not empty, names a payment that
-  // is queued once however often it is given. `attempt` captures values only.
+  // kLongestRetryMs), and at the retry's next round once a tracked change is found out (it may
+  // have held the payment back), until it answers true; a process that stops first leaves it
+  // to the start-up refund, which reads the same claim. `key`, when not empty, names a payment
+  // that is queued once however often it is given. `attempt` captures values only (a room it
+  // pays for through a weak handle of the room's session).
   static void Retry(const std::string& key, std::function<bool()> attempt);
   static constexpr int kLongestRetryMs = 32000;
 

@@ -115,6 +115,8 @@ void MoneyFates::Afterwards(Fate fate, const std::string& completion) {
   if (fate == Fate::kLateRedis) {
     ASSERT_NO_FATAL_FAILURE(LateWritesLand());
     EXPECT_TRUE(FundRecords::CatchUp());
+    // The process lives on: what waited for Redis to answer is paid by the money retry.
+    MoneyFaults::RetryRounds();
     return;
   }
   EXPECT_TRUE(money_->relay().Hit()) << "the path's statement was sent";

@@ -80,8 +80,9 @@ class MoneyFates {
   void Arm(Fate fate, const std::string& marker, bool credit = false);
   // After the path: the statement was met; the database answers again and the retry runs,
   // unless the process stops first; or the retry runs and the statement that contains
-  // `completion` meets the fate; or Redis has carried out every write and the records are
-  // caught up; or Redis takes records again, before or after the process stopped.
+  // `completion` meets the fate; or Redis has carried out every write, the records are caught
+  // up and the money retry has run its rounds; or Redis takes records again, before or after
+  // the process stopped.
   void Afterwards(Fate fate, const std::string& completion = "");
   // Redis carries out the writes it holds (kLateRedis), and the wrapper has had every answer it
   // waited for: a path that goes on after the fate met it (a next round) finds the records as

@@ -6,6 +6,7 @@
 
 #include "Common/RedisWrapper.h"
 #include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
 #include "src/ServerGlobals.h"
 #include "support/eventually.h"
@@ -89,7 +90,10 @@ bool RedisOutage::ComeBack() {
   return false;
 }
 
-void RedisOutage::ProcessDies() { FundRecords::ForgetDue(); }
+void RedisOutage::ProcessDies() {
+  FundRecords::ForgetDue();
+  MoneyChanges::ForgetAll();
+}
 
 RedisOutage::Image RedisOutage::Now() { return {ledger_->Database(), RecordsNow()}; }
 

@@ -68,8 +68,8 @@ class RedisOutage {
   // The server starts again and the wrapper has reconnected; false (error() set) when not.
   bool ComeBack();
   // The game server dies (kill -9): what it kept of the records in memory only (records due,
-  // payments waiting for them) is gone. Its rooms and their chips went with it: the test uses
-  // them no more, and RefundAtStart is the next start.
+  // payments waiting for them, changes it was finding out) is gone. Its rooms and their chips
+  // went with it: the test uses them no more, and RefundAtStart is the next start.
   void ProcessDies();
 
   // What a kill -9 at this moment leaves: the ledger's database and every fund record of this

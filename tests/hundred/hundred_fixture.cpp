@@ -171,16 +171,25 @@ RoomUnderTest* HundredTest::OpenRoom(int gold_type) {
       0, RoomConfig(HundredRoom::kPlayType, 5), io_, timer_.get()));
   RoomUnderTest* room = hundred_rooms_.back().get();
   room->Init(kick_, nullptr);
+  Open(room, gold_type);
+  return room;
+}
+
+void HundredTest::Reopen(RoomUnderTest* room, int gold_type) {
+  room->RoomClean();
+  Open(room, gold_type);
+}
+
+void HundredTest::Open(RoomUnderTest* room, int gold_type) {
   // A number of this process's own keeps its desk ids, and so its records, apart from
   // parallel runs.
-  room->SetID(100000 + testsupport::ProcessSlot() * 200 + static_cast<int32_t>(hundred_rooms_.size()));
+  room->SetID(100000 + testsupport::ProcessSlot() * 200 + ++opened_rooms_);
   room->GetPlayType() = Options(gold_type);
   room->SetClubID(kClub);
   room->SetOfficialClubRoom(true);
   if (deck_ != nullptr) room->SetRandomSource(*deck_);
   opened_ms_ = elapsed_ms_;
   room->CreateRoom(0, 0, true);
-  return room;
 }
 
 FakePlayer* HundredTest::Player(uid_type mid, fund_type fund) {

@@ -88,6 +88,11 @@ class HundredTest : public roomtest::RoomFixture {
   static proto::CProtoPlayType Options(int gold_type);
   // A hundred room opened for the official club, dealing from `deck_` when stacked.
   RoomUnderTest* OpenRoom(int gold_type = kFund);
+  // `room`, whose session has ended, opened again as the server gives a freed room to a new
+  // session: a new number and table, the same options.
+  void Reopen(RoomUnderTest* room, int gold_type = kFund);
+  // Gives `room` a new number and opens it for the official club (both of the above).
+  void Open(RoomUnderTest* room, int gold_type);
   // A player with `fund` in the club (and as gold), named "p<mid>".
   FakePlayer* Player(uid_type mid, fund_type fund = 0);
   // The player enters `room` and his received messages are cleared.
@@ -105,6 +110,7 @@ class HundredTest : public roomtest::RoomFixture {
   long long elapsed_ms_ = 0;  // the clock since the test began
   long long opened_ms_ = 0;   // the clock when the last room opened
   std::vector<std::unique_ptr<RoomUnderTest>> hundred_rooms_;
+  int opened_rooms_ = 0;  // sessions opened, a room opened again counting anew
 };
 
 }  // namespace hundredtest

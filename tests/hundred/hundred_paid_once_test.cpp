@@ -9,134 +9,10 @@
 // end does.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <vector>
-
-#include "harness/fated_room_test.h"
-#include "harness/redis_outage.h"
-#include "stakes_fixture.h"
+#include "paid_once_fixture.h"
 
 namespace hundredtest {
 namespace {
-
-class HundredPaidOnceTest;
-
-// A money path of the room: the statement that meets the fate, the one that completes it once
-// it is found out, and what the player (1000 before) and the reservoir (1000 before) hold
-// after the next start, the player's jackpot prize aside; or, where more accounts move, `check`
-// expects what they hold.
-struct Path {
-  const char* name;
-  const char* marker;
-  const char* completion;
-  bool credit;
-  void (*run)(HundredPaidOnceTest& test);
-  fund_type player_after;
-  fund_type reservoir_after;
-  void (*check)(HundredPaidOnceTest& test) = nullptr;
-  fund_type player_prize = 0;
-};
-
-constexpr uid_type kPlayer = 1002;
-constexpr uid_type kOther = 1003;
-
-class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
- public:
-  void SetUp() override {
-    StakesTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    if (!StartMoney(db_, kClub)) return;
-    money_->Open(static_cast<int>(kPlayer), 1000);
-    // The banker's pair of kings loses to the aces of the first area.
-    StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
-    SetConfigRow(kFund, {{"reservoir", "1000"},
-                         {"jackpot", "1000"},
-                         {"banker_up_min", "100"},
-                         {"banker_down_max", "10"},
-                         {"banker_num", "1"}});
-  }
-
-  // The player, in a room opened now.
-  FakePlayer* Open() {
-    room_ = OpenRoom();
-    return Members(room_, {kPlayer}, 1000)[0];
-  }
-  // Another player with 1000, in that room.
-  FakePlayer* Other() { return Account(kOther); }
-  // Player `mid` with 1000, in that room.
-  FakePlayer* Account(uid_type mid) {
-    money_->Open(static_cast<int>(mid), 1000);
-    return Members(room_, {mid}, 1000)[0];
-  }
-  // The player banks round 2 of a room opened now with the jackpot at 1000, 5 % of it for four
-  // of a kind.
-  FakePlayer* OpenBankedWithAJackpot() {
-    FakePlayer* banker = Player(kPlayer, 1000);
-    room_ = OpenWithPlayerBanker(banker,
-                                 {{"jackpot", "1000"}, {"st", "5"}, {"reservoir", "1000"}});
-    return banker;
-  }
-  fund_type Fund(uid_type mid) { return money_->Fund(static_cast<int>(mid)); }
-  // A jackpot prize of `amount`, as the fate leaves it: where Redis does not confirm that the
-  // records name the pools' payment, the pools pay no prize and the jackpot keeps it.
-  fund_type Prize(fund_type amount) const {
-    return std::get<1>(GetParam()) == roomtest::Fate::kLateRedis ? fund_type(0) : amount;
-  }
-  // In a room opened now, the player stakes 20 on the first area and the other 10 on the
-  // second, then the round settles: the system banker loses 10 where the first area beats him
-  // and the second does not.
-  void SystemBankerLoses10() {
-    FakePlayer* player = Open();
-    FakePlayer* other = Other();
-    AdvanceTo(RoundAt(1, kBetting));
-    ASSERT_EQ(0, Bet(player, 20, {{2, "20"}}).err());
-    ASSERT_EQ(0, Bet(other, 10, {{3, "10"}}).err());
-    Arm();
-    AdvanceTo(RoundAt(1, kResults));
-  }
-  // The same players stake 20 and 10 on nine-highs: the system banker wins 30, of which the
-  // reservoir takes 50 % and the jackpot (at 1000) 20 %.
-  void SystemBankerWins30() {
-    SetConfigRow(kFund, {{"reservoir", "1000"},
-                         {"jackpot", "1000"},
-                         {"into_reservoir", "50"},
-                         {"into_jackpot", "20"}});
-    FakePlayer* player = Open();
-    FakePlayer* other = Other();
-    AdvanceTo(RoundAt(1, kBetting));
-    ASSERT_EQ(0, Bet(player, 20, {{3, "20"}}).err());
-    ASSERT_EQ(0, Bet(other, 10, {{4, "10"}}).err());
-    Arm();
-    AdvanceTo(RoundAt(1, kResults));
-  }
-
-  // The pools as they stand (the rows of the changes made, the pools' own among them, are put
-  // back with the accounts).
-  std::map<std::string, fund_type> OtherHoldings() override {
-    const auto [jackpot, reservoir] = Pools();
-    return {{"jackpot", jackpot}, {"reservoir", reservoir}};
-  }
-  std::vector<std::string> HoldingsPutBack() override {
-    const auto [jackpot, reservoir] = Pools();
-    return {"UPDATE `texas_100_game_config` SET `jackpot` = " + jackpot.str(1) +
-            ", `reservoir` = " + reservoir.str(1) + " WHERE `type` = " + std::to_string(kFund)};
-  }
-
-  using StakesTest::AdvanceTo;
-  using StakesTest::kFund;
-  using StakesTest::Pools;
-  using StakesTest::SetConfigRow;
-  using StakesTest::StackDeal;
-  using StakesTest::Bet;
-  using StakesTest::kBetting;
-  using StakesTest::kResults;
-  using StakesTest::RoundAt;
-  using StakesTest::Send;
-
- private:
-  RoomUnderTest* room_ = nullptr;
-};
 
 const Path kPaths[] = {
     {"AStake", "`club_fund` + -20.0", "`club_fund` + 20.0", false,
@@ -218,11 +94,11 @@ const Path kPoolPayments[] = {
      },
      950, 1000,
      [](HundredPaidOnceTest& t) {
-       EXPECT_EQ(fund_type(1000 + 10) + t.Prize(50), t.Fund(1003))
+       EXPECT_EQ(fund_type(1000 + 10) + 50, t.Fund(1003))
            << "his stake doubled and Spades' prize";
-       EXPECT_EQ(fund_type(1000 + 30) + t.Prize(37.5), t.Fund(1004));
-       EXPECT_EQ(fund_type(1000 + 10) + t.Prize(12.5), t.Fund(1005));
-       EXPECT_EQ(fund_type(1000) - t.Prize(100), t.Pools().first);
+       EXPECT_EQ(fund_type(1000 + 30) + 37.5, t.Fund(1004));
+       EXPECT_EQ(fund_type(1000 + 10) + 12.5, t.Fund(1005));
+       EXPECT_EQ(fund_type(1000) - 100, t.Pools().first);
      }},
     // The system banker loses 10: the aces win the player's 20, the other's 10 are lost; the
     // reservoir pays the difference.
@@ -242,7 +118,7 @@ const Path kPoolPayments[] = {
      1020, 990,
      [](HundredPaidOnceTest& t) {
        EXPECT_EQ(fund_type(990), t.Fund(kOther));
-       EXPECT_EQ(fund_type(1000) - t.Prize(50), t.Pools().first);
+       EXPECT_EQ(fund_type(1000) - 50, t.Pools().first);
      },
      50},
     // The system banker wins 30: 15 of it goes into the reservoir and 6 into the jackpot as the
@@ -260,7 +136,7 @@ TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
        [&] {
-         EXPECT_EQ(path.player_after + Prize(path.player_prize),
+         EXPECT_EQ(path.player_after + path.player_prize,
                    money_->Fund(static_cast<int>(kPlayer)));
          EXPECT_EQ(path.reservoir_after, Pools().second);
          if (path.check != nullptr) path.check(*this);

@@ -1,0 +1,224 @@
+// What the hundred-player room owes a member and could not pay at once (a store refused the
+// credit or its record, Redis answered the round's records late) is paid by the money retry as
+// soon as the stores take it, while the process lives on: after the member left and the room
+// closed, or opened again for a new session, as well as while it plays. Each path ends with the
+// retry's rounds; its statement there meets every fate, and the paths stop at each of their
+// steps from the moment a next start would leave every account as opened: the retry pays once,
+// whichever of it, the room and the start-up refund comes first.
+#include <gtest/gtest.h>
+
+#include "paid_once_fixture.h"
+#include "src/MoneyChanges.h"
+
+namespace hundredtest {
+namespace {
+
+using T = HundredPaidOnceTest;
+
+// The player stakes 20 on the aces, which win it back twice, and the other 20 on a nine-high,
+// which loses it: the system banker neither wins nor loses. `fault` and `healed` bracket the
+// round's settlement; the player leaves and an administrator closes the room.
+void PayoutThenTheRoomCloses(T& t, void (*fault)(T&), void (*healed)(T&)) {
+  FakePlayer* player = t.Open();
+  FakePlayer* other = t.Other();
+  t.AdvanceTo(t.RoundAt(1, T::kBetting));
+  t.StopsFromHere();
+  ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
+  ASSERT_EQ(0, t.Bet(other, 20, {{3, "20"}}).err());
+  fault(t);
+  t.AdvanceTo(t.RoundAt(1, 30));  // settled, and the round cleaned up
+  healed(t);
+  t.LeaveRoom(player);
+  t.Dismiss();
+}
+
+void DatabaseAway(T& t) { t.DatabaseAway(true); }
+void DatabaseBack(T& t) { t.DatabaseAway(false); }
+void RedisRefuses(T& t) { t.RedisRefusesWrites(true); }
+void RedisTakesWrites(T& t) { t.RedisRefusesWrites(false); }
+
+void OtherLost20(T& t) { EXPECT_EQ(fund_type(980), t.Fund(kOther)); }
+
+// Credits the retry makes out of a member's fund record.
+const Path kRetriedCredits[] = {
+    {"APayoutWhileTheDatabaseIsAway", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+     [](T& t) {
+       ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, DatabaseAway, DatabaseBack));
+       t.FateFromHere();
+       t.Retried();
+     },
+     1020, 1000, OtherLost20},
+    {"APayoutWhileRedisRefusesWrites", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+     [](T& t) {
+       ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, RedisRefuses, RedisTakesWrites));
+       t.FateFromHere();
+       t.Retried();
+     },
+     1020, 1000, OtherLost20},
+    // The room is given to a new session before the retry runs: that session's table owes him
+    // nothing, and its settlement pays him nothing.
+    {"APayoutOwedWhenTheRoomOpensAgain", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+     [](T& t) {
+       ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, RedisRefuses, RedisTakesWrites));
+       t.OpenAgain();
+       t.AdvanceTo(t.RoundAt(1, T::kResults));
+       t.FateFromHere();
+       t.Retried();
+     },
+     1020, 1000, OtherLost20},
+    // An administrator closes the room while it takes stakes, and Redis refuses the write that
+    // names the stake's refund.
+    {"AStakeTheDismissalCouldNotGiveBack", "`club_fund` + 20.0", "`club_fund` + 20.0", true,
+     [](T& t) {
+       FakePlayer* player = t.Open();
+       t.AdvanceTo(t.RoundAt(1, T::kBetting));
+       t.StopsFromHere();
+       ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
+       t.RedisRefusesWrites(true);
+       t.Dismiss();
+       t.RedisRefusesWrites(false);
+       t.FateFromHere();
+       t.Retried();
+     },
+     1000, 1000},
+};
+
+// Rounds whose records Redis answered late: whether they name the pools' payment is found out
+// once it answers again, and the payment is made then, by the retry.
+constexpr const char* kPoolStatement = "`texas_100_game_config` set";
+const Path kRetriedPoolPayments[] = {
+    // Spades' four nines and Hearts' four tens each win 5 % of the jackpot (1000): 50 to Spades'
+    // 10, 50 to Hearts' 30 and 10; the player banker's cover pays the stakes.
+    {"JackpotPrizesWhileRedisAnswersLate", kPoolStatement, kPoolStatement, true,
+     [](T& t) {
+       t.StackDeal(
+           {kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+       t.OpenBankedWithAJackpot();
+       FakePlayer* p1 = t.Account(1003);
+       FakePlayer* p2 = t.Account(1004);
+       FakePlayer* p3 = t.Account(1005);
+       ASSERT_EQ(0, t.Bet(p1, 10, {{2, "10"}}).err());
+       ASSERT_EQ(0, t.Bet(p2, 30, {{3, "30"}}).err());
+       ASSERT_EQ(0, t.Bet(p3, 10, {{3, "10"}}).err());
+       t.RedisAnswersLate();
+       t.AdvanceTo(t.RoundAt(2, T::kResults));
+       t.RedisAnswersAgain();
+       t.StopsFromHere();
+       t.FateFromHere();
+       t.Retried();
+     },
+     950, 1000,
+     [](T& t) {
+       EXPECT_EQ(fund_type(1060), t.Fund(1003)) << "his stake doubled and Spades' prize";
+       EXPECT_EQ(fund_type(1067.5), t.Fund(1004));
+       EXPECT_EQ(fund_type(1022.5), t.Fund(1005));
+       EXPECT_EQ(fund_type(900), t.Pools().first);
+     }},
+    // The system banker loses 10 to Spades' four tens, which also win 5 % of the jackpot: the
+    // reservoir pays the 10, the jackpot the prize, in one change.
+    {"JackpotPrizeAndAReservoirPaymentWhileRedisAnswersLate", kPoolStatement, kPoolStatement,
+     true,
+     [](T& t) {
+       t.StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
+       t.SetConfigRow(T::kFund, {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
+       FakePlayer* player = t.Open();
+       FakePlayer* other = t.Other();
+       t.AdvanceTo(t.RoundAt(1, T::kBetting));
+       ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
+       ASSERT_EQ(0, t.Bet(other, 10, {{3, "10"}}).err());
+       t.RedisAnswersLate();
+       t.AdvanceTo(t.RoundAt(1, T::kResults));
+       t.RedisAnswersAgain();
+       t.StopsFromHere();
+       t.FateFromHere();
+       t.Retried();
+     },
+     1070, 990,
+     [](T& t) {
+       EXPECT_EQ(fund_type(990), t.Fund(kOther));
+       EXPECT_EQ(fund_type(950), t.Pools().first);
+     }},
+};
+
+// What the path leaves, read straight from the stores.
+void ExpectLeft(T& t, const Path& path) {
+  EXPECT_EQ(path.player_after, t.Fund(kPlayer));
+  EXPECT_EQ(path.reservoir_after, t.Pools().second);
+  if (path.check != nullptr) path.check(t);
+}
+
+class UnpaidRetryTest : public T {};
+
+// With its statement answered (its answer lost and looked up at once), the retry has paid
+// everything before any restart: no record claims anything, and the next start pays nothing.
+TEST_P(UnpaidRetryTest, PaysWithoutARestart) {
+  const Path& path = std::get<0>(GetParam());
+  ASSERT_NO_FATAL_FAILURE(path.run(*this));
+  ExpectLeft(*this, path);
+  EXPECT_EQ(0, Records()) << "no fund record is left claimed";
+  EXPECT_EQ(0u, MoneyChanges::Count()) << "nothing is left to the retry";
+  EXPECT_EQ(0, money_->Restart()) << "the next start has nothing to pay";
+  ExpectLeft(*this, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(CreditsLive, UnpaidRetryTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedCredits),
+                                            ::testing::Values(roomtest::Fate::kLookedUp)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PoolPaymentsLive, UnpaidRetryTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kLookedUp)),
+                         roomtest::PathAndFateName<Path>);
+
+class RetriedOnceTest : public T {};
+
+TEST_P(RetriedOnceTest, MovesMoneyOnceWhateverBecomesOfTheRetrysStatement) {
+  const Path& path = std::get<0>(GetParam());
+  Play([&] { path.run(*this); }, [&] { ExpectLeft(*this, path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(CreditsAndFates, RetriedOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedCredits),
+                                            ::testing::ValuesIn(roomtest::kFates)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(CreditsStopped, RetriedOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedCredits),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<Path>);
+// The pools' statement has no completion: found not made, every stake goes back.
+INSTANTIATE_TEST_SUITE_P(PoolPaymentsAndFates, RetriedOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kLookedUp,
+                                                              roomtest::Fate::kStalled,
+                                                              roomtest::Fate::kRetried,
+                                                              roomtest::Fate::kCrash,
+                                                              roomtest::Fate::kLateRedis)),
+                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, RetriedOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<Path>);
+
+// The process stops while the retry's pools' statement is on its way: the next start finds it
+// not made, and every stake and the banker's cover go back.
+class RetriedPoolPaymentNeverMadeTest : public T {};
+
+TEST_P(RetriedPoolPaymentNeverMadeTest, GivesEveryStakeBack) {
+  const Path& path = std::get<0>(GetParam());
+  Play([&] { path.run(*this); },
+       [&] {
+         for (const auto& [mid, account] : money_->opened()) {
+           EXPECT_EQ(account.fund, money_->Fund(mid)) << mid << "'s account as opened";
+         }
+         EXPECT_EQ(fund_type(1000), Pools().first);
+         EXPECT_EQ(fund_type(1000), Pools().second);
+       });
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolPayments, RetriedPoolPaymentNeverMadeTest,
+                         ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kInFlight)),
+                         roomtest::PathAndFateName<Path>);
+
+}  // namespace
+}  // namespace hundredtest
