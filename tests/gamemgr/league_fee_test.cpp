@@ -444,7 +444,8 @@ class LeagueFeeRetryTest : public LeagueFatedTest<FeePath> {};
 // Redis holds the record's writes, so that nothing is paid and the next start pays it.
 bool KnowsItPaid(roomtest::Fate fate) {
   return fate == roomtest::Fate::kLookedUp || fate == roomtest::Fate::kStalled ||
-         fate == roomtest::Fate::kRetried || fate == roomtest::Fate::kStopped;
+         fate == roomtest::Fate::kRetried || fate == roomtest::Fate::kStopped ||
+         fate == roomtest::Fate::kLateRedis;
 }
 
 TEST_P(LeagueFeeRetryTest, AFeeRedisWouldNotLetGoIsGivenBackOnceItTakesTheRecordAgain) {
