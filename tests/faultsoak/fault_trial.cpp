@@ -133,9 +133,9 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
     creators.push_back(table.creator);
     league = league || table.league;
     if (table.creator_watches && draw->insurer == 0) draw->insurer = table.creator;
-    // The insurer of a round is the creator only when his fund covers what the round insures;
-    // the system's insurance would be money from outside the club, which the checks do not
-    // count.
+    // The insurer of a round is the creator only when his fund covers what the round insures
+    // (and the system when a store refuses his debit): the creator's rounds move money
+    // between members, which is what the checks follow most closely.
     if (table.insurance) site.SetFund(table.creator, kInsurerFund);
   }
   draw->markers = MoneyStatements(play_type, league);
@@ -251,7 +251,7 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     Check(before, after, league_fees_kept, site, &result);
     if (!result.ok() && site.ServerLogs().find(kSystemInsures) != std::string::npos) {
       result.problems.push_back(
-          "the system, not the creator, insured a round: its payouts came from outside the club");
+          "the system, not the creator, insured a round: counted as the rooms' summaries tell it");
     }
     if (final_stop != 0) {
       result.problems.push_back("the restarted server stopped with " + std::to_string(final_stop));

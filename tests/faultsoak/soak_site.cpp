@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Common/RedisClient.h"
+#include "Common/game_client.pb.h"
 #include "Common/Tracer.h"
 
 namespace faultsoak {
@@ -19,6 +20,15 @@ std::string Id(int id) { return std::to_string(id); }
 // A number read from the database; when the query gave nothing, an amount that no check takes
 // for a right one.
 double Number(const std::string& text) { return text.empty() ? -1e9 : std::stod(text); }
+
+// The bytes of MariaDB's HEX() text.
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -178,6 +188,7 @@ Money SoakSite::Count() {
     money.left = Booked("`type` = " + Id(Tracer::emHundredSysGain)) -
                  Booked("`type` = " + Id(Tracer::emRecordCost));
   }
+  if (play_type_ == kHoldem || play_type_ == kOmaha) money.left += SystemInsurance();
   for (int creator : creators_) {
     money.left += Number(Scalar(
         "SELECT COALESCE(SUM(`fuwu_cost`), 0) FROM `vantor_app_log`.`record_log` WHERE "
@@ -198,6 +209,21 @@ void SoakSite::SetFund(int mid, double fund) {
 decimal_double SoakSite::Booked(const std::string& condition) {
   return Number(Scalar("SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` WHERE "
                        "`club_id` = " + Id(club_) + " AND " + condition + ";"));
+}
+
+decimal_double SoakSite::SystemInsurance() {
+  decimal_double balance;
+  for (int row = 0;; ++row) {
+    // "x" and the summary's bytes in hex, "" past the last row.
+    const std::string hex = Scalar(
+        "SELECT CONCAT('x', HEX(`data`)) FROM `vantor_play_log`.`room_log` WHERE `club_id` = " +
+        Id(club_) + " ORDER BY `desk_guid` LIMIT 1 OFFSET " + Id(row) + ";");
+    if (hex.empty()) return balance;
+    proto::CProtoRspHistoryRecord_CProtoCellData summary;
+    if (summary.ParsePartialFromString(FromHex(hex.substr(1))) && !summary.xitong_pay().empty()) {
+      balance += decimal_double(std::stod(summary.xitong_pay()));
+    }
+  }
 }
 
 std::vector<std::string> SoakSite::LastBookedFunds() {

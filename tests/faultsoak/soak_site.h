@@ -34,7 +34,8 @@ struct Money {
   // What rightly left the members and the pools, as booked: service fees of the hundred room
   // and the lottery and the results of their system bankers (negative when they lost), and at
   // hold'em and Omaha the fees that table creators paid on their own wins, which nobody is
-  // credited.
+  // credited, and the system's insurance balance of every room (premiums it kept less outs it
+  // paid when it insured a round instead of the creator).
   decimal_double left;
 
   decimal_double FundTotal() const;
@@ -101,6 +102,9 @@ class SoakSite {
  private:
   // The sum of the club's booked changes (gold_log) that meet the SQL `condition`.
   decimal_double Booked(const std::string& condition);
+  // The system's insurance balance over the club's rooms, as the latest summary of each room in
+  // the play log (`room_log`) tells it to an operator.
+  decimal_double SystemInsurance();
   std::string Scalar(const std::string& sql) { return site_.Scalar(sql); }
 
   testsupport::ServiceEndpoints ep_;
