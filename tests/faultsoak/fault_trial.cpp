@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -73,7 +74,7 @@ std::string Join(const std::vector<std::string>& items) {
 }
 
 // The checks of the money after the restart against the money before the session.
-void Check(const Money& before, const Money& after, int league_fees_kept, SoakSite& site,
+void Check(const Money& before, const Money& after, FeesKept league_fees, SoakSite& site,
            TrialResult* result) {
   auto problem = [result](const std::string& line) { result->problems.push_back(line); };
   if (after.Whole() != before.Whole()) {
@@ -82,10 +83,14 @@ void Check(const Money& before, const Money& after, int league_fees_kept, SoakSi
             after.pools.str(1) + " after; " + (after.left - before.left).str(1) +
             " booked as gone to fees and system bankers");
   }
-  const long cards_due = before.CardTotal() - league_fees_kept * SoakSite::kLeagueFee;
-  if (after.CardTotal() != cards_due) {
+  const long most_due = before.CardTotal() - league_fees.least * SoakSite::kLeagueFee;
+  const long least_due = before.CardTotal() - league_fees.most * SoakSite::kLeagueFee;
+  if (after.CardTotal() < least_due || after.CardTotal() > most_due) {
+    const auto range = [](long least, long most) {
+      return std::to_string(least) + (least == most ? "" : " to " + std::to_string(most));
+    };
     problem("room cards " + std::to_string(after.CardTotal()) + " after the restart, " +
-            std::to_string(cards_due) + " due (" + std::to_string(league_fees_kept) +
+            range(least_due, most_due) + " due (" + range(league_fees.least, league_fees.most) +
             " league fees kept)");
   }
   if (!after.records.empty()) problem("records still claim money: " + Join(after.records));
@@ -205,6 +210,8 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
   // A fault aimed at a moment of insurance ends the session a little after it strikes.
   std::atomic<Clock::rep> play_until{end.time_since_epoch().count()};
   std::atomic<bool> moment_came{false};
+  // Written by the striker, read once it has joined.
+  std::optional<Undoing> undoing;
   // The fault comes at its moment whatever the session is doing then, opening tables included.
   std::thread striker([&] {
     if (fault.moment) {
@@ -217,7 +224,12 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     } else {
       std::this_thread::sleep_until(strike_at);
     }
+    if (fault.kind != FaultKind::kRedisRefusesIntoRestart) return hand.Strike(fault);
+    Undoing told;
+    told.before = HandStartsSeen(site.gateway(), members);
     hand.Strike(fault);
+    told.after = HandStartsSeen(site.gateway(), members);
+    undoing = told;
   });
   play->Begin();
   std::uniform_int_distribution<int> percent(0, 99);
@@ -228,7 +240,6 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   striker.join();
-  const int league_fees_kept = play->LeagueTablesPastTheirFirstHand();
   result.play = play->Summary();
   hand.Lift();
   const int stopped = site.StopServer(30);
@@ -248,7 +259,9 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
     const Money after = Settled(site, std::chrono::seconds(LastsIntoRestart(fault.kind) ? 30 : 0));
     const int final_stop = site.StopServer(20);
     site.gateway().WaitForRecords(std::chrono::seconds(10));
-    Check(before, after, league_fees_kept, site, &result);
+    // Counted now: a hand start that a held store delayed may come after the session's end.
+    const FeesKept league_fees = play->LeagueFeesKept(undoing ? &*undoing : nullptr);
+    Check(before, after, league_fees, site, &result);
     if (!result.ok() && site.ServerLogs().find(kSystemInsures) != std::string::npos) {
       result.problems.push_back(
           "the system, not the creator, insured a round: counted as the rooms' summaries tell it");

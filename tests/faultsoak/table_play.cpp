@@ -75,6 +75,16 @@ bool InsuranceMomentCame(standin::StandInGateway& gateway, const std::vector<int
   return false;
 }
 
+HandStarts HandStartsSeen(standin::StandInGateway& gateway, const std::vector<int>& members) {
+  HandStarts starts;
+  for (int mid : members) {
+    for (const standin::Delivery& packet : gateway.ForPlayer(mid)) {
+      starts[mid] += packet.cmd == proto_dezhou::NotifyStartGameDZ;
+    }
+  }
+  return starts;
+}
+
 TablePlay::TablePlay(standin::StandInGateway& gateway, int club, int play_type,
                      const std::vector<int>& members, const std::vector<TableSpec>& tables,
                      unsigned seed, std::ostream& log)
@@ -284,16 +294,38 @@ std::string TablePlay::Summary() const {
          " premiums owed";
 }
 
-int TablePlay::LeagueTablesPastTheirFirstHand() const {
-  int past = 0;
+FeesKept TablePlay::LeagueFeesKept(const Undoing* undoing) const {
+  FeesKept kept;
   for (int creator : league_creators_) {
-    int hands = 0;
+    int starts = 0;
+    int settled = 0;
+    bool cut_off = false;  // dismissed by its creator before its first hand settled
     for (const standin::Delivery& d : gateway_.ForPlayer(creator)) {
-      if (d.cmd == proto_dezhou::NotifyStartGameDZ) ++hands;
+      starts += d.cmd == proto_dezhou::NotifyStartGameDZ;
+      settled += d.cmd == proto_dezhou::NotifyCalScoreDZ;
+      proto::CProtoRspDismissRoom dismissed;
+      if (d.cmd == proto::RspDismissRoom && dismissed.ParsePartialFromString(d.message) &&
+          dismissed.err() == 0 && starts == 1 && settled == 0) {
+        cut_off = true;
+      }
     }
-    if (hands >= 2) ++past;
+    if (starts < 2 && !cut_off) continue;
+    if (undoing == nullptr) {
+      ++kept.least;
+      ++kept.most;
+      continue;
+    }
+    const auto told = [creator](const HandStarts& starts_told) {
+      const auto it = starts_told.find(creator);
+      return it == starts_told.end() ? 0 : it->second;
+    };
+    // Kept for sure when the second hand started before the refusal; a dismissal, which comes
+    // at no hand start, may have come either side of it.
+    const bool written = told(undoing->before) >= 2;
+    if (written) ++kept.least;
+    if (written || told(undoing->after) >= 2 || cut_off) ++kept.most;
   }
-  return past;
+  return kept;
 }
 
 }  // namespace faultsoak

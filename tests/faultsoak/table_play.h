@@ -40,6 +40,9 @@ struct TableSpec {
 bool InsuranceMomentCame(standin::StandInGateway& gateway, const std::vector<int>& members,
                          InsuranceMoment moment);
 
+// The hand starts (hold'em or Omaha) each of `members` has been told of so far.
+HandStarts HandStartsSeen(standin::StandInGateway& gateway, const std::vector<int>& members);
+
 class TablePlay : public SessionPlay {
  public:
   // Neither `gateway` nor `log` is owned. `play_type`: 23 hold'em, 24 Omaha. `members` log in
@@ -50,7 +53,7 @@ class TablePlay : public SessionPlay {
 
   void Begin() override;
   void Step(bool act) override;
-  int LeagueTablesPastTheirFirstHand() const override;
+  FeesKept LeagueFeesKept(const Undoing* undoing) const override;
   std::string Summary() const override;
 
  private:
