@@ -25,11 +25,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "harness/money_fates.h"
+#include "harness/money_records.h"
 #include "harness/money_steps.h"
 #include "support/service_test.h"
 
@@ -51,6 +54,9 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
       steps_->Begin();
       return;
     }
+    records_ = std::make_unique<MoneyRecords>(money_.get(), TableResults());
+    ASSERT_TRUE(records_->Started()) << records_->error();
+    armed_ = {records_->Now(), money_->Accounts()};
     fates_->Arm(fate, path.marker, path.credit);
   }
   // Redis has carried out every write it held of the path so far (MoneyFates::LateWritesLand):
@@ -77,6 +83,7 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   }
   void TearDown() override {
     steps_.reset();
+    records_.reset();
     fates_.reset();
     money_.reset();  // puts the fixture's account store back
     Fixture::TearDown();
@@ -100,26 +107,55 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     fates_->LateStatementsArrive();
     EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
     check();
+    ExpectRecordsOfWhatMoved();
   }
 
   // What else holds the room's money besides the players' accounts and records (a pool), by
   // name, read now; and the statements that put it back as it is now. None by default.
   virtual std::map<std::string, fund_type> OtherHoldings() { return {}; }
   virtual std::vector<std::string> HoldingsPutBack() { return {}; }
+  // The types of the room's records that tell a change of chips at a table, not of an account
+  // (MoneyRecords). None by default.
+  virtual std::set<int> TableResults() { return {}; }
 
   std::unique_ptr<MoneyFaults> money_;
   std::unique_ptr<MoneyFates> fates_;
   std::unique_ptr<MoneySteps> steps_;
+  std::unique_ptr<MoneyRecords> records_;
+  // The records' mark and the accounts when the statement was armed.
+  std::pair<MoneyRecords::Mark, std::map<int, MoneyFaults::Account>> armed_;
 
  private:
+  // The records sent from Arm() on, the next starts' among them, tell exactly how every account
+  // moved since: one record for each change made, none for one that was not.
+  void ExpectRecordsOfWhatMoved() {
+    ASSERT_NE(nullptr, records_) << "the path called Arm()";
+    const std::map<std::string, fund_type> logged =
+        records_->Logged({{armed_.first, records_->Now()}});
+    std::map<std::string, fund_type> moved;
+    for (const auto& [mid, account] : money_->Accounts()) {
+      const auto began = armed_.second.find(mid);
+      const MoneyFaults::Account before =
+          began != armed_.second.end() ? began->second : money_->opened().at(mid);
+      moved["fund " + std::to_string(mid)] = account.fund - before.fund;
+      moved["cards " + std::to_string(mid)] = fund_type(account.gold - before.gold);
+    }
+    for (const auto& [name, amount] : moved) {
+      EXPECT_EQ(amount, logged.at(name))
+          << name << ": the records sent since the statement was armed against what it moved\n"
+          << records_->Failures();
+    }
+  }
+
   // Runs `path` once, taking every stop; then the process dies at each stop in turn and the
   // next start refunds every record (MoneySteps). The stop before the first step leaves the
   // accounts as they were opened; the one after the last, what `check` expects; every stop
   // between leaves every account and pool exactly as one of those two does.
   void PlayStopped(const std::function<void()>& path, const std::function<void()>& check) {
-    steps_ = std::make_unique<MoneySteps>(
-        money_.get(), MoneySteps::Others{[this] { return HoldingsPutBack(); },
-                                         [this] { return OtherHoldings(); }});
+    steps_ = std::make_unique<MoneySteps>(money_.get(),
+                                          MoneySteps::Others{[this] { return HoldingsPutBack(); },
+                                                             [this] { return OtherHoldings(); }},
+                                          TableResults());
     ASSERT_NO_FATAL_FAILURE(path());
     steps_->End();
     ASSERT_GE(steps_->size(), 4u) << "the path took a step after Arm()";

@@ -50,13 +50,13 @@ class MoneySteps::Watch : public AccountStore {
   // The change comes here with its id named and its account's earlier changes found out; the
   // inner store's guard finds the same.
   MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
-    return Change("fund " + c.change.str(1) + " of " + std::to_string(c.mid), c.id,
-                  [&] { return inner_->ChangeClubFund(c, after); });
+    return Step("fund " + c.change.str(1) + " of " + std::to_string(c.mid),
+                [&] { return inner_->ChangeClubFund(c, after); });
   }
   MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
     if (c.change == 0) return inner_->ChangeCards(c, card_count);  // a reading
-    return Change("cards " + std::to_string(c.change) + " of " + std::to_string(c.mid), c.id,
-                  [&] { return inner_->ChangeCards(c, card_count); });
+    return Step("cards " + std::to_string(c.change) + " of " + std::to_string(c.mid),
+                [&] { return inner_->ChangeCards(c, card_count); });
   }
 
  private:
@@ -71,17 +71,6 @@ class MoneySteps::Watch : public AccountStore {
     auto result = move();
     if (watching) steps_->Take("after " + what, false);
     return result;
-  }
-  template <typename Move>
-  MoneyOutcome Change(const std::string& what, const std::string& id, Move move) {
-    return Step(what, [&] {
-      const MoneyOutcome outcome = move();
-      // One whose answer was lost is as the database holds it, which each stop's image tells.
-      if (watching && outcome != MoneyOutcome::kUnknown) {
-        steps_->changes_.emplace_back(id, outcome == MoneyOutcome::kApplied);
-      }
-      return outcome;
-    });
   }
 
   MoneySteps* steps_;
@@ -113,8 +102,9 @@ fund_type Sum(const MoneySteps::Holdings& held, const std::string& unit) {
 
 }  // namespace
 
-MoneySteps::MoneySteps(MoneyFaults* money, Others others)
-    : money_(money), others_(std::move(others)) {
+MoneySteps::MoneySteps(MoneyFaults* money, Others others, std::set<int> table_results)
+    : money_(money), others_(std::move(others)), records_(money, std::move(table_results)) {
+  EXPECT_TRUE(records_.Started()) << records_.error();
   watch_ = std::make_unique<Watch>(this, &AccountStore::Get());
   previous_ = AccountStore::Install(watch_.get());
 }
@@ -134,8 +124,9 @@ void MoneySteps::End() {
 void MoneySteps::Mark(const std::string& what) { Take(what, true); }
 
 void MoneySteps::Take(std::string name, bool quiet) {
-  stops_.push_back(Stop{std::move(name), quiet, money_->Now(), changes_.size(),
-                        others_.put_back ? others_.put_back() : std::vector<std::string>{}});
+  stops_.push_back(Stop{std::move(name), quiet, money_->Now(),
+                        others_.put_back ? others_.put_back() : std::vector<std::string>{},
+                        records_.Now()});
 }
 
 void MoneySteps::DiedAt(size_t stop) {
@@ -144,12 +135,6 @@ void MoneySteps::DiedAt(size_t stop) {
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
   money_->DiedAt(at.image);
-  for (size_t i = 0; i < changes_.size(); ++i) {
-    const auto& [id, applied] = changes_[i];
-    money_->Sql(i < at.changes && applied
-                    ? "REPLACE INTO `money_changes`(`id`, `applied`) VALUES ('" + id + "', 1)"
-                    : "DELETE FROM `money_changes` WHERE `id` = '" + id + "'");
-  }
   for (const std::string& sql : at.others) money_->Sql(sql);
 }
 
@@ -174,18 +159,32 @@ std::vector<size_t> MoneySteps::QuietAround(size_t stop) const {
 
 MoneySteps::Holdings MoneySteps::StoppedAt(size_t stop) {
   DiedAt(stop);
+  const MoneyRecords::Mark start = records_.Now();
   money_->Restart();
   EXPECT_EQ(0, money_->Records()) << "every record settled";
   EXPECT_EQ(0, money_->Unpaid()) << "every credit owed paid";
   EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
+  const Holdings logged =
+      records_.Logged({{stops_.front().records, stops_[stop].records}, {start, records_.Now()}});
   Holdings held;
   if (others_.held) {
     for (const auto& [name, amount] : others_.held()) held["fund " + name] = amount;
   }
+  Holdings moved;
   for (const auto& [mid, account] : money_->Accounts()) {
+    const auto& at_begin = stops_.front().image.accounts;
+    const MoneyFaults::Account began =
+        at_begin.count(mid) != 0 ? at_begin.at(mid) : money_->opened().at(mid);
     held["fund " + std::to_string(mid)] = account.fund;
     held["cards " + std::to_string(mid)] = fund_type(account.gold);
+    moved["fund " + std::to_string(mid)] = account.fund - began.fund;
+    moved["cards " + std::to_string(mid)] = fund_type(account.gold - began.gold);
   }
+  EXPECT_TRUE(logged == moved)
+      << "the records sent up to the stop and by the next start, against what each account "
+         "moved since the path began:"
+      << Differences(logged, moved) << "\n"
+      << records_.Failures();
   return held;
 }
 

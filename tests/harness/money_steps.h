@@ -5,7 +5,9 @@
 // fund records written, each record deleted), and the test marks the quiet moments between its
 // requests. Each stop is then put back in turn, as if the process had died there, and the next
 // start's refund runs: every stop must leave no record, pay nothing twice, and leave every
-// account and pool exactly as a stop at the nearest quiet moment before or after it does.
+// account and pool exactly as a stop at the nearest quiet moment before or after it does. The
+// records of money changes the process sent up to the stop, with those of the next start, must
+// add up to what each account moved from the path's start (MoneyRecords).
 //
 //   MoneySteps steps(&money, {[&] { return PoolsPutBack(); }, [&] { return Pools(); }});
 //   steps.Begin();  ... a request ...  steps.Mark("dealt");  ... more ...  steps.End();
@@ -15,11 +17,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "harness/money_faults.h"
+#include "harness/money_records.h"
 
 namespace roomtest {
 
@@ -39,8 +43,9 @@ class MoneySteps {
   };
 
   // `money` (not owned) must outlive this. The store is laid over the installed one from now
-  // until the destructor, which puts that one back; it watches nothing before Begin.
-  explicit MoneySteps(MoneyFaults* money, Others others = {});
+  // until the destructor, which puts that one back; it watches nothing before Begin. The
+  // records are read as MoneyRecords does, with the room's `table_results`.
+  explicit MoneySteps(MoneyFaults* money, Others others = {}, std::set<int> table_results = {});
   ~MoneySteps();
   MoneySteps(const MoneySteps&) = delete;
   MoneySteps& operator=(const MoneySteps&) = delete;
@@ -78,22 +83,21 @@ class MoneySteps {
     std::string name;
     bool quiet = false;
     MoneyFaults::Image image;
-    size_t changes = 0;  // how many of changes_ were made by then
     std::vector<std::string> others;
+    MoneyRecords::Mark records;  // the records sent by then
   };
   // Takes a stop named `name`.
   void Take(std::string name, bool quiet);
-  // The process died at `stop` and started again: what it holds after the refund.
+  // The process died at `stop` and started again: what it holds after the refund. Expects the
+  // records sent up to the stop and by the start to tell how every account moved since Begin.
   Holdings StoppedAt(size_t stop);
 
   MoneyFaults* money_;
   Others others_;
+  MoneyRecords records_;
   std::unique_ptr<Watch> watch_;
   AccountStore* previous_ = nullptr;
   std::vector<Stop> stops_;
-  // The ids of the changes the path made with their answer heard, in order, and whether each
-  // was applied.
-  std::vector<std::pair<std::string, bool>> changes_;
 };
 
 }  // namespace roomtest

@@ -1,6 +1,7 @@
 #include "harness/sql_capture.h"
 
 #include <string>
+#include <utility>
 
 #include "Common/Tracer.h"
 #include "Common/game_client.pb.h"
@@ -11,32 +12,55 @@
 
 namespace roomtest {
 
-SqlCapture::SqlCapture() {
-  Tracer::getInstance()->SetSender([this](vantor2::Stream& packet) {
+namespace {
+
+// The capture that takes the records now; null when none lives.
+SqlCapture*& Taking() {
+  static SqlCapture* taking = nullptr;
+  return taking;
+}
+
+}  // namespace
+
+SqlCapture::SqlCapture() : previous_(Taking()) {
+  Taking() = this;
+  Tracer::getInstance()->SetSender([](vantor2::Stream& packet) {
     const vantor2::NativeStream& native = packet.GetNativeStream();
     standin::Delivery delivery;
     proto::CProtoReqWriteLog log;
-    Record record;
     const bool read =
         standin::ReadDelivery(std::string(native.buffer_, native.GetSize()), &delivery);
     // The logger also takes the analytics events (a room opened), which are no records.
     if (read && delivery.cmd == proto::NotifyActionEvent) return true;
     if (!read || delivery.cmd != proto::ReqWriteLog || !delivery.As(&log)) {
-      record.error = "not an SQL record, cmd " + std::to_string(delivery.cmd);
+      Taking()->Take("", "not an SQL record, cmd " + std::to_string(delivery.cmd));
     } else {
-      record.sql = log.sql();
-      if (connected_ && clock_ != nullptr && clock_->WallNow() != stamped_) {
-        stamped_ = clock_->WallNow();
-        runner_.Run("SET timestamp = " + std::to_string(stamped_));
-      }
-      record.error = connected_ ? runner_.Run(log.sql()) : "no database connected";
+      Taking()->Take(log.sql(), "");
     }
-    records_.push_back(std::move(record));
     return true;
   });
 }
 
-SqlCapture::~SqlCapture() { Tracer::getInstance()->SetSender(nullptr); }
+SqlCapture::~SqlCapture() {
+  Taking() = previous_;
+  if (previous_ == nullptr) Tracer::getInstance()->SetSender(nullptr);
+}
+
+void SqlCapture::Take(std::string sql, std::string error) {
+  if (previous_ != nullptr) previous_->Take(sql, error);
+  for (size_t at = named_.empty() ? std::string::npos : sql.find(named_); at != std::string::npos;
+       at = sql.find(named_, at)) {
+    sql.erase(at, named_.size());
+  }
+  if (error.empty()) {
+    if (connected_ && clock_ != nullptr && clock_->WallNow() != stamped_) {
+      stamped_ = clock_->WallNow();
+      runner_.Run("SET timestamp = " + std::to_string(stamped_));
+    }
+    error = connected_ ? runner_.Run(sql) : "no database connected";
+  }
+  records_.push_back(Record{std::move(sql), std::move(error)});
+}
 
 bool SqlCapture::Connect(std::string* error, const std::string& database) {
   testsupport::ServiceEndpoints endpoints;

@@ -34,6 +34,10 @@ class SqlCapture {
   // time; nullptr (the default): the database's own time. `clock` outlives the capture.
   void StampWith(const RoomClock* clock) { clock_ = clock; }
 
+  // Runs the records that name database `log_database` in the default database instead: a
+  // test's own copy of the log tables.
+  void RunNamedIn(const std::string& log_database) { named_ = "`" + log_database + "`."; }
+
   const std::vector<Record>& records() const { return records_; }
   // The statements of the records, in the order they were sent.
   std::vector<std::string> Statements() const;
@@ -43,11 +47,16 @@ class SqlCapture {
   std::string Failures() const;
 
  private:
+  // Runs the record `sql` and keeps it with its outcome.
+  void Take(std::string sql, std::string error);
+
   standin::MariaDbRunner runner_;
   bool connected_ = false;
   const RoomClock* clock_ = nullptr;
   long long stamped_ = -1;  // the time the connection was last set to
   std::vector<Record> records_;
+  SqlCapture* previous_;  // the one that took the records before this one, and takes them too
+  std::string named_;     // "`database`." dropped from the records
 };
 
 }  // namespace roomtest

@@ -1,0 +1,87 @@
+#include "harness/money_records.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace roomtest {
+namespace {
+
+constexpr char kLogDatabase[] = "vantor_app_log";
+constexpr int kFeeType = 17;        // Tracer::emRecordCost
+constexpr int kInsuranceType = 19;  // Tracer::emInsurance
+
+}  // namespace
+
+MoneyRecords::MoneyRecords(MoneyFaults* money, std::set<int> table_results)
+    : money_(money),
+      table_results_(std::move(table_results)),
+      database_("vantor_app_log_" + std::to_string(getpid())) {
+  // The records of tests side by side never mix: the same players may be opened in each.
+  const std::string db = "`" + database_ + "`";
+  error_ = money_->Sql("CREATE DATABASE IF NOT EXISTS " + db + "; CREATE TABLE IF NOT EXISTS " +
+                       db + ".`gold_log` LIKE `" + kLogDatabase +
+                       "`.`gold_log`; CREATE TABLE IF "
+                       "NOT EXISTS " +
+                       db + ".`card_log` LIKE `" + kLogDatabase + "`.`card_log`");
+  if (error_.empty() && logger_.Connect(&error_, database_)) logger_.RunNamedIn(kLogDatabase);
+}
+
+MoneyRecords::~MoneyRecords() { money_->Sql("DROP DATABASE IF EXISTS `" + database_ + "`"); }
+
+MoneyRecords::Mark MoneyRecords::Now() {
+  const std::string db = "`" + database_ + "`.";
+  Mark mark;
+  mark.funds =
+      std::atoll(money_->Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`gold_log`").c_str());
+  mark.cards =
+      std::atoll(money_->Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`card_log`").c_str());
+  return mark;
+}
+
+std::map<int, fund_type> MoneyRecords::Sums(const std::string& table,
+                                            const std::vector<Span>& spans, bool funds) {
+  std::string mids;
+  for (const auto& [mid, account] : money_->opened()) {
+    mids += (mids.empty() ? "" : ",") + std::to_string(mid);
+  }
+  std::string within;
+  for (const auto& [from, to] : spans) {
+    const long long after = funds ? from.funds : from.cards;
+    const long long upto = funds ? to.funds : to.cards;
+    within += std::string(within.empty() ? "" : " OR ") + "(`id` > " + std::to_string(after) +
+              " AND `id` <= " + std::to_string(upto) + ")";
+  }
+  std::string results = std::to_string(-1);
+  for (int type : table_results_) results += "," + std::to_string(type);
+  std::map<int, fund_type> sums;
+  if (mids.empty() || within.empty()) return sums;
+  const std::string text = money_->Scalar(
+      "SELECT IFNULL(GROUP_CONCAT(CONCAT(`mid`, ' ', `sum`) SEPARATOR ' '), '') FROM (SELECT "
+      "`mid`, SUM(`change`) AS `sum` FROM `" +
+      database_ + "`.`" + table + "` WHERE `mid` IN (" + mids + ") AND (" + within +
+      ") AND `type` NOT IN (" + results + ") AND NOT (`type` = " + std::to_string(kFeeType) +
+      " AND `change` < 0) AND NOT (`type` = " + std::to_string(kInsuranceType) +
+      " AND `change` > 0) GROUP BY `mid`) AS `rows`");
+  std::istringstream in(text);
+  int mid = 0;
+  double sum = 0;
+  while (in >> mid >> sum) sums[mid] = fund_type(sum);
+  return sums;
+}
+
+std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& spans) {
+  const std::map<int, fund_type> funds = Sums("gold_log", spans, true);
+  const std::map<int, fund_type> cards = Sums("card_log", spans, false);
+  std::map<std::string, fund_type> logged;
+  for (const auto& [mid, account] : money_->opened()) {
+    const auto fund = funds.find(mid);
+    const auto card = cards.find(mid);
+    logged["fund " + std::to_string(mid)] = fund == funds.end() ? fund_type(0) : fund->second;
+    logged["cards " + std::to_string(mid)] = card == cards.end() ? fund_type(0) : card->second;
+  }
+  return logged;
+}
+
+}  // namespace roomtest
