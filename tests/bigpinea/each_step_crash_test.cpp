@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bp_room_fixture.h"
-#include "Common/Tracer.h"
 #include "cards/bp_test_util.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
@@ -203,7 +202,7 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
 };
 
 TEST_P(BpEachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWould) {
-  MoneySteps points(&money_, {}, {Tracer::emGameWin});
+  MoneySteps points(&money_, {}, MoneyRecords::Reading::PokerTables(static_cast<int>(Creator())));
   (this->*GetParam().play)(&points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
   points.ExpectEachStopAsAQuietOne(MoneySteps::Total::kKept);

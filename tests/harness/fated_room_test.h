@@ -25,7 +25,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -54,7 +53,7 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
       steps_->Begin();
       return;
     }
-    records_ = std::make_unique<MoneyRecords>(money_.get(), TableResults());
+    records_ = std::make_unique<MoneyRecords>(money_.get(), RecordReading());
     ASSERT_TRUE(records_->Started()) << records_->error();
     armed_ = {records_->Now(), money_->Accounts()};
     fates_->Arm(fate, path.marker, path.credit);
@@ -114,9 +113,9 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   // name, read now; and the statements that put it back as it is now. None by default.
   virtual std::map<std::string, fund_type> OtherHoldings() { return {}; }
   virtual std::vector<std::string> HoldingsPutBack() { return {}; }
-  // The types of the room's records that tell a change of chips at a table, not of an account
-  // (MoneyRecords). None by default.
-  virtual std::set<int> TableResults() { return {}; }
+  // How the room's records tell its players' account changes (MoneyRecords). By default no
+  // row tells a result at a table.
+  virtual MoneyRecords::Reading RecordReading() { return {}; }
 
   std::unique_ptr<MoneyFaults> money_;
   std::unique_ptr<MoneyFates> fates_;
@@ -155,7 +154,7 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     steps_ = std::make_unique<MoneySteps>(money_.get(),
                                           MoneySteps::Others{[this] { return HoldingsPutBack(); },
                                                              [this] { return OtherHoldings(); }},
-                                          TableResults());
+                                          RecordReading());
     ASSERT_NO_FATAL_FAILURE(path());
     steps_->End();
     ASSERT_GE(steps_->size(), 4u) << "the path took a step after Arm()";

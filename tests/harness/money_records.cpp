@@ -5,18 +5,29 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Common/Tracer.h"
+
 namespace roomtest {
 namespace {
 
 constexpr char kLogDatabase[] = "vantor_app_log";
-constexpr int kFeeType = 17;        // Tracer::emRecordCost
-constexpr int kInsuranceType = 19;  // Tracer::emInsurance
+
+// A comma-separated list of `values`, -1 first so that it is never empty.
+std::string ListOf(const std::set<int>& values) {
+  std::string list = "-1";
+  for (int value : values) list += "," + std::to_string(value);
+  return list;
+}
 
 }  // namespace
 
-MoneyRecords::MoneyRecords(MoneyFaults* money, std::set<int> table_results)
+MoneyRecords::Reading MoneyRecords::Reading::PokerTables(int creator) {
+  return Reading{{Tracer::emGameWin}, {creator}};
+}
+
+MoneyRecords::MoneyRecords(MoneyFaults* money, Reading reading)
     : money_(money),
-      table_results_(std::move(table_results)),
+      reading_(std::move(reading)),
       database_("vantor_app_log_" + std::to_string(getpid())) {
   // The records of tests side by side never mix: the same players may be opened in each.
   const std::string db = "`" + database_ + "`";
@@ -53,17 +64,18 @@ std::map<int, fund_type> MoneyRecords::Sums(const std::string& table,
     within += std::string(within.empty() ? "" : " OR ") + "(`id` > " + std::to_string(after) +
               " AND `id` <= " + std::to_string(upto) + ")";
   }
-  std::string results = std::to_string(-1);
-  for (int type : table_results_) results += "," + std::to_string(type);
   std::map<int, fund_type> sums;
   if (mids.empty() || within.empty()) return sums;
+  const std::string accounts =
+      "`type` NOT IN (" + ListOf(reading_.table_results) +
+      ") AND NOT (`type` = " + std::to_string(Tracer::emRecordCost) +
+      " AND `change` < 0) AND NOT (`type` = " + std::to_string(Tracer::emInsurance) +
+      " AND `mid` NOT IN (" + ListOf(reading_.insurers) + "))";
   const std::string text = money_->Scalar(
       "SELECT IFNULL(GROUP_CONCAT(CONCAT(`mid`, ' ', `sum`) SEPARATOR ' '), '') FROM (SELECT "
       "`mid`, SUM(`change`) AS `sum` FROM `" +
-      database_ + "`.`" + table + "` WHERE `mid` IN (" + mids + ") AND (" + within +
-      ") AND `type` NOT IN (" + results + ") AND NOT (`type` = " + std::to_string(kFeeType) +
-      " AND `change` < 0) AND NOT (`type` = " + std::to_string(kInsuranceType) +
-      " AND `change` > 0) GROUP BY `mid`) AS `rows`");
+      database_ + "`.`" + table + "` WHERE `mid` IN (" + mids + ") AND (" + within + ") AND " +
+      accounts + " GROUP BY `mid`) AS `rows`");
   std::istringstream in(text);
   int mid = 0;
   double sum = 0;

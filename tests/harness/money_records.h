@@ -7,7 +7,7 @@
 // moved: a change that did not commit has no row, one that did has exactly one, whoever found it
 // made.
 //
-//   MoneyRecords records(&money, {Tracer::emGameWin});
+//   MoneyRecords records(&money, MoneyRecords::Reading::PokerTables(creator));
 //   const MoneyRecords::Mark from = records.Now();
 //   ... changes ...
 //   records.Logged({{from, records.Now()}})  // "fund <mid>", "cards <mid>" of every account
@@ -34,12 +34,25 @@ class MoneyRecords {
   // The rows after one mark up to another.
   using Span = std::pair<Mark, Mark>;
 
-  // Records of the accounts opened on `money` (not owned; it must outlive this). A room records
-  // beside its account changes what happens to the chips at its tables: rows of the types in
-  // `table_results` (a hand's result in the poker rooms) tell no change of an account, and
-  // neither do a fee taken from a winner's chips or shared out to a hand's losers (a negative
-  // change of type 17) nor an insurance payout onto the buyer's chips (a positive one of 19).
-  MoneyRecords(MoneyFaults* money, std::set<int> table_results);
+  // How an operator tells a player's account changes from the rows a room writes beside them
+  // about the chips at its tables, under the same occasion codes and in the same form:
+  // - a hand's result (type 15) moves chips in the poker rooms, the account in the hundred
+  //   room: by the kind of room;
+  // - a service fee (type 17) credited to its receiver moves his account; one taken from a
+  //   winner's chips or shared out to a hand's losers is a negative row that moves none: by sign;
+  // - insurance (type 19) moves the account of the table's insurer, its creator, who pays the
+  //   payouts and receives the premiums; the buyer's rows tell his premium leaving and his
+  //   payout reaching his chips: by player (a creator never buys insurance at his own table).
+  struct Reading {
+    std::set<int> table_results;  // occasion codes whose rows tell a result at the table
+    std::set<int> insurers;       // players whose insurance rows are their account's
+    // The tables of hold'em, Omaha and Big Pineapple created by `creator`.
+    static Reading PokerTables(int creator);
+  };
+
+  // Records of the accounts opened on `money` (not owned; it must outlive this), read as
+  // `reading` says.
+  MoneyRecords(MoneyFaults* money, Reading reading);
   ~MoneyRecords();
   MoneyRecords(const MoneyRecords&) = delete;
   MoneyRecords& operator=(const MoneyRecords&) = delete;
@@ -56,13 +69,13 @@ class MoneyRecords {
   std::string Failures() const { return logger_.Failures(); }
 
  private:
-  // The sum of `table`'s `change` column in `spans` by player, rows that tell a table's result
-  // left out.
+  // The sum of `table`'s `change` column in `spans` by player, over the rows of account changes
+  // alone (reading_).
   std::map<int, fund_type> Sums(const std::string& table, const std::vector<Span>& spans,
                                 bool funds);
 
   MoneyFaults* money_;
-  std::set<int> table_results_;
+  Reading reading_;
   std::string database_;  // this process's copy of the log tables
   SqlCapture logger_;
   std::string error_;

@@ -25,8 +25,7 @@ class MoneySteps::Watch : public AccountStore {
   }
   MoneyOutcome ResolveChange(const std::string& id) override { return inner_->ResolveChange(id); }
   int WriteTableFunds(const std::vector<TableFund>& funds) override {
-    return Step("writing records of" + Mids(funds),
-                [&] { return inner_->WriteTableFunds(funds); });
+    return Step("writing records of" + Mids(funds), [&] { return inner_->WriteTableFunds(funds); });
   }
   void PostTableFunds(const std::vector<TableFund>& funds) override {
     Step("writing records of" + Mids(funds), [&] {
@@ -102,8 +101,8 @@ fund_type Sum(const MoneySteps::Holdings& held, const std::string& unit) {
 
 }  // namespace
 
-MoneySteps::MoneySteps(MoneyFaults* money, Others others, std::set<int> table_results)
-    : money_(money), others_(std::move(others)), records_(money, std::move(table_results)) {
+MoneySteps::MoneySteps(MoneyFaults* money, Others others, MoneyRecords::Reading reading)
+    : money_(money), others_(std::move(others)), records_(money, std::move(reading)) {
   EXPECT_TRUE(records_.Started()) << records_.error();
   watch_ = std::make_unique<Watch>(this, &AccountStore::Get());
   previous_ = AccountStore::Install(watch_.get());

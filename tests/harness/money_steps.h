@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +43,8 @@ class MoneySteps {
 
   // `money` (not owned) must outlive this. The store is laid over the installed one from now
   // until the destructor, which puts that one back; it watches nothing before Begin. The
-  // records are read as MoneyRecords does, with the room's `table_results`.
-  explicit MoneySteps(MoneyFaults* money, Others others = {}, std::set<int> table_results = {});
+  // records are read as `reading` says for the room's kind (MoneyRecords).
+  explicit MoneySteps(MoneyFaults* money, Others others = {}, MoneyRecords::Reading reading = {});
   ~MoneySteps();
   MoneySteps(const MoneySteps&) = delete;
   MoneySteps& operator=(const MoneySteps&) = delete;
