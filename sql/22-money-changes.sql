@@ -14,7 +14,16 @@ CREATE TABLE `money_changes` (
   `type` INT NOT NULL DEFAULT 0,                  -- its record's occasion code
   `game_id` INT NOT NULL DEFAULT 0,               -- its record's game
   `param` VARCHAR(64) NOT NULL DEFAULT '',        -- its record's parameter (the room)
-  `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP
+  -- Whose change it is and by how much, so that a later run finding it unrecorded (the process
+  -- stopped before its record went out) can record it: the player, the club of a club-fund
+  -- change or of a full card record, the unit (0 club fund; room cards: 1 with the short
+  -- record, 2 with the full one) and the amount.
+  `mid` INT NOT NULL DEFAULT 0,
+  `club_id` INT NOT NULL DEFAULT 0,
+  `unit` TINYINT NOT NULL DEFAULT 0,
+  `amount` DECIMAL(16,1) NOT NULL DEFAULT 0,
+  `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  KEY `unrecorded` (`recorded`, `applied`, `id`)
 ) ENGINE=InnoDB CHARACTER SET ascii;
 
 -- Credits a game server owes players outside any Redis record (Redis was away when they fell

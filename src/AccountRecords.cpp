@@ -84,19 +84,60 @@ void WriteGoldLog(const FundChange& c, fund_type after_gold) {
       [id = c.id] { MarkRecorded(id); });
 }
 
-void RecordFoundChange(const std::string& id, FundChange c) {
-  if (!ClaimRecord(id, &c)) return;
+bool RecordFoundChange(const std::string& id, FundChange c) {
+  if (!ClaimRecord(id, &c)) return false;
   WriteGoldLog(c, AccountStore::Get().GetClubFund(c.mid, c.club_id));
+  return true;
 }
 
-void RecordFoundChange(const std::string& id, CardChange c) {
-  if (!ClaimRecord(id, &c)) return;
+bool RecordFoundChange(const std::string& id, CardChange c) {
+  if (!ClaimRecord(id, &c)) return false;
   int count = 0;
   if (AccountStore::Get().ChangeCards(CardChange::Short(c.mid, 0, 0, "", ""), &count) !=
       MoneyOutcome::kApplied) {
     count = 0;
   }
   WriteCardLog(c, count);
+  return true;
+}
+
+int RecordLeftChanges() {
+  Database* db = DataLayer::getInstance()->GetDataBase();
+  std::unique_ptr<IQueryResult> rows(
+      db == nullptr ? nullptr
+                    : db->PQuery(Sprintf("SELECT `id`, `mid`, `club_id`, `unit`, `amount` FROM "
+                                         "`money_changes` WHERE `recorded` = 0 AND `applied` = 1 "
+                                         "AND `id` LIKE '%d-%%';",
+                                         g_server_id)));
+  if (rows == nullptr) {
+    FLOG_AS(ERROR, "RecordLeftChanges")
+        << "changes left unrecorded not read, left to the next start, error:"
+        << (db == nullptr ? std::string("no database") : db->GetLastError());
+    return 0;
+  }
+  int recorded = 0;
+  for (size_t n = 0; n < rows->RowCount(); ++n) {
+    const std::string id = rows->GetItemString(n, "id");
+    const int mid = static_cast<int>(rows->GetItemLong(n, "mid"));
+    const int club_id = static_cast<int>(rows->GetItemLong(n, "club_id"));
+    const fund_type amount(rows->GetItemDouble(n, "amount"));
+    const int whole = static_cast<int>(amount.GetValue());
+    switch (rows->GetItemLong(n, "unit")) {
+      case kUnitClubFund:
+        recorded +=
+            RecordFoundChange(id, FundChange::Of(mid, amount, club_id, 0, 0, 0, 0, 0, "", "", ""));
+        break;
+      case kUnitRoomCards:
+        recorded += RecordFoundChange(id, CardChange::Short(mid, whole, 0, "", ""));
+        break;
+      case kUnitRoomCardsFull:
+        recorded += RecordFoundChange(id, CardChange::Full(club_id, mid, whole, 0, 0, 0, "", ""));
+        break;
+      default:
+        FLOG_AS(ERROR, "RecordLeftChanges") << "change of no known unit not recorded, id:" << id;
+    }
+  }
+  return recorded;
 }
 
 void WriteCardLog(const CardChange& c, int after_card) {

@@ -5,6 +5,12 @@
 
 #include "src/AccountStore.h"
 
+// The unit of a change as its row of applied changes keeps it, beside the player, the club and
+// the amount, so that a run finding the change unrecorded can record it (RecordLeftChanges).
+constexpr int kUnitClubFund = 0;
+constexpr int kUnitRoomCards = 1;      // the short card_log record
+constexpr int kUnitRoomCardsFull = 2;  // the full card_log record
+
 // A gold_log record of the club-fund change `c`, with `after_gold` as the fund after it and
 // the player's country as Redis holds it when the record goes out (PlayerCountries::Send).
 // Once a change with an id (c.id) is recorded, its row of applied changes says so, so that a
@@ -19,6 +25,15 @@ void WriteCardLog(const CardChange& c, int after_card);
 // by the next start: its record is sent now, exactly when no run sent one before (its row of
 // applied changes says whether, and from now on that one was). `c` says whose change it is and
 // by how much; the occasion and the room are those the change's own transaction kept. The
-// fund or count after it is the one read now.
-void RecordFoundChange(const std::string& id, FundChange c);
-void RecordFoundChange(const std::string& id, CardChange c);
+// fund or count after it is the one read now. Whether this call sent it.
+bool RecordFoundChange(const std::string& id, FundChange c);
+bool RecordFoundChange(const std::string& id, CardChange c);
+
+// Records the changes earlier runs of this server made and did not record (their rows say
+// applied, not recorded: the process stopped before the record went out or was marked, or the
+// change's answer was lost and nothing durable named it), each once, through RecordFoundChange.
+// For a start, before this run makes any change: every such row of this server is then an
+// earlier run's. A change the dead run recorded but whose mark it did not write in time is sent
+// again (records go out and are forgotten: no order gives exactly once across a kill there).
+// How many it recorded; rows it cannot read are left to the next start (logged).
+int RecordLeftChanges();

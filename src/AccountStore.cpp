@@ -134,11 +134,11 @@ class RealAccountStore : public AccountStore {
     const std::string sql = Sprintf(
         "START TRANSACTION; update `club_members` set `club_fund`= (@fund_after := `club_fund` + "
         "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; insert into "
-        "`money_changes`(`id`, `applied`, `type`, `game_id`, `param`) select '%s', 1, %d, %d, "
-        "'%s' from dual where ROW_COUNT() > 0; select ROW_COUNT() as `changed`, @fund_after as "
-        "`club_fund`; COMMIT;",
+        "`money_changes`(`id`, `applied`, `type`, `game_id`, `param`, `mid`, `club_id`, `unit`, "
+        "`amount`) select '%s', 1, %d, %d, '%s', %d, %d, %d, %.1lf from dual where ROW_COUNT() > "
+        "0; select ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
         c.change.GetValue(), c.club_id, c.mid, c.change.GetValue(), c.id.c_str(), c.type, c.game_id,
-        Kept(c.param).c_str());
+        Kept(c.param).c_str(), c.mid, c.club_id, kUnitClubFund, c.change.GetValue());
     const Answer answer = Ask(sql);
     if (answer.rows != nullptr && answer.rows->RowCount() == 1) {
       if (answer.rows->GetItemLong(0, "changed") <= 0) return MoneyOutcome::kRefused;
@@ -165,10 +165,11 @@ class RealAccountStore : public AccountStore {
             : Sprintf(
                   "START TRANSACTION; SET @cards_before = NULL; SELECT `NumsCard2` INTO "
                   "@cards_before FROM `user` WHERE `Id`=%d FOR UPDATE; CALL `ChangeCard`(%d,%d); "
-                  "INSERT INTO `money_changes`(`id`, `applied`, `type`, `param`) SELECT '%s', "
-                  "1, %d, '%s' FROM `user` WHERE `Id`=%d AND `NumsCard2` = @cards_before + %d; "
-                  "COMMIT;",
+                  "INSERT INTO `money_changes`(`id`, `applied`, `type`, `param`, `mid`, "
+                  "`club_id`, `unit`, `amount`) SELECT '%s', 1, %d, '%s', %d, %d, %d, %d FROM "
+                  "`user` WHERE `Id`=%d AND `NumsCard2` = @cards_before + %d; COMMIT;",
                   c.mid, c.mid, c.change, c.id.c_str(), c.type, Kept(c.param).c_str(), c.mid,
+                  c.club_id, c.full_record ? kUnitRoomCardsFull : kUnitRoomCards, c.change, c.mid,
                   c.change);
     const Answer answer = Ask(sql);
     if (answer.rows != nullptr && answer.rows->RowCount() > 0) {

@@ -41,6 +41,9 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
     const Settled settled = ParkedFunds(redis).Settle(key, game_id);
     return settled == Settled::kRefunded || settled == Settled::kGone;
   });
+  // Before this run changes anything, every applied change of this server not recorded yet is
+  // an earlier run's.
+  RecordLeftChanges();
   // Credits owed while Redis was away are kept apart from its records, in the database.
   int refunded = OwedCredits::PayAll();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;

@@ -57,12 +57,13 @@ class ParkedFunds {
   // never matches the records of club 123.
   static std::string Pattern(int server_id, int club_id);
 
-  // Pays the credits this server owes outside any record (OwedCredits::PayAll), then refunds
-  // and deletes every record matching `pattern` (listed with SCAN) in `game_id`'s name, and has
-  // every record it leaves, listed or not, settled by the money retry or before this run writes
-  // over it, whichever comes first. Returns how many credits
-  // were paid and records refunded and deleted. Blocks for at most a few seconds while Redis or
-  // the database do not answer.
+  // Records the changes earlier runs of this server made and left unrecorded
+  // (RecordLeftChanges), pays the credits this server owes outside any record
+  // (OwedCredits::PayAll), then refunds and deletes every record matching `pattern` (listed
+  // with SCAN) in `game_id`'s name, and has every record it leaves, listed or not, settled by
+  // the money retry or before this run writes over it, whichever comes first. Returns how many
+  // credits were paid and records refunded and deleted. Blocks for at most a few seconds while
+  // Redis or the database do not answer.
   int RefundAll(const std::string& pattern, int game_id);
 
   // How settling one record ended.

@@ -78,6 +78,8 @@ MoneyFaults::~MoneyFaults() {
   OwedCredits::ForgetAll();
   if (previous_store_ != nullptr) AccountStore::Install(previous_store_);
   if (!opened_.empty()) Sql("DELETE FROM `owed_credits` WHERE " + OwedToOpened());
+  // Nor is a change of this process left for a later start to record.
+  Sql("DELETE FROM `money_changes` WHERE " + MadeHere());
   for (const auto& [mid, account] : opened_) {
     Sql("DELETE FROM `club_members` WHERE `mid` = " + std::to_string(mid) +
         "; DELETE FROM `user` WHERE `Id` = " + std::to_string(mid));
@@ -117,8 +119,10 @@ void MoneyFaults::DiedAt(const Image& image) {
   PutRecordsBack(image.records);
   std::string changes = "DELETE FROM `money_changes` WHERE " + MadeHere();
   for (const std::string& row : image.changes) {
-    changes += "; INSERT INTO `money_changes`(`id`, `applied`, `recorded`, `type`, `game_id`, "
-               "`param`) VALUES " + row;
+    changes +=
+        "; INSERT INTO `money_changes`(`id`, `applied`, `recorded`, `type`, `game_id`, "
+        "`param`, `mid`, `club_id`, `unit`, `amount`) VALUES " +
+        row;
   }
   Sql(changes);
   if (opened_.empty()) return;
@@ -168,7 +172,8 @@ std::vector<std::string> MoneyFaults::ChangesNow() {
   if (!db.Connect(testsupport::GameDbConfig(endpoints_))) return rows;
   std::unique_ptr<IQueryResult> result(db.PQuery(
       "SELECT CONCAT('(', QUOTE(`id`), ',', `applied`, ',', `recorded`, ',', `type`, ',', "
-      "`game_id`, ',', QUOTE(`param`), ')') FROM `money_changes` WHERE " +
+      "`game_id`, ',', QUOTE(`param`), ',', `mid`, ',', `club_id`, ',', `unit`, ',', `amount`, "
+      "')') FROM `money_changes` WHERE " +
       MadeHere()));
   for (size_t n = 0; result != nullptr && n < result->RowCount(); ++n) {
     rows.push_back(result->GetItemString(n, 0u));
