@@ -187,8 +187,10 @@ class RealAccountStore : public AccountStore {
     return found;
   }
 
-  void RecordLateChange(const FundChange& c) override { LateFund(c); }
-  void RecordLateChange(const CardChange& c) override { WriteCardLog(c, ReadGoldCount(c.mid)); }
+  // A change the retry found made may have been found and recorded first by another finder (a
+  // table settling a fund record that names it): one of them records it, whichever claims it.
+  void RecordLateChange(const FundChange& c) override { RecordFoundChange(c.id, c); }
+  void RecordLateChange(const CardChange& c) override { RecordFoundChange(c.id, c); }
 
  private:
   // The fund after change `c`, found applied after its answer was lost, read and recorded as

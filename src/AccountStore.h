@@ -196,7 +196,8 @@ class AccountStore {
   virtual MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) = 0;
   // The same for the gold count (ChangeCards); a change of 0 only reads the count.
   virtual MoneyOutcome ApplyCards(const CardChange& c, int* card_count) = 0;
-  // Sends the record of a change found applied after its answer was lost.
+  // Sends the record of a change found applied after its answer was lost, unless another finder
+  // of it sent one (RecordFoundChange).
   virtual void RecordLateChange(const FundChange&) {}
   virtual void RecordLateChange(const CardChange&) {}
 

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "Common/Tracer.h"
+#include "harness/fake_player.h"
 #include "harness/money_fates.h"
 #include "harness/money_records.h"
+#include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -36,6 +39,7 @@ class RecordedOnceTest : public ::testing::Test {
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
   MoneyRecords::Mark from_;
+  Ledger ledger_;
 };
 
 // A change nothing durable names (no fund record, no credit owed: a room-card cost, a change
@@ -92,6 +96,51 @@ TEST_F(RecordedOnceTest, AChangeNamedNowhereIsRecordedOnceWhicheverRunFindsItMad
       EXPECT_EQ(moved, Logged(name)) << "after one more start";
     }
   }
+}
+
+// A buy-in's debit of a dead run, whose answer was lost before it stopped, is named by the
+// player's fund record; the next start cannot settle that record (the database does not answer
+// yet) and leaves it. A table of this run then takes the record over before writing over it:
+// it finds the debit made, settles the claim, and the debit is recorded then, once.
+TEST_F(RecordedOnceTest, ADeadRunsChangeFoundByATableTakingItsRecordOverIsRecordedOnce) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000);
+  FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+  std::string room = "room", agent = "0";
+  fates_.Arm(Fate::kCrash, "+ -200.0");
+  EXPECT_EQ(MoneyOutcome::kUnknown,
+            player.update_club_fund(-200, money_.club(), 200, 23, 0, 3, room, agent));
+  EXPECT_EQ(0, money_.RefundAtStart()) << "the database does not answer the next start";
+  ASSERT_NE("", money_.Pending(mid)) << "the record left names the debit";
+  money_.RestoreDatabase();
+
+  ASSERT_EQ(MoneyOutcome::kApplied,
+            player.update_club_fund(-300, money_.club(), 300, 23, 0, 3, room, agent));
+  EXPECT_EQ(fund_type(700), money_.Fund(mid)) << "the dead run's 200 refunded, 300 bought in";
+  EXPECT_EQ(fund_type(-300), Logged("fund " + std::to_string(mid)))
+      << "the dead run's debit, its refund and the buy-in\n"
+      << records_.Failures();
+  money_.Restart();
+  EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+  EXPECT_EQ(fund_type(0), Logged("fund " + std::to_string(mid))) << "nothing recorded twice";
+}
+
+// The start-up refund's credit, whose answer is lost while the database does not answer, is
+// found made twice in this run: by a table writing the player's record (which settles the record
+// naming it first) and by the retry that tracks it. Only the first records it.
+TEST_F(RecordedOnceTest, ARefundFoundMadeByATableAndByTheRetryIsRecordedOnce) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000);
+  ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));  // left by the earlier run
+  fates_.Arm(Fate::kRetried, "+ 200.0");
+  EXPECT_EQ(0, money_.RefundAtStart());
+  EXPECT_EQ(fund_type(1200), money_.Fund(mid)) << "refunded, though nobody knows";
+  money_.RestoreDatabase();
+
+  ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 100, 0, FundRecords::NewTable()));
+  EXPECT_EQ(fund_type(100), money_.Claim(mid)) << "the refund found made first";
+  EXPECT_TRUE(MoneyChanges::SettleAll());
+  EXPECT_EQ(fund_type(200), Logged("fund " + std::to_string(mid))) << records_.Failures();
 }
 
 }  // namespace
