@@ -58,7 +58,7 @@ TEST_P(BpDismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutAResta
     Seat(room, Player(static_cast<uid_type>(Mid(no))), no, 200);
   }
   const fund_type before = Funds() + room->ChipsOnTable();
-  MoneySteps points(&money_);
+  MoneySteps points(&money_, {}, MoneyRecords::Reading::PokerTables(static_cast<int>(Mid(9))));
   points.Begin();
   FakePlayer* owner = Player(static_cast<uid_type>(Mid(9)));
   Enter(owner, room);

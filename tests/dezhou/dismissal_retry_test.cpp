@@ -59,7 +59,7 @@ TEST_P(DismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutARestart
   const DismissalCase& c = GetParam();
   TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}});
   const fund_type before = Everything(room);
-  MoneySteps points(&money_);
+  MoneySteps points(&money_, {}, TableReading());
   points.Begin();
   if (c.layout != Layout::kSeats) {
     const int leaver = FoldOnTheFlopWithTenInThePot(room);

@@ -343,8 +343,7 @@ TEST_P(EachStepCrashTest, TheNextStartLeavesEveryAccountAsAStopAtAQuietMomentWou
   proto::CProtoPlayType options = Options(6, "1", path.game);
   options.mutable_m_comm()->set_m_club_id(money_.club());
   options.mutable_m_dezhou()->set_m_gold_type(path.gold_type);
-  MoneySteps points(&money_, {},
-                    MoneyRecords::Reading::PokerTables(static_cast<int>(CreatorMid())));
+  MoneySteps points(&money_, {}, TableReading());
   (this->*path.play)(options, &points);
   ASSERT_FALSE(HasFailure()) << "the path did not run as it should";
   points.ExpectEachStopAsAQuietOne(paid_in_ == fund_type(0) ? MoneySteps::Total::kKept

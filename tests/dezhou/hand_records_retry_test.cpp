@@ -19,7 +19,7 @@ class HandRecordsRetryTest : public MoneyHandTest {};
 TEST_F(HandRecordsRetryTest, RecordsOfAHandSettledWhileRedisRefusedWritesAreWrittenByTheRetry) {
   TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}}, ClubOptions(10));
   const fund_type before = Everything(room);
-  MoneySteps points(&money_);
+  MoneySteps points(&money_, {}, TableReading());
   points.Begin();
   const int leaver = FoldOnTheFlopWithTenInThePot(room);
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());

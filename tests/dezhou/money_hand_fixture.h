@@ -9,6 +9,7 @@
 
 #include "hand_fixture.h"
 #include "harness/money_faults.h"
+#include "harness/money_records.h"
 #include "src/MoneyChanges.h"
 #include "support/service_test.h"
 
@@ -25,6 +26,11 @@ class MoneyHandTest : public HandTest {
   int Mid(int no) { return money_.Mid(no - 1); }
   uid_type SeatedMid(int no) override { return static_cast<uid_type>(Mid(no)); }
   uid_type CreatorMid() override { return static_cast<uid_type>(money_.Mid(9)); }
+  // How an operator reads the records of these tables: a hand's result and a buyer's insurance
+  // rows tell chips at the table, not his account (MoneyRecords::Reading::PokerTables).
+  MoneyRecords::Reading TableReading() {
+    return MoneyRecords::Reading::PokerTables(static_cast<int>(CreatorMid()));
+  }
 
   // The options of a table of the test's club, with a fee of `cost_rate` percent.
   proto::CProtoPlayType ClubOptions(int cost_rate = 0) const {
