@@ -50,14 +50,15 @@ TEST_F(AdminTest, TextCommandsComeFromServerManagersAndGateways) {
 
 TEST_F(AdminTest, TheDismissalStopMatchesItsPatternAndThisServer) {
   struct Case {
-    const char* text;
+    std::string text;
     int err;
     int status;
   };
+  const std::string sid = std::to_string(ServerId());
   const Case cases[] = {
-      {"dismiss_stop 8", 0, 0},    // another server
-      {"dismiss_stop9", 0, 12},    // no blank needed
-      {"dismiss_stop 9 now", 0, 12},
+      {"dismiss_stop " + std::to_string(ServerId() - 1), 0, 0},  // another server
+      {"dismiss_stop" + sid, 0, 12},                            // no blank needed
+      {"dismiss_stop " + sid + " now", 0, 12},
       {"dismiss_stop", -1, 0},
       {"LOAD CFG", -1, 0},
       {"load cfg ", -1, 0},
@@ -71,7 +72,8 @@ TEST_F(AdminTest, TheDismissalStopMatchesItsPatternAndThisServer) {
   }
   const std::vector<std::string> records = Records();
   EXPECT_NE(std::find(records.begin(), records.end(),
-                      "UPDATE `vantor_game`.`game_servers` SET `status` = 12 WHERE `server_id` = 9;"),
+                      "UPDATE `vantor_game`.`game_servers` SET `status` = 12 WHERE `server_id` = " +
+                          sid + ";"),
             records.end());
 }
 

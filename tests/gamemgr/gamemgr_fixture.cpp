@@ -8,6 +8,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
+#include "support/number_lease.h"
 #include "support/temp_dir.h"
 
 namespace gamemgrtest {
@@ -27,7 +28,8 @@ void InitProcess(const testsupport::ServiceEndpoints& ep) {
   done = true;
   testsupport::TempDir dir;
   dir.Write("cfg.xml",
-            "<config><cfg path=\"global.xml\"/><APP SID=\"9\"/><DB host=\"" + ep.mysql_host +
+            "<config><cfg path=\"global.xml\"/><APP SID=\"" +
+                std::to_string(GameMgrTest::ServerId()) + "\"/><DB host=\"" + ep.mysql_host +
                 "\" port=\"" + std::to_string(ep.mysql_port) + "\" user=\"" + ep.mysql_user +
                 "\" passwd=\"" + ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
                 "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\"/>"
@@ -40,7 +42,7 @@ void InitProcess(const testsupport::ServiceEndpoints& ep) {
   testsupport::ScopedWorkingDir cwd(dir.path());
   ASSERT_EQ(0, ConfigMgr::getInstance()->Load(false));
   ASSERT_EQ(0, DataLayer::getInstance()->Init(nullptr, *ConfigMgr::getInstance()->GetAppCfg()));
-  g_server_id = 9;  // APP/SID above
+  g_server_id = GameMgrTest::ServerId();  // APP/SID above
   redis_cfg redis;
   redis.host_ = ep.redis_host;
   redis.port_ = ep.redis_port;
@@ -49,6 +51,8 @@ void InitProcess(const testsupport::ServiceEndpoints& ep) {
 }
 
 }  // namespace
+
+int GameMgrTest::ServerId() { return 10000 + testsupport::ProcessSlot(); }
 
 void GameMgrTest::SetUp() {
   ServiceTest::SetUp();

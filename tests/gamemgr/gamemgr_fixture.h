@@ -35,6 +35,12 @@ inline proto::CProtoReqCreateCsRoom CreateRequest(int game_id) {
 }
 
 class GameMgrTest : public testsupport::ServiceTest {
+ public:
+  // The server id of this test process, which no other test process running now shares: a
+  // start takes every fund record and unrecorded change under its server id for a dead run's,
+  // as no two live servers share one.
+  static int ServerId();
+
  protected:
 
   void SetUp() override;

@@ -17,9 +17,12 @@ namespace {
 
 using boost::asio::ip::tcp;
 
-const char kStatus0[] = "UPDATE `vantor_game`.`game_servers` SET `status` = 0 WHERE `server_id` = 9;";
-const char kStatus15[] =
-    "UPDATE `vantor_game`.`game_servers` SET `status` = 15 WHERE `server_id` = 9;";
+// The record of a change of this server's row in the server table.
+std::string ServerRow(const std::string& set) {
+  return "UPDATE `vantor_game`.`game_servers` SET " + set +
+         " WHERE `server_id` = " + std::to_string(GameMgrTest::ServerId()) + ";";
+}
+std::string Status(int status) { return ServerRow("`status` = " + std::to_string(status)); }
 
 class StatusTest : public GameMgrTest {
  protected:
@@ -33,46 +36,46 @@ class StatusTest : public GameMgrTest {
     gm_->OnRspServerRegist(link, rsp);
   }
   std::string UnfinishedClubNews() {
-    return QueryScalar("SELECT COUNT(*) FROM `club_news` WHERE `server_id` = 9 AND `room_end` = 0;");
+    return QueryScalar("SELECT COUNT(*) FROM `club_news` WHERE `server_id` = " +
+                       std::to_string(ServerId()) + " AND `room_end` = 0;");
   }
 };
 
 TEST_F(StatusTest, ARegistrationRecordsTheAddressAndKeepsAStopInProgress) {
   Register(nullptr);
-  EXPECT_EQ(Count(kStatus0), 1u);
+  EXPECT_EQ(Count(Status(0)), 1u);
   char cwd[512];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  EXPECT_EQ(Count("UPDATE `vantor_game`.`game_servers` SET `ip` = '0.0.0.0',`path`='" +
-                  std::string(cwd) + "' WHERE `server_id` = 9;"),
-            1u);
+  EXPECT_EQ(Count(ServerRow("`ip` = '0.0.0.0',`path`='" + std::string(cwd) + "'")), 1u);
 
   gm_->OnSigal_StopServer(GameMgr::emSS_ELEGANTE_STOPING);
   Register(nullptr);
   EXPECT_EQ(gm_->GetServerStatus(), GameMgr::emSS_ELEGANTE_STOPING);
-  EXPECT_EQ(Count(kStatus0), 1u);
+  EXPECT_EQ(Count(Status(0)), 1u);
 }
 
 // The previous run's club room records went at start-up, before any room opened: whatever a
 // gateway answers, first or late or again, the hall keeps listing the rooms of this run.
 TEST_F(StatusTest, ARegistrationLeavesTheClubRoomRecordsAlone) {
-  const std::string key = CRedisWrapper::kKey_ClubRooms + "9|1|0|333333|0";
+  const std::string sid = std::to_string(ServerId());
+  const std::string key = CRedisWrapper::kKey_ClubRooms + sid + "|1|0|333333|0";
   redis::Client* redis = CRedisWrapper::getInstance()->GetRedisClient();
   ASSERT_FALSE(redis->Call({"SET", key, "x"}).IsError());
-  Sql("DELETE FROM `club_news` WHERE `server_id` = 9;");
+  Sql("DELETE FROM `club_news` WHERE `server_id` = " + sid + ";");
   Sql("INSERT INTO `club_news` (`club_id`, `server_id`, `room_id`, `room_end`) VALUES "
-      "(1, 9, 333333, 0);");
+      "(1, " + sid + ", 333333, 0);");
   Register(nullptr);
   Register(nullptr);  // a gateway reconnects
   EXPECT_EQ(UnfinishedClubNews(), "1");
   EXPECT_EQ(1, redis->Call({"EXISTS", key}).AsInteger());
   redis->Call({"DEL", key});
-  Sql("DELETE FROM `club_news` WHERE `server_id` = 9;");
+  Sql("DELETE FROM `club_news` WHERE `server_id` = " + sid + ";");
 }
 
 TEST_F(StatusTest, ARefusedRegistrationStopsTheServer) {
   Register(nullptr, proto::ERROR_SERVER_ERROR);
   EXPECT_EQ(gm_->GetServerStatus(), GameMgr::emSS_STOPED);
-  EXPECT_EQ(Count(kStatus15), 1u);
+  EXPECT_EQ(Count(Status(15)), 1u);
   EXPECT_TRUE(ios_.stopped());
 }
 
@@ -122,7 +125,7 @@ TEST_F(StatusTest, PlayersAreReannouncedToTheAnsweringGatewayInBatchesOfAThousan
   int expected = first;
   for (const standin::Delivery& packet : packets) {
     EXPECT_EQ(packet.cmd, proto::NotifyEnterGameServer);
-    EXPECT_EQ(packet.head.src().id(), 9);
+    EXPECT_EQ(packet.head.src().id(), ServerId());
     EXPECT_EQ(packet.head.dst().type(), common::emEpType_GateWay);
     proto::CProtoNotifyBridgeGameServer ids;
     ASSERT_TRUE(packet.As(&ids));
@@ -130,8 +133,8 @@ TEST_F(StatusTest, PlayersAreReannouncedToTheAnsweringGatewayInBatchesOfAThousan
     for (int mid : ids.mid_list()) EXPECT_EQ(mid, expected++);
   }
   EXPECT_EQ(sizes, (std::vector<size_t>{1000, 1000, 500}));
-  EXPECT_EQ(Count("UPDATE `vantor_game`.`game_servers` SET `ip` = '127.0.0.1',`path`='" +
-                  std::filesystem::current_path().string() + "' WHERE `server_id` = 9;"),
+  EXPECT_EQ(Count(ServerRow("`ip` = '127.0.0.1',`path`='" +
+                            std::filesystem::current_path().string() + "'")),
             1u);
   link->Close(true);
   gm_.reset();  // frees the players
@@ -145,18 +148,14 @@ TEST_F(StatusTest, TheAlarmCountsWhileServingAndStopsAStoppingServerWithoutRooms
   ios_.poll();  // the cancelled alarm of the fixture's manager
 
   ASSERT_EQ(ios_.run_one(), 1u);  // serving: the counts, and armed again
-  EXPECT_EQ(Count("UPDATE `vantor_game`.`game_servers` SET `active_rooms` = 0 WHERE "
-                  "`server_id` = 9;"),
-            1u);
-  EXPECT_EQ(Count("UPDATE `vantor_game`.`game_servers` SET `online_players` = 0 WHERE "
-                  "`server_id` = 9;"),
-            1u);
+  EXPECT_EQ(Count(ServerRow("`active_rooms` = 0")), 1u);
+  EXPECT_EQ(Count(ServerRow("`online_players` = 0")), 1u);
   EXPECT_FALSE(ios_.stopped());
 
   gm_->OnSigal_StopServer(GameMgr::emSS_ELEGANTE_STOPING);
   ios_.run();  // the next alarm finds no room in use and stops the loop
   EXPECT_EQ(gm_->GetServerStatus(), GameMgr::emSS_STOPED);
-  EXPECT_EQ(Count(kStatus15), 1u);
+  EXPECT_EQ(Count(Status(15)), 1u);
 }
 
 }  // namespace
