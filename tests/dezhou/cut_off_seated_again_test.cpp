@@ -37,7 +37,7 @@ TEST_P(CutOffSeatedAgainTest, HisStandUpPaysWhatTheLookUpLeftClaimed) {
   };
   TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}});
   const fund_type before = Everything(room);
-  MoneySteps points(&money_);
+  MoneySteps points(&money_, {}, TableReading());
   points.Begin();
   const int leaver = FoldOnTheFlopWithTenInThePot(room);
   const int mid = Mid(leaver);
