@@ -170,13 +170,7 @@ class PoolPaymentNeverMadeTest : public HundredPaidOnceTest {};
 TEST_P(PoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
-       [&] {
-         for (const auto& [mid, account] : money_->opened()) {
-           EXPECT_EQ(account.fund, money_->Fund(mid)) << mid << "'s account as opened";
-         }
-         EXPECT_EQ(fund_type(1000), Pools().first);
-         EXPECT_EQ(fund_type(1000), Pools().second);
-       });
+       [&] { ExpectNothingMoved(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentNeverMadeTest,

@@ -138,6 +138,14 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   void OpenAgain() { Reopen(room_); }
   // The fund records left, read straight from Redis.
   int Records() { return money_->Records(); }
+  // Nothing moved: every account holds what it was opened with, and the pools their 1000.
+  void ExpectNothingMoved() {
+    for (const auto& [mid, account] : money_->opened()) {
+      EXPECT_EQ(account.fund, money_->Fund(mid)) << mid << "'s account as opened";
+    }
+    EXPECT_EQ(fund_type(1000), Pools().first);
+    EXPECT_EQ(fund_type(1000), Pools().second);
+  }
 
   // The pools as they stand (the rows of the changes made, the pools' own among them, are put
   // back with the accounts).

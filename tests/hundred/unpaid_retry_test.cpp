@@ -206,13 +206,7 @@ class RetriedPoolPaymentNeverMadeTest : public T {};
 TEST_P(RetriedPoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
-       [&] {
-         for (const auto& [mid, account] : money_->opened()) {
-           EXPECT_EQ(account.fund, money_->Fund(mid)) << mid << "'s account as opened";
-         }
-         EXPECT_EQ(fund_type(1000), Pools().first);
-         EXPECT_EQ(fund_type(1000), Pools().second);
-       });
+       [&] { ExpectNothingMoved(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, RetriedPoolPaymentNeverMadeTest,
