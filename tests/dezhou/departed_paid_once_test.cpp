@@ -151,7 +151,9 @@ TEST_P(DepartedLateRedisTest, HisStackIsPaidOnceAndHisStakeGoesWhereTheHandSends
     UntilSettled(room);
   };
 
-  if (c.late_from_his_stand_up) ASSERT_TRUE(money_.HoldRedisWrites());
+  if (c.late_from_his_stand_up) {
+    ASSERT_TRUE(money_.HoldRedisWrites());
+  }
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
   if (c.late_from_his_stand_up) {
     EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "nothing paid while his record may not say so";

@@ -272,7 +272,9 @@ TEST_P(DebitTwoFaultsTest, TheDebitIsFoundOutAndEveryUnitIsSomebodysOnce) {
     EXPECT_EQ(std::nullopt, money_.Claim(Mid(no))) << "seat " << no;
   }
   EXPECT_EQ(before, Funds(seats)) << "every unit of the table is somebody's again";
-  if (buy_in) EXPECT_EQ(fund_type(1000), money_.Fund(Mid(3))) << "his 1000, once";
+  if (buy_in) {
+    EXPECT_EQ(fund_type(1000), money_.Fund(Mid(3))) << "his 1000, once";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
