@@ -76,43 +76,22 @@ const Path kPaths[] = {
 // round's result.
 constexpr const char* kPoolStatement = "`texas_100_game_config` set";
 const Path kPoolPayments[] = {
-    // Spades and Hearts hold four of a kind, each worth 5 % of the jackpot: the player banker's
-    // cover pays the stakes, the jackpot 50 to Spades' 10 and 50 to Hearts' 30 and 10.
     {"JackpotPrizes", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {
-       t.StackDeal(
-           {kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
-       t.OpenBankedWithAJackpot();
-       FakePlayer* p1 = t.Account(1003);
-       FakePlayer* p2 = t.Account(1004);
-       FakePlayer* p3 = t.Account(1005);
-       ASSERT_EQ(0, t.Bet(p1, 10, {{2, "10"}}).err());
-       ASSERT_EQ(0, t.Bet(p2, 30, {{3, "30"}}).err());
-       ASSERT_EQ(0, t.Bet(p3, 10, {{3, "10"}}).err());
+       t.StakeOnTwoFoursOfAKind();
        t.Arm();
        t.AdvanceTo(t.RoundAt(2, HundredPaidOnceTest::kResults));
      },
-     950, 1000,
-     [](HundredPaidOnceTest& t) {
-       EXPECT_EQ(fund_type(1000 + 10) + 50, t.Fund(1003))
-           << "his stake doubled and Spades' prize";
-       EXPECT_EQ(fund_type(1000 + 30) + 37.5, t.Fund(1004));
-       EXPECT_EQ(fund_type(1000 + 10) + 12.5, t.Fund(1005));
-       EXPECT_EQ(fund_type(1000) - 100, t.Pools().first);
-     }},
+     950, 1000, [](HundredPaidOnceTest& t) { t.ExpectTwoFoursOfAKindPaid(); }},
     // The system banker loses 10: the aces win the player's 20, the other's 10 are lost; the
     // reservoir pays the difference.
     {"AReservoirPayment", kPoolStatement, kPoolStatement, true,
-     [](HundredPaidOnceTest& t) { t.SystemBankerLoses10(); },
-     1020, 990,
+     [](HundredPaidOnceTest& t) { t.SystemBankerLoses10(); }, 1020, 990,
      [](HundredPaidOnceTest& t) { EXPECT_EQ(fund_type(990), t.Fund(kOther)); }},
-    // Both in one round: the system banker loses 10 to Spades' four tens, which also win 5 % of
-    // the jackpot.
+    // Both in one round.
     {"JackpotPrizeAndAReservoirPayment", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {
-       t.StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
-       t.SetConfigRow(HundredPaidOnceTest::kFund,
-                      {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
+       t.DealFourTensAgainstTheSystemBanker();
        t.SystemBankerLoses10();
      },
      1020, 990,
@@ -124,8 +103,7 @@ const Path kPoolPayments[] = {
     // The system banker wins 30: 15 of it goes into the reservoir and 6 into the jackpot as the
     // round's records stop claiming it as stakes.
     {"ASystemBankersWin", kPoolStatement, kPoolStatement, true,
-     [](HundredPaidOnceTest& t) { t.SystemBankerWins30(); },
-     980, 1015,
+     [](HundredPaidOnceTest& t) { t.SystemBankerWins30(); }, 980, 1015,
      [](HundredPaidOnceTest& t) {
        EXPECT_EQ(fund_type(990), t.Fund(kOther));
        EXPECT_EQ(fund_type(1006), t.Pools().first);
@@ -136,8 +114,7 @@ TEST_P(HundredPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
   const Path& path = std::get<0>(GetParam());
   Play([&] { path.run(*this); },
        [&] {
-         EXPECT_EQ(path.player_after + path.player_prize,
-                   money_->Fund(static_cast<int>(kPlayer)));
+         EXPECT_EQ(path.player_after + path.player_prize, money_->Fund(static_cast<int>(kPlayer)));
          EXPECT_EQ(path.reservoir_after, Pools().second);
          if (path.check != nullptr) path.check(*this);
        });
@@ -153,14 +130,13 @@ INSTANTIATE_TEST_SUITE_P(PathsStopped, HundredPaidOnceTest,
                          roomtest::PathAndFateName<Path>);
 // The pools' statement answered late, or lost and found out at once, by the retry or by the
 // next start; or every Redis write of the round carried out late.
-INSTANTIATE_TEST_SUITE_P(PoolPaymentsAndFates, HundredPaidOnceTest,
-                         ::testing::Combine(::testing::ValuesIn(kPoolPayments),
-                                            ::testing::Values(roomtest::Fate::kLookedUp,
-                                                              roomtest::Fate::kStalled,
-                                                              roomtest::Fate::kRetried,
-                                                              roomtest::Fate::kCrash,
-                                                              roomtest::Fate::kLateRedis)),
-                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(
+    PoolPaymentsAndFates, HundredPaidOnceTest,
+    ::testing::Combine(::testing::ValuesIn(kPoolPayments),
+                       ::testing::Values(roomtest::Fate::kLookedUp, roomtest::Fate::kStalled,
+                                         roomtest::Fate::kRetried, roomtest::Fate::kCrash,
+                                         roomtest::Fate::kLateRedis)),
+    roomtest::PathAndFateName<Path>);
 
 // The process stops while the pools' statement is on its way: the next start finds it not made
 // (and it can no longer be), so every member's record gives his stakes back, a player banker's
@@ -169,8 +145,7 @@ class PoolPaymentNeverMadeTest : public HundredPaidOnceTest {};
 
 TEST_P(PoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
-  Play([&] { path.run(*this); },
-       [&] { ExpectNothingMoved(); });
+  Play([&] { path.run(*this); }, [&] { ExpectNothingMoved(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentNeverMadeTest,

@@ -71,8 +71,7 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   // of a kind.
   FakePlayer* OpenBankedWithAJackpot() {
     FakePlayer* banker = Player(kPlayer, 1000);
-    room_ = OpenWithPlayerBanker(banker,
-                                 {{"jackpot", "1000"}, {"st", "5"}, {"reservoir", "1000"}});
+    room_ = OpenWithPlayerBanker(banker, {{"jackpot", "1000"}, {"st", "5"}, {"reservoir", "1000"}});
     return banker;
   }
   fund_type Fund(uid_type mid) { return money_->Fund(static_cast<int>(mid)); }
@@ -80,13 +79,43 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   // second, then the round settles: the system banker loses 10 where the first area beats him
   // and the second does not.
   void SystemBankerLoses10() {
+    StakeAgainstTheSystemBanker();
+    Arm();
+    AdvanceTo(RoundAt(1, kResults));
+  }
+  // The stakes of that round, up to its results.
+  void StakeAgainstTheSystemBanker() {
     FakePlayer* player = Open();
     FakePlayer* other = Other();
     AdvanceTo(RoundAt(1, kBetting));
     ASSERT_EQ(0, Bet(player, 20, {{2, "20"}}).err());
     ASSERT_EQ(0, Bet(other, 10, {{3, "10"}}).err());
-    Arm();
-    AdvanceTo(RoundAt(1, kResults));
+  }
+  // The system banker's loss of 10 goes to Spades' four tens, which also win 5 % of the
+  // jackpot: the reservoir pays the 10, the jackpot the prize, in one change.
+  void DealFourTensAgainstTheSystemBanker() {
+    StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
+    SetConfigRow(kFund, {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
+  }
+  // Spades' four nines and Hearts' four tens each win 5 % of the jackpot (1000): members 1003,
+  // 1004 and 1005 stake 10 on Spades, 30 and 10 on Hearts, in round 2, which the player banks;
+  // his cover pays the stakes. Up to the round's results.
+  void StakeOnTwoFoursOfAKind() {
+    StackDeal({kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
+    OpenBankedWithAJackpot();
+    FakePlayer* spades = Account(1003);
+    FakePlayer* hearts = Account(1004);
+    FakePlayer* hearts_too = Account(1005);
+    ASSERT_EQ(0, Bet(spades, 10, {{2, "10"}}).err());
+    ASSERT_EQ(0, Bet(hearts, 30, {{3, "30"}}).err());
+    ASSERT_EQ(0, Bet(hearts_too, 10, {{3, "10"}}).err());
+  }
+  // Those stakes doubled and each prize of 50 shared by stake; the jackpot 100 less.
+  void ExpectTwoFoursOfAKindPaid() {
+    EXPECT_EQ(fund_type(1000 + 10) + 50, Fund(1003)) << "his stake doubled and Spades' prize";
+    EXPECT_EQ(fund_type(1000 + 30) + 37.5, Fund(1004));
+    EXPECT_EQ(fund_type(1000 + 10) + 12.5, Fund(1005));
+    EXPECT_EQ(fund_type(1000) - 100, Pools().first);
   }
   // The same players stake 20 and 10 on nine-highs: the system banker wins 30, of which the
   // reservoir takes 50 % and the jackpot (at 1000) 20 %.
@@ -162,22 +191,22 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   // The pools, read on a connection of the test's own: whether or not the room's database can
   // be reached.
   std::pair<fund_type, fund_type> StoredPools() {
-    const std::string row = " FROM `" + db_ + "`.`texas_100_game_config` WHERE `type` = " +
-                            std::to_string(kFund);
+    const std::string row =
+        " FROM `" + db_ + "`.`texas_100_game_config` WHERE `type` = " + std::to_string(kFund);
     return {fund_type(std::stod(money_->Scalar("SELECT `jackpot`" + row))),
             fund_type(std::stod(money_->Scalar("SELECT `reservoir`" + row)))};
   }
 
   using StakesTest::AdvanceTo;
-  using StakesTest::kFund;
-  using StakesTest::Pools;
-  using StakesTest::SetConfigRow;
-  using StakesTest::StackDeal;
   using StakesTest::Bet;
   using StakesTest::kBetting;
+  using StakesTest::kFund;
   using StakesTest::kResults;
+  using StakesTest::Pools;
   using StakesTest::RoundAt;
   using StakesTest::Send;
+  using StakesTest::SetConfigRow;
+  using StakesTest::StackDeal;
 
  private:
   RoomUnderTest* room_ = nullptr;

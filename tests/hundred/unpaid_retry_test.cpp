@@ -87,19 +87,9 @@ const Path kRetriedCredits[] = {
 // once it answers again, and the payment is made then, by the retry.
 constexpr const char* kPoolStatement = "`texas_100_game_config` set";
 const Path kRetriedPoolPayments[] = {
-    // Spades' four nines and Hearts' four tens each win 5 % of the jackpot (1000): 50 to Spades'
-    // 10, 50 to Hearts' 30 and 10; the player banker's cover pays the stakes.
     {"JackpotPrizesWhileRedisAnswersLate", kPoolStatement, kPoolStatement, true,
      [](T& t) {
-       t.StackDeal(
-           {kKings, "9s 9h 9d 9c 2s", "Ts Th Td Tc 3s", "2h 3h 5c 7d Jh", "Jc Qd 4d 6d 8d"});
-       t.OpenBankedWithAJackpot();
-       FakePlayer* p1 = t.Account(1003);
-       FakePlayer* p2 = t.Account(1004);
-       FakePlayer* p3 = t.Account(1005);
-       ASSERT_EQ(0, t.Bet(p1, 10, {{2, "10"}}).err());
-       ASSERT_EQ(0, t.Bet(p2, 30, {{3, "30"}}).err());
-       ASSERT_EQ(0, t.Bet(p3, 10, {{3, "10"}}).err());
+       t.StakeOnTwoFoursOfAKind();
        t.RedisAnswersLate();
        t.AdvanceTo(t.RoundAt(2, T::kResults));
        t.RedisAnswersAgain();
@@ -107,25 +97,11 @@ const Path kRetriedPoolPayments[] = {
        t.FateFromHere();
        t.Retried();
      },
-     950, 1000,
+     950, 1000, [](T& t) { t.ExpectTwoFoursOfAKindPaid(); }},
+    {"JackpotPrizeAndAReservoirPaymentWhileRedisAnswersLate", kPoolStatement, kPoolStatement, true,
      [](T& t) {
-       EXPECT_EQ(fund_type(1060), t.Fund(1003)) << "his stake doubled and Spades' prize";
-       EXPECT_EQ(fund_type(1067.5), t.Fund(1004));
-       EXPECT_EQ(fund_type(1022.5), t.Fund(1005));
-       EXPECT_EQ(fund_type(900), t.Pools().first);
-     }},
-    // The system banker loses 10 to Spades' four tens, which also win 5 % of the jackpot: the
-    // reservoir pays the 10, the jackpot the prize, in one change.
-    {"JackpotPrizeAndAReservoirPaymentWhileRedisAnswersLate", kPoolStatement, kPoolStatement,
-     true,
-     [](T& t) {
-       t.StackDeal({kKings, "Ts Th Td Tc 8s", kNineHigh1, kNineHigh2, kNineHigh3});
-       t.SetConfigRow(T::kFund, {{"reservoir", "1000"}, {"jackpot", "1000"}, {"st", "5"}});
-       FakePlayer* player = t.Open();
-       FakePlayer* other = t.Other();
-       t.AdvanceTo(t.RoundAt(1, T::kBetting));
-       ASSERT_EQ(0, t.Bet(player, 20, {{2, "20"}}).err());
-       ASSERT_EQ(0, t.Bet(other, 10, {{3, "10"}}).err());
+       t.DealFourTensAgainstTheSystemBanker();
+       t.StakeAgainstTheSystemBanker();
        t.RedisAnswersLate();
        t.AdvanceTo(t.RoundAt(1, T::kResults));
        t.RedisAnswersAgain();
@@ -186,14 +162,13 @@ INSTANTIATE_TEST_SUITE_P(CreditsStopped, RetriedOnceTest,
                                             ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<Path>);
 // The pools' statement has no completion: found not made, every stake goes back.
-INSTANTIATE_TEST_SUITE_P(PoolPaymentsAndFates, RetriedOnceTest,
-                         ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
-                                            ::testing::Values(roomtest::Fate::kLookedUp,
-                                                              roomtest::Fate::kStalled,
-                                                              roomtest::Fate::kRetried,
-                                                              roomtest::Fate::kCrash,
-                                                              roomtest::Fate::kLateRedis)),
-                         roomtest::PathAndFateName<Path>);
+INSTANTIATE_TEST_SUITE_P(
+    PoolPaymentsAndFates, RetriedOnceTest,
+    ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
+                       ::testing::Values(roomtest::Fate::kLookedUp, roomtest::Fate::kStalled,
+                                         roomtest::Fate::kRetried, roomtest::Fate::kCrash,
+                                         roomtest::Fate::kLateRedis)),
+    roomtest::PathAndFateName<Path>);
 INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, RetriedOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kRetriedPoolPayments),
                                             ::testing::Values(roomtest::Fate::kStopped)),
@@ -205,8 +180,7 @@ class RetriedPoolPaymentNeverMadeTest : public T {};
 
 TEST_P(RetriedPoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
-  Play([&] { path.run(*this); },
-       [&] { ExpectNothingMoved(); });
+  Play([&] { path.run(*this); }, [&] { ExpectNothingMoved(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, RetriedPoolPaymentNeverMadeTest,
