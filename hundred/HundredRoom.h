@@ -28,6 +28,7 @@
 #include "hundred/HundredBetCheck.h"
 #include "hundred/HundredData.h"
 #include "hundred/HundredPayouts.h"
+#include "hundred/HundredRoundRecords.h"
 #include "src/GameRoom.h"
 
 namespace proto_dezhou {
@@ -205,6 +206,11 @@ class HundredRoom : public GameRoom {
   // One texas_hundred_player_log row.
   void game_player_log(int mid, int type, const std::string& info, decimal_double change,
                        decimal_double after);
+  // The same row, without a text, as a record of the settling round's money (BookRecord).
+  void BookPlayerLog(int mid, int type, decimal_double change, decimal_double after);
+  // The statement of that row, as the room stands now.
+  std::string PlayerLogStatement(int mid, int type, const std::string& info,
+                                 decimal_double change, decimal_double after);
 
   // ---- stakes (HundredRoomBetting.cpp) ----
 
@@ -254,8 +260,13 @@ class HundredRoom : public GameRoom {
   // (CalDealAmount): a player banker's fee is counted here.
   bool PayFromPools(decimal_double jackpot, decimal_double to_reservoir,
                     const std::map<int, fund_type>& prizes, bool* named);
-  // One texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`.
+  // Books one texas_hundred_prize_log row: `mid` won `award` with a hand of `ranking`
+  // (BookRecord).
   void InsterPrizeLog(int mid, decimal_double award, int ranking, const std::string& name);
+  // Keeps `record` with the settling round's records until the round's money is known moved:
+  // it goes out then, or never when the round turns out void (its pools' payment found not
+  // made). Between rounds it goes at once (HundredRoomRecords.cpp).
+  void BookRecord(std::function<void()> record) override;
 
   // ---- the players' money (HundredRoomGold.cpp) ----
 
@@ -299,12 +310,15 @@ class HundredRoom : public GameRoom {
   // money; a robot's moves at once or not at all.
   MoneyOutcome UpdataPlayerGoldNum(int mid, decimal_double change, decimal_double gold, int type,
                                    const std::string& change_id = std::string());
-  // Writes the gold or card record of a change made elsewhere (`cur_gold`: the money it is
-  // recorded against, `after_gold`: the money after it; id 0 stands for the system). 0.
-  int InsertPlayerGoldlog(PlayerInterface* player, decimal_double change, decimal_double cur_gold,
-                          decimal_double after_gold, int type);
+  // Books the gold or card record of a change of the settling round made elsewhere
+  // (`cur_gold`: the money it is recorded against, `after_gold`: the money after it; id 0
+  // stands for the system) as RecordOf makes it (BookRecord). 0.
   int InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
                           decimal_double after_gold, int type);
+  // That record, as the room and the player stand now: a member's room cards are stated as his
+  // player holds them, with his agent; anybody else's record is made by id.
+  HundredRoundRecords::Record RecordOf(int mid, decimal_double change, decimal_double cur_gold,
+                                       decimal_double after_gold, int type);
 
   // ---- what settled rounds still owe (HundredRoomUnpaid.cpp) ----
 
@@ -349,7 +363,7 @@ class HundredRoom : public GameRoom {
   // The round's row (game_log) when somebody staked or the jackpot paid; `iDealer` unused.
   void LogGame(int iDealer) override;
   // A player_texas_hundred_log row per member who staked and, when anybody staked or the
-  // jackpot paid, one for the banker.
+  // jackpot paid, one for the banker; booked with the round's records (BookRecord).
   void LogPlayerRoom();
   // The room's row (room_log, replaced every round) when somebody staked.
   void LogRoomBrief() override;
@@ -459,6 +473,8 @@ class HundredRoom : public GameRoom {
   std::string RoundDetail(int mid, decimal_double score);
   // Reads the jackpot history unless this round's is kept; false when the query failed.
   bool LoadPrizeHistory();
+  // Records whose round is known moved: each goes out as it is added.
+  static std::shared_ptr<HundredRoundRecords> MadeRecords();
 
   std::vector<proto_hundred::CProtoRspPrizeHistoryList::CProtoItem> prize_history_;
   int prize_history_round_ = -1;  // the round the kept history was read in; -1 none
@@ -516,8 +532,13 @@ class HundredRoom : public GameRoom {
   HundredProfitSplit SystemBankerPools() const;
   void SettleSystemBanker();
   void SettlePlayerBanker();
-  // Moves the reservoir by `change`, recorded, and stored unless `stored` says it was already.
+  // Moves the reservoir by `change`, stored unless `stored` says it was already, and booked as
+  // made.
   void AddToReservoir(decimal_double change, bool stored = false);
+  // The records of a pool's change by `change` from `before` (HundredRoomRecords.cpp): its gold
+  // or card row (`type`, of the system) and its row of the per-step log (`action`).
+  HundredRoundRecords::Record PoolRecords(decimal_double change, decimal_double before, int type,
+                                          int action);
   // The positions whose hands win a share of the jackpot (position -> ranking): the banker's,
   // and staked areas', of four of a kind or better.
   std::map<int, int> JackpotHands();
@@ -584,6 +605,9 @@ class HundredRoom : public GameRoom {
   // Its outcome is not known yet: the records name it, and each member is owed (unpaid_) what
   // the table claimed of him before it until it is found out.
   bool pools_pending_ = false;
+  // The records of the round settled last (BookRecord), settled as made once its money is
+  // known; shared with the look-up of a pools' payment not found out yet.
+  std::shared_ptr<HundredRoundRecords> round_records_ = MadeRecords();
   // What settled rounds owe members whose credit failed, kept in their fund records (a stake
   // booked later is added to it there) and paid by the money retry, the next settlement or the
   // next start, whichever comes first. Set through Owe; a session that ends hands it over to

@@ -28,13 +28,24 @@ decimal_double HundredRoom::MemberBalance(PlayerInterface* player) {
 
 void HundredRoom::game_player_log(int mid, int type, const std::string& info,
                                   decimal_double change, decimal_double after) {
+  Tracer::getInstance()->WriteLog(PlayerLogStatement(mid, type, info, change, after));
+}
+
+void HundredRoom::BookPlayerLog(int mid, int type, decimal_double change, decimal_double after) {
+  BookRecord([sql = PlayerLogStatement(mid, type, "", change, after)] {
+    Tracer::getInstance()->WriteLog(sql);
+  });
+}
+
+std::string HundredRoom::PlayerLogStatement(int mid, int type, const std::string& info,
+                                            decimal_double change, decimal_double after) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
   const std::string betinfo = type == emGA_Betting ? EscapeString(info) : "";
   const std::string cardinfo = type == emGA_Deal ? EscapeString(info) : "";
   const std::string base_score =
       EscapeString(ConfigMgr::getInstance()->GetOfficialClubHundredRoomBase());
   const std::string room_name = EscapeString(m_pb_playtype_.m_dezhou().m_room_name());
-  Tracer::getInstance()->WriteLog(Sprintf(
+  return Sprintf(
       "INSERT INTO `%s`.`texas_hundred_player_log`(`desk_guid`, `room_type`, `club_id`, "
       "`roomid`, `room_name`, `base_score`, `mid`, `type`, `betinfo`, `cardinfo`, `game_id`, "
       "`game_count`, `change_money`, `aftor_money`, `dealer_type`, `dealer_mid`) VALUE(%lld, "
@@ -42,5 +53,5 @@ void HundredRoom::game_player_log(int mid, int type, const std::string& info,
       db.c_str(), static_cast<long long>(GetDeskID()), gold_type_, GetClubID(), GetID(),
       room_name.c_str(), base_score.c_str(), mid, type, betinfo.c_str(), cardinfo.c_str(),
       GetCommPlayType()->m_gameid(), game_count_, change.GetValue(), after.GetValue(), dealer_,
-      DealerInfo.Playerid));
+      DealerInfo.Playerid);
 }

@@ -124,36 +124,36 @@ MoneyOutcome HundredRoom::UpdataPlayerGoldNum(int mid, decimal_double change, de
   return outcome;
 }
 
-int HundredRoom::InsertPlayerGoldlog(PlayerInterface* player, decimal_double change,
-                                     decimal_double cur_gold, decimal_double /*after_gold*/,
-                                     int type) {
-  std::string room = std::to_string(GetID());
-  if (gold_type_ == emGt_Fund) {
-    std::string agent = std::to_string(player->get_agent_id());
-    player->insert_gold_log(change, GetClubID(), cur_gold, GetCommPlayType()->m_gameid(),
-                            game_count_, type, room, agent);
-  } else if (gold_type_ == emGt_Gold) {
-    player->insert_card_log(WholeUnits(change), GetClubID(), WholeUnits(cur_gold), game_count_,
-                            type, room, std::to_string(GetClubID()));
-  }
+int HundredRoom::InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
+                                     decimal_double after_gold, int type) {
+  BookRecord(RecordOf(mid, change, cur_gold, after_gold, type));
   return 0;
 }
 
-int HundredRoom::InsertPlayerGoldlog(int mid, decimal_double change, decimal_double cur_gold,
-                                     decimal_double after_gold, int type) {
-  if (PlayerInterface* member = GetPlayer(mid)) {
-    return InsertPlayerGoldlog(member, change, cur_gold, after_gold, type);
+HundredRoundRecords::Record HundredRoom::RecordOf(int mid, decimal_double change,
+                                                  decimal_double cur_gold,
+                                                  decimal_double after_gold, int type) {
+  const MovePlace place = PlaceOfMoves();
+  const std::string room = std::to_string(place.room_id);
+  PlayerInterface* member = GetPlayer(mid);
+  if (member != nullptr && place.gold_type == emGt_Gold) {
+    // His count as his player holds it, and his agent.
+    const int count = member->GetCardCount();
+    const std::string agent = std::to_string(member->get_agent_id());
+    return [place, room, mid, change, cur_gold, type, count, agent] {
+      Player::insert_card_log_(place.club_id, mid, WholeUnits(change), count,
+                               WholeUnits(cur_gold), place.game_count, type, room, agent);
+    };
   }
-  const std::string room = std::to_string(GetID());
-  if (gold_type_ == emGt_Fund) {
-    const AgentTexts texts(mid);
-    Player::insert_gold_log_(mid, change, GetClubID(), after_gold, cur_gold,
-                             GetCommPlayType()->m_gameid(), game_count_, type, room, texts.agent,
-                             texts.rate);
-  } else if (gold_type_ == emGt_Gold) {
-    Player::insert_card_log_(GetClubID(), mid, WholeUnits(change), WholeUnits(after_gold),
-                             WholeUnits(cur_gold), game_count_, type, room,
-                             std::to_string(GetClubID()));
-  }
-  return 0;
+  const AgentTexts texts(mid);
+  return [place, room, mid, change, cur_gold, after_gold, type, texts] {
+    if (place.gold_type == emGt_Fund) {
+      Player::insert_gold_log_(mid, change, place.club_id, after_gold, cur_gold, place.game_id,
+                               place.game_count, type, room, texts.agent, texts.rate);
+    } else if (place.gold_type == emGt_Gold) {
+      Player::insert_card_log_(place.club_id, mid, WholeUnits(change), WholeUnits(after_gold),
+                               WholeUnits(cur_gold), place.game_count, type, room,
+                               std::to_string(place.club_id));
+    }
+  };
 }

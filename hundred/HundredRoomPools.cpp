@@ -9,7 +9,8 @@
 // member paid the round while another's stake is refunded, nor the pools paid or fed by a
 // round whose stakes are refunded. That change is never guessed either: while its answer is
 // lost the records go on naming it, and the round's dues or its stakes follow once it is found
-// out, by this process or by the next start.
+// out, by this process or by the next start; the round's records (its pools' rows, fees,
+// prizes) wait with them, and go out only when it is found made.
 
 #include <map>
 #include <string>
@@ -138,6 +139,7 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
   const bool covered = jackpot > decimal_double(0);
   // Made now, or later by the money retry once Redis shows the records name it.
   const auto sent = std::make_shared<bool>(false);
+  const std::shared_ptr<HundredRoundRecords> round_records = round_records_;
   std::weak_ptr<char> alive = SessionHandle();
   const MoneyOutcome outcome = FundRecords::SetAllIfMade(
       records, id,
@@ -145,11 +147,12 @@ bool HundredRoom::PayFromPools(decimal_double jackpot, decimal_double to_reservo
         *sent = true;
         return ChangePool(change, gold_type, covered, id);
       },
-      [this, alive, moved, room](MoneyOutcome found) {
+      [this, alive, moved, room, round_records](MoneyOutcome found) {
         if (found != MoneyOutcome::kApplied) {
           FLOG_AS(ERROR, "PayFromPools")
               << "roomid:" << room << " the pools' payment was not made, the stakes go back";
         }
+        round_records->Settle(found == MoneyOutcome::kApplied);
         if (alive.expired() || found != MoneyOutcome::kApplied) return;
         for (const auto& [mid, change] : moved) Owe(mid, ValueOr0(unpaid_, mid) + change);
       });

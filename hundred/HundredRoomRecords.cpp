@@ -1,9 +1,12 @@
 // The round's records in the play-log database (the members' and banker's rows, the room's
 // row, the round's row) and the two histories players ask for: the areas' results of the
-// last rounds (5820) and the jackpot awards of the last 30 days (5824).
+// last rounds (5820) and the jackpot awards of the last 30 days (5824). The records of a
+// round's money wait with the round until that money is known moved (BookRecord).
 
 #include <iomanip>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
@@ -19,6 +22,26 @@ constexpr int kPrizePageSize = 50;
 constexpr int kPrizePages = 10;  // the most a history reply holds
 
 }  // namespace
+
+HundredRoundRecords::Record HundredRoom::PoolRecords(decimal_double change, decimal_double before,
+                                                     int type, int action) {
+  const HundredRoundRecords::Record row = RecordOf(0, change, before, before + change, type);
+  const std::string step = PlayerLogStatement(0, action, "", change, before + change);
+  return [row, step] {
+    row();
+    Tracer::getInstance()->WriteLog(step);
+  };
+}
+
+void HundredRoom::BookRecord(std::function<void()> record) {
+  round_records_->Add(std::move(record));
+}
+
+std::shared_ptr<HundredRoundRecords> HundredRoom::MadeRecords() {
+  auto records = std::make_shared<HundredRoundRecords>();
+  records->Settle(true);
+  return records;
+}
 
 const std::string& HundredRoom::PlayLogDb() {
   return PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
@@ -79,7 +102,7 @@ void HundredRoom::LogPlayerRoom() {
         << game_count_ << ", " << kPlayType << ", " << score.GetValue() << ", '" << brief
         << between << RoundDetail(mid, score) << "', " << gold_type_ << ", " << fee.GetValue()
         << ");";
-    Tracer::getInstance()->WriteLog(sql.str());
+    BookRecord([statement = sql.str()] { Tracer::getInstance()->WriteLog(statement); });
   };
   for (const auto& [uid, member] : all_players_) {
     const int mid = static_cast<int>(uid);

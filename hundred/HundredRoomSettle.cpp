@@ -8,6 +8,10 @@
 // banker's result as the round's records are written, and the members are paid last
 // (HundredRoomPayout.cpp).
 // Every round's movements add up to zero; SettleRound checks it.
+//
+// What the round books of its money (the pools' rows, fees, prizes, the system's gain) goes out
+// once that money is known moved (BookRecord): at the end of the settlement, or when a pools'
+// payment whose answer was lost is found made; never when it is found not made.
 
 #include <glog/logging.h>
 
@@ -95,11 +99,14 @@ void HundredRoom::SettleRound() {
   const PoolLevels before{game_config.priPool, game_config.stoPool};
   pools_paid_ = false;
   pools_pending_ = false;
+  round_records_ = std::make_shared<HundredRoundRecords>();
 
   CalBetAmount();
   if (jackpot_read) CalPrizeReward();
   CalDealAmount();
   LogLoserServiceFee(dealer_);
+  // Unless the pools' payment waits to be found out, the round's money is known now.
+  if (!pools_pending_) round_records_->Settle(true);
   PayMembers();
   CountBetStreaks();
   CheckRoundConserved(before);
@@ -199,8 +206,7 @@ void HundredRoom::CalPrizeReward() {
     return;
   }
   prize_reward = total;
-  InsertPlayerGoldlog(0, -total, pool, pool - total, Tracer::emHundredPriChnage);
-  game_player_log(0, emGA_PrizePool, "", -total, pool - total);
+  BookRecord(PoolRecords(-total, pool, Tracer::emHundredPriChnage, emGA_PrizePool));
   game_config.priPool = pool - total;
 
   for (const Share& share : shares) {
@@ -217,7 +223,7 @@ void HundredRoom::CalPrizeReward() {
     const decimal_double shown = DealerInfo.ClubFund;
     DealerInfo.ClubFund += system_award;
     InsertPlayerGoldlog(0, system_award, 0, 0, Tracer::emHundredPrizePoolReward);
-    game_player_log(0, emGA_PrizeAward, "", system_award, shown + system_award);
+    BookPlayerLog(0, emGA_PrizeAward, system_award, shown + system_award);
     AddToReservoir(system_award, true);  // moved with the jackpot's debit
   }
 }
@@ -262,31 +268,34 @@ void HundredRoom::SettleSystemBanker() {
   } else {
     stoPool_money = 0;
   }
-  const decimal_double jackpot = game_config.priPool;
   if (priPool_money > decimal_double(0)) {
-    InsertPlayerGoldlog(0, priPool_money, jackpot, jackpot + priPool_money,
-                        Tracer::emHundredPriChnage);
-    game_player_log(0, emGA_PrizePool, "", priPool_money, jackpot + priPool_money);
+    const HundredRoundRecords::Record records = PoolRecords(
+        priPool_money, game_config.priPool, Tracer::emHundredPriChnage, emGA_PrizePool);
     const decimal_double into_jackpot = priPool_money;
     const int gold_type = gold_type_;
     const int room = GetID();
-    if (!stored) {
-      PayAfterRecords([into_jackpot, gold_type, room] {
+    if (stored) {
+      BookRecord(records);
+    } else {
+      // Booked once it is made.
+      PayAfterRecords([into_jackpot, gold_type, room, records] {
         if (UpdatePrizePool(into_jackpot, gold_type) != 0) {
           FLOG_AS(ERROR, "SettleSystemBanker")
               << "roomid:" << room << " jackpot not credited:" << into_jackpot;
+          return;
         }
+        records();
       });
     }
     game_config.priPool += priPool_money;
   }
   if (!player_bet.empty()) AddToReservoir(stoPool_money, stored);
   if (sys_gain > decimal_double(0)) {
-    game_player_log(0, emGA_SysNetProfit, "", sys_gain, 0);
+    BookPlayerLog(0, emGA_SysNetProfit, sys_gain, 0);
     DivideSysProfitByCountry();
     dealer_win_lose_money -= sys_gain;
   }
-  game_player_log(0, emGA_Settlement, "", dealer_win_lose_money, 0);
+  BookPlayerLog(0, emGA_Settlement, dealer_win_lose_money, 0);
   DealerInfo.ClubFund += stoPool_money + sys_gain;
   UpdataSysDealerScore(stoPool_money, DealerInfo.Playerid);
 }
@@ -315,25 +324,31 @@ void HundredRoom::SettlePlayerBanker() {
 }
 
 void HundredRoom::AddToReservoir(decimal_double change, bool stored) {
-  const decimal_double reservoir = game_config.stoPool;
-  InsertPlayerGoldlog(0, change, reservoir, reservoir + change, Tracer::emHundredStoChange);
-  game_player_log(0, emGA_StoPool, "", change, reservoir + change);
+  const HundredRoundRecords::Record records =
+      PoolRecords(change, game_config.stoPool, Tracer::emHundredStoChange, emGA_StoPool);
   game_config.stoPool += change;
-  if (change == decimal_double(0) || stored) return;
+  if (change == decimal_double(0) || stored) {
+    BookRecord(records);
+    return;
+  }
   const int gold_type = gold_type_;
   const int room = GetID();
-  const auto not_changed = [change, room] {
-    FLOG_AS(ERROR, "AddToReservoir") << "roomid:" << room << " reservoir not changed by:" << change;
+  // Booked once it is made.
+  const auto store = [change, gold_type, room, records] {
+    if (UpdateStorePool(change, gold_type) != 0) {
+      FLOG_AS(ERROR, "AddToReservoir")
+          << "roomid:" << room << " reservoir not changed by:" << change;
+      return;
+    }
+    records();
   };
   // A loss the records could not name is paid now: the winners are paid all the same, later if
   // need be. A gain reaches it once the round's records stop claiming it as stakes.
   if (change < decimal_double(0)) {
-    if (UpdateStorePool(change, gold_type) != 0) not_changed();
+    store();
     return;
   }
-  PayAfterRecords([change, gold_type, not_changed] {
-    if (UpdateStorePool(change, gold_type) != 0) not_changed();
-  });
+  PayAfterRecords(store);
 }
 
 void HundredRoom::CountBetStreaks() {
@@ -384,15 +399,16 @@ void HundredRoom::DivideSysProfitByCountry() {
                            PlayTypeCfgReader::getInstance()->GetAppLogDbByType()};
   std::vector<int> mids;
   for (const auto& [mid, net] : sys_round_nets_) mids.push_back(mid);
-  PlayerCountries::ReadAside(
-      std::move(mids), [place, nets = sys_round_nets_,
-                        gain = sys_gain](const PlayerCountries::Countries& countries) {
-        std::map<std::string, fund_type> by_country;
-        for (const auto& [mid, net] : nets) by_country[countries.at(mid)] += net;
-        for (const auto& [country, share] : SplitHundredGainByCountry(by_country, gain)) {
-          LogSysProfitByCountry(place, country, share);
-        }
-      });
+  BookRecord([place, mids, nets = sys_round_nets_, gain = sys_gain] {
+    PlayerCountries::ReadAside(mids, [place, nets, gain](
+                                         const PlayerCountries::Countries& countries) {
+      std::map<std::string, fund_type> by_country;
+      for (const auto& [mid, net] : nets) by_country[countries.at(mid)] += net;
+      for (const auto& [country, share] : SplitHundredGainByCountry(by_country, gain)) {
+        LogSysProfitByCountry(place, country, share);
+      }
+    });
+  });
 }
 
 bool HundredRoom::ReadJackpot(decimal_double* pool) {
@@ -412,8 +428,9 @@ void HundredRoom::InsterPrizeLog(int mid, decimal_double award, int ranking,
                                  const std::string& name) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
   const std::string quoted_name = EscapeString(name);
-  Tracer::getInstance()->WriteLog(
-      Sprintf("INSERT INTO `%s`.`texas_hundred_prize_log`(`mid`, `prize_ranking`, `prize_reward`, "
-              "`prize_name`, `room_type`) VALUE(%d, %d, %.1lf, '%s', %d);",
-              db.c_str(), mid, ranking, award.GetValue(), quoted_name.c_str(), gold_type_));
+  BookRecord([sql = Sprintf("INSERT INTO `%s`.`texas_hundred_prize_log`(`mid`, `prize_ranking`, "
+                            "`prize_reward`, `prize_name`, `room_type`) VALUE(%d, %d, %.1lf, "
+                            "'%s', %d);",
+                            db.c_str(), mid, ranking, award.GetValue(), quoted_name.c_str(),
+                            gold_type_)] { Tracer::getInstance()->WriteLog(sql); });
 }

@@ -314,6 +314,9 @@ class GameRoom : public GameRoomBase {
   // Splits the hand's losers' half of the fees among the losers and writes their rows (fund
   // rooms only). 0.
   int LogLoserServiceFee(int hundred_dealer_type);
+  // Sends `record`, a record of the settling hand's money (a fee row), which owns what it uses:
+  // at once here; a room whose hand's money may yet turn out void keeps it until that is known.
+  virtual void BookRecord(std::function<void()> record) { record(); }
   // The new club room's notice to the hall's club chat (command 1199); nothing without a club.
   void SendAddChatMessage() override;
 

@@ -45,7 +45,7 @@ int GameRoom::LogPlayerServiceFee(PlayerInterface* player, fund_type service_fee
   row.agent_id = player->get_agent_id();
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             player->get_agent_profit_rate());
-  WriteFeeRowWithFund(row);
+  BookRecord([row] { WriteFeeRowWithFund(row); });
   return 0;
 }
 
@@ -64,7 +64,7 @@ int GameRoom::LogServiceFeeByMid(int leaver_mid, fund_type service_fee, fund_typ
   row.agent_id = Player::get_agent_id_v2(leaver_mid);
   row.rate = ServiceFeeRate(row.agent_id, game_id == kHundredGame && hundred_dealer_type == 1,
                             Player::get_agent_profit_rate(leaver_mid, row.agent_id));
-  WriteFeeRowWithFund(row);
+  BookRecord([row] { WriteFeeRowWithFund(row); });
   return 0;
 }
 

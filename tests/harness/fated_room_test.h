@@ -56,6 +56,7 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
     records_ = std::make_unique<MoneyRecords>(money_.get(), RecordReading());
     ASSERT_TRUE(records_->Started()) << records_->error();
     armed_ = {records_->Now(), money_->Accounts()};
+    armed_holdings_ = OtherHoldings();
     fates_->Arm(fate, path.marker, path.credit);
   }
   // Redis has carried out every write it held of the path so far (MoneyFates::LateWritesLand):
@@ -113,20 +114,22 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   // name, read now; and the statements that put it back as it is now. None by default.
   virtual std::map<std::string, fund_type> OtherHoldings() { return {}; }
   virtual std::vector<std::string> HoldingsPutBack() { return {}; }
-  // How the room's records tell its players' account changes (MoneyRecords). By default no
-  // row tells a result at a table.
+  // How the room's records tell its players' account changes and its other holdings' moves
+  // (MoneyRecords). By default no row tells a result at a table, and no holding is read.
   virtual MoneyRecords::Reading RecordReading() { return {}; }
 
   std::unique_ptr<MoneyFaults> money_;
   std::unique_ptr<MoneyFates> fates_;
   std::unique_ptr<MoneySteps> steps_;
   std::unique_ptr<MoneyRecords> records_;
-  // The records' mark and the accounts when the statement was armed.
+  // The records' mark, the accounts and the other holdings when the statement was armed.
   std::pair<MoneyRecords::Mark, std::map<int, MoneyFaults::Account>> armed_;
+  std::map<std::string, fund_type> armed_holdings_;
 
  private:
   // The records sent from Arm() on, the next starts' among them, tell exactly how every account
-  // moved since: one record for each change made, none for one that was not.
+  // and every holding the reading names moved since: one record for each change made, none for
+  // one that was not.
   void ExpectRecordsOfWhatMoved() {
     ASSERT_NE(nullptr, records_) << "the path called Arm()";
     const std::map<std::string, fund_type> logged =
@@ -138,6 +141,9 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
           began != armed_.second.end() ? began->second : money_->opened().at(mid);
       moved["fund " + std::to_string(mid)] = account.fund - before.fund;
       moved["cards " + std::to_string(mid)] = fund_type(account.gold - before.gold);
+    }
+    for (const auto& [name, amount] : OtherHoldings()) {
+      if (logged.count("fund " + name) != 0) moved["fund " + name] = amount - armed_holdings_[name];
     }
     for (const auto& [name, amount] : moved) {
       EXPECT_EQ(amount, logged.at(name))

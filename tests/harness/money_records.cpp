@@ -22,7 +22,14 @@ std::string ListOf(const std::set<int>& values) {
 }  // namespace
 
 MoneyRecords::Reading MoneyRecords::Reading::PokerTables(int creator) {
-  return Reading{{Tracer::emGameWin}, {creator}};
+  return Reading{{Tracer::emGameWin}, {creator}, {}};
+}
+
+MoneyRecords::Reading MoneyRecords::Reading::HundredPools() {
+  return Reading{{},
+                 {},
+                 {{"jackpot", {0, {Tracer::emHundredPriChnage}}},
+                  {"reservoir", {0, {Tracer::emHundredStoChange}}}}};
 }
 
 MoneyRecords::MoneyRecords(MoneyFaults* money, Reading reading)
@@ -57,13 +64,7 @@ std::map<int, fund_type> MoneyRecords::Sums(const std::string& table,
   for (const auto& [mid, account] : money_->opened()) {
     mids += (mids.empty() ? "" : ",") + std::to_string(mid);
   }
-  std::string within;
-  for (const auto& [from, to] : spans) {
-    const long long after = funds ? from.funds : from.cards;
-    const long long upto = funds ? to.funds : to.cards;
-    within += std::string(within.empty() ? "" : " OR ") + "(`id` > " + std::to_string(after) +
-              " AND `id` <= " + std::to_string(upto) + ")";
-  }
+  const std::string within = Within(spans, funds);
   std::map<int, fund_type> sums;
   if (mids.empty() || within.empty()) return sums;
   const std::string accounts =
@@ -83,6 +84,35 @@ std::map<int, fund_type> MoneyRecords::Sums(const std::string& table,
   return sums;
 }
 
+std::string MoneyRecords::Within(const std::vector<Span>& spans, bool funds) {
+  std::string within;
+  for (const auto& [from, to] : spans) {
+    const long long after = funds ? from.funds : from.cards;
+    const long long upto = funds ? to.funds : to.cards;
+    within += std::string(within.empty() ? "" : " OR ") + "(`id` > " + std::to_string(after) +
+              " AND `id` <= " + std::to_string(upto) + ")";
+  }
+  return within;
+}
+
+fund_type MoneyRecords::HoldingSum(const Holding& holding, const std::vector<Span>& spans) {
+  const std::string within = Within(spans, true);
+  if (within.empty()) return 0;
+  return fund_type(std::stod(money_->Scalar(
+      "SELECT IFNULL(SUM(`change`), 0) FROM `" + database_ + "`.`gold_log` WHERE `mid` = " +
+      std::to_string(holding.mid) + " AND `type` IN (" + ListOf(holding.occasions) + ") AND (" +
+      within + ")")));
+}
+
+std::string MoneyRecords::FundRows(const std::vector<Span>& spans, const std::string& where) {
+  const std::string within = Within(spans, true);
+  if (within.empty()) return "";
+  return money_->Scalar(
+      "SELECT IFNULL(GROUP_CONCAT(CONCAT('mid ', `mid`, ' type ', `type`, ' change ', `change`) "
+      "ORDER BY `id` SEPARATOR '\\n'), '') FROM `" +
+      database_ + "`.`gold_log` WHERE (" + within + ") AND (" + where + ")");
+}
+
 std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& spans) {
   const std::map<int, fund_type> funds = Sums("gold_log", spans, true);
   const std::map<int, fund_type> cards = Sums("card_log", spans, false);
@@ -92,6 +122,9 @@ std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& s
     const auto card = cards.find(mid);
     logged["fund " + std::to_string(mid)] = fund == funds.end() ? fund_type(0) : fund->second;
     logged["cards " + std::to_string(mid)] = card == cards.end() ? fund_type(0) : card->second;
+  }
+  for (const auto& [name, holding] : reading_.holdings) {
+    logged["fund " + name] = HoldingSum(holding, spans);
   }
   return logged;
 }

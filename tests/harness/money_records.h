@@ -43,11 +43,22 @@ class MoneyRecords {
   // - insurance (type 19) moves the account of the table's insurer, its creator, who pays the
   //   payouts and receives the premiums; the buyer's rows tell his premium leaving and his
   //   payout reaching his chips: by player (a creator never buys insurance at his own table).
+  // Money held outside the players' accounts (a room's pools) is told by the rows of one id
+  // under its own occasion codes: the system's (0) as the hundred room books its jackpot (63)
+  // and reservoir (62).
+  struct Holding {
+    int mid = 0;
+    std::set<int> occasions;
+  };
   struct Reading {
     std::set<int> table_results;  // occasion codes whose rows tell a result at the table
     std::set<int> insurers;       // players whose insurance rows are their account's
+    // By name, the other holdings whose gold_log rows tell how they moved.
+    std::map<std::string, Holding> holdings;
     // The tables of hold'em, Omaha and Big Pineapple created by `creator`.
     static Reading PokerTables(int creator);
+    // The hundred room's pools in club fund: "jackpot" and "reservoir".
+    static Reading HundredPools();
   };
 
   // Records of the accounts opened on `money` (not owned; it must outlive this), read as
@@ -63,8 +74,12 @@ class MoneyRecords {
 
   Mark Now();
   // What the rows in `spans` record as changed, by "fund <mid>" and "cards <mid>", for every
-  // account opened on the MoneyFaults (0 where nothing is recorded).
+  // account opened on the MoneyFaults, and by "fund <name>" for every holding the reading names
+  // (0 where nothing is recorded).
   std::map<std::string, fund_type> Logged(const std::vector<Span>& spans);
+  // The gold_log rows in `spans` that `where` (a condition on the table's columns) selects, one
+  // "mid <mid> type <type> change <change>" line each; "" when there are none.
+  std::string FundRows(const std::vector<Span>& spans, const std::string& where);
   // The records the database refused, one line each ("" when every one ran).
   std::string Failures() const { return logger_.Failures(); }
 
@@ -73,6 +88,10 @@ class MoneyRecords {
   // alone (reading_).
   std::map<int, fund_type> Sums(const std::string& table, const std::vector<Span>& spans,
                                 bool funds);
+  // The sum of the gold_log rows of `holding` in `spans`.
+  fund_type HoldingSum(const Holding& holding, const std::vector<Span>& spans);
+  // The condition on `id` that selects the rows in `spans` of a table of funds or of cards.
+  static std::string Within(const std::vector<Span>& spans, bool funds);
 
   MoneyFaults* money_;
   Reading reading_;

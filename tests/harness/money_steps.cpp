@@ -111,6 +111,7 @@ MoneySteps::MoneySteps(MoneyFaults* money, Others others, MoneyRecords::Reading 
 MoneySteps::~MoneySteps() { AccountStore::Install(previous_); }
 
 void MoneySteps::Begin() {
+  if (others_.held) others_began_ = others_.held();
   Take("before the path", true);
   watch_->watching = true;
 }
@@ -163,13 +164,24 @@ MoneySteps::Holdings MoneySteps::StoppedAt(size_t stop) {
   EXPECT_EQ(0, money_->Records()) << "every record settled";
   EXPECT_EQ(0, money_->Unpaid()) << "every credit owed paid";
   EXPECT_EQ(0, money_->Restart()) << "nothing is left to pay twice";
-  const Holdings logged =
+  Holdings logged =
       records_.Logged({{stops_.front().records, stops_[stop].records}, {start, records_.Now()}});
   Holdings held;
-  if (others_.held) {
-    for (const auto& [name, amount] : others_.held()) held["fund " + name] = amount;
-  }
   Holdings moved;
+  if (others_.held) {
+    for (const auto& [name, amount] : others_.held()) {
+      held["fund " + name] = amount;
+      if (logged.count("fund " + name) == 0) continue;
+      // The process that changes a holding books the change once it is known made, and
+      // nothing durable names that record: a stop in between leaves the change unbooked. At a
+      // quiet stop every change is booked.
+      if (stops_[stop].quiet) {
+        moved["fund " + name] = amount - others_began_[name];
+      } else {
+        logged.erase("fund " + name);
+      }
+    }
+  }
   for (const auto& [mid, account] : money_->Accounts()) {
     const auto& at_begin = stops_.front().image.accounts;
     const MoneyFaults::Account began =

@@ -7,7 +7,8 @@
 // start's refund runs: every stop must leave no record, pay nothing twice, and leave every
 // account and pool exactly as a stop at the nearest quiet moment before or after it does. The
 // records of money changes the process sent up to the stop, with those of the next start, must
-// add up to what each account moved from the path's start (MoneyRecords).
+// add up to what each account moved from the path's start (MoneyRecords), and at a quiet stop
+// to what each other holding the records' reading names moved as well.
 //
 //   MoneySteps steps(&money, {[&] { return PoolsPutBack(); }, [&] { return Pools(); }});
 //   steps.Begin();  ... a request ...  steps.Mark("dealt");  ... more ...  steps.End();
@@ -88,11 +89,13 @@ class MoneySteps {
   // Takes a stop named `name`.
   void Take(std::string name, bool quiet);
   // The process died at `stop` and started again: what it holds after the refund. Expects the
-  // records sent up to the stop and by the start to tell how every account moved since Begin.
+  // records sent up to the stop and by the start to tell how every account moved since Begin,
+  // and at a quiet stop every other holding the records' reading names.
   Holdings StoppedAt(size_t stop);
 
   MoneyFaults* money_;
   Others others_;
+  std::map<std::string, fund_type> others_began_;  // what the others held at Begin
   MoneyRecords records_;
   std::unique_ptr<Watch> watch_;
   AccountStore* previous_ = nullptr;

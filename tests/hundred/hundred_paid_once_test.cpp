@@ -140,12 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The process stops while the pools' statement is on its way: the next start finds it not made
 // (and it can no longer be), so every member's record gives his stakes back, a player banker's
-// his cover, and the pools stay as they were.
+// his cover, and the pools stay as they were. Nothing of the round is booked.
 class PoolPaymentNeverMadeTest : public HundredPaidOnceTest {};
 
 TEST_P(PoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
-  Play([&] { path.run(*this); }, [&] { ExpectNothingMoved(); });
+  Play([&] { path.run(*this); },
+       [&] {
+         ExpectNothingMoved();
+         ExpectNothingBooked();
+       });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentNeverMadeTest,
@@ -155,6 +159,30 @@ INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentNeverMadeTest,
 INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, HundredPaidOnceTest,
                          ::testing::Combine(::testing::ValuesIn(kPoolPayments),
                                             ::testing::Values(roomtest::Fate::kStopped)),
+                         roomtest::PathAndFateName<Path>);
+
+// The process lives on with the pools' statement on its way: the database answers again, the
+// money retry finds the statement not made, and the stakes go back while the room plays on.
+// Nothing of the round is booked either.
+class PoolPaymentFoundNotMadeTest : public HundredPaidOnceTest {};
+
+TEST_P(PoolPaymentFoundNotMadeTest, GivesEveryStakeBackWhileTheRoomPlaysOn) {
+  const Path& path = std::get<0>(GetParam());
+  Play(
+      [&] {
+        path.run(*this);
+        DatabaseAway(false);
+        Retried();
+      },
+      [&] {
+        ExpectNothingMoved();
+        ExpectNothingBooked();
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolPayments, PoolPaymentFoundNotMadeTest,
+                         ::testing::Combine(::testing::ValuesIn(kPoolPayments),
+                                            ::testing::Values(roomtest::Fate::kInFlight)),
                          roomtest::PathAndFateName<Path>);
 
 }  // namespace

@@ -175,6 +175,28 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
     EXPECT_EQ(fund_type(1000), Pools().first);
     EXPECT_EQ(fund_type(1000), Pools().second);
   }
+  // Nothing of a round found not made is booked: from the armed statement on, no row of the
+  // system (the pools, its gain by country, its prize), no service fee and no jackpot prize.
+  void ExpectNothingBooked() {
+    EXPECT_EQ("", records_->FundRows({{armed_.first, records_->Now()}},
+                                     "`mid` = 0 OR `type` = " +
+                                         std::to_string(Tracer::emRecordCost)));
+    EXPECT_TRUE(StatementsWith({"texas_hundred_prize_log"}).empty())
+        << StatementsWith({"texas_hundred_prize_log"}).front();
+  }
+
+  // The pools' records tell how they moved, as the accounts' do theirs: a row for each change
+  // made, none for one found not made. A pools' change that only the next start finds made
+  // goes unbooked (its row of applied changes keeps nothing to book it by): where the path's
+  // own statement is the pools' and the process stops before it is found out, the pools'
+  // records are not read.
+  roomtest::MoneyRecords::Reading RecordReading() override {
+    const auto& [path, fate] = GetParam();
+    const bool pools_statement = std::string(path.marker).find("texas_100_game_config") !=
+                                 std::string::npos;
+    if (pools_statement && fate == roomtest::Fate::kCrash) return {};
+    return roomtest::MoneyRecords::Reading::HundredPools();
+  }
 
   // The pools as they stand (the rows of the changes made, the pools' own among them, are put
   // back with the accounts).

@@ -175,12 +175,16 @@ INSTANTIATE_TEST_SUITE_P(PoolPaymentsStopped, RetriedOnceTest,
                          roomtest::PathAndFateName<Path>);
 
 // The process stops while the retry's pools' statement is on its way: the next start finds it
-// not made, and every stake and the banker's cover go back.
+// not made, and every stake and the banker's cover go back. Nothing of the round is booked.
 class RetriedPoolPaymentNeverMadeTest : public T {};
 
 TEST_P(RetriedPoolPaymentNeverMadeTest, GivesEveryStakeBack) {
   const Path& path = std::get<0>(GetParam());
-  Play([&] { path.run(*this); }, [&] { ExpectNothingMoved(); });
+  Play([&] { path.run(*this); },
+       [&] {
+         ExpectNothingMoved();
+         ExpectNothingBooked();
+       });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolPayments, RetriedPoolPaymentNeverMadeTest,
