@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
@@ -163,6 +165,44 @@ bool CopyRoutines(MYSQL* conn, const std::string& from, const std::string& into)
   return true;
 }
 
+// Runs `script`, statements separated by semicolons, to its end; false (printed) at the first
+// that failed.
+bool RunScript(MYSQL* conn, const std::string& script) {
+  mysql_set_server_option(conn, MYSQL_OPTION_MULTI_STATEMENTS_ON);
+  int status = mysql_query(conn, script.c_str());
+  while (status == 0) {
+    if (MYSQL_RES* result = mysql_store_result(conn)) mysql_free_result(result);
+    status = mysql_next_result(conn);
+  }
+  if (status > 0) std::fprintf(stderr, "dispatch fuzzer: %s\n", mysql_error(conn));
+  mysql_set_server_option(conn, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+  return status < 0;
+}
+
+// The settings of the hundred-player room and of the lottery (their settings rows and system
+// bankers) as this tree's schema files make them, not as the game database's rows stand: other
+// programs write their own settings there while they run (the end-to-end tests and the fault
+// soak, which take turns only among themselves), and a copy taken meanwhile would play
+// settings the fixed sessions' seeds were not chosen for.
+bool TakeSettingsFromSchema(MYSQL* conn, const std::string& into) {
+  if (!Run(conn, "USE `" + into + "`") ||
+      !Run(conn, "DROP TABLE IF EXISTS `texas_100_game_config`, `texas_100_sys_dealer_player`, "
+                 "`lottery_game_config`, `lottery_sys_dealer_player`")) {
+    return false;
+  }
+  for (const char* file : {"45-hundred.sql", "52-lottery-service.sql"}) {
+    const std::string path = std::string(VANTOR_SOURCE_TREE) + "/sql/" + file;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in.good() || !RunScript(conn, text.str())) {
+      std::fprintf(stderr, "dispatch fuzzer: %s not loaded\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The robot accounts in a table of this database's own, not the view onto the robot
 // database that the game database has: robots' gold changes write their rows, which every
 // input must find as they were set up, whatever other processes do with theirs.
@@ -187,15 +227,16 @@ bool AddRobots(MYSQL* conn) {
   return true;
 }
 
-// The game database's tables with their rows (the settings the rooms read), the log and
-// office databases' tables empty (what the rooms read back of their records is then only what
-// this process wrote), then the fuzzed players, their club and the official club; no official
-// club but ours.
+// The game database's tables with their rows (the settings the rooms read; the rooms' own
+// settings as the schema makes them), the log and office databases' tables empty (what the
+// rooms read back of their records is then only what this process wrote), then the fuzzed
+// players, their club and the official club; no official club but ours.
 bool CopyGameDatabase(MYSQL* conn, const Site& site) {
   const std::string& into = site.database;
   const std::string& game = site.endpoints.mysql_database;
   if (!Run(conn, "CREATE DATABASE `" + into + "` CHARACTER SET utf8mb4") ||
-      !CopyTables(conn, game, into, true) || !CopyRoutines(conn, game, into)) {
+      !CopyTables(conn, game, into, true) || !CopyRoutines(conn, game, into) ||
+      !TakeSettingsFromSchema(conn, into)) {
     return false;
   }
   for (const char* logs : {"vantor_play_log", "vantor_app_log", "vantor_office"}) {
