@@ -364,6 +364,16 @@ bool LoadConfiguration(const Site& site) {
          DataLayer::getInstance()->Init(nullptr, *ConfigMgr::getInstance()->GetAppCfg()) == 0;
 }
 
+// The robot schedule is a table of the robot database, which other programs write while they
+// run (the schedule's own tests): the data layer's connection gets an empty table of its own in
+// its place, which hides it from every statement of that connection, the rooms' reloads of the
+// schedule among them.
+bool HideSharedRobotSchedule() {
+  return FuzzSite::Sql(
+      "CREATE TEMPORARY TABLE `bramel_pk`.`robot_scheduler_cfg` ENGINE=InnoDB AS SELECT * FROM "
+      "`bramel_pk`.`robot_scheduler_cfg` WHERE FALSE");
+}
+
 bool StartRedis(Site& site) {
   site.redis = std::make_unique<testsupport::PrivateRedisServer>();
   std::string error;
@@ -396,7 +406,7 @@ bool SetUp() {
   if (!CopyGameDatabase(site.conn.get(), site) || !KeepCleanCopy(site.conn.get(), site)) {
     return false;
   }
-  if (!LoadConfiguration(site)) {
+  if (!LoadConfiguration(site) || !HideSharedRobotSchedule()) {
     std::fprintf(stderr, "dispatch fuzzer: configuration or data layer failed\n");
     return false;
   }

@@ -56,10 +56,10 @@ constexpr Period kSchedule[] = {{6, "1", "0", "10:00:00", "10:20:00"},
                                 {6, "1", "1", "10:30:00", "12:00:00"},
                                 {9, "2", "0", "10:02:00", "11:30:00"}};
 
-// Reads the robot schedule into the room manager as it starts. The schedule table is the
-// robot database's, shared with every other process: the rows are written in a transaction
-// of the data layer's connection, which alone sees them, and rolled back once they are read.
-// (A reload later, at midnight or on the hall's notice, finds none of them.)
+// Reads the robot schedule into the room manager as it starts. The data layer's connection
+// sees a schedule table of its own in place of the robot database's (FuzzSite): the rows are
+// written in a transaction and rolled back once they are read. (A reload later, at midnight or
+// on the hall's notice, finds none of them, nor any other process's.)
 void InitializeWithSchedule(GameMgr& game, int play_type, const KickCallBackFun& kick,
                             RobotMgr* robots) {
   FuzzSite::Sql("START TRANSACTION");
