@@ -1,15 +1,19 @@
 #include "support/private_mariadb.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -43,6 +47,16 @@ std::string ReadFile(const std::string& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The files of sql/ in the order they load (their numbers).
+std::vector<std::filesystem::path> SchemaFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(VANTOR_SQL_DIR)) {
+    if (entry.path().extension() == ".sql") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 }  // namespace
 
 PrivateMariaDb::~PrivateMariaDb() { Stop(); }
@@ -58,16 +72,49 @@ bool PrivateMariaDb::Start(std::string* error) {
   endpoints_.mysql_user = kUser;
   endpoints_.mysql_password = kPassword;
   endpoints_.mysql_database = kGameDatabase;
-  return initialised_ ? Launch(error) : Initialise(error);
+  return initialised_ ? Launch(dir_.File("data"), error) : Initialise(error);
 }
 
 bool PrivateMariaDb::Initialise(std::string* error) {
+  // Making a data directory and loading the schema takes seconds of processor time; every
+  // server of the same schema starts from one copy made once, by whichever test comes first.
+  const std::string made = TemplateDir();
+  const int lock = open((made + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    *error = "cannot lock " + made + ".lock";
+    if (lock >= 0) close(lock);
+    return false;
+  }
+  bool ready = std::filesystem::exists(made + "/ready") || MakeTemplate(made, error);
+  if (ready) {
+    const std::string copy = "cp -a " + made + " " + dir_.File("data");
+    ready = std::system(copy.c_str()) == 0;
+    if (!ready) *error = "cannot copy " + made;
+  }
+  close(lock);  // also ends the lock
+  if (!ready) return false;
+  initialised_ = true;
+  return Launch(dir_.File("data"), error);
+}
+
+std::string PrivateMariaDb::TemplateDir() {
+  // Named after what the schema is, so that a changed schema gets a directory of its own.
+  std::string schema;
+  for (const auto& file : SchemaFiles()) schema += file.filename().string() + ReadFile(file);
+  char name[64];
+  snprintf(name, sizeof(name), "vantor-mariadb-%zx", std::hash<std::string>()(schema));
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+bool PrivateMariaDb::MakeTemplate(const std::string& made, std::string* error) {
   const std::string install = FindProgram({"mariadb-install-db", "mysql_install_db"});
   if (install.empty()) {
     *error = "no MariaDB server installed (scripts/install-deps)";
     return false;
   }
-  const std::string command = install + " --no-defaults --datadir=" + dir_.File("data") +
+  const std::string work = made + ".work";
+  std::filesystem::remove_all(work);
+  const std::string command = install + " --no-defaults --datadir=" + work +
                               " --user=$(id -un) --auth-root-authentication-method=socket "
                               "--skip-test-db >" +
                               dir_.File("install.log") + " 2>&1";
@@ -75,7 +122,7 @@ bool PrivateMariaDb::Initialise(std::string* error) {
     *error = "mariadb-install-db failed: " + ReadFile(dir_.File("install.log"));
     return false;
   }
-  if (!Launch(error)) return false;
+  if (!Launch(work, error)) return false;
   const std::string setup =
       dir_.Write("setup.sql", std::string("CREATE DATABASE `") + kGameDatabase +
                                   "` CHARACTER SET utf8mb4; CREATE USER '" + kUser +
@@ -83,25 +130,25 @@ bool PrivateMariaDb::Initialise(std::string* error) {
                                   "'; GRANT ALL PRIVILEGES ON *.* TO '" + kUser +
                                   "'@'%' WITH GRANT OPTION; FLUSH PRIVILEGES;");
   std::string failed = Client("", setup);
-  std::vector<std::filesystem::path> schema;
-  for (const auto& entry : std::filesystem::directory_iterator(VANTOR_SQL_DIR)) {
-    if (entry.path().extension() == ".sql") schema.push_back(entry.path());
-  }
-  std::sort(schema.begin(), schema.end());  // the files' numbers are their order
-  for (const auto& file : schema) {
+  for (const auto& file : SchemaFiles()) {
     if (!failed.empty()) break;
     failed = Client(kGameDatabase, file.string());
     if (!failed.empty()) failed = file.filename().string() + ": " + failed;
   }
+  // A clean shutdown, so that the copies start without recovering anything.
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
   if (!failed.empty()) {
     *error = "the schema did not load: " + failed;
     return false;
   }
-  initialised_ = true;
+  std::filesystem::rename(work, made);
+  std::ofstream(made + "/ready") << "made\n";
   return true;
 }
 
-bool PrivateMariaDb::Launch(std::string* error) {
+bool PrivateMariaDb::Launch(const std::string& data, std::string* error) {
   const std::string server = FindProgram({"mariadbd", "mysqld"});
   if (server.empty()) {
     *error = "no MariaDB server installed (scripts/install-deps)";
@@ -110,7 +157,7 @@ bool PrivateMariaDb::Launch(std::string* error) {
   // Small buffers and logs: a test server holds a few rows.
   std::vector<std::string> args = {server,
                                    "--no-defaults",
-                                   "--datadir=" + dir_.File("data"),
+                                   "--datadir=" + data,
                                    "--bind-address=127.0.0.1",
                                    "--port=" + std::to_string(port()),
                                    "--socket=" + dir_.File("mysql.sock"),
@@ -118,6 +165,7 @@ bool PrivateMariaDb::Launch(std::string* error) {
                                    "--log-error=" + dir_.File("mysql.log"),
                                    "--character-set-server=utf8mb4",
                                    "--innodb-buffer-pool-size=16M",
+                                   "--innodb-log-file-size=8M",
                                    "--max-connections=200",
                                    "--open-files-limit=4096"};
   if (getuid() == 0) args.push_back("--user=root");

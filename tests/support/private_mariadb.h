@@ -12,8 +12,10 @@
 //   db.Pause();    // the code under test sends a statement: its client gives it up
 //   db.Resume();   // the statement runs now, its client gone
 //
-// Starting the first time takes seconds (the data directory is made and the schema loaded);
-// a test program shares one server between its tests where it can.
+// The first server of a schema on a machine takes seconds to make (a data directory with the
+// schema loaded, kept in the temporary directory for every later one); later ones start from a
+// copy of it in well under a second. A test program shares one server between its tests where it
+// can.
 
 #include <sys/types.h>
 
@@ -54,9 +56,15 @@ class PrivateMariaDb {
   std::string Sql(const std::string& sql);
 
  private:
-  // Makes the data directory, then starts, creates the user and the database and loads sql/.
+  // Copies the data directory of the schema (made first when no test has made it yet), then
+  // starts the server on it.
   bool Initialise(std::string* error);
-  bool Launch(std::string* error);
+  // The data directory every server of this schema starts from.
+  static std::string TemplateDir();
+  // Makes it: a new data directory, the user and the database, sql/ loaded, shut down cleanly.
+  bool MakeTemplate(const std::string& made, std::string* error);
+  // Starts mariadbd on data directory `data` and waits until it answers.
+  bool Launch(const std::string& data, std::string* error);
   // Runs the mariadb client as root over the socket with `input`; "" or its output.
   std::string Client(const std::string& database, const std::string& input_file);
   // The server process's state as /proc tells it ('T': stopped), '?' when unknown.
