@@ -130,6 +130,9 @@ int32_t GameMgr::Initialize() {
   // with the logger once the first gateway takes the records.
   Tracer::getInstance()->HoldUntilSent();
   roommgr_->ClearPreviousRun();
+  // The rows of money changes that nothing can ask for any more go, past the operator's
+  // retention as the configuration stands at each pass.
+  pruner_.Start([] { return ConfigMgr::getInstance()->GetMoneyRowsRetentionDays(); });
 
   const roomlevelcfg_type& room_cfg = roommgr_->GetRoomCfg();
   proto::CProtoReqServerRegist regist;
