@@ -73,6 +73,12 @@ bool ProbeWrite(const redis_cfg& cfg, std::string* why) {
 }  // namespace
 
 void CRedisWrapper::Init(redis_cfg& cfg) {
+  // A watch goes on over the new connection (the gateway connector connects the wrapper again).
+  std::function<void()> back;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    back = back_;
+  }
   WatchAvailability(nullptr);
   cfg_ = cfg;
   initialised_ = true;
@@ -102,6 +108,7 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
     FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
+  if (back) WatchAvailability(std::move(back));
 }
 
 void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,

@@ -62,7 +62,7 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // time-outs, sending a write, as a Redis that holds writes is no more use than a stalled one)
   // sees it answer. Then the catch-up falls due, and a task that runs it and then `back` is
   // handed to the `post` of SetCatchUp, as after a reconnection (where `back` runs too). Null
-  // ends the watch; so does Init. Call on the event loop.
+  // ends the watch; Init keeps it, over the new connection. Call on the event loop.
   void WatchAvailability(std::function<void()> back);
   // Whether Redis is taken to answer: connected and not away, or never set up (Init).
   bool Answering() const;
