@@ -13,6 +13,7 @@
 #include "src/FundRecords.h"
 #include "src/GameMgr.h"
 #include "src/GameRoom.h"
+#include "src/MoneyAnswers.h"
 #include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
@@ -136,7 +137,9 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
 
   // Charged before a room is taken, so that no room opens on a fee that was not paid.
   TableFundBooking fee_claim(0, mid, ParkedFunds::kRoomCardsOwed);
-  if (league && !TakeLeagueFee(player, league_cost, &fee_claim)) return Reply(player, -85);
+  if (league && !TakeLeagueFee(player, league_cost, &fee_claim)) {
+    return Reply(player, MoneyAnswers::Refused(MoneyAccount::Gold(mid), -85));
+  }
   RoomInterface* room = nullptr;
   int alloc = roommgr_->AllocEmptyRoom(mid, comm.m_gameid(), room, room_limit);
   if (alloc == 0 && room == nullptr) alloc = -7;

@@ -257,6 +257,13 @@ class GameRoom : public GameRoomBase {
   bool IsFundRoom() { return GetPlayType().m_dezhou().m_gold_type() == emGt_Fund; }
   // The money a player can bring: his club fund in the room's club, or his gold.
   fund_type UsableMoney(PlayerInterface* player);
+  // The answer to `player`'s buy-in refused as `lack`: `lack`, or "try again" when the stores
+  // could not tell (MoneyAnswers::Refused of the money he brings).
+  int BuyInRefusal(PlayerInterface* player, int lack);
+  // Charges `player` `price` room cards for a paid extra of occasion `reason` at this room,
+  // before it is granted: 0 when charged; `lack` when he has too few, or "try again" instead
+  // when the stores could not tell (MoneyAnswers::Refused of his gold).
+  int ChargeCards(PlayerInterface* player, int price, int reason, int lack);
   // What a buy-in of `amount` takes and brings to the table: gold moves in whole units, so a
   // gold room keeps the whole part; a club-fund room the amount as it is.
   fund_type BookableAmount(fund_type amount);

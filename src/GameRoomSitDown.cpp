@@ -6,6 +6,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/GeoDistance.h"
+#include "src/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
@@ -120,6 +121,12 @@ fund_type GameRoom::UsableMoney(PlayerInterface* player) {
   return fund_type(player->GetCardCount());
 }
 
+int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
+  const int mid = static_cast<int>(player->GetUID());
+  return MoneyAnswers::Refused(
+      IsFundRoom() ? MoneyAccount::Fund(mid, GetClubID()) : MoneyAccount::Gold(mid), lack);
+}
+
 int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
   // The chips are exactly what the booking takes.
   carry = BookableAmount(carry);
@@ -167,7 +174,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   const fund_type usable = UsableMoney(user);
   if (usable < carry) {
     REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
-    return proto::ERROR_CLUB_FUND_LACK;
+    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
   }
   const int seated = SitDown(user, seat->no_);
   if (seated != 0) return seated;
@@ -176,7 +183,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
     REFUSAL_LOG(user) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
                       << ",carry:" << carry;
     SitUp(user, 0);
-    return proto::ERROR_CLUB_FUND_LACK;
+    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
   }
   MaJiangSeatData* data = seat->data_.get();
   data->seat_state_ = SeatData::emStatus_SitDown;
