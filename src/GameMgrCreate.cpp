@@ -22,6 +22,7 @@
 #include "src/RoomKinds.h"
 #include "src/ServerCore.h"
 #include "src/SettledChanges.h"
+#include "src/TextLimits.h"
 
 namespace {
 
@@ -131,6 +132,13 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
     }
     club_name = club->club_name;
     if (league) league_name = club->league_name;
+  }
+  // A name or an amount longer than its records can store is refused whole, never cut: the
+  // creator sees the room as he named it or not at all.
+  std::string too_long;
+  if (!OptionTextsFit(msg.m_playtype(), &too_long)) {
+    REFUSAL_LOG(mid) << "room option too long:" << too_long;
+    return Reply(player, proto::ERROR_OPTION_INVALID);
   }
   // The room kind refuses options it cannot play before any room or money is touched.
   if (RoomKinds::CheckOptions(comm.m_gameid(), msg.m_playtype()) != 0) return Reply(player, -82);
