@@ -569,9 +569,11 @@ class GameRoom : public GameRoomBase {
   virtual fund_type ClaimedBesideSeat(int /*mid*/) { return 0; }
   // Pays a standing-up player's seat holdings back (PayHoldingBack), his record keeping `kept`.
   // kPending: the seat stays, out of play (PayingOut), until the payment is found out: paid, the
-  // stand-up is finished through SitUp; not, the seat plays again. A seat whose payment is under
-  // way answers kPending again without paying, unless the room is being cleared
-  // (PayHoldingBack).
+  // stand-up is finished through SitUp; not, the seat plays again. Whoever finds it out (the
+  // money retry, another change of his account, his own next request) finishes it at once. A
+  // seat whose payment is under way looks it up first: found paid, kPaid (the caller lets the
+  // seat go); still not found out, kPending again without paying, unless the room is being
+  // cleared (PayHoldingBack).
   FundRecords::Payout PayStandUp(PlayerInterface* player, fund_type kept = 0);
   // A handle that lives as long as the room's session: what a payment found out later does for
   // the room is bound through it, so that it touches no session that ended.
@@ -660,6 +662,9 @@ class GameRoom : public GameRoomBase {
     // outcome is kept here.
     bool ending = false;
     FundRecords::Payout found = FundRecords::Payout::kPending;
+    // The player's own stand-up is looking the payment up, and lets the seat go itself when
+    // it is found paid.
+    bool asked = false;
   };
   // Players whose claim is to be paid by the money retry once the room is cleared.
   std::map<int, RefundCredit> claims_left_;
@@ -668,6 +673,11 @@ class GameRoom : public GameRoomBase {
   std::set<int> paid_seats_;
   std::shared_ptr<char> money_alive_ = std::make_shared<char>();
   void OnStandUpSettled(int seat_no, uint32_t mid, FundRecords::Payout end);
+  // Looks up the payment under way of the seat `player` holds, if any, so that a payment the
+  // database can tell about is found out now rather than at the money retry's next round: it
+  // finishes as OnStandUpSettled says, except that with `standing_up` a seat found paid is left
+  // to the caller's stand-up to let go. True while the payment is still under way.
+  bool StandUpStillPaying(PlayerInterface* player, bool standing_up);
   void ForgetPayingSeats();
   Cards_type no_tiles_;    // the table's tiles: always none
 };

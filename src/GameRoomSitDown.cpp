@@ -54,6 +54,8 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
   if (comm.m_gameid() == kHundredGame) return;
   auto* req = RequestAs<proto::CProtoReqPlayerSitDown>(msg, __FUNCTION__);
   if (user == nullptr || req == nullptr) return;
+  // A seat he stood up from whose payment is found out now is let go first.
+  StandUpStillPaying(user, false);
 
   // Every check runs; the answer carries the last failing one.
   int err = 0;
