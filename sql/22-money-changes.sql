@@ -3,7 +3,8 @@
 -- A change whose answer never came (a cut link, a time-out, a crash) is looked up by its id:
 -- the look-up first inserts the id as voided when it is not there, waiting for a transaction
 -- that inserted it to end, so that after the look-up a late copy of the change can never
--- commit; then it reads what the row says. Re-runnable.
+-- commit; then it reads what the row says. A server prunes its rows once nothing can ask for
+-- them any more, past a retention (src/MoneyRowsPruner.h). Re-runnable.
 DROP TABLE IF EXISTS `money_changes`;
 CREATE TABLE `money_changes` (
   `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- "<server id>-<start nonce>-<counter>"
@@ -23,7 +24,8 @@ CREATE TABLE `money_changes` (
   `unit` TINYINT NOT NULL DEFAULT 0,
   `amount` DECIMAL(16,1) NOT NULL DEFAULT 0,
   `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  KEY `unrecorded` (`recorded`, `applied`, `id`)
+  KEY `unrecorded` (`recorded`, `applied`, `id`),
+  KEY `aged` (`at`)                       -- the rows past the retention (MoneyRowsPruner)
 ) ENGINE=InnoDB CHARACTER SET ascii;
 
 -- Credits a game server owes players outside any Redis record (Redis was away when they fell
@@ -32,7 +34,8 @@ CREATE TABLE `money_changes` (
 -- it (`attempt`, an id of `money_changes`): the row is paid exactly when that change's row says
 -- applied, which the credit's own transaction writes. Before another attempt is named, the one
 -- named is looked up (which voids it when it never committed), so no two attempts can both
--- commit. `paid` only saves the start-up the look-up of a row found paid already. Re-runnable.
+-- commit. `paid` only saves the start-up the look-up of a row found paid already; paid rows are
+-- pruned past a retention (src/MoneyRowsPruner.h). Re-runnable.
 DROP TABLE IF EXISTS `owed_credits`;
 CREATE TABLE `owed_credits` (
   `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- a change id of its own, never an attempt's

@@ -1,13 +1,15 @@
 #include "src/AccountRecords.h"
 
+#include <map>
 #include <memory>
 #include <type_traits>
-#include <unordered_set>
+#include <vector>
 
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
+#include "src/MoneyChanges.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
@@ -17,26 +19,45 @@ namespace {
 
 std::string Quoted(const std::string& text) { return DataLayer::getInstance()->Escape(text); }
 
-// The changes this run recorded whose rows do not say so yet.
-std::unordered_set<std::string>& Unmarked() {
-  static std::unordered_set<std::string> unmarked;
+// The changes this run recorded whose rows do not say so yet, each with whether its mark is on
+// its way (posted, not answered yet).
+std::map<std::string, bool>& Unmarked() {
+  static std::map<std::string, bool> unmarked;
   return unmarked;
 }
 
+void RetryMarks();
+
 // The change's row of applied changes says its record went out. Off the event loop: nothing
-// waits for it; a stop before it lands leaves a record the next start may send again.
+// waits for it. A mark that fails is tried again until it lands (RetryMarks): a row left
+// unmarked is recorded again by the next start.
 void MarkRecorded(const std::string& id) {
   if (id.empty()) return;
-  Unmarked().insert(id);
+  Unmarked()[id] = true;
   RecordWorker::Get().Post("money_changes", [id](Database& db) {
     RecordWorker::Result result;
-    if (db.PExecute_("UPDATE `money_changes` SET `recorded` = 1 WHERE `id` = '" + Quoted(id) +
-                     "'") < 0) {
-      result.error = db.GetLastError();  // this run still knows it recorded the change
-      return result;
-    }
-    result.then = [id] { Unmarked().erase(id); };
+    const bool marked = db.PExecute_("UPDATE `money_changes` SET `recorded` = 1 WHERE `id` = '" +
+                                     Quoted(id) + "'") >= 0;
+    if (!marked) result.error = db.GetLastError();
+    result.then = [id, marked] {
+      if (marked) {
+        Unmarked().erase(id);
+        return;
+      }
+      // This run still knows it recorded the change, and claims no record of it meanwhile.
+      Unmarked()[id] = false;
+      RetryMarks();
+    };
     return result;
+  });
+}
+
+// The money retry sends the marks that failed again, after growing pauses, until every one
+// landed (once queued, however many are left).
+void RetryMarks() {
+  MoneyChanges::Retry("money change marks", [] {
+    MarkRecordedAgain();
+    return Unmarked().empty();
   });
 }
 
@@ -68,6 +89,16 @@ bool ClaimRecord(const std::string& id, Change* c) {
 }
 
 }  // namespace
+
+void MarkRecordedAgain() {
+  std::vector<std::string> failed;
+  for (const auto& [id, on_its_way] : Unmarked()) {
+    if (!on_its_way) failed.push_back(id);
+  }
+  for (const std::string& id : failed) MarkRecorded(id);
+}
+
+size_t UnmarkedRecords() { return Unmarked().size(); }
 
 void WriteGoldLog(const FundChange& c, fund_type after_gold) {
   PlayerCountries::Send(

@@ -3,6 +3,8 @@
 // runs them in the application log database (they name no database). Every text value is
 // escaped, so a quote in a room name or parameter stays part of the value.
 
+#include <cstddef>
+
 #include "src/AccountStore.h"
 
 // The unit of a change as its row of applied changes keeps it, beside the player, the club and
@@ -29,11 +31,19 @@ void WriteCardLog(const CardChange& c, int after_card);
 bool RecordFoundChange(const std::string& id, FundChange c);
 bool RecordFoundChange(const std::string& id, CardChange c);
 
+// The changes this run recorded whose rows do not say so yet: the mark failed (the money retry
+// sends it again, after growing pauses, until it lands) or is on its way. An orderly stop waits
+// for them: a row left unmarked is recorded again by the next start.
+size_t UnmarkedRecords();
+// Sends again every mark that failed and is not on its way now.
+void MarkRecordedAgain();
+
 // Records the changes earlier runs of this server made and did not record (their rows say
 // applied, not recorded: the process stopped before the record went out or was marked, or the
 // change's answer was lost and nothing durable named it), each once, through RecordFoundChange.
 // For a start, before this run makes any change: every such row of this server is then an
-// earlier run's. A change the dead run recorded but whose mark it did not write in time is sent
-// again (records go out and are forgotten: no order gives exactly once across a kill there).
+// earlier run's. A change the dead run recorded but whose mark it did not write before it was
+// killed is sent again (records go out and are forgotten: no order gives exactly once across a
+// kill there); a run that lives on, or stops in order, writes every mark.
 // How many it recorded; rows it cannot read are left to the next start (logged).
 int RecordLeftChanges();

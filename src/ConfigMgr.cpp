@@ -93,6 +93,7 @@ void ConfigMgr::LoadAppCfg(const Configure& app, Settings& s) {
   app.getConfig("hundred", "hundred_room_base", s.hundred_room_base);
   app.getConfig("hundred", "hundred_room_name", s.hundred_room_name);
   app.getConfig("club", "official_create_gold_room_sb", s.official_create_gold_room_sb);
+  app.getConfig("money_rows", "retention_days", s.money_rows_retention_days);
   FLOG(INFO) << "official_create_room_sb_:" << s.official_create_room_sb
              << " hundred_room_base:" << s.hundred_room_base
              << " hundred_room_name:" << s.hundred_room_name

@@ -61,6 +61,11 @@ class ConfigMgr : public Singleton<ConfigMgr, DefaultBuilder<ConfigMgr>> {
   // Chat type -> cost; valid until the next load.
   const std::map<int32_t, int32_t>& GetAllChatCost() const { return settings_.chat_cost; }
 
+  // How many days the rows of money changes and of credits owed are kept before they may be
+  // pruned (cfg.xml `money_rows` `retention_days`, 7 by default; below 1 none is pruned):
+  // MoneyRowsPruner.
+  int32_t GetMoneyRowsRetentionDays() const { return settings_.money_rows_retention_days; }
+
   // Settings of the official club rooms.
   int32_t GetOfficialClubRoomLimit() const { return settings_.official_club_room_limit; }
   int32_t GetOfficialClubRoomLimitOneType() const { return settings_.one_type_room_limit; }
@@ -99,6 +104,7 @@ class ConfigMgr : public Singleton<ConfigMgr, DefaultBuilder<ConfigMgr>> {
     std::string hundred_room_sys_dealer_name;
     int32_t hundred_room_sys_dealer_id = 0;
     int32_t hundred_room_gold_type = 0;
+    int32_t money_rows_retention_days = 7;
   };
 
   // Reads the application file's settings over `s` (absent ones keep their value).

@@ -24,6 +24,7 @@
 #include "Common/club.pb.h"
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
+#include "src/MoneyRowsPruner.h"
 #include "src/OrderlyStop.h"
 #include "src/PluginFactories.h"
 #include "src/RoomMgr.h"
@@ -194,6 +195,7 @@ class GameMgr : public ServerCore {
   Options options_;
   boost::asio::steady_timer timer_;
   OrderlyStop stop_{ios_};
+  MoneyRowsPruner pruner_{ios_};  // armed once the start-up refund has run
   std::unique_ptr<RoomMgr> roommgr_;
   std::unique_ptr<RobotMgr> robot_mgr_;
   std::unique_ptr<ActivitiesInterface> activities_mgr_;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <utility>
 
@@ -11,11 +12,14 @@
 
 namespace {
 
+using Key = std::pair<int, int>;  // (mid, club)
+
 struct Fund {
   bool known = false;
   fund_type fund = 0;
   std::deque<KnownFunds::Send> held;  // records waiting for the fund, in the order made
   uint64_t stamp = 0;                 // Stamp() of the last thing noted or asked of the fund
+  std::list<Key>::iterator use;       // its place in Uses()
 };
 
 // A new number for every change, reading, loss and request noted: a reading answers for the
@@ -25,10 +29,43 @@ uint64_t Stamp() {
   return ++last;
 }
 
-// (mid, club) -> what is known of that fund.
-std::map<std::pair<int, int>, Fund>& Funds() {
-  static std::map<std::pair<int, int>, Fund> funds;
+// What is known of each fund.
+std::map<Key, Fund>& Funds() {
+  static std::map<Key, Fund> funds;
   return funds;
+}
+
+// The funds by their last use, the longest unused first.
+std::list<Key>& Uses() {
+  static std::list<Key> uses;
+  return uses;
+}
+
+void Erase(std::map<Key, Fund>::iterator entry) {
+  Uses().erase(entry->second.use);
+  Funds().erase(entry);
+}
+
+// Forgets the funds longest unused while more than kMostKept are known, never one that records
+// wait for, nor `kept`.
+void Bound(const Key& kept) {
+  for (auto use = Uses().begin(); Funds().size() > KnownFunds::kMostKept && use != Uses().end();) {
+    const auto entry = Funds().find(*use);
+    ++use;
+    if (entry->first != kept && entry->second.held.empty()) Erase(entry);
+  }
+}
+
+// The fund's entry, used now; made (unknown) when there is none.
+Fund& EntryOf(int mid, int club_id) {
+  const auto [entry, made] = Funds().try_emplace(Key{mid, club_id});
+  if (made) {
+    entry->second.use = Uses().insert(Uses().end(), entry->first);
+    Bound(entry->first);
+  } else {
+    Uses().splice(Uses().end(), Uses(), entry->second.use);
+  }
+  return entry->second;
 }
 
 // The fund is `fund` now: the held records go out with it, in order.
@@ -67,21 +104,21 @@ void Ask(int mid, int club_id, Fund& entry) {
 }  // namespace
 
 void KnownFunds::Changed(int mid, int club_id, fund_type change, fund_type after) {
-  Fund& entry = Funds()[{mid, club_id}];
+  Fund& entry = EntryOf(mid, club_id);
   // Nothing else moved the fund since the held moves: it stood at what this change started from.
   if (!entry.held.empty()) Known(entry, after - change);
   Known(entry, after);
 }
 
 void KnownFunds::Read(int mid, int club_id, fund_type fund) {
-  Known(Funds()[{mid, club_id}], fund);
+  Known(EntryOf(mid, club_id), fund);
 }
 
 void KnownFunds::Forget(int mid, int club_id) {
   auto found = Funds().find({mid, club_id});
   if (found == Funds().end()) return;
   if (found->second.held.empty()) {
-    Funds().erase(found);
+    Erase(found);
     return;
   }
   found->second.stamp = Stamp();
@@ -92,7 +129,7 @@ void KnownFunds::ForgetPlayer(int mid) {
   auto& funds = Funds();
   for (auto it = funds.lower_bound({mid, INT_MIN}); it != funds.end() && it->first.first == mid;) {
     if (it->second.held.empty()) {
-      it = funds.erase(it);
+      Erase(it++);
     } else {
       it->second.stamp = Stamp();
       it->second.known = false;
@@ -102,7 +139,7 @@ void KnownFunds::ForgetPlayer(int mid) {
 }
 
 void KnownFunds::Record(int mid, int club_id, Send send) {
-  Fund& entry = Funds()[{mid, club_id}];
+  Fund& entry = EntryOf(mid, club_id);
   if (entry.known && entry.held.empty()) {
     send(entry.fund);
     return;

@@ -13,6 +13,10 @@
 // held until the fund is known: the member's next record, or a stop, asks again. A stop waits
 // for them within its bound and counts those still held in its ERROR line.
 //
+// At most kMostKept funds are kept (members credited once and never seen again would otherwise
+// be kept for ever): past it the fund longest unused is forgotten, never one that records wait
+// for, and is from then on a fund nobody knows, read aside again when a record needs it.
+//
 //   KnownFunds::Record(mid, club_id, [=](fund_type fund) { ... send the record with fund ... });
 //
 // Event-loop thread only.
@@ -24,6 +28,8 @@
 
 class KnownFunds {
  public:
+  static constexpr size_t kMostKept = 20000;
+
   // Sends a record stating `fund` as the member's fund after its move.
   using Send = std::function<void(fund_type fund)>;
 

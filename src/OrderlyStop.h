@@ -4,10 +4,12 @@
 // the gateway links' send queues; stopping the loop at once drops both, since nothing writes
 // them afterwards. An orderly stop keeps the loop running (never blocking it) until the worker
 // has run every job and handed its records to the links (records held for a fund not known
-// yet are asked for again and waited for too), then runs the caller's last words
-// (a status record, say), then waits until the links have handed every packet to their
-// sockets, and only then stops the loop. It waits at most a bound: past it the loop stops
-// anyway, after an ERROR line counting the record jobs and packets left behind.
+// yet are asked for again and waited for too), then runs the caller's last words (a status
+// record, say), then waits until the links have handed every packet to their sockets and every
+// money record sent is marked so in its change's row (a mark that failed is sent again: the
+// next start records again a change whose row is not marked), and only then stops the loop. It
+// waits at most a bound: past it the loop stops anyway, after an ERROR line counting the
+// record jobs, marks and packets left behind.
 //
 //   OrderlyStop stop(ios);
 //   stop.Begin([this] { WriteStatus(kStopped); });   // the loop stops within kBound
@@ -45,6 +47,7 @@ class OrderlyStop {
   std::chrono::milliseconds bound_{0};
   std::chrono::steady_clock::time_point last_words_due_;
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point mark_again_at_;  // the failed marks are sent again then
   std::function<void()> last_;
   bool begun_ = false;
 };

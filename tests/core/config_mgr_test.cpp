@@ -91,16 +91,19 @@ TEST_F(ConfigMgrTest, ReadsTheApplicationSettings) {
   EXPECT_EQ("Hundred Hall", mgr_.GetOfficialClubHundredRoomName());
   EXPECT_EQ("", mgr_.GetOfficialClubHundredSysDealerName());
   EXPECT_EQ(0, mgr_.GetOfficialClubHundredSysDealerId());
+  EXPECT_EQ(30, mgr_.GetMoneyRowsRetentionDays());
   EXPECT_EQ("game.pid", AppSetting("APP", "PID"));
 }
 
 TEST_F(ConfigMgrTest, AbsentSettingsStayAtTheirInitialValues) {
   Edit("cfg.xml", R"(<cost league_cost="5" hide_cost="2"/>)", "");
   Edit("cfg.xml", R"(<DB app_db="vantor_app"/>)", "");
+  Edit("cfg.xml", R"(<money_rows retention_days="30"/>)", "");
   ASSERT_EQ(0, mgr_.Load(false));
   EXPECT_EQ(0, mgr_.GetLeagueCost());
   EXPECT_EQ(0, mgr_.GetHideCost());
   EXPECT_EQ("", mgr_.GetAppDB());
+  EXPECT_EQ(7, mgr_.GetMoneyRowsRetentionDays()) << "a week by default";
 }
 
 TEST_F(ConfigMgrTest, LogsWhatItLoaded) {

@@ -135,7 +135,8 @@ TEST_F(OrderlyStopTest, ADatabaseThatDoesNotAnswerCannotHoldTheStop) {
   ios_.run();
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
                          "stop: not everything was sent within 300 ms, "
-                         "record jobs not done:3, records held for an unknown fund:0, packets not written:0"))
+                         "record jobs not done:3, records held for an unknown fund:0, "
+                         "records not marked sent:0, packets not written:0"))
       << log.Dump();
   EXPECT_EQ((std::vector<std::string>{"now 1", "last words"}), Received(2));
   locker.reset();  // the job under way may end now, and the worker with it

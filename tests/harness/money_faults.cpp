@@ -1,9 +1,14 @@
 #include "harness/money_faults.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -24,6 +29,20 @@ namespace roomtest {
 namespace {
 
 CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
+
+// The `DB` element of a configuration reaching the game database `ep` names on `port`: every
+// wait as long as the most loaded machine needs.
+std::string DbElement(const testsupport::ServiceEndpoints& ep, int port) {
+  return "<DB host=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" user=\"" + ep.mysql_user +
+         "\" passwd=\"" + ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
+         "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" connect_timeout=\"30\" "
+         "read_timeout=\"30\" write_timeout=\"30\"/>";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -50,12 +69,7 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   // several round trips, and a stalled MariaDB may take seconds to answer.
   relay_->GiveUpStalledAfter(std::chrono::seconds(1));
   Configure cfg;
-  cfg.Load(dir_.Write(
-      "cfg.xml", "<config><DB host=\"127.0.0.1\" port=\"" + std::to_string(relay_->port()) +
-                     "\" user=\"" + endpoints_.mysql_user + "\" passwd=\"" +
-                     endpoints_.mysql_password + "\" game_db=\"" + endpoints_.mysql_database +
-                     "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" "
-                     "connect_timeout=\"30\" read_timeout=\"30\" write_timeout=\"30\"/></config>"));
+  cfg.Load(dir_.Write("cfg.xml", "<config>" + DbElement(endpoints_, relay_->port()) + "</config>"));
   if (DataLayer::getInstance()->Init(nullptr, cfg) != 0) {
     error_ = "the data layer did not connect through the relay";
     return;
@@ -238,6 +252,43 @@ int MoneyFaults::RefundAtStart(int game_id) {
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
   return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+}
+
+int MoneyFaults::RestartInANewProcess(const std::string& log_database, int game_id) {
+  RestoreDatabase();
+  relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);  // nothing armed any more
+  MoneyChanges::ForgetAll();
+  FundRecords::ForgetDue();
+  OwedCredits::ForgetAll();
+  // Straight to MariaDB: the relay is this process's.
+  const std::string cfg = dir_.Write(
+      "next-start.xml", "<config><APP SID=\"" + std::to_string(g_server_id) + "\"/>" +
+                            DbElement(endpoints_, endpoints_.mysql_port) +
+                            "<redis port=\"" + std::to_string(redis_.port()) + "\"/></config>");
+  const std::string out = dir_.File("next-start.out");
+  const std::string err = dir_.File("next-start.err");
+  const std::string game = std::to_string(game_id);
+  const char* program = VANTOR_NEXT_START;
+  const char* const argv[] = {program, cfg.c_str(), log_database.c_str(), game.c_str(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only what is safe between fork and exec in a process of several threads.
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+    execv(program, const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    error_ = std::string("the next start did not run: ") + program;
+    return -1;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error_ = "the next start failed (" + std::to_string(status) + "): " + ReadFile(err);
+    return -1;
+  }
+  return std::atoi(ReadFile(out).c_str());
 }
 
 bool MoneyFaults::BeginRefusal(Refusal refusal) {

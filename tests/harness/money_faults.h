@@ -125,6 +125,14 @@ class MoneyFaults {
   // The same once the database answers again, nothing armed any more.
   int Restart(int game_id = 23);
 
+  // The next start as a process of its own (the program vantor-next-start), once the database
+  // answers again, nothing armed any more: RefundAtStart there, its records running on
+  // `log_database` (MoneyRecords::database()). It knows nothing of what this process sent or
+  // found out, as a start after a stop knows nothing of it, where a start in this process
+  // would; what this process knew in memory is forgotten here as RefundAtStart forgets it. How
+  // many it refunded; -1, with error() saying why, when it did not run to its end.
+  int RestartInANewProcess(const std::string& log_database, int game_id = 23);
+
   // An account opened here: its club fund and room cards.
   struct Account {
     fund_type fund = 0;

@@ -72,6 +72,10 @@ class MoneyRecords {
   bool Started() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // The copy of the log tables the records run on: a next start in a process of its own logs
+  // there too (MoneyFaults::RestartInANewProcess).
+  const std::string& database() const { return database_; }
+
   Mark Now();
   // What the rows in `spans` record as changed, by "fund <mid>" and "cards <mid>", for every
   // account opened on the MoneyFaults, and by "fund <name>" for every holding the reading names

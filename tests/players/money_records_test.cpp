@@ -78,6 +78,23 @@ class MoneyRecordsTest : public PlayerTest {
     ASSERT_TRUE(RecordWorker::Get().Start(loop_, std::move(db)));
   }
 
+  // The worker's link reaches a database without the members' table: every reading fails, as
+  // in an outage of the database, while the table's own changes go through.
+  void StartWorkerUnableToRead() {
+    DBConfig_type broken = testsupport::GameDbConfig(endpoints());
+    broken.db = "vantor_app_log";
+    auto db = std::make_unique<Database>();
+    ASSERT_TRUE(db->Connect(broken)) << db->GetLastError();
+    StartWorker(std::move(db));
+  }
+
+  // Another member of the club, with `fund`, loaded.
+  std::unique_ptr<Player> Other(const std::string& fund) {
+    Account(Id(1));
+    Member(Id(1), Id(5), fund);
+    return Loaded(Id(1));
+  }
+
   static std::string ProfileKey(int mid) {
     return CRedisWrapper::kKey_UserBasicInfo + std::to_string(mid);
   }
@@ -134,9 +151,7 @@ TEST_F(MoneyRecordsTest, RecordsFollowTheMovesEachWithTheFundItsMoveLeft) {
 
 TEST_F(MoneyRecordsTest, AFundNobodyKnowsIsReadAsideAndItsRecordsWaitForIt) {
   StartWorker();
-  Account(Id(1));
-  Member(Id(1), Id(5), "64.0");
-  auto other = Loaded(Id(1));
+  auto other = Other("64.0");
   const BlockingCalls::Figures before = BlockingCalls::Read();
   Result(other.get(), 4);
   Result(other.get(), -2);
@@ -150,22 +165,14 @@ TEST_F(MoneyRecordsTest, AFundNobodyKnowsIsReadAsideAndItsRecordsWaitForIt) {
 }
 
 TEST_F(MoneyRecordsTest, ARecordStatesNoFundNobodyReadWhenTheDatabaseFails) {
-  // The worker's link reaches a database without the members' table: every reading fails, as
-  // in an outage of the database, while the table's own changes go through.
-  DBConfig_type broken = testsupport::GameDbConfig(endpoints());
-  broken.db = "vantor_app_log";
-  auto db = std::make_unique<Database>();
-  ASSERT_TRUE(db->Connect(broken)) << db->GetLastError();
-  StartWorker(std::move(db));
+  StartWorkerUnableToRead();
   testsupport::LogCapture log;
 
   // His fund is known from his buy-in: his result needs no reading at all.
   Change(player_.get(), -200, kBuyIn);
   Result(player_.get(), 50);
   // Nobody has read the other player's fund yet, and it cannot be read: his records wait.
-  Account(Id(1));
-  Member(Id(1), Id(5), "300.0");
-  auto other = Loaded(Id(1));
+  auto other = Other("300.0");
   Result(other.get(), -198);
   RecordWorker::Get().Drain();
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "not read, records held until it is known"))
@@ -184,14 +191,8 @@ TEST_F(MoneyRecordsTest, ARecordStatesNoFundNobodyReadWhenTheDatabaseFails) {
 }
 
 TEST_F(MoneyRecordsTest, ARecordHeldForAFundNotReadGoesOutWhenAStopAsksAgain) {
-  DBConfig_type broken = testsupport::GameDbConfig(endpoints());
-  broken.db = "vantor_app_log";  // no members' table: every reading fails
-  auto db = std::make_unique<Database>();
-  ASSERT_TRUE(db->Connect(broken)) << db->GetLastError();
-  StartWorker(std::move(db));
-  Account(Id(1));
-  Member(Id(1), Id(5), "300.0");
-  auto other = Loaded(Id(1));
+  StartWorkerUnableToRead();
+  auto other = Other("300.0");
   const size_t held_before = KnownFunds::Held();
   Result(other.get(), -198);
   RecordWorker::Get().Drain();
@@ -208,6 +209,35 @@ TEST_F(MoneyRecordsTest, ARecordHeldForAFundNotReadGoesOutWhenAStopAsksAgain) {
   EXPECT_EQ((std::vector<GoldRow>{{Id(1), "-198.0", "300.0", kHandResult, ""}}), GoldRows());
 }
 
+// The funds known here are bounded: once as many others became known after his fund was last
+// used, it is forgotten, and his next record waits for it to be read as for a fund nobody knows
+// (another server moved it meanwhile). A fund whose records wait for a reading is never
+// forgotten: they go out once it is read.
+TEST_F(MoneyRecordsTest, AFundLongUnusedIsForgottenButNeverOneThatRecordsWaitFor) {
+  StartWorkerUnableToRead();
+  auto other = Other("300.0");
+  Result(other.get(), -198);
+  Change(player_.get(), -200, kBuyIn);
+  RecordWorker::Get().Drain();
+  Sql("UPDATE `club_members` SET `club_fund` = 500 WHERE `mid` = " + std::to_string(Id(0)) +
+      " AND `club_id` = " + std::to_string(Id(5)));  // moved by another server
+  // Members credited once, never seen again.
+  const int others = static_cast<int>(KnownFunds::kMostKept);
+  for (int n = 1; n <= others; ++n) KnownFunds::Read(-n, Id(5), 0);
+  RecordWorker::Get().Stop();
+  StartWorker();  // the database answers again
+
+  Result(player_.get(), 50);
+  KnownFunds::AskAgain();
+  RecordWorker::Get().Drain();
+  for (int n = 1; n <= others; ++n) KnownFunds::ForgetPlayer(-n);
+
+  EXPECT_EQ((std::vector<GoldRow>{{Id(0), "-200.0", "800.0", kBuyIn, ""},
+                                  {Id(0), "50.0", "500.0", kHandResult, ""},
+                                  {Id(1), "-198.0", "300.0", kHandResult, ""}}),
+            GoldRows());
+}
+
 TEST_F(MoneyRecordsTest, ARecordCarriesTheCountryAsItStandsWhenItGoesOut) {
   StartWorker();
   SetCountry(Id(0), "NZ");
@@ -220,9 +250,7 @@ TEST_F(MoneyRecordsTest, ARecordCarriesTheCountryAsItStandsWhenItGoesOut) {
   RecordWorker::Get().Drain();
   // Redis away: the country last read stands in; a player never read has none to show, and
   // the operator is told.
-  Account(Id(1));
-  Member(Id(1), Id(5), "64.0");
-  auto other = Loaded(Id(1));
+  auto other = Other("64.0");
   SetCountry(Id(1), "FR");
   testsupport::LogCapture log;
   ConnectRedis(1, 200);  // nothing listens there

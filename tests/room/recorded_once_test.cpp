@@ -5,19 +5,27 @@
 // logger running every record on a copy of the log tables (MoneyRecords).
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_service.hpp>
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "Common/Tracer.h"
+#include "db/DataLayer.h"
 #include "harness/fake_player.h"
 #include "harness/money_fates.h"
 #include "harness/money_records.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
+#include "src/OrderlyStop.h"
+#include "src/RecordWorker.h"
+#include "support/mysql_relay.h"
 #include "support/service_test.h"
 
 namespace roomtest {
 namespace {
+
+using testsupport::MySqlRelay;
 
 class RecordedOnceTest : public ::testing::Test {
  protected:
@@ -141,6 +149,54 @@ TEST_F(RecordedOnceTest, ARefundFoundMadeByATableAndByTheRetryIsRecordedOnce) {
   EXPECT_EQ(fund_type(100), money_.Claim(mid)) << "the refund found made first";
   EXPECT_TRUE(MoneyChanges::SettleAll());
   EXPECT_EQ(fund_type(200), Logged("fund " + std::to_string(mid))) << records_.Failures();
+}
+
+// A change recorded with its answer heard whose mark (its row saying the record went out) never
+// reaches the database: the run that lives on sends the mark again until it lands, and one that
+// stops in order waits for it, so that the next start, a process that knows nothing of what
+// this one sent, does not record the change again: its records add up to what the fund moved.
+TEST_F(RecordedOnceTest, AChangeWhoseMarkIsLostIsNotRecordedAgainByTheNextStart) {
+  struct Way {
+    const char* what;
+    bool away;  // the database cannot be reached for a while once the mark is lost
+    bool stop;  // the run stops in order, its records built on the record worker
+  };
+  const Way ways[] = {{"the run lives on", false, false},
+                      {"the run lives on through an outage", true, false},
+                      {"the run stops in order", false, true}};
+  int i = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const int mid = money_.Mid(i++);
+    money_.Open(mid, 1000);
+    money_.relay().Arm(MySqlRelay::Fault::kHoldQuery, "SET `recorded` = 1", 1, way.away);
+    boost::asio::io_service loop;
+    if (way.stop) {
+      ASSERT_TRUE(RecordWorker::Get().Start(loop, DataLayer::getInstance()->OpenConnection()));
+    }
+    fund_type after = 0;
+    ASSERT_EQ(MoneyOutcome::kApplied,
+              AccountStore::Get().ChangeClubFund(
+                  FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost,
+                                 "room", "0", "0"),
+                  &after));
+    if (way.stop) {
+      OrderlyStop stop(loop);
+      stop.Begin(nullptr, std::chrono::seconds(20));
+      loop.run();
+      RecordWorker::Get().Stop(std::chrono::milliseconds(0));
+    } else {
+      if (way.away) {
+        MoneyFaults::RetryRounds();
+        money_.RestoreDatabase();
+      }
+      MoneyFaults::RetryRounds();
+    }
+    EXPECT_TRUE(money_.relay().Hit()) << "the mark was held back";
+
+    EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+    EXPECT_EQ(fund_type(-30), Logged("fund " + std::to_string(mid))) << records_.Failures();
+  }
 }
 
 }  // namespace
