@@ -42,11 +42,10 @@ function(vantor_add_library name)
   endif()
 endfunction()
 
-# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [FILTER <gtest filter>]): one GoogleTest
-# program per folder of tests/; with LOCK, its tests never run at the same time as another test
-# holding that resource; with FILTER, only the tests the filter takes are listed.
+# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>]): one GoogleTest program per folder of
+# tests/; with LOCK, its tests never run at the same time as another test holding that resource.
 function(vantor_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "LOCK;FILTER" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT srcs)
     return()
@@ -56,16 +55,11 @@ function(vantor_add_test_dir dir)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
-  set(filter)
-  if(ARG_FILTER)
-    set(filter TEST_FILTER ${ARG_FILTER})
-  endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
     DISCOVERY_TIMEOUT 60
-    ${filter}
     PROPERTIES ENVIRONMENT "VANTOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
 endfunction()
 

@@ -35,7 +35,6 @@
 
 #include "faultsoak/fault_trial.h"
 #include "faultsoak/soak_site.h"
-#include "support/number_lease.h"
 #include "support/service_test.h"
 
 namespace faultsoak {
@@ -50,9 +49,8 @@ class FaultSoakTest : public testsupport::ServiceTest {
  protected:
   // Runs the trial and reports it; a failure names the command line that replays it.
   void Trial(unsigned seed, const TrialOptions& options) {
-    const int slot = testsupport::ProcessSlot() * 100 + static_cast<int>(seed % 100);
     const auto start = std::chrono::steady_clock::now();
-    const TrialResult result = RunTrial(endpoints(), seed, slot, options);
+    const TrialResult result = RunTrial(seed, options);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::cout << "seed " << seed << ": play type " << result.play_type << " (" << result.play
@@ -171,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  kInsuranceWait, InsuranceMoment::kPayment}),
     kName);
 
-// The hundred room and the lottery write shared settings rows and make the trial's club the
-// official one: ctest runs these apart from the other users of those rows.
+// The hundred room and the lottery, whose pools, settings and official club are the trial's
+// database's own.
 INSTANTIATE_TEST_SUITE_P(
-    SharedSettings, FixedTrialTest,
+    RoundGames, FixedTrialTest,
     // Killed with stakes (bets) of the round in play: 8.7 s into a 12 s session.
     ::testing::Values(FixedTrial{"HundredKill", 21, FaultKind::kKill, kHundred, 2},
                       FixedTrial{"LotteryKill", 36, FaultKind::kKill, kLottery, 1.2}),

@@ -169,8 +169,7 @@ double SessionSeconds(int play_type, const TrialOptions& options) {
   return options.session_s;
 }
 
-TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int slot,
-                     const TrialOptions& options) {
+TrialResult RunTrial(unsigned seed, const TrialOptions& options) {
   TrialResult result;
   result.seed = seed;
   std::mt19937 rng(seed);
@@ -181,7 +180,7 @@ TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int
   result.play_type = play_type;
   const double session_s = SessionSeconds(play_type, options);
   std::ostringstream log;
-  SoakSite site(ep, slot);
+  SoakSite site;
   std::string error;
   if (!site.Open(play_type, &error) || !site.StartServer(true, &error)) {
     result.problems.push_back("the trial could not begin: " + error);

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "faultsoak/single_fault.h"
-#include "support/service_endpoints.h"
 
 namespace faultsoak {
 
@@ -60,9 +59,7 @@ struct TrialResult {
 // How long a session of `play_type` lasts.
 double SessionSeconds(int play_type, const TrialOptions& options);
 
-// Runs the trial of `seed` on the services of `ep`; `slot` keeps its rows apart from other
-// trials' and processes'.
-TrialResult RunTrial(const testsupport::ServiceEndpoints& ep, unsigned seed, int slot,
-                     const TrialOptions& options);
+// Runs the trial of `seed` on a MariaDB and a Redis of its own.
+TrialResult RunTrial(unsigned seed, const TrialOptions& options);
 
 }  // namespace faultsoak

@@ -51,40 +51,21 @@ long Money::CardTotal() const {
   return total;
 }
 
-SoakSite::SoakSite(const testsupport::ServiceEndpoints& ep, int slot)
-    : ep_(ep),
-      sid_(e2e::ServerSite::OwnServerId()),
-      club_(7100000 + slot),
-      first_mid_(710000000 + slot * 10) {}
+SoakSite::SoakSite()
+    : sid_(e2e::ServerSite::OwnServerId()), club_(7100000), first_mid_(710000000) {}
 
 SoakSite::~SoakSite() {
   if (server_ != nullptr) StopServer(10);
-  if (!rows_written_) return;
-  site_.Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
-  if (play_type_ == kHundred) {
-    site_.Sql("REPLACE INTO `texas_100_game_config` (`type`) VALUES (0);");
-  }
-  if (play_type_ == kLottery) {
-    site_.Sql("UPDATE `lottery_game_config` SET `interval` = 15, `dealer_max_game` = 10, "
-              "`up_dealer_gold` = 1000, `down_dealer_gold` = 100;");
-  }
-  site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
-  site_.Sql("DELETE FROM `club` WHERE `club_id` = " + Id(club_) + ";");
-  site_.Sql("DELETE FROM `user` WHERE `Id` BETWEEN " + Id(member(0)) + " AND " +
-            Id(member(kMembers - 1)) + ";");
 }
 
 bool SoakSite::Open(int play_type, std::string* error) {
-  if (!redis_.Start(error)) return false;
+  if (!mariadb_.Start(error) || !redis_.Start(error)) return false;
+  ep_ = mariadb_.endpoints();
+  ep_.redis_host = "127.0.0.1";
+  ep_.redis_port = redis_.port();
+  ep_.redis_password = "";
   relay_ = std::make_unique<testsupport::MySqlRelay>(ep_.mysql_host, ep_.mysql_port);
-  if (!relay_->Start(error)) return false;
-  testsupport::ServiceEndpoints own = ep_;
-  own.redis_host = "127.0.0.1";
-  own.redis_port = redis_.port();
-  own.redis_password = "";
-  ep_ = own;
-  if (!site_.Open(own, error)) return false;
-  rows_written_ = true;
+  if (!relay_->Start(error) || !site_.Open(ep_, error)) return false;
   play_type_ = play_type;
   std::string sql = play_type == kHundred   ? site_.AddServer(sid_, play_type, 2, 100, 8)
                     : play_type == kLottery ? site_.AddServer(sid_, play_type, 0, 0, 0)
@@ -105,7 +86,6 @@ bool SoakSite::Open(int play_type, std::string* error) {
     sql += site_.Sql("UPDATE `lottery_game_config` SET `interval` = 3, `dealer_max_game` = 1, "
                      "`up_dealer_gold` = 300, `down_dealer_gold` = 50;");
   }
-  sql += site_.Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(club_) + ";");
   for (int i = 0; i < kMembers; ++i) {
     sql += site_.Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(member(i)) +
                      ", 'soak" + Id(i) + "', " + Id(kCards) + ");");
@@ -113,14 +93,6 @@ bool SoakSite::Open(int play_type, std::string* error) {
                      "VALUES (" + Id(club_) + ", " + Id(member(i)) + ", " + (i == 0 ? "1" : "0") +
                      ", " + Id(static_cast<int>(kFund)) + ");");
   }
-  // What earlier runs with these ids booked or owe is not this trial's money.
-  sql += site_.Sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + Id(club_) + ";");
-  sql += site_.Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(club_) +
-                   ";");
-  sql += site_.Sql("DELETE FROM `vantor_app_log`.`card_log` WHERE `mid` BETWEEN " +
-                   Id(member(0)) + " AND " + Id(member(kMembers - 1)) + ";");
-  // Earlier runs' credits owed by this server id are not this trial's money.
-  sql += site_.Sql("UPDATE `owed_credits` SET `paid` = 1 WHERE `server_id` = " + Id(sid_) + ";");
   *error = sql;
   return sql.empty();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The world of one fault-soak trial: a Redis of its own that keeps its data (so that it can be
-// paused or made to refuse writes without touching anyone else's), a MariaDB relay in front of
-// the private MariaDB (so that one statement can lose or stall its answer), the stand-in gateway
-// and logger listed in that Redis, a club whose members hold club fund and room cards, and the
-// real game server program serving behind all of it.
+// paused or made to refuse writes without touching anyone else's), a MariaDB server of its own
+// with the game schema (so that the hundred room's pools and settings, the lottery's, the
+// official club, the robot schedule and the logs are the trial's alone, whatever other tests do
+// meanwhile) behind a relay (so that one statement can lose or stall its answer), the stand-in
+// gateway and logger listed in that Redis, a club whose members hold club fund and room cards,
+// and the real game server program serving behind all of it.
 
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "e2esupport/server_process.h"
 #include "e2esupport/server_site.h"
 #include "support/mysql_relay.h"
+#include "support/private_mariadb.h"
 #include "support/private_redis_server.h"
 #include "support/service_endpoints.h"
 
@@ -52,18 +55,16 @@ class SoakSite {
   static constexpr int kLeagueFee = 5;
   static constexpr int kPool = 1000;  // the hundred room's jackpot and reservoir, each
 
-  // `slot` tells this trial's rows from those of other trials and processes.
-  SoakSite(const testsupport::ServiceEndpoints& ep, int slot);
-  ~SoakSite();  // removes the trial's rows
+  SoakSite();
+  ~SoakSite();  // stops the server program; the databases and Redis go with the trial
   SoakSite(const SoakSite&) = delete;
   SoakSite& operator=(const SoakSite&) = delete;
 
-  // Starts the private Redis, the relay and the site and writes the club, its members and a
-  // game_servers row of `play_type`; for the hundred room its pools and banker settings, for the
-  // lottery the official club (the trial's own), short betting windows and bankers who keep
-  // the bank one round (so that a member may take it from the system banker's first). The settings are
-  // shared rows: trials of these games take turns with every other user of them. False with
-  // the reason in *error.
+  // Starts the trial's MariaDB and Redis, the relay and the site and writes the club, its
+  // members and a game_servers row of `play_type`; for the hundred room its pools and banker
+  // settings, for the lottery the official club (the trial's own), short betting windows and
+  // bankers who keep the bank one round (so that a member may take it from the system banker's
+  // first). False with the reason in *error.
   bool Open(int play_type, std::string* error);
 
   // Starts a server program (through the relay when `through_relay`, else straight to MariaDB)
@@ -107,18 +108,18 @@ class SoakSite {
   decimal_double SystemInsurance();
   std::string Scalar(const std::string& sql) { return site_.Scalar(sql); }
 
-  testsupport::ServiceEndpoints ep_;
+  testsupport::ServiceEndpoints ep_;  // the trial's MariaDB and Redis, once opened
   int sid_;
   int club_;
   int first_mid_;
   int play_type_ = kHoldem;
   std::vector<int> creators_;
+  testsupport::PrivateMariaDb mariadb_;
   testsupport::PrivateRedisServer redis_{"", true};
   std::unique_ptr<testsupport::MySqlRelay> relay_;
   e2e::ServerSite site_;
   std::unique_ptr<e2e::ServerProcess> server_;
   std::string old_logs_;
-  bool rows_written_ = false;
 };
 
 }  // namespace faultsoak
