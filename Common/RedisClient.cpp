@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vantor2/blocking_calls.h"
+#include "vantor2/store_watch.h"
 
 namespace redis {
 
@@ -28,21 +29,44 @@ Client& Client::Commit() {
   return *this;
 }
 
+bool Client::MayWait() const { return watch_ == nullptr || watch_->Up(); }
+
 bool Client::SyncCommit(std::chrono::milliseconds timeout) {
+  if (!MayWait()) {
+    connection_.Flush();
+    return false;
+  }
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
   connection_.Flush();
-  return connection_.WaitIdle(timeout);
+  if (connection_.WaitIdle(timeout)) return true;
+  wait.TimedOut();
+  if (watch_ != nullptr) {
+    watch_->Lost("commands not answered within " + std::to_string(timeout.count()) + " ms");
+  }
+  return false;
 }
 
 Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
-  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
-  return connection_.Call(std::move(command), timeout);
+  return CallAll({std::move(command)}, timeout).front();
 }
 
 std::vector<Reply> Client::CallAll(const std::vector<Command>& commands,
                                    std::chrono::milliseconds timeout) {
+  if (!MayWait()) {
+    return std::vector<Reply>(commands.size(),
+                              Reply::Error(std::string("not sent: Redis is away (") +
+                                           vantor2::ToString(watch_->state()) + ")"));
+  }
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
-  return connection_.CallAll(commands, timeout);
+  bool timed_out = false;
+  std::vector<Reply> replies = connection_.CallAll(commands, timeout, &timed_out);
+  if (timed_out) {
+    wait.TimedOut();
+    if (watch_ != nullptr) {
+      watch_->Lost("no reply within " + std::to_string(timeout.count()) + " ms");
+    }
+  }
+  return replies;
 }
 
 }  // namespace redis

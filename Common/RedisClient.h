@@ -10,6 +10,10 @@
 //   if (reply.wait_for(timeout) == std::future_status::ready) ... reply.get() ...
 //
 // Or, for one command and its reply within the configured bound: client.Call({...}).
+//
+// Watched by a vantor2::StoreWatch (SetWatch), the calls that wait go only while Redis is up:
+// one whose reply does not come in time tells the watch Redis is away, and from then on they
+// answer at once with an error reply, sending nothing, until the watch sees Redis answer.
 
 #include <chrono>
 #include <future>
@@ -18,6 +22,10 @@
 
 #include "Common/RedisConnection.h"
 #include "Common/RedisReply.h"
+
+namespace vantor2 {
+class StoreWatch;
+}
 
 namespace redis {
 
@@ -46,11 +54,13 @@ class Client {
   // Sends everything queued, without waiting.
   Client& Commit();
   // Sends everything queued and waits until every command has been answered and its
-  // handler has run; false when `timeout` passed first.
+  // handler has run; false when `timeout` passed first (at once, without waiting, while the
+  // watch says Redis is away).
   bool SyncCommit(std::chrono::milliseconds timeout);
 
   // Sends one command and waits for its reply at most `timeout`; an error reply when none
-  // came in time (the late reply is then dropped). With nothing else outstanding the
+  // came in time (the late reply is then dropped), or at once while the watch says Redis is
+  // away (nothing is sent then). With nothing else outstanding the
   // command goes straight over the socket from the calling thread.
   Reply Call(Command command, std::chrono::milliseconds timeout);
   // The same, waiting at most the connection's reply time-out.
@@ -64,8 +74,17 @@ class Client {
 
   std::chrono::milliseconds reply_timeout() const { return connection_.options().reply_timeout; }
 
+  // From now on Call, CallAll and SyncCommit go only while `watch` (not owned; null: none)
+  // says Redis is up, and report a reply that did not come in time to it. The watch must
+  // outlive the client or be replaced first. Call on the thread that makes those calls.
+  void SetWatch(vantor2::StoreWatch* watch) { watch_ = watch; }
+
  private:
+  // Whether the watch lets a call wait for Redis now.
+  bool MayWait() const;
+
   Connection connection_;
+  vantor2::StoreWatch* watch_ = nullptr;
 };
 
 }  // namespace redis

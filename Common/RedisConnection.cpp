@@ -118,9 +118,12 @@ Reply Connection::Call(Command command, std::chrono::milliseconds timeout) {
 }
 
 std::vector<Reply> Connection::CallAll(const std::vector<Command>& commands,
-                                       std::chrono::milliseconds timeout) {
+                                       std::chrono::milliseconds timeout, bool* timed_out) {
+  bool late = false;
+  if (timed_out == nullptr) timed_out = &late;
+  *timed_out = false;
   std::vector<Reply> replies;
-  if (commands.empty() || CallDirect(commands, timeout, &replies)) return replies;
+  if (commands.empty() || CallDirect(commands, timeout, &replies, timed_out)) return replies;
   std::vector<std::future<Reply>> answers;
   for (const Command& command : commands) {
     auto promise = std::make_shared<std::promise<Reply>>();
@@ -130,15 +133,18 @@ std::vector<Reply> Connection::CallAll(const std::vector<Command>& commands,
   Flush();
   const Clock::time_point deadline = Clock::now() + timeout;
   for (std::future<Reply>& answer : answers) {
-    replies.push_back(answer.wait_until(deadline) == std::future_status::ready
-                          ? answer.get()
-                          : Reply::Error(NoReplyWithin(timeout)));
+    if (answer.wait_until(deadline) == std::future_status::ready) {
+      replies.push_back(answer.get());
+    } else {
+      *timed_out = true;
+      replies.push_back(Reply::Error(NoReplyWithin(timeout)));
+    }
   }
   return replies;
 }
 
-bool Connection::CallDirect(const std::vector<Command>& commands,
-                            std::chrono::milliseconds timeout, std::vector<Reply>* replies) {
+bool Connection::CallDirect(const std::vector<Command>& commands, std::chrono::milliseconds timeout,
+                            std::vector<Reply>* replies, bool* timed_out) {
   // A handler that calls back in runs on the thread that would have to read the replies.
   if (on_push_ || std::this_thread::get_id() == thread_.get_id()) return false;
   std::lock_guard<std::mutex> io(io_mu_);
@@ -166,6 +172,7 @@ bool Connection::CallDirect(const std::vector<Command>& commands,
       continue;
     }
     if (!WaitReadable(deadline)) {
+      *timed_out = true;
       // The replies may still come: the thread reads them, for nobody, before any later one.
       while (replies->size() < commands.size()) {
         awaiting_.push_back(Awaiting{nullptr, sent_at});

@@ -99,9 +99,9 @@ class Connection {
   // the commands' order: the server's, or an error reply when none came in time (the late
   // one is then read and dropped) or the connection failed. Straight over the socket from the
   // calling thread when nothing else is outstanding, else behind the others through the
-  // connection's thread.
+  // connection's thread. *timed_out (when given) tells whether a reply did not come in time.
   std::vector<Reply> CallAll(const std::vector<Command>& commands,
-                             std::chrono::milliseconds timeout);
+                             std::chrono::milliseconds timeout, bool* timed_out = nullptr);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -117,7 +117,7 @@ class Connection {
   // The direct form of CallAll; false, with nothing sent, when the connection is not idle,
   // not up, or this is the connection's own thread.
   bool CallDirect(const std::vector<Command>& commands, std::chrono::milliseconds timeout,
-                  std::vector<Reply>* replies);
+                  std::vector<Reply>* replies, bool* timed_out);
   // Waits until the socket has bytes to read (or is closed) or `deadline` passes.
   bool WaitReadable(Clock::time_point deadline) const;
   void Run(std::promise<std::string> first_attempt);

@@ -1,5 +1,7 @@
 #include "Common/RedisWrapper.h"
 
+#include <hiredis/hiredis.h>
+
 #include <set>
 #include <sstream>
 
@@ -32,9 +34,54 @@ redis::Command WithArguments(redis::Command command, const std::vector<std::stri
   return command;
 }
 
+// One write on a connection of its own, each wait bounded by a short time-out: whether Redis
+// answers it (a refusal is an answer). The key is the watch's own and never exists: deleting it
+// changes nothing, yet Redis holding writes holds it.
+bool ProbeWrite(const redis_cfg& cfg, std::string* why) {
+  const timeval bound = {1, 0};
+  redisContext* ctx = redisConnectWithTimeout(cfg.host_.c_str(), cfg.port_, bound);
+  if (ctx == nullptr || ctx->err != 0) {
+    *why = ctx == nullptr ? "out of memory" : ctx->errstr;
+    if (ctx != nullptr) redisFree(ctx);
+    return false;
+  }
+  redisSetTimeout(ctx, bound);
+  std::vector<redis::Command> commands;
+  if (!cfg.password_.empty()) commands.push_back({"AUTH", cfg.password_});
+  commands.push_back({"DEL", "STORE_WATCH_PROBE"});
+  bool answered = true;
+  for (const redis::Command& command : commands) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const std::string& arg : command) {
+      argv.push_back(arg.data());
+      lengths.push_back(arg.size());
+    }
+    auto* reply = static_cast<redisReply*>(
+        redisCommandArgv(ctx, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    if (reply == nullptr) {
+      *why = ctx->errstr;
+      answered = false;
+      break;
+    }
+    freeReplyObject(reply);
+  }
+  redisFree(ctx);
+  return answered;
+}
+
 }  // namespace
 
 void CRedisWrapper::Init(redis_cfg& cfg) {
+  // A watch goes on over the new connection (the gateway connector connects the wrapper again).
+  std::function<void()> back;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    back = back_;
+  }
+  WatchAvailability(nullptr);
+  cfg_ = cfg;
+  initialised_ = true;
   FLOG(INFO) << "Start redis_client_.connect";
   redis::ConnectOptions options;
   options.password = cfg.password_;
@@ -61,6 +108,7 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
   if (!redis_client_.Connect(cfg.host_, cfg.port_, options, &error)) {
     FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
+  if (back) WatchAvailability(std::move(back));
 }
 
 void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
@@ -78,14 +126,52 @@ void CRedisWrapper::OnStateChanged(redis::ConnectState state) {
       // Due from the moment Redis is lost, before a new link can carry any command.
       catch_up_due_ = true;
       break;
-    case redis::ConnectState::kOk: {
-      std::lock_guard<std::mutex> lock(catch_up_mu_);
-      if (post_) post_([this] { CatchUpIfDue(); });
+    case redis::ConnectState::kOk:
+      PostReturn();
       break;
-    }
     default:
       break;
   }
+}
+
+void CRedisWrapper::PostReturn() {
+  std::function<void(std::function<void()>)> post;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    post = post_;
+  }
+  if (!post) return;
+  post([this] {
+    CatchUpIfDue();
+    std::function<void()> back;
+    {
+      std::lock_guard<std::mutex> lock(catch_up_mu_);
+      back = back_;
+    }
+    if (back) back();
+  });
+}
+
+void CRedisWrapper::WatchAvailability(std::function<void()> back) {
+  redis_client_.SetWatch(nullptr);
+  watch_.reset();
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    back_ = back;
+  }
+  if (!back) return;
+  auto probe = [cfg = cfg_](std::string* why) { return ProbeWrite(cfg, why); };
+  watch_ = std::make_unique<vantor2::StoreWatch>("redis", std::move(probe), [this] {
+    // What failed while Redis was away fell due meanwhile.
+    catch_up_due_ = true;
+    PostReturn();
+  });
+  redis_client_.SetWatch(watch_.get());
+}
+
+bool CRedisWrapper::Answering() const {
+  if (!initialised_) return true;
+  return redis_client_.IsConnected() && (watch_ == nullptr || watch_->Up());
 }
 
 void CRedisWrapper::CatchUpIfDue() {

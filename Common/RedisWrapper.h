@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "Common/RedisClient.h"
 #include "vantor2/singleton.h"
+#include "vantor2/store_watch.h"
 
 // Where Redis is.
 struct redis_cfg {
@@ -53,6 +55,17 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // command comes. Nulls clear both; call on the event loop.
   void SetCatchUp(std::function<bool()> catch_up,
                   std::function<void(std::function<void()>)> post = nullptr);
+
+  // From now on (after Init) the client is watched (redis::Client::SetWatch): once a command's
+  // reply does not come within the reply time-out, Redis is away and every method fails at once
+  // with -24, sending nothing, until a check off the loop (a connection of its own with short
+  // time-outs, sending a write, as a Redis that holds writes is no more use than a stalled one)
+  // sees it answer. Then the catch-up falls due, and a task that runs it and then `back` is
+  // handed to the `post` of SetCatchUp, as after a reconnection (where `back` runs too). Null
+  // ends the watch; Init keeps it, over the new connection. Call on the event loop.
+  void WatchAvailability(std::function<void()> back);
+  // Whether Redis is taken to answer: connected and not away, or never set up (Init).
+  bool Answering() const;
 
   // The wrapped client, for commands without a method here. Lives as long as the wrapper.
   redis::Client* GetRedisClient() { return &redis_client_; }
@@ -105,6 +118,9 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // Runs the catch-up when a loss of Redis made it due and it is not running already; it stays
   // due when it does not succeed, or ran while Redis was away.
   void CatchUpIfDue();
+  // Redis is there again (reconnected, or seen answering by the watch): hands the loop the
+  // catch-up, then what WatchAvailability was given. From any thread.
+  void PostReturn();
   // Called from the connection's thread at every change of the connection's state.
   void OnStateChanged(redis::ConnectState state);
 
@@ -123,8 +139,12 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   std::mutex catch_up_mu_;  // guards the two functions against the connection's thread
   std::function<bool()> catch_up_;
   std::function<void(std::function<void()>)> post_;
+  std::function<void()> back_;  // guarded by catch_up_mu_ too
   std::atomic<bool> catch_up_due_{false};
   bool catching_up_ = false;  // event-loop thread only
 
+  redis_cfg cfg_;  // what Init connected with
+  bool initialised_ = false;
+  std::unique_ptr<vantor2::StoreWatch> watch_;
   redis::Client redis_client_;  // last: its thread stops before the members above go
 };

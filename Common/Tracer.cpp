@@ -3,6 +3,8 @@
 #include "Common/envelope.h"
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
+#include "google/protobuf/io/coded_stream.h"
+#include "vantor2/stream.h"
 
 Tracer::Tracer() = default;
 Tracer::~Tracer() = default;
@@ -37,6 +39,18 @@ void Tracer::SendMsgToLogger(int cmd, const google::protobuf::Message* msg) {
     case Outcome::kSent:
       break;
   }
+}
+
+size_t Tracer::LongestRecord() {
+  // The packet: its header, the routing head's block, then the message's block, which holds
+  // the statement as field 1 (a tag byte, the length as a varint, the text).
+  static const size_t longest = [] {
+    const size_t blocks = vantor2::PACKET_BUFFER_SIZE - vantor2::Stream::PACKET_HEADER_SIZE -
+                          2 * sizeof(uint32_t) - envelope::LoggerHead().ByteSizeLong();
+    const uint32_t room = static_cast<uint32_t>(blocks - 1);
+    return room - google::protobuf::io::CodedOutputStream::VarintSize32(room);
+  }();
+  return longest;
 }
 
 void Tracer::HoldUntilSent() { holding_ = true; }

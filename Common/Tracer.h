@@ -111,6 +111,10 @@ class Tracer : public Singleton<Tracer> {
 
   static constexpr size_t kMostHeld = 100000;
 
+  // The longest SQL text one packet to the logger service carries (WriteLog sends no longer
+  // record).
+  static size_t LongestRecord();
+
  private:
   enum class Outcome { kSent, kTooLarge, kNoGateway };
 

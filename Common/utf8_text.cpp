@@ -24,6 +24,9 @@ Lead LeadOf(unsigned char byte) {
   return {0, 0, 0};
 }
 
+// Whether `byte` begins a character of valid UTF-8 text.
+bool BeginsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
 }  // namespace
 
 std::string ValidUtf8(const std::string& text) {
@@ -58,4 +61,23 @@ std::string ValidUtf8(const std::string& text) {
     at = end;
   }
   return out;
+}
+
+size_t StoredLength(const std::string& text) {
+  size_t chars = 0;
+  for (char byte : ValidUtf8(text)) chars += BeginsCharacter(byte);
+  return chars;
+}
+
+std::string CutToLength(const std::string& text, size_t chars) {
+  std::string valid = ValidUtf8(text);
+  size_t seen = 0;
+  for (size_t at = 0; at < valid.size(); ++at) {
+    if (!BeginsCharacter(valid[at])) continue;
+    if (seen++ == chars) {
+      valid.resize(at);
+      break;
+    }
+  }
+  return valid;
 }

@@ -125,10 +125,10 @@ void BigPineaRoom::OnReqAddDelayTime(PlayerInterface* player) {
   const int purchases = player->get_delay_count();
   const int price = static_cast<int>(DelayPrice(purchases).GetValue());
   // Charged before it is granted: a failed charge grants nothing.
-  if (price > 0 && (player->GetCardCount() < price ||
-                    !player->ChangeCardCount(-price, kDelayCardType, std::to_string(GetID()),
-                                             std::to_string(GetClubID())))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
+  if (const int refusal =
+          price > 0 ? ChargeCards(player, price, kDelayCardType, proto::ERROR_GOLD_LACK) : 0;
+      refusal != 0) {
+    rsp.set_err(refusal);
     player->SendProto(proto_bigpinea::RspAddDelayTimeBP, &rsp);
     return;
   }

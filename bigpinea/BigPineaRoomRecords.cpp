@@ -162,5 +162,5 @@ void BigPineaRoom::LogGame(int iDealer) {
   row.text = &log_game_detail_text_bp_;
   row.replay = &log_game_detail_bp_;
   row.brief = &log_game_brief_;
-  Write(HandLogStatement(PlayLogDb(), row));
+  for (const std::string& sql : HandLogStatements(PlayLogDb(), row)) Write(sql);
 }

@@ -118,7 +118,7 @@ void BigPineaRoom::LogRoomBrief() {
   row.summary = &log_room_brief_;
   row.applications = room_options_->m_allow_enter() ? &applications : nullptr;
   row.gold = &log_gold_bp_;
-  Write(RoomLogStatement(PlayLogDb(), row));
+  for (const std::string& sql : RoomLogStatements(PlayLogDb(), row)) Write(sql);
 }
 
 void BigPineaRoom::LogGift(int sender, int receiver, int item) {

@@ -13,6 +13,7 @@
 // failure values (UpdateAwardPool, which does nothing, is the only one it runs).
 
 #include <boost/asio/io_service.hpp>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -142,4 +143,15 @@ class DataLayer : public Singleton<DataLayer, DataLayerBuilder> {
   // connection's character set (the connection-independent escaping before Init). Every
   // outside text put into SQL goes through it. The result is valid UTF-8, as EscapeString's.
   virtual std::string Escape(const std::string& text) = 0;
+
+  // From now on (after Init) the connection is watched (vantor2::StoreWatch): once a statement
+  // runs out its time-out or the link cannot be made, the database is away and Query and Exec
+  // fail at once, sending nothing, until a thread with a connection of its own and short
+  // time-outs sees it answer; then `post` is handed a task that runs `back`, and must queue it
+  // on the event loop. An empty `post` ends the watch (the thread stops, statements wait as
+  // before); so does the data layer's end. Call on the event loop.
+  virtual void WatchAvailability(std::function<void(std::function<void()>)> post,
+                                 std::function<void()> back) = 0;
+  // Whether the database is taken to answer: not watched, or watched and not away.
+  virtual bool Answering() const = 0;
 };

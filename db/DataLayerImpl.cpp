@@ -30,6 +30,7 @@ void RequireSetting(bool found, const char* expression) {
 DataLayerImpl::DataLayerImpl() = default;
 
 DataLayerImpl::~DataLayerImpl() {
+  WatchAvailability(nullptr, nullptr);
   if (databaseconnector_) databaseconnector_->Disconnect();
 }
 
@@ -111,6 +112,31 @@ std::unique_ptr<Database> DataLayerImpl::OpenConnection() {
     return nullptr;
   }
   return connection;
+}
+
+void DataLayerImpl::WatchAvailability(std::function<void(std::function<void()>)> post,
+                                      std::function<void()> back) {
+  if (databaseconnector_) databaseconnector_->SetWatch(nullptr);
+  watch_.reset();
+  if (!post || !databaseconnector_) return;
+  // The check asks on a connection of its own, as briefly as it may: it only has to see the
+  // server answer, and it must notice a server that answers again soon.
+  DBConfig_type config = db_cfg_;
+  config.timeouts = DBTimeouts{1, 1, 1};
+  auto probe = [config, connection = std::make_shared<Database>()](std::string* why) {
+    if (!connection->Connect(config)) {
+      *why = connection->GetLastError();
+      return false;
+    }
+    std::unique_ptr<IQueryResult> answer(connection->PQuery("SELECT 1"));
+    if (answer == nullptr) *why = connection->GetLastError();
+    connection->Disconnect();
+    return answer != nullptr;
+  };
+  watch_ = std::make_unique<vantor2::StoreWatch>("mysql", std::move(probe), [post, back] {
+    if (back) post(back);
+  });
+  databaseconnector_->SetWatch(watch_.get());
 }
 
 std::shared_ptr<IQueryResult> DataLayerImpl::Query(const std::string& sql) {

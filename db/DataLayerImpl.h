@@ -7,6 +7,7 @@
 
 #include "db/DataLayer.h"
 #include "vantor2/mysql_wrapper.h"
+#include "vantor2/store_watch.h"
 
 using MemcacheConfigs = std::vector<MemcacheConfig>;
 
@@ -24,6 +25,9 @@ class DataLayerImpl : public DataLayer {
   std::unique_ptr<Database> OpenConnection() override;
   int Exec(const std::string& sql) override;
   std::string Escape(const std::string& text) override;
+  void WatchAvailability(std::function<void(std::function<void()>)> post,
+                         std::function<void()> back) override;
+  bool Answering() const override { return watch_ == nullptr || watch_->Up(); }
 
   // The back ends of the legacy operations; the server sets none.
   void SetCache(std::shared_ptr<IMemcacheHandler> cache) { memcached_agent_ = std::move(cache); }
@@ -98,4 +102,6 @@ class DataLayerImpl : public DataLayer {
   std::string cfg_database_;  // database of the legacy configuration tables ("DB" cfg_db)
   std::string local_config_;  // database of the cache server list ("DB" local_cfg_db)
   std::string db_prefix_;     // database (prefix) of the profile and props tables ("DB" member_db)
+  // Watches databaseconnector_ (WatchAvailability); goes before it.
+  std::unique_ptr<vantor2::StoreWatch> watch_;
 };

@@ -543,10 +543,16 @@ class DeZhouRoom : public GameRoom {
   void SettleInsuredPots(Seat* creator_seat, fund_type creator_fund);
   // Debits the creator's fund of `total` for the payouts `paid` (buyer id -> payout), named
   // first in each buyer's fund record as money his claim gains once the debit is made. True
-  // when the debit was made or its outcome is not known yet; false when it was not or cannot
-  // be named (the records claim what they did, and the system pays).
+  // when the debit was made or its outcome is not known yet (booked as the creator's until it
+  // is found out: SystemPaysIfNotMade); false when it was not or cannot be named (the records
+  // claim what they did, and the system pays).
   bool CreatorPaysInsurance(const std::map<int, decimal_double>& paid, decimal_double total,
                             fund_type creator_fund);
+  // The creator's debit `debit` of `payouts`, whose outcome is not known yet, was booked as his
+  // payment of the hand's outs: found not made, the system paid them and is booked as their
+  // insurer instead, in this session's balances and its summary rows; a session that ended
+  // first (the room gone or opened again) is left as it is, the finding logged at ERROR.
+  void SystemPaysIfNotMade(const std::string& debit, decimal_double payouts);
   // The buyer's account line of an insurance movement (reason 19).
   void LogInsuranceMoney(PlayerInterface* player, decimal_double change, decimal_double stack);
   // Premiums owed in this hand, in the order they fell due.

@@ -128,10 +128,9 @@ void DeZhouRoom::OnReqAddDelayTime(PlayerInterface* player) {
   info->set_m_iseatno(activeplayer_);
   info->set_m_second(kExtensionSeconds);
   // Charged first: no extra second without the room cards.
-  if (player->GetCardCount() < price ||
-      !player->ChangeCardCount(-price, kExtensionReason, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
+  if (const int refusal = ChargeCards(player, price, kExtensionReason, proto::ERROR_GOLD_LACK);
+      refusal != 0) {
+    rsp.set_err(refusal);
     info->set_m_ioptime(std::max(cur_op_time, 0));
     info->set_m_cost(price);
     player->SendProto(proto_dezhou::RspAddDelayTime, &rsp);

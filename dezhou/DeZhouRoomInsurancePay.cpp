@@ -2,17 +2,20 @@
 // pots against the card that comes (an out is paid at once, the insurer paying first; a miss
 // leaves the premium as the buyer's debt), and the collection of those debts when the hand is
 // settled. The insurer of a settlement is the creator's club fund when it covers the round's
-// gross insured amount, the system otherwise.
+// gross insured amount and his debit for its outs is made, the system otherwise.
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/InsuranceMath.h"
 #include "src/AccountStore.h"
 #include "src/FundRecords.h"
+#include "src/MoneyChanges.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
 
@@ -289,13 +292,45 @@ bool DeZhouRoom::CreatorPaysInsurance(const std::map<int, decimal_double>& paid,
   // The payouts reach the buyers' stacks, which their records claim only from the hand's end:
   // until then each record names the debit, so that a stop at any point refunds the payout to
   // the buyer exactly when the creator paid it. A debit whose answer stays lost counts as made:
-  // the stacks take the payouts either way, the records claim them exactly when it was, and
-  // when it turns out not made the system paid them. No record of the creator names it, which
-  // would give him back what the buyers' records pay.
-  return FundRecords::PayIn(GetClubID(), gold_type_, TableSerial(), paid, debit.id, [&debit] {
-           fund_type after = 0;
-           return AccountStore::Get().ChangeClubFund(debit, &after);
-         }) != MoneyOutcome::kRefused;
+  // the stacks take the payouts either way (the hand plays on with them, whoever pays), the
+  // records claim them exactly when it was, and when it turns out not made the system paid
+  // them and is booked so. No record of the creator names it, which would give him back what
+  // the buyers' records pay.
+  const MoneyOutcome outcome =
+      FundRecords::PayIn(GetClubID(), gold_type_, TableSerial(), paid, debit.id, [&debit] {
+        fund_type after = 0;
+        return AccountStore::Get().ChangeClubFund(debit, &after);
+      });
+  if (outcome == MoneyOutcome::kUnknown) SystemPaysIfNotMade(debit.id, total);
+  return outcome != MoneyOutcome::kRefused;
+}
+
+void DeZhouRoom::SystemPaysIfNotMade(const std::string& debit, decimal_double payouts) {
+  const int room_id = GetID();
+  const int hand = game_count_;
+  std::weak_ptr<char> alive = SessionHandle();
+  MoneyChanges::Also(debit, [this, alive, room_id, hand, debit, payouts](MoneyOutcome found) {
+    if (found == MoneyOutcome::kApplied) return;
+    const bool ended = alive.expired();
+    FLOG(ERROR) << "the creator's insurance debit was found not made, the system paid the outs"
+                << (ended ? ", booked nowhere: the room's session ended" : "")
+                << ", roomid:" << room_id << ",hand:" << hand << ",payouts:" << payouts
+                << ",id:" << debit;
+    if (ended) return;
+    baoxian_pot += payouts;
+    xitong_pay -= payouts;
+    // The hand's own balances, while they are still this hand's.
+    if (game_count_ == hand) {
+      ins += payouts;
+      xitong_ins -= payouts;
+    }
+    // A running hand writes the summary rows at its end; between hands they are written again
+    // now, as the last ones may be the room's last.
+    if (game_state_ != Playing && game_state_ != Freezing) {
+      LogPlayerRoom();
+      LogRoomBrief();
+    }
+  });
 }
 
 void DeZhouRoom::LogInsuranceMoney(PlayerInterface* player, decimal_double change,

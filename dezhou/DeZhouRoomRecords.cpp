@@ -116,7 +116,7 @@ void DeZhouRoom::LogRoomBrief() {
     row.applications = &applications;
   }
   row.gold = &log_gold;
-  Write(RoomLogStatement(PlayLogDb(), row));
+  for (const std::string& sql : RoomLogStatements(PlayLogDb(), row)) Write(sql);
 }
 
 void DeZhouRoom::LogGame(int iDealer) {
@@ -181,7 +181,7 @@ void DeZhouRoom::LogGame(int iDealer) {
   row.replay = &log_game_detail_dz_;
   row.brief = &log_game_brief_;
   row.robot_game = IsOffiRobotGame();
-  Write(HandLogStatement(PlayLogDb(), row));
+  for (const std::string& sql : HandLogStatements(PlayLogDb(), row)) Write(sql);
 }
 
 PlayerRoomRow DeZhouRoom::PlayerRoomRowOf(time_t end) {

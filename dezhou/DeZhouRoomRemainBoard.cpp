@@ -41,10 +41,9 @@ void DeZhouRoom::OnReqShowRemainCard(PlayerInterface* player) {
   proto_dezhou::CProtoRspShowRemainCard rsp;
   rsp.set_rank(0);
   // Paid first: nothing is shown without the room cards.
-  if (player->GetCardCount() < cost ||
-      !player->ChangeCardCount(-cost, kViewReason, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
+  if (const int refusal = ChargeCards(player, cost, kViewReason, proto::ERROR_GOLD_LACK);
+      refusal != 0) {
+    rsp.set_err(refusal);
     player->SendProto(proto_dezhou::RspShowRemainCard, &rsp);
     return;
   }

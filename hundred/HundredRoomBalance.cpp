@@ -3,9 +3,11 @@
 #include "Common/CfgReader/PlayTypeCfgReader.h"
 #include "Common/Tracer.h"
 #include "Common/helper.h"
+#include "Common/utf8_text.h"
 #include "hundred/HundredRoom.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
+#include "src/TextLimits.h"
 
 decimal_double HundredRoom::GetPlayerGoleNum(PlayerInterface* player) {
   if (gold_type_ == emGt_Fund) return player->get_club_fund(GetClubID());
@@ -29,8 +31,11 @@ decimal_double HundredRoom::MemberBalance(PlayerInterface* player) {
 void HundredRoom::game_player_log(int mid, int type, const std::string& info,
                                   decimal_double change, decimal_double after) {
   const std::string& db = PlayTypeCfgReader::getInstance()->GetPlayLogDbByType(roomcfg_.type_id_);
-  const std::string betinfo = type == emGA_Betting ? EscapeString(info) : "";
-  const std::string cardinfo = type == emGA_Deal ? EscapeString(info) : "";
+  // A bet's note quotes the stakes as the player wrote them, as many as he sent: it is cut to
+  // its column rather than losing the row.
+  const std::string noted = EscapeString(CutToLength(info, text_limits::kStepInfo));
+  const std::string betinfo = type == emGA_Betting ? noted : "";
+  const std::string cardinfo = type == emGA_Deal ? noted : "";
   const std::string base_score =
       EscapeString(ConfigMgr::getInstance()->GetOfficialClubHundredRoomBase());
   const std::string room_name = EscapeString(m_pb_playtype_.m_dezhou().m_room_name());

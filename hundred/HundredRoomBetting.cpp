@@ -6,6 +6,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/FundRecords.h"
+#include "src/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 
 HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fund) {
@@ -41,10 +42,13 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
 
   const HundredBetContext ctx = BetContext(player, fund);
   const HundredBetCheck check = CheckHundredBet(*msg, ctx);
+  // A balance read as short, or a stake not taken, while the stores could not tell is no lack.
+  const MoneyAccount account = MoneyAccount::OfRecord(GetClubID(), mid, gold_type_);
   if (check.err != 0) {
     REFUSAL_LOG(player) << "roomid:" << GetID() << " mid:" << mid << " err:" << check.err << " "
                         << check.why;
-    rsp.set_err(check.err);
+    rsp.set_err(check.err == proto::ERROR_BET_FUND_LACK ? MoneyAnswers::Refused(account, check.err)
+                                                        : check.err);
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;
   }
@@ -58,7 +62,7 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
   TableFundBooking record(GetClubID(), mid, gold_type_, TableSerial());
   if (!FoundOut(mid) || !record.Write(ValueOr0(unpaid_, mid) + round_total, debit)) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " fund record not written";
-    rsp.set_err(proto::ERROR_BET_FUND_LACK);
+    rsp.set_err(MoneyAnswers::Refused(account, proto::ERROR_BET_FUND_LACK));
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;
   }
@@ -68,8 +72,7 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
   if (taken != MoneyOutcome::kApplied) {
     FLOG(ERROR) << "roomid:" << GetID() << " mid:" << mid << " stake not taken:" << check.sum
                 << " fund:" << fund << " outcome:" << ToString(taken);
-    rsp.set_err(taken == MoneyOutcome::kUnknown ? proto::ERROR_SERVER_ERROR
-                                                : proto::ERROR_BET_FUND_LACK);
+    rsp.set_err(MoneyAnswers::Refused(account, proto::ERROR_BET_FUND_LACK));
     player->SendProto(proto_hundred::RspUserBetting, &rsp);
     return;
   }

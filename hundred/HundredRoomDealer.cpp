@@ -9,6 +9,7 @@
 #include "hundred/HundredRoom.h"
 #include "poker/RandomSource.h"
 #include "src/ConfigMgr.h"
+#include "src/MoneyAnswers.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
 
@@ -63,7 +64,8 @@ void HundredRoom::OnReqApplyUpDeal(PlayerInterface* player) {
   } else if (balance < decimal_double(game_config.banUp)) {
     REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << balance
                         << " banup:" << game_config.banUp;
-    reply.set_err(proto::ERROR_LESS_MIN_UP_GOLD);
+    reply.set_err(MoneyAnswers::Refused(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_),
+                                        proto::ERROR_LESS_MIN_UP_GOLD));
   } else if (std::find(UpDealerList.begin(), UpDealerList.end(), mid) != UpDealerList.end()) {
     REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " already in UpDealerList";
     reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);

@@ -4,6 +4,8 @@
 // configuration; every quoted text is escaped. Zero amounts are not written.
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Common/Tracer.h"
 #include "Common/helper.h"
@@ -12,6 +14,7 @@
 #include "lottery/LotteryRoom.h"
 #include "src/KnownFunds.h"
 #include "src/PlayerCountries.h"
+#include "src/RecordParts.h"
 
 namespace {
 
@@ -155,18 +158,26 @@ void LotteryRoom::LogRecord() {
     }
   }
 
-  const std::string data = ProtoToEscapeString(log_record_);
-  const std::string brief = ProtoToEscapeString(log_room_brief_);
+  // Every row carries the whole round, which grows with its bettors: a row too long for one
+  // packet goes out in parts.
+  LongRecord row;
+  row.table = Table(LogDB(), "lottery_player_log");
+  row.values = {{"brief", ProtoToEscapeString(log_room_brief_)},
+                {"data", ProtoToEscapeString(log_record_)}};
   for (const auto& entry : log_record_.game_list()) {
     LotteryPlayerPtr player = FindPlayer(entry.mid());
     if (player == nullptr || !player->IsReal()) continue;
-    Write(Sprintf("insert into %s(`mid`, `room_id`, `desk_guid`, `game_count`, `score`, "
-                  "`game_id`, `club_id`, `brief`, `data`) values(%d, %d, %lld, %d, %.1lf, %d, "
-                  "%d, '%s', '%s');",
-                  Table(LogDB(), "lottery_player_log").c_str(), entry.mid(), room_id_,
-                  static_cast<long long>(desk_id_), game_count_,
-                  fund_type(Trans::STOF(entry.sum_win())).GetValue(),
-                  playtype_.m_comm().m_gameid(), caff_id_, brief.c_str(), data.c_str()));
+    row.row = Sprintf("`desk_guid` = %lld AND `game_count` = %d AND `mid` = %d",
+                      static_cast<long long>(desk_id_), game_count_, entry.mid());
+    row.statement = [&](const std::vector<std::string>& blobs) {
+      return Sprintf("insert into %s(`mid`, `room_id`, `desk_guid`, `game_count`, `score`, "
+                     "`game_id`, `club_id`, `brief`, `data`) values(%d, %d, %lld, %d, %.1lf, %d, "
+                     "%d, '%s', '%s');",
+                     row.table.c_str(), entry.mid(), room_id_, static_cast<long long>(desk_id_),
+                     game_count_, fund_type(Trans::STOF(entry.sum_win())).GetValue(),
+                     playtype_.m_comm().m_gameid(), caff_id_, blobs[0].c_str(), blobs[1].c_str());
+    };
+    WriteRecord(row);
   }
   for (const auto& [type, amounts] : stats) {
     Write(Sprintf("insert into %s(`room_id`,`desk_guid`,`game_count`,`card_type`,`bet`,`pay`) "
@@ -178,12 +189,20 @@ void LotteryRoom::LogRecord() {
 }
 
 void LotteryRoom::LogGame() {
-  Write(Sprintf("INSERT INTO %s (`desk_guid`, `game_type`, `game_id`, `room_id`, `data`, "
-                "`brief`) VALUES(%lld, %d, %d, %d, '%s', '%s');",
-                Table(LogDB(), "game_log").c_str(), static_cast<long long>(desk_id_),
-                playtype_.m_comm().m_gameid(), game_count_, room_id_,
-                ProtoToEscapeString(log_record_).c_str(),
-                ProtoToEscapeString(log_room_brief_).c_str()));
+  LongRecord game;
+  game.table = Table(LogDB(), "game_log");
+  game.row = Sprintf("`desk_guid` = %lld AND `game_id` = %d", static_cast<long long>(desk_id_),
+                     game_count_);
+  game.values = {{"data", ProtoToEscapeString(log_record_)},
+                 {"brief", ProtoToEscapeString(log_room_brief_)}};
+  game.statement = [&](const std::vector<std::string>& blobs) {
+    return Sprintf("INSERT INTO %s (`desk_guid`, `game_type`, `game_id`, `room_id`, `data`, "
+                   "`brief`) VALUES(%lld, %d, %d, %d, '%s', '%s');",
+                   game.table.c_str(), static_cast<long long>(desk_id_),
+                   playtype_.m_comm().m_gameid(), game_count_, room_id_, blobs[0].c_str(),
+                   blobs[1].c_str());
+  };
+  WriteRecord(game);
 }
 
 void LotteryRoom::LogCardTypePay(int mid, int card_type, fund_type bet, fund_type pay) {

@@ -167,6 +167,9 @@ class LotteryRoom {
   int CheckUserBetting(int mid, fund_type bet, int card_type);
   int CheckUserBetChip(int mid, fund_type bet, int card_type);
   int BookBet(const LotteryPlayerPtr& player, fund_type bet, int card_type);
+  // The answer to `mid`'s request refused as `lack` of chips: `lack`, or "try again" when the
+  // stores could not tell (MoneyAnswers::Refused of his club fund).
+  int ChipsRefusal(int mid, int lack) const;
   void NotifyUpdateBetPool();
 
   // ---- Banker list ----

@@ -26,7 +26,7 @@ int LotteryRoom::CheckUpDealer(int mid) {
     if (dealer->GetID() == mid) return proto::ERROR_EXSIT_DEALER;
   }
   if (player->GetChip(true) < Trans::STOF(playtype_.m_dezhou().up_dealer_gold())) {
-    return proto::ERROR_CHIP_NOT_ENOUGH;
+    return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
 #include "src/FundRecords.h"
+#include "src/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 
 namespace {
@@ -189,8 +190,12 @@ int LotteryRoom::CheckUserBetting(int mid, fund_type bet, int card_type) {
                      << " bet refused, the round was dealt from fixed cards. room:" << room_id_;
     return proto::ERROR_NOT_BETTING_TIME;
   }
-  if (player->GetChip(true) < bet) return proto::ERROR_CHIP_NOT_ENOUGH;
+  if (player->GetChip(true) < bet) return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
   return CheckUserBetChip(mid, bet, card_type);
+}
+
+int LotteryRoom::ChipsRefusal(int mid, int lack) const {
+  return MoneyAnswers::Refused(MoneyAccount::Fund(mid, caff_id_), lack);
 }
 
 int LotteryRoom::CheckUserBetChip(int mid, fund_type bet, int card_type) {
@@ -215,17 +220,14 @@ int LotteryRoom::BookBet(const LotteryPlayerPtr& player, fund_type bet, int card
   if (player->IsReal() && !record.Write(Unpaid(mid) + pots_.TotalStakes(mid) + bet, debit)) {
     FLOG(ERROR) << "mid:" << mid << " bet refused, the stake record was not stored. room:"
                 << room_id_;
-    return proto::ERROR_LOAD_DATA_FAILED;
+    return ChipsRefusal(mid, proto::ERROR_LOAD_DATA_FAILED);
   }
   const MoneyOutcome taken = player->AddChip(-bet, ChipPlace(), Tracer::emLotteryBetting, debit);
   if (player->IsReal()) {
     record.Settle(
         taken, FundRecords::CreditOf(player->ChangeOf(bet, ChipPlace(), Tracer::emCreateReturn)));
   }
-  if (taken != MoneyOutcome::kApplied) {
-    return taken == MoneyOutcome::kUnknown ? proto::ERROR_SERVER_ERROR
-                                           : proto::ERROR_CHIP_NOT_ENOUGH;
-  }
+  if (taken != MoneyOutcome::kApplied) return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
   const LotteryOdds& odds = round_odds_.back();
   auto found = odds.find(card_type);
   pots_.Book(round_odds_.size() - 1, card_type, mid, bet, found == odds.end() ? 0 : found->second);

@@ -20,7 +20,9 @@ void LoopFigures::Write() {
   const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   LOG(INFO) << "loop figures steady_us:" << now.count() << " mysql:" << figures.mysql
-            << " redis:" << figures.redis << " blocked_us:" << figures.blocked_us;
+            << " redis:" << figures.redis << " blocked_us:" << figures.blocked_us
+            << " mysql_timeouts:" << figures.mysql_timeouts
+            << " redis_timeouts:" << figures.redis_timeouts << " longest_us:" << figures.longest_us;
 }
 
 void LoopFigures::Next() {

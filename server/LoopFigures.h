@@ -3,10 +3,11 @@
 // load run (or an operator) can tell how much of the loop's time the data services take:
 //
 //   loop figures steady_us:<monotonic clock> mysql:<round trips> redis:<round trips>
-//   blocked_us:<time spent waiting>
+//   blocked_us:<time spent waiting> mysql_timeouts:<round trips that ran out their time-out>
+//   redis_timeouts:<the same> longest_us:<the longest round trip>
 //
-// Every figure is a total since start-up; the monotonic clock is the system's, so another
-// process on the machine can line the lines up with its own measurements.
+// Every figure is a total (the longest: the maximum) since start-up; the monotonic clock is the
+// system's, so another process on the machine can line the lines up with its own measurements.
 
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/steady_timer.hpp>

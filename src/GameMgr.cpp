@@ -12,6 +12,7 @@
 #include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
+#include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
@@ -109,6 +110,16 @@ int32_t GameMgr::Initialize() {
       if (!error && !alive.expired()) task();
     });
   });
+  // A store that does not answer in time is taken for away at its first time-out, so that a
+  // stall holds the loop once, not once per statement: money requests meanwhile are answered
+  // "try again". Once a check off the loop sees it answer, the money retry runs at once (after
+  // Redis's catch-up) rather than at its next round.
+  auto retry_now = [alive] {
+    if (!alive.expired()) MoneyChanges::RetryNow();
+  };
+  DataLayer::getInstance()->WatchAvailability(
+      [ios](std::function<void()> task) { ios->post(std::move(task)); }, retry_now);
+  CRedisWrapper::getInstance()->WatchAvailability(retry_now);
 
   if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
     FLOG(ERROR) << "roommgr_ init failed";
@@ -153,6 +164,8 @@ int32_t GameMgr::Initialize() {
 }
 
 void GameMgr::ShutDown() {
+  DataLayer::getInstance()->WatchAvailability(nullptr, nullptr);
+  CRedisWrapper::getInstance()->WatchAvailability(nullptr);
   CRedisWrapper::getInstance()->SetCatchUp(nullptr);
   MoneyChanges::SetLater(nullptr);
   // Robots leave their rooms through the kick callback, so the rooms must still exist; the

@@ -13,6 +13,7 @@
 #include "src/FundRecords.h"
 #include "src/GameMgr.h"
 #include "src/GameRoom.h"
+#include "src/MoneyAnswers.h"
 #include "src/MoneyChanges.h"
 #include "src/ParkedFunds.h"
 #include "src/PlayerInterface.h"
@@ -21,6 +22,7 @@
 #include "src/RoomKinds.h"
 #include "src/ServerCore.h"
 #include "src/SettledChanges.h"
+#include "src/TextLimits.h"
 
 namespace {
 
@@ -131,12 +133,21 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
     club_name = club->club_name;
     if (league) league_name = club->league_name;
   }
+  // A name or an amount longer than its records can store is refused whole, never cut: the
+  // creator sees the room as he named it or not at all.
+  std::string too_long;
+  if (!OptionTextsFit(msg.m_playtype(), &too_long)) {
+    REFUSAL_LOG(mid) << "room option too long:" << too_long;
+    return Reply(player, proto::ERROR_OPTION_INVALID);
+  }
   // The room kind refuses options it cannot play before any room or money is touched.
   if (RoomKinds::CheckOptions(comm.m_gameid(), msg.m_playtype()) != 0) return Reply(player, -82);
 
   // Charged before a room is taken, so that no room opens on a fee that was not paid.
   TableFundBooking fee_claim(0, mid, ParkedFunds::kRoomCardsOwed);
-  if (league && !TakeLeagueFee(player, league_cost, &fee_claim)) return Reply(player, -85);
+  if (league && !TakeLeagueFee(player, league_cost, &fee_claim)) {
+    return Reply(player, MoneyAnswers::Refused(MoneyAccount::Gold(mid), -85));
+  }
   RoomInterface* room = nullptr;
   int alloc = roommgr_->AllocEmptyRoom(mid, comm.m_gameid(), room, room_limit);
   if (alloc == 0 && room == nullptr) alloc = -7;

@@ -257,6 +257,13 @@ class GameRoom : public GameRoomBase {
   bool IsFundRoom() { return GetPlayType().m_dezhou().m_gold_type() == emGt_Fund; }
   // The money a player can bring: his club fund in the room's club, or his gold.
   fund_type UsableMoney(PlayerInterface* player);
+  // The answer to `player`'s buy-in refused as `lack`: `lack`, or "try again" when the stores
+  // could not tell (MoneyAnswers::Refused of the money he brings).
+  int BuyInRefusal(PlayerInterface* player, int lack);
+  // Charges `player` `price` room cards for a paid extra of occasion `reason` at this room,
+  // before it is granted: 0 when charged; `lack` when he has too few, or "try again" instead
+  // when the stores could not tell (MoneyAnswers::Refused of his gold).
+  int ChargeCards(PlayerInterface* player, int price, int reason, int lack);
   // What a buy-in of `amount` takes and brings to the table: gold moves in whole units, so a
   // gold room keeps the whole part; a club-fund room the amount as it is.
   fund_type BookableAmount(fund_type amount);
@@ -562,9 +569,11 @@ class GameRoom : public GameRoomBase {
   virtual fund_type ClaimedBesideSeat(int /*mid*/) { return 0; }
   // Pays a standing-up player's seat holdings back (PayHoldingBack), his record keeping `kept`.
   // kPending: the seat stays, out of play (PayingOut), until the payment is found out: paid, the
-  // stand-up is finished through SitUp; not, the seat plays again. A seat whose payment is under
-  // way answers kPending again without paying, unless the room is being cleared
-  // (PayHoldingBack).
+  // stand-up is finished through SitUp; not, the seat plays again. Whoever finds it out (the
+  // money retry, another change of his account, his own next request) finishes it at once. A
+  // seat whose payment is under way looks it up first: found paid, kPaid (the caller lets the
+  // seat go); still not found out, kPending again without paying, unless the room is being
+  // cleared (PayHoldingBack).
   FundRecords::Payout PayStandUp(PlayerInterface* player, fund_type kept = 0);
   // A handle that lives as long as the room's session: what a payment found out later does for
   // the room is bound through it, so that it touches no session that ended.
@@ -653,6 +662,9 @@ class GameRoom : public GameRoomBase {
     // outcome is kept here.
     bool ending = false;
     FundRecords::Payout found = FundRecords::Payout::kPending;
+    // The player's own stand-up is looking the payment up, and lets the seat go itself when
+    // it is found paid.
+    bool asked = false;
   };
   // Players whose claim is to be paid by the money retry once the room is cleared.
   std::map<int, RefundCredit> claims_left_;
@@ -661,6 +673,11 @@ class GameRoom : public GameRoomBase {
   std::set<int> paid_seats_;
   std::shared_ptr<char> money_alive_ = std::make_shared<char>();
   void OnStandUpSettled(int seat_no, uint32_t mid, FundRecords::Payout end);
+  // Looks up the payment under way of the seat `player` holds, if any, so that a payment the
+  // database can tell about is found out now rather than at the money retry's next round: it
+  // finishes as OnStandUpSettled says, except that with `standing_up` a seat found paid is left
+  // to the caller's stand-up to let go. True while the payment is still under way.
+  bool StandUpStillPaying(PlayerInterface* player, bool standing_up);
   void ForgetPayingSeats();
   Cards_type no_tiles_;    // the table's tiles: always none
 };

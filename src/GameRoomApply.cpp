@@ -24,7 +24,10 @@ int GameRoom::CheckApplication(PlayerInterface* player, fund_type gold, bool sea
   const fund_type usable = UsableMoney(player);
   if (gold > usable) {
     REFUSAL_LOG_AS(player, "OnApplyScoreBoard") << " gold:" << gold << " total: " << usable;
-    if (fail(proto::ERROR_CLUB_FUND_LACK)) return err;
+    // Money the stores could not tell judges no other check either (the amount allowed is
+    // taken from it): the answer is "try again".
+    const int refusal = BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
+    if (fail(refusal) || refusal == proto::ERROR_SERVER_ERROR) return err;
   }
   const RoomLimits limits = Limits();
   const fund_type min = limits.MinGold();
@@ -152,7 +155,7 @@ int GameRoom::CarryOutBuyIn(PlayerInterface* player, fund_type gold) {
   const bool seated = player->GetSeat() > 0;
   int result;
   if (seated) {
-    result = TopUpSeat(player, gold) ? 0 : proto::ERROR_CLUB_FUND_LACK;
+    result = TopUpSeat(player, gold) ? 0 : BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
   } else {
     result = NotifyPlayerSitDown(player, gold, true);
   }

@@ -54,10 +54,8 @@ void GameRoom::OnChat(PlayerInterface* user, google::protobuf::Message* msg) {
     }
   }
   // The charge comes first: a chat that could not be paid for is refused.
-  if (err == 0 && cost > 0 &&
-      !user->ChangeCardCount(-cost, Tracer::emChatCost, std::to_string(GetID()),
-                             std::to_string(GetClubID()))) {
-    err = proto::ERROR_CARD_LACK;
+  if (err == 0 && cost > 0) {
+    err = ChargeCards(user, cost, Tracer::emChatCost, proto::ERROR_CARD_LACK);
   }
   rsp.set_err(err);
   rsp.set_cost_type(req->cost_type());

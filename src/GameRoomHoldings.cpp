@@ -121,8 +121,9 @@ void GameRoom::RetryClaimsLeft() {
 FundRecords::Payout GameRoom::PayStandUp(PlayerInterface* player, fund_type kept) {
   const int no = player->GetSeat();
   MaJiangSeatData* data = GetSeatData(no);
-  // The seat's payment is under way and finishes by itself; a room that ends lets the seat go.
-  if (paying_seats_.count(no) != 0 && !clearing_) return FundRecords::Payout::kPending;
+  // The seat's payment is under way: looked up first, it finishes by itself once found out; a
+  // room that ends lets the seat go.
+  if (!clearing_ && StandUpStillPaying(player, true)) return FundRecords::Payout::kPending;
   const uint32_t mid = player->GetUID();
   std::weak_ptr<char> alive = money_alive_;
   const FundRecords::Payout payout =
@@ -145,6 +146,7 @@ void GameRoom::OnStandUpSettled(int no, uint32_t mid, FundRecords::Payout end) {
     paying->second.found = end;
     return;
   }
+  const bool asked = paying->second.asked;
   paying_seats_.erase(paying);
   MaJiangSeatData* data = GetSeatData(no);
   if (data == nullptr || data->player_ == nullptr || data->player_->GetUID() != mid) return;
@@ -152,7 +154,20 @@ void GameRoom::OnStandUpSettled(int no, uint32_t mid, FundRecords::Payout end) {
              << ",paid:" << (end == FundRecords::Payout::kPaid);
   if (end != FundRecords::Payout::kPaid) return;  // the chips are his at the table again
   paid_seats_.insert(no);
-  SitUp(data->player_, 0);
+  if (!asked) SitUp(data->player_, 0);
+}
+
+bool GameRoom::StandUpStillPaying(PlayerInterface* player, bool standing_up) {
+  const int no = player->GetSeat();
+  const auto paying = paying_seats_.find(no);
+  if (paying == paying_seats_.end()) return false;
+  paying->second.asked = standing_up;
+  MoneyChanges::Settle(MoneyAccount::OfRecord(GetClubID(), static_cast<int>(player->GetUID()),
+                                              gold_type_));
+  const auto still = paying_seats_.find(no);
+  if (still == paying_seats_.end()) return false;
+  still->second.asked = false;
+  return true;
 }
 
 bool GameRoom::PayingOut(const Seat* seat) const {

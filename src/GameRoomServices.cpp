@@ -11,6 +11,7 @@
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
+#include "src/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
@@ -22,6 +23,15 @@ constexpr int kGiftNoCards = 1;
 constexpr int kGiftNoReceiver = 2;
 
 }  // namespace
+
+int GameRoom::ChargeCards(PlayerInterface* player, int price, int reason, int lack) {
+  if (player->GetCardCount() < price) return lack;
+  if (player->ChangeCardCount(-price, reason, std::to_string(GetID()),
+                              std::to_string(GetClubID()))) {
+    return 0;
+  }
+  return MoneyAnswers::Refused(MoneyAccount::Gold(static_cast<int>(player->GetUID())), lack);
+}
 
 void GameRoom::OnChatCostCfg(PlayerInterface* player) {
   if (player == nullptr) return;
@@ -87,11 +97,10 @@ void GameRoom::OnReqHideRecord(PlayerInterface* player, google::protobuf::Messag
     return;
   }
   const int price = ConfigMgr::getInstance()->GetHideCost();
-  if (player->GetCardCount() < price ||
-      (price > 0 && !player->ChangeCardCount(-price, Tracer::emHideRecord,
-                                             std::to_string(GetID()),
-                                             std::to_string(GetClubID())))) {
-    rsp.set_err(proto::ERROR_GOLD_LACK);
+  const int refusal =
+      price > 0 ? ChargeCards(player, price, Tracer::emHideRecord, proto::ERROR_GOLD_LACK) : 0;
+  if (refusal != 0) {
+    rsp.set_err(refusal);
     player->SendProto(proto_dezhou::RspHideRecord, &rsp);
     return;
   }
@@ -131,10 +140,9 @@ void GameRoom::OnReqGiftGiving(PlayerInterface* player, google::protobuf::Messag
     return;
   }
   // Charged before the table hears of it: no gift without the cards.
-  if (player->GetCardCount() < kGiftCost ||
-      !player->ChangeCardCount(-kGiftCost, Tracer::emGiftGivingCost, std::to_string(GetID()),
-                               std::to_string(GetClubID()))) {
-    rsp.set_err(kGiftNoCards);
+  if (const int refusal = ChargeCards(player, kGiftCost, Tracer::emGiftGivingCost, kGiftNoCards);
+      refusal != 0) {
+    rsp.set_err(refusal);
     player->SendProto(proto_dezhou::RspGiftGiving, &rsp);
     return;
   }

@@ -6,6 +6,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/GeoDistance.h"
+#include "src/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 
@@ -53,6 +54,8 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
   if (comm.m_gameid() == kHundredGame) return;
   auto* req = RequestAs<proto::CProtoReqPlayerSitDown>(msg, __FUNCTION__);
   if (user == nullptr || req == nullptr) return;
+  // A seat he stood up from whose payment is found out now is let go first.
+  StandUpStillPaying(user, false);
 
   // Every check runs; the answer carries the last failing one.
   int err = 0;
@@ -120,6 +123,12 @@ fund_type GameRoom::UsableMoney(PlayerInterface* player) {
   return fund_type(player->GetCardCount());
 }
 
+int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
+  const int mid = static_cast<int>(player->GetUID());
+  return MoneyAnswers::Refused(
+      IsFundRoom() ? MoneyAccount::Fund(mid, GetClubID()) : MoneyAccount::Gold(mid), lack);
+}
+
 int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
   // The chips are exactly what the booking takes.
   carry = BookableAmount(carry);
@@ -167,7 +176,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   const fund_type usable = UsableMoney(user);
   if (usable < carry) {
     REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
-    return proto::ERROR_CLUB_FUND_LACK;
+    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
   }
   const int seated = SitDown(user, seat->no_);
   if (seated != 0) return seated;
@@ -176,7 +185,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
     REFUSAL_LOG(user) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
                       << ",carry:" << carry;
     SitUp(user, 0);
-    return proto::ERROR_CLUB_FUND_LACK;
+    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
   }
   MaJiangSeatData* data = seat->data_.get();
   data->seat_state_ = SeatData::emStatus_SitDown;

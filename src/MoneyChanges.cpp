@@ -223,6 +223,12 @@ bool MoneyChanges::SettleAll() {
   return Get().tracked.empty() && Get().owed.empty() && paid;
 }
 
+void MoneyChanges::RetryNow() {
+  for (Waiting& payment : Get().waiting) payment.wait = 0;
+  SettleAll();
+  ArmRetry();
+}
+
 bool MoneyChanges::Gated(const MoneyAccount& account) {
   for (const auto& [id, tracked] : Get().tracked) {
     if (tracked.Gates(account)) return true;

@@ -104,6 +104,9 @@ class MoneyChanges {
   // The same for every tracked change, then makes the credits owed and tries the payments whose
   // pause is over (Retry); true when nothing is left.
   static bool SettleAll();
+  // A store that was away answers again: SettleAll now, every payment left to Retry tried
+  // whatever its pause, rather than at the retry's next round.
+  static void RetryNow();
   // Whether a change of `account` is tracked, without asking the database.
   static bool Gated(const MoneyAccount& account);
   // Tracked changes, owed credits and payments left to Retry.

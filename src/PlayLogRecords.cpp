@@ -2,8 +2,10 @@
 
 #include <sstream>
 
+#include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
+#include "src/RecordParts.h"
 
 namespace {
 
@@ -29,16 +31,26 @@ std::string PlayLogIdList(const std::set<int>& ids) {
   return out;
 }
 
-std::string RoomLogStatement(const std::string& play_log_db, const RoomLogRow& row) {
-  if (!UsableDb("LogRoomBrief", play_log_db)) return "";
-  return Sprintf(
-      "REPLACE INTO `%s`.`room_log`(`desk_guid`,`mids`, `room_name`,`roomid`,`data`,"
-      "`creater_mid`, `club_id`,`player_max`,`game_id`, `status`, `apply_data`, `gold_data`)  "
-      "VALUE(%lld, '%s','%s',%d,'%s',%u,%d,%d,%d,%d,'%s','%s');",
-      play_log_db.c_str(), Int64(row.desk_guid), PlayLogIdList(row.mids).c_str(),
-      EscapeString(row.room_name).c_str(), row.room_id, Blob(row.summary).c_str(),
-      row.creater_mid, row.club_id, row.player_max, row.game_id, row.status,
-      Blob(row.applications).c_str(), Blob(row.gold).c_str());
+std::vector<std::string> RoomLogStatements(const std::string& play_log_db,
+                                           const RoomLogRow& row) {
+  if (!UsableDb("LogRoomBrief", play_log_db)) return {};
+  LongRecord record;
+  record.table = Sprintf("`%s`.`room_log`", play_log_db.c_str());
+  record.row = Sprintf("`desk_guid` = %lld", Int64(row.desk_guid));
+  record.values = {{"data", Blob(row.summary)},
+                   {"apply_data", Blob(row.applications)},
+                   {"gold_data", Blob(row.gold)}};
+  record.statement = [&](const std::vector<std::string>& blobs) {
+    return Sprintf(
+        "REPLACE INTO `%s`.`room_log`(`desk_guid`,`mids`, `room_name`,`roomid`,`data`,"
+        "`creater_mid`, `club_id`,`player_max`,`game_id`, `status`, `apply_data`, `gold_data`)  "
+        "VALUE(%lld, '%s','%s',%d,'%s',%u,%d,%d,%d,%d,'%s','%s');",
+        play_log_db.c_str(), Int64(row.desk_guid), PlayLogIdList(row.mids).c_str(),
+        EscapeString(row.room_name).c_str(), row.room_id, blobs[0].c_str(), row.creater_mid,
+        row.club_id, row.player_max, row.game_id, row.status, blobs[1].c_str(),
+        blobs[2].c_str());
+  };
+  return RecordStatements(record, Tracer::LongestRecord());
 }
 
 std::string RoomGoldStatement(const std::string& play_log_db,
@@ -48,15 +60,24 @@ std::string RoomGoldStatement(const std::string& play_log_db,
                  play_log_db.c_str(), ProtoToEscapeString(gold).c_str(), Int64(desk_guid));
 }
 
-std::string HandLogStatement(const std::string& play_log_db, const HandLogRow& row) {
-  if (!UsableDb("LogGame", play_log_db)) return "";
-  return Sprintf(
-      "INSERT INTO `%s`.`game_log`(`desk_guid`,`game_id`,`text_data`, `data`,`brief`, `mids`, "
-      "`game_type`,`room_id`,`time_len`, `creater_mid`, `is_robot_game`) VALUE(%lld, "
-      "%d,'%s','%s','%s','%s', %d, %d, %d, %u, %d);",
-      play_log_db.c_str(), Int64(row.desk_guid), row.hand_no, Blob(row.text).c_str(),
-      Blob(row.replay).c_str(), Blob(row.brief).c_str(), PlayLogIdList(row.mids).c_str(),
-      row.game_type, row.room_id, row.time_len, row.creater_mid, row.robot_game ? 1 : 0);
+std::vector<std::string> HandLogStatements(const std::string& play_log_db,
+                                           const HandLogRow& row) {
+  if (!UsableDb("LogGame", play_log_db)) return {};
+  LongRecord record;
+  record.table = Sprintf("`%s`.`game_log`", play_log_db.c_str());
+  record.row = Sprintf("`desk_guid` = %lld AND `game_id` = %d", Int64(row.desk_guid), row.hand_no);
+  record.values = {
+      {"text_data", Blob(row.text)}, {"data", Blob(row.replay)}, {"brief", Blob(row.brief)}};
+  record.statement = [&](const std::vector<std::string>& blobs) {
+    return Sprintf(
+        "INSERT INTO `%s`.`game_log`(`desk_guid`,`game_id`,`text_data`, `data`,`brief`, `mids`, "
+        "`game_type`,`room_id`,`time_len`, `creater_mid`, `is_robot_game`) VALUE(%lld, "
+        "%d,'%s','%s','%s','%s', %d, %d, %d, %u, %d);",
+        play_log_db.c_str(), Int64(row.desk_guid), row.hand_no, blobs[0].c_str(),
+        blobs[1].c_str(), blobs[2].c_str(), PlayLogIdList(row.mids).c_str(), row.game_type,
+        row.room_id, row.time_len, row.creater_mid, row.robot_game ? 1 : 0);
+  };
+  return RecordStatements(record, Tracer::LongestRecord());
 }
 
 std::string PlayerRoomStatement(const std::string& play_log_db, const PlayerRoomRow& row) {

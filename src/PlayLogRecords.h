@@ -3,13 +3,16 @@
 // the room row (`room_log`), its chips update, the hand row (`game_log`), the player row
 // (`player_room_log`), the gift row (`giftgiving_log`) and the calls of the statistics
 // procedures. Each builder answers the whole statement, or an empty text (after an ERROR line)
-// when no statement may be sent; it never sends anything itself. Every text from outside
-// (names) is escaped, every protobuf blob serialised and escaped; the blobs are read while the
-// statement is built and are not kept.
+// when no statement may be sent; it never sends anything itself. The room and hand rows, whose
+// blobs grow with the session and the hand, answer their statements in order: the one statement
+// when it fits a packet to the logger, else the record in parts (RecordParts). Every text from
+// outside (names) is escaped, every protobuf blob serialised and escaped; the blobs are read
+// while the statement is built and are not kept.
 
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Common/decimal_double.h"
 
@@ -36,7 +39,8 @@ struct RoomLogRow {
   const google::protobuf::Message* applications = nullptr;  // `apply_data`; null writes ''
   const google::protobuf::Message* gold = nullptr;          // `gold_data`; null writes ''
 };
-std::string RoomLogStatement(const std::string& play_log_db, const RoomLogRow& row);
+std::vector<std::string> RoomLogStatements(const std::string& play_log_db,
+                                           const RoomLogRow& row);
 
 // The chips of the table at a hand's start, into the room's row.
 std::string RoomGoldStatement(const std::string& play_log_db,
@@ -56,7 +60,8 @@ struct HandLogRow {
   uint32_t creater_mid = 0;
   bool robot_game = false;
 };
-std::string HandLogStatement(const std::string& play_log_db, const HandLogRow& row);
+std::vector<std::string> HandLogStatements(const std::string& play_log_db,
+                                           const HandLogRow& row);
 
 // One player's row of a session under one club, REPLACEd after every hand and at the final
 // report. Amounts are written with six decimals.

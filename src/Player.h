@@ -22,6 +22,7 @@
 #include "Common/game_client.pb.h"
 #include "protocol/MaJiangMemberGame.pb.h"
 #include "src/PlayerBase.h"
+#include "src/TextLimits.h"
 #include "vantor2/query_result.h"
 
 class Player : public PlayerBase {
@@ -280,8 +281,9 @@ class Player : public PlayerBase {
   static int DelRedisPlayerDealer(int mid);
   static bool CheckRedisPlayerDealer(int mid);
 
-  // The longest remark or play mark stored; longer ones are refused.
-  static constexpr size_t kMaxMarkLength = 255;
+  // The longest remark or play mark stored, in characters as the column counts them
+  // (StoredLength); longer ones are refused.
+  static constexpr size_t kMaxMarkLength = text_limits::kMark;
 
  protected:
   int card_count_ = 0;

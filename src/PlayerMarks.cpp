@@ -5,6 +5,7 @@
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
+#include "Common/utf8_text.h"
 #include "db/DataLayer.h"
 #include "src/AccountStore.h"
 #include "src/ConfigMgr.h"
@@ -33,13 +34,6 @@ bool CheckedDb(const char* op, const std::string& db) {
   if (IsSqlIdentifier(db)) return true;
   FLOG_AS(ERROR, op) << "refused database name:" << db;
   return false;
-}
-
-// Characters of a UTF-8 text (continuation bytes not counted).
-size_t Utf8Length(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
 }
 
 // Whether `member` is in the Redis set `key`; false when Redis failed (logged there).
@@ -127,7 +121,7 @@ void Player::get_mark(int dst_mid, std::vector<std::string>& out) {
 }
 
 int Player::set_mark(int dst_mid, const std::string& remarks, const std::string& playmark) {
-  if (Utf8Length(remarks) > kMaxMarkLength || Utf8Length(playmark) > kMaxMarkLength) {
+  if (StoredLength(remarks) > kMaxMarkLength || StoredLength(playmark) > kMaxMarkLength) {
     FLOG(WARNING) << "mark too long, dst_mid:" << dst_mid;
     return kDbError;
   }

@@ -51,7 +51,7 @@ proto::CProtoReqCreateCsRoom Creation(const HoldemPlayers& players) {
   table.club = players.club;
   table.seats = kHoldemSeats;
   table.fee_rate = kHoldemFeeRate;
-  table.name = "heads-up";
+  table.name = players.room_name;
   return TableCreationRequest(table);
 }
 

@@ -21,6 +21,7 @@ struct HoldemPlayers {
   int creator = 0;  // C: opens the room, approves the buy-ins, starts it, collects the fees
   int a = 0;        // approved first: seat 1, the first hand's dealer
   int b = 0;        // seat 2
+  std::string room_name = "heads-up";  // the name C gives the room
 };
 
 // The table of the session: 9 seats, small blind 1, no ante, a 5 % fee, game time 60 minutes,

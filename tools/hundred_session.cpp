@@ -24,14 +24,14 @@ constexpr milliseconds kResultsCome = seconds(30);
 constexpr milliseconds kNextRound = seconds(30);
 
 // A club-fund table of five positions (1 to 5); the hundred room takes no buy-in approval.
-proto::CProtoReqCreateCsRoom CreateRequest(int club) {
+proto::CProtoReqCreateCsRoom CreateRequest(const HundredPlayers& players) {
   TableCreation table;
   table.play_type = kHundredPlayType;
-  table.club = club;
+  table.club = players.club;
   table.seats = proto_hundred::emPos_Diamonds;
   table.base_score = "1";
   table.fee_rate = kHundredFeeRate;
-  table.name = "hundred";
+  table.name = players.room_name;
   table.approval = false;
   return TableCreationRequest(table);
 }
@@ -105,7 +105,7 @@ class HundredGame {
   bool Open() {
     for (int mid : {players_.creator, players_.a, players_.b}) client_.LogIn(mid);
     const auto room = client_.AskFor<proto::CProtoRspCreateCsRoom>(
-        players_.creator, proto::ReqCreateCsRoom, CreateRequest(players_.club),
+        players_.creator, proto::ReqCreateCsRoom, CreateRequest(players_),
         proto::RspCreateCsRoom);
     opened_ = steady_clock::now();
     if (room == nullptr || room->m_errorcode() != 0) return Fail("the room was not created");

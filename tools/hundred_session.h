@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 
 #include "Common/game_client.pb.h"
 #include "Common/hundred.pb.h"
@@ -20,6 +21,7 @@ struct HundredPlayers {
   int creator = 0;  // opens the room and watches
   int a = 0;        // stakes kStakeA on Spades
   int b = 0;        // stakes kStakeB on Hearts
+  std::string room_name = "hundred";  // the name the creator gives the room
 };
 
 // The room the creator opens: play type 26 on the club's funds at a service fee of 5 %.

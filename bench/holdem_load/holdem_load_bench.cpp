@@ -32,8 +32,8 @@
 #include <string>
 #include <thread>
 
+#include "e2esupport/loop_samples.h"
 #include "e2esupport/server_rig.h"
-#include "loop_samples.h"
 #include "table_clients.h"
 
 namespace {

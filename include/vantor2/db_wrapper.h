@@ -13,7 +13,13 @@
 // Every wait is bounded: connecting, reading an answer and writing a text each give up after
 // the connection's time-outs (the client library applies a read time-out once per read, not
 // several times), so a stalled server holds a caller for about one read time-out per round
-// trip; the link is then closed and the next text reconnects.
+// trip; the link is then closed and the next text reconnects. A text that ran out its time-out
+// is never sent again: the server that did not answer it would hold the caller as long again.
+//
+// A connection watched by a StoreWatch (the event loop's) holds its caller for one such wait
+// in a whole stall: a text that runs out its time-out, or a link that cannot be made, tells the
+// watch the server is away, and from then on every text fails at once, sending nothing, until
+// the watch has seen the server answer again.
 
 #include <mysql.h>
 
@@ -24,6 +30,9 @@
 #include <vector>
 
 class QueryResult;
+namespace vantor2 {
+class StoreWatch;
+}
 
 // Time limits of one connection, in seconds; 0 keeps the client library's own (no limit on
 // reads and writes).
@@ -108,15 +117,21 @@ class DBWrapper {
   // Closes the connection.
   void Disconnect();
 
+  // From now on texts go only while `watch` (not owned; null: none) says the server is up, and
+  // a wait that runs out its time-out or a link that cannot be made is reported to it. The
+  // watch must outlive the connection or be replaced first.
+  void SetWatch(vantor2::StoreWatch* watch) { watch_ = watch; }
+
  private:
   // Sends `sql` as Send does, mending the link first when it was closed while idle and
   // retrying once after a lost link when that is safe (see above). 0, or -1 with err_ set.
   int Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result);
   // Sends `sql`, then hands every result of the text to `on_result` in order (a null result
   // set for a statement without rows) and drains the connection. 0, or -1 with err_ set;
-  // *answered tells whether any result was handed on.
-  int Send(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result,
-           bool* answered);
+  // *answered tells whether any result was handed on, *timed_out whether the failure was a wait
+  // that ran out its time-out.
+  int Send(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result, bool* answered,
+           bool* timed_out);
   // Rolls back the transaction a failed text left open, if any.
   void EndBrokenTransaction();
   // Whether the server closed the link since the last text (its socket has something to
@@ -126,8 +141,11 @@ class DBWrapper {
   // time-out, and opens a new one only when asked to send).
   bool Linked() const;
   void SetError(const std::string& sql);
+  // Tells the watch, when there is one, that the server is away for the reason in err_.
+  void ReportAway();
 
   MYSQL* mysql_handle_ = nullptr;
+  vantor2::StoreWatch* watch_ = nullptr;
   std::string err_;
   bool unanswered_ = false;
 };

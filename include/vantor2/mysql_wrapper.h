@@ -18,9 +18,10 @@ struct DBConfig_type {
   std::string passwd;
   std::string db;      // the default database
   std::string log_db;  // not used to connect
-  // Seconds to connect, to wait for an answer, to hand a text over: a few, so that a stalled
-  // server holds the event loop only that long; the application configuration may change them.
-  DBTimeouts timeouts{3, 5, 5};
+  // Seconds to connect, to wait for an answer, to hand a text over: short, as a stalled server
+  // holds the event loop that long (once: see DBWrapper's watch); the application
+  // configuration may change them.
+  DBTimeouts timeouts{2, 2, 2};
 };
 
 // One row of the `memcachecfg` table.
@@ -69,6 +70,9 @@ class Database {
   // Closes and frees the connection.
   void Disconnect();
 
+  // DBWrapper::SetWatch for this connection and every one Connect makes from now on.
+  void SetWatch(vantor2::StoreWatch* watch);
+
   // The client library's escaping on this connection (see DBWrapper::RealEscapeString).
   unsigned long RealEscapeString(char* to, const char* from, unsigned long length);
 
@@ -81,5 +85,6 @@ class Database {
   bool Format(const char* caller, const char* format, va_list args);
 
   DBWrapper* mysql_connector_ = nullptr;
+  vantor2::StoreWatch* watch_ = nullptr;
   char sql_buffer_[MAX_QUERY_LEN];
 };

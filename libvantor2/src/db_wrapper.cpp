@@ -6,10 +6,12 @@
 #include <poll.h>
 
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 
 #include "vantor2/blocking_calls.h"
 #include "vantor2/query_result.h"
+#include "vantor2/store_watch.h"
 #include "vantor2/time_tracer.h"
 
 namespace {
@@ -41,6 +43,16 @@ bool LostDuringStatement(unsigned int error) {
 bool Unheard(unsigned int error, bool answered) {
   if (error == CR_SERVER_GONE_ERROR && !answered) return false;
   return error >= CR_MIN_ERROR || error == ER_CONNECTION_KILLED || error == ER_SERVER_SHUTDOWN;
+}
+
+// Whether a call that failed with `error`, the system's error being `system_error` right after
+// it, gave up waiting for the server: the client library reports a read or a handshake that ran
+// out its time-out as a lost link, the system's error telling the time-out apart.
+bool RanOutItsTimeOut(unsigned int error, int system_error) {
+  const bool link_error = error == CR_SERVER_LOST || error == CR_SERVER_GONE_ERROR ||
+                          error == CR_CONN_HOST_ERROR || error == CR_CONNECTION_ERROR ||
+                          error == CR_ERR_NET_READ || error == CR_ERR_NET_WRITE;
+  return link_error && system_error == ETIMEDOUT;
 }
 
 // A single SELECT or SHOW changes nothing, so running it twice is harmless.
@@ -157,6 +169,12 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
     err_ = "SQL:=" + sql + ", not connected";
     return -1;
   }
+  // A server found away is not waited for again: the watch says when it answers.
+  if (watch_ != nullptr && !watch_->Up()) {
+    err_ = "SQL:=" + sql + ", not sent: the database is away (" +
+           vantor2::ToString(watch_->state()) + ")";
+    return -1;
+  }
   // A link the server closed while we were idle, or that a lost answer closed, is mended
   // before the text goes, so that the text is never sent into a dead link, where its outcome
   // would be unknown; a text that cannot be sent fails before anything leaves.
@@ -164,18 +182,21 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
     if (ClosedWhileIdle() || !Linked()) Ping();
     if (Linked()) return true;
     err_ = "SQL:=" + sql + ", not connected: " + mysql_error(mysql_handle_);
+    ReportAway();
     return false;
   };
   if (!linked()) return -1;
   bool answered = false;
-  if (Send(sql, on_result, &answered) == 0) return 0;
+  bool timed_out = false;
+  if (Send(sql, on_result, &answered, &timed_out) == 0) return 0;
   const unsigned int error = mysql_errno(mysql_handle_);
   // Once part of the text answered, some of it ran; a text the server may have run is only
-  // sent again when running it twice changes nothing.
+  // sent again when running it twice changes nothing, and none that ran out its time-out.
   const bool never_ran = error == CR_SERVER_GONE_ERROR && !answered;
-  if (answered || !(never_ran || (LostDuringStatement(error) && ReadsOnly(sql)))) {
+  if (timed_out || answered || !(never_ran || (LostDuringStatement(error) && ReadsOnly(sql)))) {
     unanswered_ = Unheard(error, answered);
     EndBrokenTransaction();
+    if (timed_out) ReportAway();
     return -1;
   }
   LOG(WARNING) << "mysql link lost (" << err_ << "), reconnecting and sending once more";
@@ -186,10 +207,15 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
     return -1;
   }
   err_.clear();
-  if (Send(sql, on_result, &answered) == 0) return 0;
+  if (Send(sql, on_result, &answered, &timed_out) == 0) return 0;
   unanswered_ = Unheard(mysql_errno(mysql_handle_), answered);
   EndBrokenTransaction();
+  if (timed_out) ReportAway();
   return -1;
+}
+
+void DBWrapper::ReportAway() {
+  if (watch_ != nullptr) watch_->Lost(err_);
 }
 
 void DBWrapper::EndBrokenTransaction() {
@@ -202,30 +228,33 @@ void DBWrapper::EndBrokenTransaction() {
 }
 
 int DBWrapper::Send(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result,
-                    bool* answered) {
+                    bool* answered, bool* timed_out) {
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
-  if (mysql_real_query(mysql_handle_, sql.data(), sql.size()) != 0) {
+  // Read right after the call that failed, before anything else can change it.
+  auto fail = [this, &sql, &wait, timed_out] {
+    *timed_out = RanOutItsTimeOut(mysql_errno(mysql_handle_), errno);
+    if (*timed_out) wait.TimedOut();
     SetError(sql);
     return -1;
-  }
+  };
+  *timed_out = false;
+  errno = 0;
+  if (mysql_real_query(mysql_handle_, sql.data(), sql.size()) != 0) return fail();
   int status = 0;
   do {
+    errno = 0;
     MYSQL_RES* res = mysql_store_result(mysql_handle_);
-    if (res == nullptr && mysql_field_count(mysql_handle_) != 0) {
-      SetError(sql);  // the rows were announced but could not be read
-      return -1;
-    }
+    // The rows were announced but could not be read.
+    if (res == nullptr && mysql_field_count(mysql_handle_) != 0) return fail();
     *answered = true;
     on_result(res);
     if (res != nullptr) mysql_free_result(res);
+    errno = 0;
     status = mysql_next_result(mysql_handle_);
   } while (status == 0);
   // A positive status is a later statement of the text failing; the library has then
   // ended the text, so the connection is ready for the next one.
-  if (status > 0) {
-    SetError(sql);
-    return -1;
-  }
+  if (status > 0) return fail();
   return 0;
 }
 
@@ -249,7 +278,11 @@ void DBWrapper::SetError(const std::string& sql) {
 void DBWrapper::Ping() {
   vantor2::TimeTracerV2 trace(TraceText(296, "Ping", "err", "0"), kPingLimit);
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
-  if (mysql_handle_ != nullptr) mysql_ping(mysql_handle_);
+  if (mysql_handle_ == nullptr) return;
+  errno = 0;
+  if (mysql_ping(mysql_handle_) != 0 && RanOutItsTimeOut(mysql_errno(mysql_handle_), errno)) {
+    wait.TimedOut();
+  }
 }
 
 DBWrapper::filedtype_t DBWrapper::SetFieldType(enum_field_types fieldtype) {

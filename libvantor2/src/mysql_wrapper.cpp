@@ -19,6 +19,7 @@ bool Database::Connect(const DBConfig_type& config) {
   Disconnect();
   try {
     mysql_connector_ = new DBWrapper();
+    mysql_connector_->SetWatch(watch_);
     const unsigned port = static_cast<unsigned>(std::strtol(config.port.c_str(), nullptr, 10));
     // utf8mb4, as the tables are: the three-byte utf8 refuses emoji in names, remarks and chat.
     return mysql_connector_->Connect(config.host, config.user, config.passwd, config.db, port, "",
@@ -82,6 +83,11 @@ const std::string& Database::GetLastError() const {
 
 bool Database::Unanswered() const {
   return mysql_connector_ != nullptr && mysql_connector_->Unanswered();
+}
+
+void Database::SetWatch(vantor2::StoreWatch* watch) {
+  watch_ = watch;
+  if (mysql_connector_ != nullptr) mysql_connector_->SetWatch(watch);
 }
 
 void Database::Disconnect() {

@@ -66,6 +66,7 @@ TEST_F(TracerTest, EmptyStatementStillCarriesTheSqlField) {
 
 TEST_F(TracerTest, LargestStatementGoesWholeAndOneMoreByteIsLogged) {
   const std::string largest(16355, 'x');
+  EXPECT_EQ(largest.size(), Tracer::LongestRecord());
   tracer_.WriteLog(largest);
   ASSERT_EQ(1u, gateways_.offered().size());
   EXPECT_EQ(16384u, gateways_.offered()[0].size());

@@ -61,4 +61,47 @@ TEST(ValidUtf8Test, BlobsKeepTheirBytes) {
   EXPECT_EQ(ProtoToEscapeString(blob), "\\n\x03\xFF\xE4\\'");
 }
 
+// A column counts characters of the valid text: a replacement is one, and so is every byte that
+// cannot begin a character, which a count of lead bytes in the raw text would miss.
+TEST(StoredLengthTest, CountsTheCharactersOfTheValidText) {
+  struct Length {
+    const char* what;
+    std::string text;
+    size_t chars;
+  };
+  const Length cases[] = {
+      {"ASCII", "room 12", 7},
+      {"empty", "", 0},
+      {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x82\xA1", 3},
+      {"NUL", std::string("a\0b", 3), 3},
+      {"lone continuations", "\x80x\xBF", 3},
+      {"truncated character", "ab\xE4\xB8", 3},
+      {"overlong form", "\xC0\xAF", 2},
+  };
+  for (const Length& c : cases) EXPECT_EQ(StoredLength(c.text), c.chars) << c.what;
+}
+
+TEST(CutToLengthTest, KeepsTheFirstCharactersWholeAndValid) {
+  const std::string r = kFffd;
+  struct Cut {
+    const char* what;
+    std::string text;
+    size_t chars;
+    std::string kept;
+  };
+  const Cut cases[] = {
+      {"shorter than the limit", "abc", 5, "abc"},
+      {"exactly the limit", "abc", 3, "abc"},
+      {"ASCII cut", "abcdef", 4, "abcd"},
+      {"never inside a character", "a\xE4\xB8\xAD\xF0\x9F\x82\xA1b", 2, "a\xE4\xB8\xAD"},
+      {"replacements count as one", "\x80\x80\x80x", 2, r + r},
+      {"NUL kept", std::string("\0\0\0", 3), 2, std::string("\0\0", 2)},
+      {"nothing", "abc", 0, ""},
+  };
+  for (const Cut& c : cases) {
+    EXPECT_EQ(CutToLength(c.text, c.chars), c.kept) << c.what;
+    EXPECT_LE(StoredLength(CutToLength(c.text, c.chars)), c.chars) << c.what;
+  }
+}
+
 }  // namespace

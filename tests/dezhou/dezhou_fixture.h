@@ -59,7 +59,11 @@ class TestDeZhouRoom : public DeZhouRoom {
   using DeZhouRoom::sb_;
   using GameRoom::insurance_round_;
   using GameRoomBase::poker_card_generator_;
+  // The insurers' balances and the records that carry them.
+  using DeZhouRoom::baoxian_pot;
+  using DeZhouRoom::log_game_detail_text_dz_;
   using DeZhouRoom::xitong_pay;
+  using GameRoom::log_room_brief_;
 };
 
 class DeZhouRoomTest : public RoomFixture {

@@ -20,6 +20,7 @@
 #include "Common/decimal_double.h"
 #include "Common/dezhou.pb.h"
 #include "Common/game_client.pb.h"
+#include "Common/helper.h"
 #include "dezhou/DeZhou_Compare.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
@@ -309,6 +310,99 @@ TEST_F(HoldemE2eTest, ARoomNamedInBytesThatAreNotUtf8IsRecordedWithItsNameMadeVa
   server.Signal(SIGTERM);
   EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+// The longest room name a room keeps: 128 characters as a column counts them, of every kind a
+// client can send (a quote, a backslash, NUL, a byte that is no character, four-byte ones).
+std::string LongestRoomName() {
+  std::string name = std::string("'\\\0\x80", 4);
+  for (int i = 0; i < 124; ++i) name += "\xF0\x9F\x82\xA1";
+  return name;
+}
+
+// Texts of a room's options that no record could carry whole are refused when the room is
+// created, before anything is charged or recorded; the server stays up and every record it sent
+// runs.
+TEST_F(HoldemE2eTest, OptionTextsLongerThanTheirRecordsAreRefusedAtCreation) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string small_blind;
+    std::string base_score;
+  };
+  std::string cjk;
+  for (int i = 0; i < 3000; ++i) cjk += "\xE4\xB8\xAD";
+  const Case cases[] = {
+      {"a name of 300 ASCII characters", std::string(300, 'n'), "1", "0"},
+      {"a name of 3,000 CJK characters (9,000 bytes)", cjk, "1", "0"},
+      {"a name one character past the longest", LongestRoomName() + "x", "1", "0"},
+      {"a name of 129 bytes that are no characters", std::string(129, '\x80'), "1", "0"},
+      {"a small blind of 300 characters", "table", "1." + std::string(298, '0'), "0"},
+      {"an ante of 9,000 characters", "table", "1", "0." + std::string(8998, '0')},
+  };
+  // A room free for every case, should one be opened.
+  ASSERT_EQ("", site_.AddServer(sid_, 23, 8, standin::kHoldemSeats, standin::kHoldemSeats));
+  ServerProcess server(endpoints(), sid_, GameServer());
+  Serve(server);
+  if (HasFatalFailure()) return;
+  int creator = players_.b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case has a creator of its own: a room he opened would hold him.
+    ++creator;
+    Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(creator) + ", 'e2e', 10);");
+    Sql("REPLACE INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+        Id(players_.club) + ", " + Id(creator) + ", 0, 1000.0);");
+    Sql("DELETE FROM `vantor_play_log`.`room_log` WHERE `creater_mid` = " + Id(creator) + ";");
+    standin::TableCreation table;
+    table.club = players_.club;
+    table.name = c.name;
+    table.base_score = c.base_score;
+    proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(table);
+    create.mutable_m_playtype()->mutable_m_dezhou()->set_m_small_blind(c.small_blind);
+    ASSERT_EQ(1, gateway_.SendClientRequest(creator, proto::ReqCreateCsRoom, &create));
+    ASSERT_TRUE(site_.Await<proto::CProtoRspCreateCsRoom>(creator, proto::RspCreateCsRoom, 1))
+        << server.Log();
+    EXPECT_EQ(proto::ERROR_OPTION_INVALID,
+              site_.Replies<proto::CProtoRspCreateCsRoom>(creator, proto::RspCreateCsRoom)[0]
+                  .m_errorcode());
+    EXPECT_EQ("1000.0", Fund(creator));
+  }
+  server.Signal(SIGTERM);
+  EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_EQ(std::string::npos, server.Log().find("does not fit one packet"));
+  EXPECT_EQ("0", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`room_log` WHERE "
+                             "`creater_mid` > " + Id(players_.b) + " AND `creater_mid` <= " +
+                             Id(creator) + ";"));
+}
+
+// A room of the longest name plays a whole session: every record carrying the name runs, and
+// stores the name as the client sent it, made valid UTF-8.
+TEST_F(HoldemE2eTest, ASessionUnderTheLongestRoomNameRecordsEveryRowWithTheName) {
+  players_.room_name = LongestRoomName();
+  ServerProcess server(endpoints(), sid_, GameServer());
+  ASSERT_TRUE(server.Start());
+  std::ostringstream log;
+  const standin::HoldemGame game = standin::PlayHoldemSession(gateway_, players_, log);
+  ASSERT_TRUE(game.ok()) << game.failure << "\n" << log.str();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_EQ(std::string::npos, server.Log().find("does not fit one packet"));
+
+  const std::string named = "`roomid` = " + Id(game.room) + " AND `room_name` = '" +
+                            EscapeString(players_.room_name) + "'";
+  EXPECT_EQ("1", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`room_log` WHERE " +
+                             named + " AND `creater_mid` = " + Id(players_.creator) + ";"));
+  for (int mid : {players_.a, players_.b}) {
+    EXPECT_EQ("1", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`player_room_log` WHERE " +
+                               named + " AND `mid` = " + Id(mid) + ";"))
+        << mid;
+  }
+  EXPECT_EQ("2", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`game_log` WHERE "
+                             "`room_id` = " + Id(game.room) + " AND `creater_mid` = " +
+                             Id(players_.creator) + ";"));
 }
 
 TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {

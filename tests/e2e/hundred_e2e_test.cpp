@@ -15,12 +15,15 @@
 #include "Common/RedisClient.h"
 #include "Common/Tracer.h"
 #include "Common/decimal_double.h"
+#include "Common/game_client.pb.h"
+#include "Common/helper.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
 #include "hundred/GamelogicHR.h"
 #include "hundred/HundredRoom.h"
 #include "poker/CardFactory.h"
 #include "tools/hundred_session.h"
+#include "tools/table_creation.h"
 
 namespace e2e {
 namespace {
@@ -333,6 +336,46 @@ TEST_F(HundredE2eTest, AStopWhileAPlayerBanksGivesBackHisCoverAndTheStakeAtTheNe
   EXPECT_EQ(decimal_double(1000), Fund(players_.b));
   EXPECT_TRUE(Parked().empty());
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+}
+
+// The shortest column a room's name goes to is the stake rows' (128 characters): a room of that
+// long a name, in every kind of text a client can send, has its stake rows stored with the
+// name; a name one character longer is refused when the room is created.
+TEST_F(HundredE2eTest, StakeRowsKeepTheLongestRoomNameAndALongerOneIsRefused) {
+  players_.room_name = std::string("'\\\0\x80", 4);
+  for (int i = 0; i < 124; ++i) players_.room_name += "\xF0\x9F\x82\xA1";
+  Sql("DELETE FROM `vantor_play_log`.`texas_hundred_player_log` WHERE `mid` IN (" +
+      std::to_string(players_.a) + ", " + std::to_string(players_.b) + ");");
+  ServerProcess server(endpoints(), sid_, GameServer());
+  ASSERT_TRUE(server.Start());
+  std::ostringstream session;
+  const standin::HundredOutcome game = standin::PlayHundredSession(
+      gateway_, players_, session, standin::HundredScript::kStakesOnly);
+  ASSERT_TRUE(game.passed) << session.str() << server.Log();
+
+  const int other = players_.creator + 3;  // the creator watches his room: another opens this one
+  Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + std::to_string(other) +
+      ", 'hd3', 10);");
+  Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+      std::to_string(players_.club) + ", " + std::to_string(other) + ", 0, 1000.0);");
+  standin::TableCreation longer;
+  longer.play_type = standin::kHundredPlayType;
+  longer.club = players_.club;
+  longer.name = players_.room_name + "x";
+  const proto::CProtoReqCreateCsRoom create = standin::TableCreationRequest(longer);
+  ASSERT_EQ(1, gateway_.SendClientRequest(other, proto::ReqCreateCsRoom, &create));
+  ASSERT_TRUE(site_.Await<proto::CProtoRspCreateCsRoom>(other, proto::RspCreateCsRoom, 1));
+  EXPECT_EQ(proto::ERROR_OPTION_INVALID,
+            site_.Replies<proto::CProtoRspCreateCsRoom>(other, proto::RspCreateCsRoom)[0]
+                .m_errorcode());
+
+  server.Signal(SIGTERM);
+  ASSERT_EQ(0, server.WaitExit(seconds(10))) << server.Log();
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_EQ("2", QueryScalar("SELECT COUNT(*) FROM `vantor_play_log`.`texas_hundred_player_log` "
+                             "WHERE `type` = 2 AND `mid` IN (" +
+                             std::to_string(players_.a) + ", " + std::to_string(players_.b) +
+                             ") AND `room_name` = '" + EscapeString(players_.room_name) + "';"));
 }
 
 }  // namespace

@@ -304,6 +304,59 @@ TEST_F(LotteryE2eTest, AWholeRoundAgainstTheSystemBankerThenAGracefulStop) {
                              "`mid` = " + std::to_string(a_) + ";"));
 }
 
+// Every row of a round carries the whole round, which grows by every bettor's record: a round
+// of many bettors has rows longer than one packet to the logger, and each of them is stored.
+TEST_F(LotteryE2eTest, ARoundOfManyBettorsStoresEveryBettorsRow) {
+  constexpr int kBettors = 30;
+  const int first = 8500000 + testsupport::ProcessSlot() * 40;
+  std::vector<int> bettors;
+  std::string ids;
+  for (int mid = first; mid < first + kBettors; ++mid) {
+    bettors.push_back(mid);
+    ids += (ids.empty() ? "" : ", ") + std::to_string(mid);
+    Sql("REPLACE INTO `user` (`Id`, `Nike`) VALUES (" + std::to_string(mid) + ", 'bettor');");
+    Sql("REPLACE INTO `club_members` (`club_id`, `mid`, `club_fund`) VALUES (" +
+        std::to_string(kOfficialClub) + ", " + std::to_string(mid) + ", 1000.0);");
+  }
+  Sql("DELETE FROM `vantor_play_log`.`lottery_player_log` WHERE `mid` IN (" + ids + ");");
+  // A window long enough for every bettor's stake.
+  Sql("UPDATE `lottery_game_config` SET `interval` = 10;");
+  ServerProcess server(endpoints(), sid_, GameServer(), 1);
+  Serve(server);
+  if (HasFatalFailure()) return;
+  std::map<int, size_t> started;  // bettor -> his notice of the start of the round he bets in
+  for (int mid : bettors) {
+    ASSERT_TRUE(OpenView(mid)) << server.Log();
+    started[mid] = gateway_.ForPlayer(mid).size();
+  }
+  for (int mid : bettors) {
+    started[mid] = AwaitFrom(mid, proto_lottery::NotifyStartGame, started[mid]);
+    ASSERT_NE(kNone, started[mid]) << server.Log();
+  }
+  for (int mid : bettors) BetInAWindow(mid, "1", started[mid], false);
+  ASSERT_FALSE(HasFailure()) << server.Log();
+  // The round's records are written when it ends, before the next round starts.
+  ASSERT_NE(kNone, AwaitFrom(first, proto_lottery::NotifyStartGame, started[first] + 1,
+                             seconds(90)))
+      << server.Log();
+  const std::string rows =
+      " FROM `vantor_play_log`.`lottery_player_log` WHERE `mid` IN (" + ids + ")";
+  gateway_.WaitFor(
+      [&] { return QueryScalar("SELECT COUNT(*)" + rows + ";") == std::to_string(kBettors); });
+  server.Signal(SIGTERM);
+  EXPECT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+
+  EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
+  EXPECT_EQ(std::string::npos, server.Log().find("does not fit one packet"));
+  EXPECT_EQ(std::to_string(kBettors), QueryScalar("SELECT COUNT(*)" + rows + ";"));
+  // One round, the same record in every row, and longer than a packet.
+  EXPECT_EQ("1", QueryScalar("SELECT COUNT(DISTINCT `desk_guid`, `game_count`, `data`)" + rows +
+                             ";"));
+  const std::string bytes = QueryScalar("SELECT MAX(LENGTH(`data`))" + rows + ";");
+  EXPECT_LT(16384, std::stoi(bytes.empty() ? "0" : bytes));
+  RecordProperty("round_record_bytes", bytes);
+}
+
 TEST_F(LotteryE2eTest, AStopWithDismissalClosesTheRoomAfterItsRoundAndExits) {
   ServerProcess server(endpoints(), sid_, GameServer(), 1);
   ASSERT_TRUE(server.Start());

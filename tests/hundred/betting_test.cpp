@@ -61,6 +61,21 @@ TEST_F(BettingTest, AnAcceptedStakeIsParkedTakenBookedAndAnswered) {
   EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
 }
 
+// The step row notes the stakes as the player wrote them, in as many entries as he sent: a note
+// longer than its column is recorded cut, never refused by the logger.
+TEST_F(BettingTest, AStakeNotedLongerThanItsColumnIsRecordedCut) {
+  RoomUnderTest* room = OpenRoom();
+  FakePlayer* p = Members(room, {1001}, 500)[0];
+  AdvanceTo(RoundAt(1, kBetting));
+  Entries entries(90, {2, "1"});
+  entries.push_back({3, "1." + std::string(2000, '0')});
+  ASSERT_EQ(0, Bet(p, 91, entries).err());
+  EXPECT_EQ(fund_type(409), Fund(p));
+  EXPECT_TRUE(logger_->Errors().empty()) << logger_->Failures();
+  EXPECT_EQ(1u, StatementsWith({"texas_hundred_player_log", "'pos:2|bet:1|pos:2|bet:1|", "-91.0"})
+                    .size());
+}
+
 TEST_F(BettingTest, AShownPlayersStakeIsToldToTheRoomAnUnshownOnesToHimAlone) {
   RoomUnderTest* room = OpenRoom();
   const auto [shown, watcher] = Pair(Members(room, {1001, 1002}, 500));

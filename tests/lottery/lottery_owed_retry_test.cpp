@@ -7,13 +7,16 @@
 // accounts (MariaDB behind the relay, fund records in a Redis of the test's own).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "db/DataLayer.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
 #include "lottery_play_fixture.h"
 #include "src/MoneyChanges.h"
+#include "support/eventually.h"
 #include "support/service_test.h"
 
 namespace lotterytest {
@@ -211,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BankerAnswerLostThenRedisRefuses", Fault::kAnswerLostThenRedisRefuses, true,
              Then::kStaysAway}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Bets while a store is away are answered "try again", never a lack of chips the bettor has (a
+// fund read as 0 for want of an answer, a stake whose record Redis could not take): nothing is
+// taken, and once the store is back the same bet goes through.
+TEST_F(LotteryRealMoneyTest, BetsWhileAStoreIsAwayAreAnsweredTryAgain) {
+  struct Away {
+    const char* what;
+    MoneyFaults::Refusal refusal;
+  };
+  const Away aways[] = {{"the database cannot be reached", MoneyFaults::Refusal::kDatabaseAway},
+                        {"Redis is away", MoneyFaults::Refusal::kRedisAway}};
+  DataLayer::getInstance()->WatchAvailability(
+      [this](std::function<void()> task) { io_.post(std::move(task)); }, nullptr);
+  Start();
+  for (const Away& away : aways) {
+    SCOPED_TRACE(away.what);
+    ASSERT_TRUE(money_->BeginRefusal(away.refusal)) << money_->error();
+    EXPECT_EQ(proto::ERROR_SERVER_ERROR, Bet(kA, "10", 2)) << "not ERROR_CHIP_NOT_ENOUGH";
+    ASSERT_TRUE(money_->EndRefusal(away.refusal)) << money_->error();
+    ASSERT_TRUE(testsupport::Eventually([this] {
+      io_.poll();
+      io_.restart();
+      return DataLayer::getInstance()->Answering();
+    }));
+    EXPECT_EQ(fund_type(1000), money_->Fund(kA)) << "nothing taken";
+    EXPECT_EQ(std::nullopt, money_->Claim(kA)) << "nothing claimed";
+  }
+  EXPECT_EQ(0, Bet(kA, "10", 2));
+  EXPECT_EQ(fund_type(990), money_->Fund(kA));
+}
 
 // Bets while Redis refuses writes: a stake the record cannot name is refused before anything
 // is taken, a stake claimed before stays claimed; once Redis takes writes again the bets go

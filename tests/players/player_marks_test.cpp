@@ -35,6 +35,14 @@ TEST_F(PlayerMarksTest, MarksAreSetReplacedAndRead) {
   for (size_t i = 0; i < Player::kMaxMarkLength; ++i) chinese += "\xe4\xb8\xad";
   EXPECT_EQ(player->set_mark(Id(1), std::string(Player::kMaxMarkLength + 1, 'x'), ""), -101);
   EXPECT_EQ(player->set_mark(Id(1), "", std::string(Player::kMaxMarkLength + 1, 'y')), -101);
+  // A byte that cannot begin a character is stored as a replacement, one character more: the
+  // text is refused before the database would refuse it.
+  {
+    testsupport::LogCapture log;
+    EXPECT_EQ(player->set_mark(Id(1), std::string(Player::kMaxMarkLength, 'x') + "\x80", ""),
+              -101);
+    EXPECT_EQ(0, log.Count(google::GLOG_ERROR, "insert data failed")) << log.Dump();
+  }
   EXPECT_EQ(Mark(Id(0), Id(1)), quoted + "|calls");
   EXPECT_EQ(player->set_mark(Id(1), chinese, ""), 0);
   EXPECT_EQ(Mark(Id(0), Id(1)), chinese + "|");

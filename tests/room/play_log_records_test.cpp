@@ -50,6 +50,11 @@ class PlayLogRecordsTest : public testsupport::MySqlTest {
     ASSERT_EQ(before + 1, logger_.records().size());
     EXPECT_EQ("", logger_.records().back().error) << sql;
   }
+  // The same for each statement of a record, in order.
+  void Log(const std::vector<std::string>& statements) {
+    ASSERT_FALSE(statements.empty());
+    for (const std::string& sql : statements) Log(sql);
+  }
 
   static proto_dezhou::CProtoPlayerGold Gold(int mid, const std::string& gold) {
     proto_dezhou::CProtoPlayerGold message;
@@ -69,8 +74,8 @@ TEST(PlayLogIdListTest, AscendingIdsEachClosedByABar) {
 
 TEST(PlayLogRecordsNoDbTest, NoStatementWithoutAPlayLogDatabase) {
   testsupport::LogCapture log;
-  EXPECT_EQ("", RoomLogStatement("", RoomLogRow()));
-  EXPECT_EQ("", HandLogStatement("play`log", HandLogRow()));
+  EXPECT_TRUE(RoomLogStatements("", RoomLogRow()).empty());
+  EXPECT_TRUE(HandLogStatements("play`log", HandLogRow()).empty());
   EXPECT_EQ("", PlayerRoomStatement("", PlayerRoomRow()));
   EXPECT_EQ("", GiftStatement("", 1, 2, 3));
   EXPECT_EQ(4, log.Count(google::GLOG_ERROR, "no play log database")) << log.Dump();
@@ -93,7 +98,7 @@ TEST_F(PlayLogRecordsTest, RoomRowIsReplacedAndKeepsNamesAndBlobsVerbatim) {
   row.club_id = 9;
   row.player_max = 9;
   row.game_id = 23;
-  Log(RoomLogStatement(kDb, row));  // at creation: nobody yet, no applications, no chips
+  Log(RoomLogStatements(kDb, row));  // at creation: nobody yet, no applications, no chips
 
   const std::string where = " FROM `vantor_play_log`.`room_log` WHERE `desk_guid` = " +
                             std::to_string(kDesk);
@@ -103,7 +108,7 @@ TEST_F(PlayLogRecordsTest, RoomRowIsReplacedAndKeepsNamesAndBlobsVerbatim) {
   row.mids = {kMid + 1, kMid};
   row.status = 1;
   row.gold = &gold;
-  Log(RoomLogStatement(kDb, row));
+  Log(RoomLogStatements(kDb, row));
   EXPECT_EQ("1", QueryScalar("SELECT COUNT(*)" + where));
   EXPECT_EQ(std::to_string(kMid) + "|" + std::to_string(kMid + 1) + "|",
             QueryScalar("SELECT `mids`" + where));
@@ -138,7 +143,7 @@ TEST_F(PlayLogRecordsTest, HandRowsKeepTheirThreeBlobsApart) {
   row.time_len = 42;
   row.creater_mid = kMid;
   row.robot_game = true;
-  Log(HandLogStatement(kDb, row));
+  Log(HandLogStatements(kDb, row));
 
   const std::string where = " FROM `vantor_play_log`.`game_log` WHERE `desk_guid` = " +
                             std::to_string(kDesk) + " AND `game_id` = 3";
@@ -148,6 +153,51 @@ TEST_F(PlayLogRecordsTest, HandRowsKeepTheirThreeBlobsApart) {
   EXPECT_EQ(std::to_string(kMid) + "|" + std::to_string(kMid + 1) + "|,23,771001,42,1",
             QueryScalar("SELECT CONCAT_WS(',', `mids`, `game_type`, `room_id`, `time_len`, "
                         "`is_robot_game`)" + where));
+}
+
+// A room row of a long session lists every player who played, and a hand row every step: rows
+// whose blobs outgrow a packet to the logger go out in parts that each fit, and the rows end as
+// one statement would have left them.
+TEST_F(PlayLogRecordsTest, RowsTooLongForOnePacketAreStoredWholeFromTheirParts) {
+  proto::CProtoRspHistoryRecord::CProtoCellData summary;
+  proto_dezhou::CProtoPlayerGold gold;
+  for (int i = 0; i < 600; ++i) {
+    auto* info = summary.add_m_info();
+    info->set_m_uid(kMid + i);
+    info->set_m_nickname(std::string("O'Brien \\ \0 \xE4\xB8\xAD\xF0\x9F\x82\xA1 ", 19) +
+                         std::to_string(i));
+    info->set_m_score("-120.5");
+    gold.add_item()->set_gold("\xFF\x00'", 3);
+  }
+  RoomLogRow room;
+  room.desk_guid = kDesk;
+  room.room_name = "long session";
+  room.summary = &summary;
+  room.gold = &gold;
+  const std::vector<std::string> room_parts = RoomLogStatements(kDb, room);
+  EXPECT_GT(room_parts.size(), 2u);
+  for (const std::string& sql : room_parts) EXPECT_LE(sql.size(), Tracer::LongestRecord());
+  Log(room_parts);
+  const std::string room_where = " FROM `vantor_play_log`.`room_log` WHERE `desk_guid` = " +
+                                 std::to_string(kDesk);
+  EXPECT_EQ(summary.SerializePartialAsString(), QueryScalar("SELECT `data`" + room_where));
+  EXPECT_EQ(gold.SerializePartialAsString(), QueryScalar("SELECT `gold_data`" + room_where));
+  EXPECT_EQ("long session|", QueryScalar("SELECT CONCAT(`room_name`, '|', `apply_data`)" +
+                                         room_where));
+
+  proto_dezhou::CProtoRspReplayDZ replay;
+  for (int i = 0; i < 2000; ++i) replay.add_m_userinfo()->set_m_userid(kMid + i);
+  HandLogRow hand;
+  hand.desk_guid = kDesk;
+  hand.hand_no = 4;
+  hand.replay = &replay;
+  hand.brief = &summary;
+  Log(HandLogStatements(kDb, hand));
+  const std::string hand_where = " FROM `vantor_play_log`.`game_log` WHERE `desk_guid` = " +
+                                 std::to_string(kDesk) + " AND `game_id` = 4";
+  EXPECT_EQ("1", QueryScalar("SELECT COUNT(*)" + hand_where));
+  EXPECT_EQ(replay.SerializePartialAsString(), QueryScalar("SELECT `data`" + hand_where));
+  EXPECT_EQ(summary.SerializePartialAsString(), QueryScalar("SELECT `brief`" + hand_where));
 }
 
 TEST_F(PlayLogRecordsTest, PlayerRowIsOnePerPlayerAndClubWhateverTheNames) {

@@ -1,6 +1,7 @@
 #pragma once
 // The server's "loop figures" log lines read back: how often its event loop waited on MySQL
-// and Redis and for how long, as totals at moments of the machine's monotonic clock.
+// and Redis and for how long, as totals at moments of the machine's monotonic clock. Used by the
+// load benchmark and by the end-to-end tests of a stalled store.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,9 @@ struct LoopSample {
   uint64_t mysql = 0;
   uint64_t redis = 0;
   uint64_t blocked_us = 0;
+  uint64_t mysql_timeouts = 0;
+  uint64_t redis_timeouts = 0;
+  uint64_t longest_us = 0;
 };
 
 // Every sample of `log`, in the order written.

@@ -1,4 +1,4 @@
-#include "loop_samples.h"
+#include "e2esupport/loop_samples.h"
 
 #include <cstdio>
 #include <sstream>
@@ -13,9 +13,14 @@ std::vector<LoopSample> LoopSamples(const std::string& log) {
     unsigned long long mysql = 0;
     unsigned long long redis = 0;
     unsigned long long blocked_us = 0;
+    unsigned long long mysql_timeouts = 0;
+    unsigned long long redis_timeouts = 0;
+    unsigned long long longest_us = 0;
     if (std::sscanf(line.c_str() + at,
-                    "loop figures steady_us:%lld mysql:%llu redis:%llu blocked_us:%llu", &steady_us,
-                    &mysql, &redis, &blocked_us) != 4) {
+                    "loop figures steady_us:%lld mysql:%llu redis:%llu blocked_us:%llu "
+                    "mysql_timeouts:%llu redis_timeouts:%llu longest_us:%llu",
+                    &steady_us, &mysql, &redis, &blocked_us, &mysql_timeouts, &redis_timeouts,
+                    &longest_us) != 7) {
       continue;
     }
     LoopSample sample;
@@ -23,6 +28,9 @@ std::vector<LoopSample> LoopSamples(const std::string& log) {
     sample.mysql = mysql;
     sample.redis = redis;
     sample.blocked_us = blocked_us;
+    sample.mysql_timeouts = mysql_timeouts;
+    sample.redis_timeouts = redis_timeouts;
+    sample.longest_us = longest_us;
     samples.push_back(sample);
   }
   return samples;

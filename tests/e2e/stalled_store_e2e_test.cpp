@@ -1,0 +1,250 @@
+// A stalled store through the real server program: MariaDB (or Redis) of the test's own is frozen
+// while a hold'em hand is played and settled. Every request that needs no store is answered while
+// it is still frozen, a buy-in is answered "try again", the event loop waits on at most one call
+// of the whole stall (its figures say so), and once the store answers again the money the hand
+// left unknown or unwritten is found out and paid: the books are exact.
+//
+// How long the loop held the requests during a ten-second stall is printed (never asserted).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Common/game_client.pb.h"
+#include "e2esupport/loop_samples.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/site_test.h"
+#include "support/eventually.h"
+#include "support/number_lease.h"
+#include "support/private_mariadb.h"
+#include "support/private_redis_server.h"
+#include "tools/gateway_directory.h"
+#include "tools/holdem_session.h"
+#include "tools/mariadb_runner.h"
+#include "tools/scripted_client.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+// How long the store stays frozen once the hand is settled: the stall measured.
+constexpr seconds kStall{10};
+
+class StalledStoreE2eTest : public SiteTest {
+ protected:
+  void SetUp() override {
+    SiteTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    sid_ = ServerSite::OwnServerId();
+    players_.club = 61000 + testsupport::ProcessSlot();
+    players_.creator = 610000 + testsupport::ProcessSlot() * 10;
+    players_.a = players_.creator + 1;
+    players_.b = players_.creator + 2;
+    ep_ = endpoints();
+  }
+
+  // The server's game database is `run`'s (the rows a test needs are put there first).
+  void OpenAccounts(std::function<std::string(const std::string&)> run) {
+    game_sql_ = std::move(run);
+    Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) +
+        "; INSERT INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, "
+        "`maxseat`, `begin_room_id`) VALUES (" +
+        Id(sid_) + ", 23, 2, " + Id(standin::kHoldemSeats) + ", " + Id(standin::kHoldemSeats) +
+        ", 0);");
+    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
+        "`club_stat`, `club_type`) VALUES (" +
+        Id(players_.club) + ", 'stalled store', " + Id(players_.creator) + ", 1, 0, 0);");
+    Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+    for (int mid : {players_.creator, players_.a, players_.b}) {
+      Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'stall" +
+          Id(mid % 10) + "', 10);");
+      Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+          Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
+          ", 1000.0);");
+    }
+  }
+
+  static std::string Id(int id) { return std::to_string(id); }
+  void Sql(const std::string& sql) {
+    const std::string error = game_sql_(sql);
+    ASSERT_TRUE(error.empty()) << error << " | " << sql;
+  }
+
+  // A request of `cmd` from `mid`, answered with `reply_cmd`: how long the answer took, or -1
+  // when none came within seconds.
+  double Answered(standin::ScriptedClient& client, int mid, int cmd,
+                  const google::protobuf::Message& request, int reply_cmd) {
+    const auto count = [&] {
+      size_t n = 0;
+      for (const standin::Delivery& d : gateway_.ForPlayer(mid)) n += d.cmd == reply_cmd ? 1 : 0;
+      return n;
+    };
+    const size_t before = count();
+    const Clock::time_point sent = Clock::now();
+    client.Send(mid, cmd, request);
+    if (!gateway_.WaitFor([&] { return count() > before; }, seconds(10))) return -1;
+    return std::chrono::duration<double>(Clock::now() - sent).count();
+  }
+
+  // What a stall of the store looks like from the players' side, `name` naming the store in the
+  // printed figures. `pause` and `resume` freeze and thaw it; `fund` reads a member's fund.
+  void PlayThroughAStall(const char* name, const std::function<void()>& pause,
+                         const std::function<void()>& resume,
+                         const std::function<std::string(int mid)>& fund) {
+    ServerProcess server(ep_, sid_, GameServer());
+    Serve(server);
+    if (HasFatalFailure()) return;
+    std::ostringstream log;
+    standin::ScriptedClient client(gateway_, log);
+    standin::HoldemSession session(client, players_);
+    ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
+
+    pause();
+    const Clock::time_point frozen = Clock::now();
+    // A bet and a fold of the running hand: the hand is settled while the store is away.
+    ASSERT_TRUE(session.PlayFirstHand()) << session.game().failure << log.str();
+    // The creator's buy-in needs his fund: "try again", not a lack of fund.
+    proto::CProtoReqApplyScoreBoard buy_in;
+    buy_in.set_gold(standin::kHoldemBuyIn);
+    auto applied = client.AskFor<proto::CProtoRspApplyScoreBoard>(
+        players_.creator, proto::ReqApplyScoreBoard, buy_in, proto::RspApplyScoreBoard);
+    ASSERT_NE(nullptr, applied) << log.str();
+    EXPECT_EQ(proto::ERROR_SERVER_ERROR, applied->err());
+    // Chat and the creator's list of applications need no store; each is answered until the
+    // stall has lasted its length, the slowest answer printed.
+    proto::CProtoReqChatMsg chat;
+    chat.set_m_type(1);
+    chat.set_m_id(1);
+    chat.set_m_msg("still here?");
+    double slowest = 0;
+    int answers = 0;
+    do {
+      const double chatted =
+          Answered(client, players_.a, proto::ReqChatMsg, chat, proto::RspChatMsg);
+      const double listed =
+          Answered(client, players_.creator, proto::ReqApplyScoreBoardList,
+                   proto::CProtoReqApplyScoreBoardList(), proto::RspApplyScoreBoardList);
+      ASSERT_GE(chatted, 0) << "a chat was not answered while the store was away\n" << log.str();
+      ASSERT_GE(listed, 0) << "a query was not answered while the store was away\n" << log.str();
+      slowest = std::max({slowest, chatted, listed});
+      answers += 2;
+      std::this_thread::sleep_for(milliseconds(100));
+    } while (Clock::now() - frozen < kStall);
+    resume();
+    std::cout << "[ figure ] " << name << " frozen for "
+              << std::chrono::duration<double>(Clock::now() - frozen).count()
+              << " s: the slowest of " << answers << " requests answered meanwhile took " << slowest
+              << " s" << std::endl;
+
+    // The fee of the hand, left unknown or unwritten, is found out and paid once the store is
+    // back, without a restart (a later hand may have paid more by then).
+    const auto number = [](const std::string& text) { return text.empty() ? 0 : std::stod(text); };
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return number(fund(players_.creator)) >= 1000.1 - 1e-9; }, seconds(30)))
+        << fund(players_.creator) << "\n"
+        << server.Log();
+
+    server.Signal(SIGTERM);
+    ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+    const std::vector<LoopSample> samples = LoopSamples(server.Log());
+    ASSERT_FALSE(samples.empty());
+    const LoopSample& end = samples.back();
+    std::cout << "[ figure ] " << name << ": the loop's longest wait on a store was "
+              << end.longest_us / 1000 << " ms; waits that ran out their time-out: mysql "
+              << end.mysql_timeouts << ", redis " << end.redis_timeouts << std::endl;
+    waits_ = end;
+
+    // The next start gives the stacks back as the stop found them: the books are exact, every
+    // unit the players brought is theirs or a fee of the creator's.
+    ServerProcess again(ep_, sid_, GameServer());
+    Serve(again);
+    if (HasFatalFailure()) return;
+    again.Signal(SIGTERM);
+    ASSERT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
+    const double a = number(fund(players_.a));
+    const double b = number(fund(players_.b));
+    const double c = number(fund(players_.creator));
+    EXPECT_NEAR(3000.0, a + b + c, 1e-6) << a << " " << b << " " << c;
+    EXPECT_GE(c, 1000.1 - 1e-9);
+  }
+
+  int sid_ = 0;
+  standin::HoldemPlayers players_;
+  testsupport::ServiceEndpoints ep_;
+  std::function<std::string(const std::string&)> game_sql_;
+  LoopSample waits_;  // the first server's figures at its stop
+};
+
+TEST_F(StalledStoreE2eTest, AFrozenMariaDbHoldsTheLoopForOneStatementAtMost) {
+  testsupport::PrivateMariaDb db;
+  std::string error;
+  ASSERT_TRUE(db.Start(&error)) << error;
+  ep_.mysql_host = db.endpoints().mysql_host;
+  ep_.mysql_port = db.endpoints().mysql_port;
+  ep_.mysql_user = db.endpoints().mysql_user;
+  ep_.mysql_password = db.endpoints().mysql_password;
+  ep_.mysql_database = db.endpoints().mysql_database;
+  OpenAccounts([&db](const std::string& sql) { return db.Sql(sql); });
+  if (HasFatalFailure()) return;
+  standin::MariaDbRunner game;
+  DBConfig_type config;
+  config.host = ep_.mysql_host;
+  config.port = std::to_string(ep_.mysql_port);
+  config.user = ep_.mysql_user;
+  config.passwd = ep_.mysql_password;
+  config.db = ep_.mysql_database;
+  ASSERT_TRUE(game.Connect(config, &error)) << error;
+  // A record left by an earlier process with this server id would be refunded at start.
+  for (const redis::Reply& key :
+       site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"}).AsArray()) {
+    site_.redis().Call({"DEL", key.AsString()});
+  }
+
+  PlayThroughAStall(
+      "MariaDB", [&db] { db.Pause(); }, [&db] { db.Resume(); },
+      [&](int mid) {
+        return game.Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                           Id(players_.club) + " AND `mid` = " + Id(mid));
+      });
+  EXPECT_LE(waits_.mysql_timeouts, 1u);
+}
+
+TEST_F(StalledStoreE2eTest, AFrozenRedisHoldsTheLoopForOneCommandAtMost) {
+  testsupport::PrivateRedisServer redis("", true);
+  std::string error;
+  ASSERT_TRUE(redis.Start(&error)) << error;
+  standin::GatewayDirectory directory;
+  ASSERT_TRUE(directory.Connect("127.0.0.1", redis.port(), "", &error) &&
+              directory.Add(gateway_.Entry(), &error))
+      << error;
+  ep_.redis_host = "127.0.0.1";
+  ep_.redis_port = redis.port();
+  ep_.redis_password = "";
+  OpenAccounts([this](const std::string& sql) { return ExecSql(sql); });
+  if (HasFatalFailure()) return;
+
+  PlayThroughAStall(
+      "Redis", [&redis] { redis.Pause(); }, [&redis] { redis.Resume(); },
+      [&](int mid) {
+        return QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                           Id(players_.club) + " AND `mid` = " + Id(mid));
+      });
+  EXPECT_LE(waits_.redis_timeouts, 1u);
+  ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
+  ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+  ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
+}
+
+}  // namespace
+}  // namespace e2e
