@@ -36,33 +36,20 @@ struct PoolChange {
   PoolChange Reversed() const { return {-jackpot, -reservoir}; }
 };
 
-std::string SetClause(const PoolChange& change) {
-  std::string set;
-  for (const auto& [column, amount] : {std::make_pair("jackpot", change.jackpot),
-                                       std::make_pair("reservoir", change.reservoir)}) {
-    if (amount == decimal_double(0)) continue;
-    if (!set.empty()) set += ", ";
-    set += Sprintf("`%s` = `%s` + %.1lf", column, column, amount.GetValue());
-  }
-  return set;
-}
-
 // One change of the pools of `gold_type` under change id `id`; with `covered`, a jackpot debit
 // changes nothing unless the jackpot covers it. A change whose answer is lost is looked up at
 // once, and tracked when that cannot be done.
 MoneyOutcome ChangePool(const PoolChange& change, int gold_type, bool covered,
                         const std::string& id) {
-  Database* db = DataLayer::getInstance()->GetDataBase();
+  DataLayer* layer = DataLayer::getInstance();
+  Database* db = layer->GetDataBase();
   if (db == nullptr) return MoneyOutcome::kRefused;
-  const std::string guard =
-      covered && change.jackpot < decimal_double(0)
-          ? Sprintf(" and `jackpot` >= %.1lf", (-change.jackpot).GetValue())
-          : "";
-  const std::string sql = Sprintf(
-      "START TRANSACTION; update `%s`.`texas_100_game_config` set %s  where "
-      "`type` = %d%s; insert into `money_changes`(`id`, `applied`, `recorded`) select '%s', 1, 1 "
-      "from dual where ROW_COUNT() > 0; select ROW_COUNT() as `changed`; COMMIT;",
-      g_game_db.c_str(), SetClause(change).c_str(), gold_type, guard.c_str(), id.c_str());
+  // One call (the procedure `ChangePools`): the change's id row commits with it exactly when
+  // the pools changed, whatever becomes of this connection meanwhile.
+  const std::string sql =
+      Sprintf("CALL `%s`.`ChangePools`(%.1lf, %.1lf, %d, %d, '%s');", g_game_db.c_str(),
+              change.jackpot.GetValue(), change.reservoir.GetValue(), gold_type,
+              covered && change.jackpot < decimal_double(0) ? 1 : 0, layer->Escape(id).c_str());
   std::unique_ptr<IQueryResult> rows(db->PQuery(sql));
   if (rows != nullptr && rows->RowCount() == 1) {
     return rows->GetItemLong(0, "changed") > 0 ? MoneyOutcome::kApplied : MoneyOutcome::kRefused;

@@ -52,3 +52,75 @@ CREATE TABLE `owed_credits` (
   `at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
   KEY `unpaid` (`server_id`, `paid`)
 ) ENGINE=InnoDB CHARACTER SET utf8mb4;
+
+-- A money change and its id row run as one call: a text of several statements goes on running
+-- after its client has gone (a stalled server resumed after the client's read time-out), and a
+-- statement whose result could not be sent leaves ROW_COUNT() at -1, so that an id row guarded
+-- by it in a later statement of the text was skipped while the change and the COMMIT still ran.
+-- Inside a procedure nothing is sent between its statements: the row count is the update's,
+-- the id row goes in exactly when the change did, and the transaction commits before the one
+-- answer goes out. A look-up that voided the id first makes the id row's insert fail, and the
+-- whole change rolls back. Every error rolls back and is passed on to the caller.
+
+-- Adds p_change to member p_mid's fund in club p_club_id, never taking it below zero, under
+-- change id p_id, its id row keeping whose change it is (the occasion p_type, the game
+-- p_game_id, the room p_param, the unit p_unit). One row: `changed` 1 and `club_fund` the fund
+-- this change left, or `changed` 0 (no such member, or a fund too short for the debit) and
+-- `club_fund` NULL.
+DROP PROCEDURE IF EXISTS `ChangeClubFund`;
+DELIMITER //
+CREATE PROCEDURE `ChangeClubFund`(IN p_change DECIMAL(16,1), IN p_mid INT, IN p_club_id INT,
+                                  IN p_type INT, IN p_game_id INT, IN p_param VARCHAR(64),
+                                  IN p_unit TINYINT, IN p_id VARCHAR(64))
+BEGIN
+  DECLARE v_changed INT DEFAULT 0;
+  DECLARE v_after DECIMAL(16,1) DEFAULT NULL;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    RESIGNAL;
+  END;
+  START TRANSACTION;
+  UPDATE `club_members` SET `club_fund` = `club_fund` + p_change
+    WHERE `club_id` = p_club_id AND `mid` = p_mid AND `club_fund` + p_change >= 0;
+  SET v_changed = ROW_COUNT();
+  IF v_changed > 0 THEN
+    -- The row is locked by the update: the fund read is exactly this change's result.
+    SELECT `club_fund` INTO v_after FROM `club_members`
+      WHERE `club_id` = p_club_id AND `mid` = p_mid;
+    INSERT INTO `money_changes`(`id`, `applied`, `type`, `game_id`, `param`, `mid`, `club_id`,
+                                `unit`, `amount`)
+      VALUES (p_id, 1, p_type, p_game_id, p_param, p_mid, p_club_id, p_unit, p_change);
+  END IF;
+  COMMIT;
+  SELECT v_changed AS `changed`, v_after AS `club_fund`;
+END //
+DELIMITER ;
+
+-- Adds p_jackpot and p_reservoir to the hundred-player rooms' pools of money type p_type
+-- (texas_100_game_config) under change id p_id; with p_covered, only when the jackpot covers
+-- its part. The pools are nobody's account: their id row is recorded from the start. One row:
+-- `changed` 1 when the pools changed, 0 when not (no such money type, or the jackpot short).
+DROP PROCEDURE IF EXISTS `ChangePools`;
+DELIMITER //
+CREATE PROCEDURE `ChangePools`(IN p_jackpot DECIMAL(16,1), IN p_reservoir DECIMAL(16,1),
+                               IN p_type INT, IN p_covered TINYINT, IN p_id VARCHAR(64))
+BEGIN
+  DECLARE v_changed INT DEFAULT 0;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    RESIGNAL;
+  END;
+  START TRANSACTION;
+  UPDATE `texas_100_game_config`
+    SET `jackpot` = `jackpot` + p_jackpot, `reservoir` = `reservoir` + p_reservoir
+    WHERE `type` = p_type AND (p_covered = 0 OR `jackpot` + p_jackpot >= 0);
+  SET v_changed = ROW_COUNT();
+  IF v_changed > 0 THEN
+    INSERT INTO `money_changes`(`id`, `applied`, `recorded`) VALUES (p_id, 1, 1);
+  END IF;
+  COMMIT;
+  SELECT v_changed AS `changed`;
+END //
+DELIMITER ;

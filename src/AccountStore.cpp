@@ -126,19 +126,18 @@ class RealAccountStore : public AccountStore {
 
  protected:
   MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
-    // The condition makes a debit that the fund cannot cover change nothing, atomically. The
-    // fund the update leaves is taken from the update itself, in the same round trip, so it is
-    // exactly this change's result whatever else moves the fund. The change's id row goes in
-    // the same transaction only when the fund changed: the row says applied exactly when the
-    // change committed.
-    const std::string sql = Sprintf(
-        "START TRANSACTION; update `club_members` set `club_fund`= (@fund_after := `club_fund` + "
-        "%.1lf) where `club_id`=%d and `mid`=%d and `club_fund` + %.1lf >= 0; insert into "
-        "`money_changes`(`id`, `applied`, `type`, `game_id`, `param`, `mid`, `club_id`, `unit`, "
-        "`amount`) select '%s', 1, %d, %d, '%s', %d, %d, %d, %.1lf from dual where ROW_COUNT() > "
-        "0; select ROW_COUNT() as `changed`, @fund_after as `club_fund`; COMMIT;",
-        c.change.GetValue(), c.club_id, c.mid, c.change.GetValue(), c.id.c_str(), c.type, c.game_id,
-        Kept(c.param).c_str(), c.mid, c.club_id, kUnitClubFund, c.change.GetValue());
+    if (!IsChangeId(c.id)) {
+      FLOG(ERROR) << "not a change id, nothing changed, mid:" << c.mid << ",clubid:" << c.club_id
+                  << ",id:" << c.id;
+      return MoneyOutcome::kRefused;
+    }
+    // One call (the procedure `ChangeClubFund`): the condition makes a debit that the fund
+    // cannot cover change nothing, the fund answered is the one this change left, and the
+    // change's id row commits with it exactly when the fund changed, whatever becomes of this
+    // connection meanwhile, so that a look-up of the id tells what became of the change.
+    const std::string sql = Sprintf("CALL `ChangeClubFund`(%.1lf, %d, %d, %d, %d, '%s', %d, '%s');",
+                                    c.change.GetValue(), c.mid, c.club_id, c.type, c.game_id,
+                                    Kept(c.param).c_str(), kUnitClubFund, c.id.c_str());
     const Answer answer = Ask(sql);
     if (answer.rows != nullptr && answer.rows->RowCount() == 1) {
       if (answer.rows->GetItemLong(0, "changed") <= 0) return MoneyOutcome::kRefused;
@@ -157,8 +156,14 @@ class RealAccountStore : public AccountStore {
   }
 
   MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
+    if (c.change != 0 && !IsChangeId(c.id)) {
+      FLOG(ERROR) << "not a change id, nothing changed, mid:" << c.mid << ",id:" << c.id;
+      return MoneyOutcome::kRefused;
+    }
     // The count before is locked and read in the transaction, so that the id row goes in
-    // exactly when the procedure changed the count.
+    // exactly when the procedure changed the count. Its condition reads the table, not what an
+    // earlier statement of the text reported, so it holds in a text that runs on after its
+    // client has gone.
     const std::string sql =
         c.change == 0
             ? Sprintf("CALL `ChangeCard`(%d,%d);", c.mid, c.change)

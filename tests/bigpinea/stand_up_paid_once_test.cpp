@@ -41,7 +41,7 @@ TEST_F(BpStandUpPaidOnceTest, HisNextStandUpFindsThePaymentOutAndLetsTheSeatGo) 
   Seat(room, player, 1, 200);
   Seat(room, Player(static_cast<uid_type>(other)), 2, 200);
 
-  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "+ 200.0", 1, true);
+  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`(200.0,", 1, true);
   ASSERT_EQ(proto::ERROR_SERVER_ERROR, StandUp(player));
   ASSERT_EQ(1, player->GetSeat()) << "the seat waits for the payment";
 

@@ -1,6 +1,7 @@
 #pragma once
 // A data layer connected to a private database of the real MariaDB, created for the test
-// and dropped after it; template tables of the game database can be copied into it.
+// and dropped after it; template tables and procedures of the game database can be copied into
+// it.
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "db/DataLayerImpl.h"
+#include "support/procedure_copy.h"
 #include "support/service_test.h"
 #include "support/temp_dir.h"
 #include "vantor2/configure.h"
@@ -71,6 +73,16 @@ class PrivateDbTest : public testsupport::MySqlTest {
     for (const char* t : tables) {
       ASSERT_EQ("",
                 ExecSql("CREATE TABLE `" + into + "`.`" + t + "` LIKE `" + from + "`.`" + t + "`"));
+    }
+  }
+
+  // Copies stored procedures of database `from` into database `into` (ProcedureCopyQuery).
+  void CloneProcedures(const std::string& into, const std::string& from,
+                       std::initializer_list<const char*> procedures) {
+    for (const char* p : procedures) {
+      const std::string create = QueryScalar(testsupport::ProcedureCopyQuery(into, from, p));
+      ASSERT_NE("", create) << "no procedure " << p << " in " << from;
+      ASSERT_EQ("", ExecSql(create));
     }
   }
 

@@ -51,7 +51,7 @@ TEST_P(CutOffSeatedAgainTest, HisStandUpPaysWhatTheLookUpLeftClaimed) {
   points.Mark("seated again");
 
   // The dismissal carried out while the hand runs (as a dismissal vote running out does).
-  money_.relay().Arm(c.fault, "+ 10.0", 1, true);
+  money_.relay().Arm(c.fault, "`ChangeClubFund`(10.0,", 1, true);
   room->DismissSucc();
   EXPECT_TRUE(money_.relay().Hit());
   if (c.fault == MySqlRelay::Fault::kHoldQuery) ReleaseHeld();

@@ -48,7 +48,7 @@ TEST_P(DepartedPaidOnceTest, HisStackIsPaidOnceAndHisStakeStaysClaimedUntilTheHa
   const int mid = Mid(leaver);
 
   // He stands up; the credit of his stack meets the fault, and nobody can look it up.
-  money_.relay().Arm(c.fault, "+ 190.0", 1, true);
+  money_.relay().Arm(c.fault, "`ChangeClubFund`(190.0,", 1, true);
   At(leaver)->ClearReceived();
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
   EXPECT_EQ(proto::ERROR_SERVER_ERROR,
@@ -206,8 +206,8 @@ enum class CutOffFoundOut { kWhenTheRoomGoes, kByTheRetry, kAtTheNextStart };
 
 struct CutOffCase {
   const char* what;
-  const char* lost;         // the payment whose answer is lost: "+ 190.0" his stack's, "+ 10.0"
-                            // his chips' in the pot
+  const char* lost;  // the payment whose answer is lost: "`ChangeClubFund`(190.0," his stack's,
+                     // "`ChangeClubFund`(10.0," his chips' in the pot
   MySqlRelay::Fault fault;  // kLoseAnswer: the credit committed; kHoldQuery: it never arrived
   CutOffFoundOut found_out;
 };
@@ -249,30 +249,30 @@ TEST_P(CutOffPaidOnceTest, WhatTheCutOffHandOwesADepartedPlayerIsPaidOnce) {
 INSTANTIATE_TEST_SUITE_P(
     LostPayments, CutOffPaidOnceTest,
     ::testing::Values(
-        CutOffCase{"stake_committed_found_out_when_the_room_goes", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kWhenTheRoomGoes},
-        CutOffCase{"stake_committed_found_out_by_the_retry", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kByTheRetry},
-        CutOffCase{"stake_committed_found_out_at_the_next_start", "+ 10.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kAtTheNextStart},
-        CutOffCase{"stake_never_arrived_found_out_when_the_room_goes", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kWhenTheRoomGoes},
-        CutOffCase{"stake_never_arrived_found_out_by_the_retry", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kByTheRetry},
-        CutOffCase{"stake_never_arrived_found_out_at_the_next_start", "+ 10.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kAtTheNextStart},
-        CutOffCase{"stack_committed_found_out_when_the_room_goes", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kWhenTheRoomGoes},
-        CutOffCase{"stack_committed_found_out_by_the_retry", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kByTheRetry},
-        CutOffCase{"stack_committed_found_out_at_the_next_start", "+ 190.0", MySqlRelay::Fault::kLoseAnswer,
-                   CutOffFoundOut::kAtTheNextStart},
-        CutOffCase{"stack_never_arrived_found_out_when_the_room_goes", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kWhenTheRoomGoes},
-        CutOffCase{"stack_never_arrived_found_out_by_the_retry", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kByTheRetry},
-        CutOffCase{"stack_never_arrived_found_out_at_the_next_start", "+ 190.0", MySqlRelay::Fault::kHoldQuery,
-                   CutOffFoundOut::kAtTheNextStart}),
+        CutOffCase{"stake_committed_found_out_when_the_room_goes", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stake_committed_found_out_by_the_retry", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stake_committed_found_out_at_the_next_start", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stake_never_arrived_found_out_when_the_room_goes", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stake_never_arrived_found_out_by_the_retry", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stake_never_arrived_found_out_at_the_next_start", "`ChangeClubFund`(10.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stack_committed_found_out_when_the_room_goes", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stack_committed_found_out_by_the_retry", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stack_committed_found_out_at_the_next_start", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kLoseAnswer, CutOffFoundOut::kAtTheNextStart},
+        CutOffCase{"stack_never_arrived_found_out_when_the_room_goes", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kWhenTheRoomGoes},
+        CutOffCase{"stack_never_arrived_found_out_by_the_retry", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kByTheRetry},
+        CutOffCase{"stack_never_arrived_found_out_at_the_next_start", "`ChangeClubFund`(190.0,",
+                   MySqlRelay::Fault::kHoldQuery, CutOffFoundOut::kAtTheNextStart}),
     [](const ::testing::TestParamInfo<CutOffCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

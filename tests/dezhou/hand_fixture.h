@@ -76,6 +76,23 @@ class HandTest : public DeZhouRoomTest {
     ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
   }
 
+  // Lets the clock run, every insurance offer refused, until the hand is settled.
+  void UntilSettledRefusingInsurance(TestDeZhouRoom* room) {
+    std::map<int, int> offers;
+    for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
+                                     room->game_state_ == RoomInterface::Freezing);
+         ++step) {
+      for (const auto& [no, player] : seated_) {
+        const int received = player->Count(proto_dezhou::NotifyInsuranceInfo);
+        if (received == offers[no]) continue;
+        offers[no] = received;
+        Refuse(no);
+      }
+      AdvanceMs(500);
+    }
+    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
+  }
+
   // Three seats of 200 dealt: all three put 10 in before the flop, and on the flop the first to
   // act bets 20 and the next folds, his 10 in the pot and 190 in front of him. Answers his seat.
   int FoldOnTheFlopWithTenInThePot(TestDeZhouRoom* room) {

@@ -17,27 +17,7 @@ struct InsuredCrashCase {
 };
 
 class InsuredCrashTest : public MoneyHandTest,
-                         public ::testing::WithParamInterface<InsuredCrashCase> {
- protected:
-  // Lets the clock run, every insurance offer refused, until the hand is settled.
-  void UntilSettledRefusingInsurance(TestDeZhouRoom* room) {
-    std::map<int, int> offers;
-    for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
-                                     room->game_state_ == RoomInterface::Freezing);
-         ++step) {
-      for (const auto& [no, player] : seated_) {
-        const int received = player->Count(proto_dezhou::NotifyInsuranceInfo);
-        if (received == offers[no]) continue;
-        offers[no] = received;
-        proto_dezhou::CProtoReqBuyInsurance refuse;
-        refuse.set_type(0);
-        Send(player, proto_dezhou::ReqBuyInsurance, refuse);
-      }
-      AdvanceMs(500);
-    }
-    ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
-  }
-};
+                         public ::testing::WithParamInterface<InsuredCrashCase> {};
 
 TEST_P(InsuredCrashTest, AStopAnywhereInAnInsuredHandLeavesEveryAccountAsBeforeIt) {
   const InsuredCrashCase& c = GetParam();

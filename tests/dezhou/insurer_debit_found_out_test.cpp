@@ -68,7 +68,7 @@ TEST_P(InsurerDebitFoundOutTest, TheInsurerThatPaidTheOutIsBookedOnceTheDebitIsF
   AdvanceMs(3500);  // the run-out's pause before the offer
 
   // The creator's debit meets the fault, and nobody can look it up.
-  money_.relay().Arm(c.fault, "+ -" + payout.str(1), 1, true);
+  money_.relay().Arm(c.fault, "`ChangeClubFund`(-" + payout.str(1) + ",", 1, true);
   Buy(1, 0, 20, 20);
   ASSERT_TRUE(money_.relay().Hit()) << "the creator's debit met the fault";
   EXPECT_EQ(payout, room->GetSeatData(1)->final_score_) << "the out is paid at once";

@@ -1,7 +1,8 @@
 #pragma once
 // Hands played on the players' real money: their club funds in the real MariaDB behind a relay
-// that can lose, stall or hold back a chosen statement's answer, their fund records in a Redis
-// of the test's own (MoneyFaults). The seat `no` is player money_.Mid(no - 1) of the test's
+// that can lose, stall or hold back a chosen statement's answer (or on a MariaDB of the test
+// program's own that the test pauses), their fund records in a Redis of the test's own
+// (MoneyFaults). The seat `no` is player money_.Mid(no - 1) of the test's
 // club, who holds 1000 before he sits down; the room's creator is money_.Mid(9), holding 1000.
 
 #include <string>
@@ -17,6 +18,10 @@ namespace roomtest {
 
 class MoneyHandTest : public HandTest {
  protected:
+  MoneyHandTest() = default;
+  // The accounts on the pausable server instead (MoneyFaults::kPausable).
+  explicit MoneyHandTest(MoneyFaults::Pausable pausable) : money_(pausable) {}
+
   void SetUp() override {
     if (money_.Started()) return;
     if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();

@@ -22,7 +22,7 @@ class StandUpPaidOnceTest : public MoneyHandTest {
     FakePlayer* player = At(1);
     const int mid = Mid(1);
     EXPECT_EQ(fund_type(1), money_.Fund(mid));
-    money_.relay().Arm(fault, "+ 999.0", 1, true);
+    money_.relay().Arm(fault, "`ChangeClubFund`(999.0,", 1, true);
     EXPECT_EQ(proto::ERROR_SERVER_ERROR, StandUp(player));
     EXPECT_EQ(1, player->GetSeat()) << "the seat stays";
     EXPECT_EQ(fund_type(999), room->GetSeatData(1)->final_score_);
@@ -85,7 +85,7 @@ TEST_P(FoundOutStandUpTest, TheSeatIsLetGoAsSoonAsAnyoneFindsThePaymentOut) {
   TestDeZhouRoom* room = ClubTable({{1, 999}, {2, 400}}, options);
   FakePlayer* player = At(1);
   const int mid = Mid(1);
-  money_.relay().Arm(c.fault, "+ 999.0", 1, true);
+  money_.relay().Arm(c.fault, "`ChangeClubFund`(999.0,", 1, true);
   ASSERT_EQ(proto::ERROR_SERVER_ERROR, StandUp(player));
   ASSERT_EQ(1, player->GetSeat());
 

@@ -89,8 +89,8 @@ class TwoFaultsTest : public MoneyHandTest {
 };
 
 // A GM dismissal cuts off a hand in which a seat folded and stood up, paid his 190, his 10 in
-// the pot: each seat still there is refunded 200 ("+ 200.0", the first one's met), then the
-// departed player his 10 ("+ 10.0").
+// the pot: each seat still there is refunded 200 ("`ChangeClubFund`(200.0,", the first one's met),
+// then the departed player his 10 ("`ChangeClubFund`(10.0,").
 struct DismissalCase {
   const char* what;
   const char* unknown;  // the payment whose outcome stays open
@@ -121,20 +121,20 @@ TEST_P(DismissalTwoFaultsTest, EveryUnitTheCutOffHandHeldIsPaidOnce) {
 INSTANTIATE_TEST_SUITE_P(
     OneOutcomeOpen, DismissalTwoFaultsTest,
     ::testing::Values(
-        DismissalCase{"seat_refund_open_stake_held_found_by_the_retry", "+ 200.0", "+ 10.0",
-                      Store::kAnswers, true},
-        DismissalCase{"seat_refund_open_stake_held_found_at_the_next_start", "+ 200.0", "+ 10.0",
-                      Store::kAnswers, false},
-        DismissalCase{"seat_refund_open_redis_refuses_found_by_the_retry", "+ 200.0", nullptr,
-                      Store::kRedisRefusesWrites, true},
-        DismissalCase{"seat_refund_open_redis_refuses_found_at_the_next_start", "+ 200.0",
-                      nullptr, Store::kRedisRefusesWrites, false},
-        DismissalCase{"seat_refund_open_database_away_again", "+ 200.0", nullptr,
+        DismissalCase{"seat_refund_open_stake_held_found_by_the_retry", "`ChangeClubFund`(200.0,",
+                      "`ChangeClubFund`(10.0,", Store::kAnswers, true},
+        DismissalCase{"seat_refund_open_stake_held_found_at_the_next_start",
+                      "`ChangeClubFund`(200.0,", "`ChangeClubFund`(10.0,", Store::kAnswers, false},
+        DismissalCase{"seat_refund_open_redis_refuses_found_by_the_retry",
+                      "`ChangeClubFund`(200.0,", nullptr, Store::kRedisRefusesWrites, true},
+        DismissalCase{"seat_refund_open_redis_refuses_found_at_the_next_start",
+                      "`ChangeClubFund`(200.0,", nullptr, Store::kRedisRefusesWrites, false},
+        DismissalCase{"seat_refund_open_database_away_again", "`ChangeClubFund`(200.0,", nullptr,
                       Store::kDatabaseAway, true},
-        DismissalCase{"stake_open_redis_refuses_found_by_the_retry", "+ 10.0", nullptr,
-                      Store::kRedisRefusesWrites, true},
-        DismissalCase{"stake_open_database_away_again", "+ 10.0", nullptr, Store::kDatabaseAway,
-                      true}),
+        DismissalCase{"stake_open_redis_refuses_found_by_the_retry", "`ChangeClubFund`(10.0,",
+                      nullptr, Store::kRedisRefusesWrites, true},
+        DismissalCase{"stake_open_database_away_again", "`ChangeClubFund`(10.0,", nullptr,
+                      Store::kDatabaseAway, true}),
     [](const ::testing::TestParamInfo<DismissalCase>& info) {
       return std::string(info.param.what);
     });
@@ -160,8 +160,10 @@ TEST_P(StandUpTwoFaultsTest, HisStackIsPaidOnceAndTheHandsMoneyGoesWhereItShould
   TestDeZhouRoom* room = ClubDealt({{1, 200}, {2, 200}, {3, 200}}, ClubOptions(10));
   const fund_type before = Everything(room);
   const int leaver = FoldOnTheFlopWithTenInThePot(room);
-  const std::string fee = "`mid`=" + std::to_string(CreatorMid()) + " and";
-  Arm("+ 190.0", c.then == Then::kSettlesFeeHeld ? fee.c_str() : nullptr);
+  // The creator's fund change: his id and the club follow the amount in its call.
+  const std::string fee =
+      ", " + std::to_string(CreatorMid()) + ", " + std::to_string(money_.club()) + ", ";
+  Arm("`ChangeClubFund`(190.0,", c.then == Then::kSettlesFeeHeld ? fee.c_str() : nullptr);
   Send(At(leaver), proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
   EXPECT_EQ(leaver, At(leaver)->GetSeat()) << "the seat waits out of play";
 
@@ -244,7 +246,7 @@ TEST_P(DebitTwoFaultsTest, TheDebitIsFoundOutAndEveryUnitIsSomebodysOnce) {
     Enter(payer, room);
   }
   const fund_type before = Everything(room, seats);
-  Arm(buy_in ? "+ -200.0" : "+ -100.0", nullptr);
+  Arm(buy_in ? "`ChangeClubFund`(-200.0," : "`ChangeClubFund`(-100.0,", nullptr);
   proto::CProtoReqApplyScoreBoard request;
   request.set_gold(buy_in ? 200 : 100);
   Send(payer, proto::ReqApplyScoreBoard, request);

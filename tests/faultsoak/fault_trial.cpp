@@ -137,7 +137,10 @@ std::unique_ptr<SessionPlay> DrawPlay(std::mt19937& rng, int play_type, SoakSite
   for (const TableSpec& table : tables) {
     creators.push_back(table.creator);
     league = league || table.league;
-    if (table.creator_watches && draw->insurer == 0) draw->insurer = table.creator;
+    if (table.creator_watches && draw->insurer == 0) {
+      draw->insurer = table.creator;
+      draw->club = site.club();
+    }
     // The insurer of a round is the creator only when his fund covers what the round insures
     // (and the system when a store refuses his debit): the creator's rounds move money
     // between members, which is what the checks follow most closely.

@@ -16,9 +16,9 @@ namespace faultsoak {
 namespace {
 
 // The money statements, by a piece of their text.
-const char kFundChange[] = "set `club_fund`";
+const char kFundChange[] = "`ChangeClubFund`";
 const char kCardChange[] = "CALL `ChangeCard`";
-const char kPoolChange[] = "`texas_100_game_config` set";
+const char kPoolChange[] = "`ChangePools`";
 
 const char* MomentName(InsuranceMoment moment) {
   switch (moment) {
@@ -123,7 +123,8 @@ Fault DrawFault(std::mt19937& rng, const FaultDraw& draw) {
     fault.moment = static_cast<InsuranceMoment>(std::uniform_int_distribution<int>(0, 2)(rng));
   }
   if (fault.moment) {
-    fault.marker = "`mid`=" + std::to_string(draw.insurer) + " and `club_fund` +";
+    // His fund change: his id and the club follow the amount in its call.
+    fault.marker = ", " + std::to_string(draw.insurer) + ", " + std::to_string(draw.club) + ", ";
     fault.at_s = draw.session_s;
     // The players answer an offer within 50 ms, the card that pays a cover or not comes with
     // the last answer, and the hand settles (the premiums collected) 2 s after its last card.

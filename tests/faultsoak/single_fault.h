@@ -59,6 +59,7 @@ struct FaultDraw {
   // statement fault then at the insurer's next fund change (an out he pays, a premium or fee
   // credited to him).
   int insurer = 0;
+  int club = 0;  // the club of the insurer's fund
   // The statements a MariaDB fault may aim at (a piece of their text): the money statements of
   // the game played.
   std::vector<std::string> markers;

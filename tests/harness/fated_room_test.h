@@ -132,24 +132,11 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   // one that was not.
   void ExpectRecordsOfWhatMoved() {
     ASSERT_NE(nullptr, records_) << "the path called Arm()";
-    const std::map<std::string, fund_type> logged =
-        records_->Logged({{armed_.first, records_->Now()}});
-    std::map<std::string, fund_type> moved;
-    for (const auto& [mid, account] : money_->Accounts()) {
-      const auto began = armed_.second.find(mid);
-      const MoneyFaults::Account before =
-          began != armed_.second.end() ? began->second : money_->opened().at(mid);
-      moved["fund " + std::to_string(mid)] = account.fund - before.fund;
-      moved["cards " + std::to_string(mid)] = fund_type(account.gold - before.gold);
-    }
+    std::map<std::string, fund_type> holdings_moved;
     for (const auto& [name, amount] : OtherHoldings()) {
-      if (logged.count("fund " + name) != 0) moved["fund " + name] = amount - armed_holdings_[name];
+      holdings_moved[name] = amount - armed_holdings_[name];
     }
-    for (const auto& [name, amount] : moved) {
-      EXPECT_EQ(amount, logged.at(name))
-          << name << ": the records sent since the statement was armed against what it moved\n"
-          << records_->Failures();
-    }
+    records_->ExpectLoggedAsMoved(armed_.first, armed_.second, holdings_moved);
   }
 
   // Runs `path` once, taking every stop; then the process dies at each stop in turn and the

@@ -6,9 +6,9 @@
 // then checks that every account ends where the path leaves it, nothing paid twice.
 //
 //   MoneyFates fates(&money);
-//   fates.Arm(fate, "`club_fund` + -200.0");
+//   fates.Arm(fate, "`ChangeClubFund`(-200.0,");
 //   ... the path: a buy-in, a stake, a settlement ...
-//   fates.Afterwards(fate, "`club_fund` + 200.0");
+//   fates.Afterwards(fate, "`ChangeClubFund`(200.0,");
 //   money.Restart();  ... the accounts ...
 //   fates.LateStatementsArrive();
 

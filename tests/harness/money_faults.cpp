@@ -30,13 +30,15 @@ namespace {
 
 CRedisWrapper* Wrapper() { return CRedisWrapper::getInstance(); }
 
-// The `DB` element of a configuration reaching the game database `ep` names on `port`: every
-// wait as long as the most loaded machine needs.
-std::string DbElement(const testsupport::ServiceEndpoints& ep, int port) {
+// The `DB` element of a configuration reaching the game database `ep` names on `port`, waiting
+// `timeout_s` at most to connect, send or read: by default as long as the most loaded machine
+// needs.
+std::string DbElement(const testsupport::ServiceEndpoints& ep, int port, int timeout_s = 30) {
+  const std::string timeout = std::to_string(timeout_s);
   return "<DB host=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" user=\"" + ep.mysql_user +
          "\" passwd=\"" + ep.mysql_password + "\" game_db=\"" + ep.mysql_database +
-         "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" connect_timeout=\"30\" "
-         "read_timeout=\"30\" write_timeout=\"30\"/>";
+         "\" play_log_db=\"vantor_play_log\" office_db=\"vantor_office\" connect_timeout=\"" +
+         timeout + "\" read_timeout=\"" + timeout + "\" write_timeout=\"" + timeout + "\"/>";
 }
 
 std::string ReadFile(const std::string& path) {
@@ -46,7 +48,7 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-MoneyFaults::MoneyFaults(const std::string& database, int club)
+MoneyFaults::MoneyFaults(int club)
     : previous_layer_(DataLayer::Exchange(nullptr)),
       previous_databases_{g_game_db, g_play_log_db, g_office_db},
       previous_redis_(CRedisWrapper::Exchange(nullptr)),
@@ -56,22 +58,50 @@ MoneyFaults::MoneyFaults(const std::string& database, int club)
   // Credits owed are kept per server in the shared game database: a process without a server
   // id of its own takes one, so that tests side by side never pay each other's.
   if (g_server_id == 0) g_server_id = 800000 + static_cast<int>(getpid() % 100000);
+}
+
+MoneyFaults::MoneyFaults(const std::string& database, int club) : MoneyFaults(club) {
   if (!testsupport::ServiceEndpoints::Load(&endpoints_, &error_)) {
     error_ = "services not running (scripts/services start): " + error_;
     return;
   }
   if (!database.empty()) endpoints_.mysql_database = database;
   relay_ = std::make_unique<testsupport::MySqlRelay>(endpoints_.mysql_host, endpoints_.mysql_port);
-  if (!relay_->Start(&error_) || !redis_.Start(&error_)) return;
+  if (!relay_->Start(&error_)) return;
   // A statement a test stalls or holds back is given up after a second, by the relay's clock.
   // Every other wait (connecting, sending, reading an answer the test means to come, such as a
   // look-up's) is as long as the most loaded machine needs: a reconnection through the relay is
   // several round trips, and a stalled MariaDB may take seconds to answer.
   relay_->GiveUpStalledAfter(std::chrono::seconds(1));
+  Connect(relay_->port(), 30);
+}
+
+MoneyFaults::MoneyFaults(Pausable) : MoneyFaults(0) {
+  // One server for the test program: starting one takes seconds.
+  static testsupport::PrivateMariaDb server;
+  static const std::string failed = [] {
+    std::string error;
+    return server.Start(&error) ? std::string() : "the pausable MariaDB did not start: " + error;
+  }();
+  if (!failed.empty()) {
+    error_ = failed;
+    return;
+  }
+  server_ = &server;
+  server_->Resume();  // a test that failed while it was paused left it so
+  endpoints_ = server_->endpoints();
+  // A statement the paused server leaves unanswered is given up after a second, by the client's
+  // own clock: a pause across a statement and its look-up costs seconds.
+  Connect(endpoints_.mysql_port, 1);
+}
+
+void MoneyFaults::Connect(int port, int timeout_s) {
+  if (!redis_.Start(&error_)) return;
   Configure cfg;
-  cfg.Load(dir_.Write("cfg.xml", "<config>" + DbElement(endpoints_, relay_->port()) + "</config>"));
+  cfg.Load(
+      dir_.Write("cfg.xml", "<config>" + DbElement(endpoints_, port, timeout_s) + "</config>"));
   if (DataLayer::getInstance()->Init(nullptr, cfg) != 0) {
-    error_ = "the data layer did not connect through the relay";
+    error_ = "the data layer did not connect to port " + std::to_string(port);
     return;
   }
   // A loaded machine (a whole suite beside other jobs) may answer after seconds: a reply given
@@ -87,6 +117,7 @@ bool MoneyFaults::ConnectWrapper(int reply_ms) {
 }
 
 MoneyFaults::~MoneyFaults() {
+  if (server_ != nullptr) server_->Resume();
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
@@ -256,7 +287,8 @@ int MoneyFaults::RefundAtStart(int game_id) {
 
 int MoneyFaults::RestartInANewProcess(const std::string& log_database, int game_id) {
   RestoreDatabase();
-  relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);  // nothing armed any more
+  // Nothing armed any more.
+  if (relay_ != nullptr) relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
@@ -304,7 +336,7 @@ bool MoneyFaults::BeginRefusal(Refusal refusal) {
       CutDatabase();
       return true;
     case Refusal::kFundChangeFoundNotMade:
-      relay_->Arm(testsupport::MySqlRelay::Fault::kHoldQuery, "`club_fund` + ");
+      relay_->Arm(testsupport::MySqlRelay::Fault::kHoldQuery, "`ChangeClubFund`(");
       return true;
   }
   return false;
@@ -348,9 +380,26 @@ void MoneyFaults::ExpectSettledWithoutARestart() {
   EXPECT_TRUE(accounts == Accounts()) << "every account as it stood";
 }
 
+void MoneyFaults::CutDatabase() {
+  if (relay_ != nullptr) {
+    relay_->SetReachable(false);
+  } else {
+    server_->Pause();
+  }
+}
+
+void MoneyFaults::RestoreDatabase() {
+  if (relay_ != nullptr) {
+    relay_->SetReachable(true);
+  } else {
+    server_->Resume();
+  }
+}
+
 int MoneyFaults::Restart(int game_id) {
   RestoreDatabase();
-  relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);  // nothing armed any more
+  // Nothing armed any more.
+  if (relay_ != nullptr) relay_->Arm(testsupport::MySqlRelay::Fault::kLoseAnswer, "", 0);
   return RefundAtStart(game_id);
 }
 

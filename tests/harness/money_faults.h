@@ -9,12 +9,17 @@
 //   ASSERT_TRUE(money.Started()) << money.error();
 //   const int mid = money.Mid(0);
 //   money.Open(mid, money.club(), 1000);
-//   money.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`club_members`");
+//   money.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`");
 //   ... the code under test changes the fund: it commits, the answer is lost ...
 //   EXPECT_EQ(0, money.Restart());  // the next start: records settled, nothing paid twice
 //
 // The database answers a lost statement's look-up at once unless the test cuts it off
 // (CutDatabase): the outcome then stays unknown until RestoreDatabase and a retry.
+//
+// On the pausable server instead (MoneyFaults(kPausable)), no relay stands between: the real
+// client meets the real server, which the test pauses as a stalled server is (PauseDatabase), so
+// that a statement sent meanwhile is given up by its client after a second and runs once the
+// server is resumed (ResumeDatabase), its client gone.
 
 #include <map>
 #include <memory>
@@ -26,6 +31,7 @@
 #include "harness/redis_outage.h"
 #include "src/AccountStore.h"
 #include "support/mysql_relay.h"
+#include "support/private_mariadb.h"
 #include "support/private_redis_server.h"
 #include "support/service_endpoints.h"
 #include "support/temp_dir.h"
@@ -42,6 +48,14 @@ class MoneyFaults {
   // On `database` instead (a test's private one, holding the game database's `user`,
   // `club_members` and `money_changes` tables), for club `club`: a room test's own accounts.
   MoneyFaults(const std::string& database, int club);
+  // On the test program's own MariaDB (started at the first fixture that asks for it, shared by
+  // every later one), for a club of this process's own: the data layer connects straight to it,
+  // waiting a second at most to connect, to send a text or to read an answer. It holds the game
+  // schema, and the room's other statements go there too. The money records' stand-in logger
+  // stays on the services' MariaDB, which is never paused.
+  struct Pausable {};
+  static constexpr Pausable kPausable{};
+  explicit MoneyFaults(Pausable);
   // Forgets what is tracked and due, and puts back exactly what the process had before: its
   // account store, its data layer (with the database names it set) and its Redis wrapper, those
   // laid over them here going. Fixtures may so follow one another in one process.
@@ -49,10 +63,12 @@ class MoneyFaults {
   MoneyFaults(const MoneyFaults&) = delete;
   MoneyFaults& operator=(const MoneyFaults&) = delete;
 
-  // Whether the services, the relay and the private Redis are up; error() says why not.
+  // Whether the services, the relay (or the pausable server) and the private Redis are up;
+  // error() says why not.
   bool Started() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // The relay (not on the pausable server).
   testsupport::MySqlRelay& relay() { return *relay_; }
   // The test's Redis, which it may stop (a crash keeps what it held) and start again.
   testsupport::PrivateRedisServer& redis() { return redis_; }
@@ -61,9 +77,15 @@ class MoneyFaults {
   // when it does not).
   void RedisGoesDown();
   bool RedisComesBack();
-  // The database cannot be reached at all (every link cut, new ones refused), or again can.
-  void CutDatabase() { relay_->SetReachable(false); }
-  void RestoreDatabase() { relay_->SetReachable(true); }
+  // The database cannot be reached at all (every link cut, new ones refused), or again can. On
+  // the pausable server: it is paused, or resumed.
+  void CutDatabase();
+  void RestoreDatabase();
+  // The pausable server stops answering, as a stalled one does: what is sent to it waits,
+  // unread, and runs once it is resumed (not on the relayed fixture). Pausing returns once the
+  // server is stopped. A log sink may call them, at the moment the code under test logs.
+  void PauseDatabase() { server_->Pause(); }
+  void ResumeDatabase() { server_->Resume(); }
 
   // A store refusing money for a while, each way a payment can meet: Redis refuses every write
   // (out of memory) while it answers reads; Redis goes away and comes back (RedisGoesDown); the
@@ -122,7 +144,8 @@ class MoneyFaults {
   // is gone, and the start-up refund settles every record of the test's Redis, with the relay
   // as it stands. How many it refunded.
   int RefundAtStart(int game_id = 23);
-  // The same once the database answers again, nothing armed any more.
+  // The same once the database answers again, nothing armed any more, the pausable server
+  // resumed.
   int Restart(int game_id = 23);
 
   // The next start as a process of its own (the program vantor-next-start), once the database
@@ -169,6 +192,12 @@ class MoneyFaults {
   std::string Scalar(const std::string& sql);
 
  private:
+  // What both fixtures lay over the process, for `club` (0: one of this process's own).
+  explicit MoneyFaults(int club);
+  // Connects the data layer to the database of endpoints_ on `port` of this machine, waiting
+  // `timeout_s` at most to connect, send or read, and the Redis wrapper to the test's Redis;
+  // installs the real store.
+  void Connect(int port, int timeout_s);
   // Points the server's Redis wrapper at the test's Redis, giving a reply up after `reply_ms`.
   bool ConnectWrapper(int reply_ms);
   // The rows of credits owed to the accounts opened here; the condition that selects them.
@@ -179,7 +208,8 @@ class MoneyFaults {
   static std::string MadeHere();
 
   testsupport::ServiceEndpoints endpoints_;
-  std::unique_ptr<testsupport::MySqlRelay> relay_;
+  std::unique_ptr<testsupport::MySqlRelay> relay_;  // null on the pausable server
+  testsupport::PrivateMariaDb* server_ = nullptr;   // the pausable server, not owned
   testsupport::PrivateRedisServer redis_{"", true};
   testsupport::TempDir dir_;
   // What the process had before, laid aside while this lives (owned meanwhile; null when

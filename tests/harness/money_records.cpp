@@ -1,11 +1,14 @@
 #include "harness/money_records.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
 
 #include "Common/Tracer.h"
+#include "support/db_config.h"
+#include "support/service_endpoints.h"
 
 namespace roomtest {
 namespace {
@@ -38,23 +41,28 @@ MoneyRecords::MoneyRecords(MoneyFaults* money, Reading reading)
       database_("vantor_app_log_" + std::to_string(getpid())) {
   // The records of tests side by side never mix: the same players may be opened in each.
   const std::string db = "`" + database_ + "`";
-  error_ = money_->Sql("CREATE DATABASE IF NOT EXISTS " + db + "; CREATE TABLE IF NOT EXISTS " +
-                       db + ".`gold_log` LIKE `" + kLogDatabase +
-                       "`.`gold_log`; CREATE TABLE IF "
-                       "NOT EXISTS " +
-                       db + ".`card_log` LIKE `" + kLogDatabase + "`.`card_log`");
+  testsupport::ServiceEndpoints endpoints;
+  if (!testsupport::ServiceEndpoints::Load(&endpoints, &error_) ||
+      !admin_.Connect(testsupport::GameDbConfig(endpoints), &error_)) {
+    return;
+  }
+  error_ = admin_.Run("CREATE DATABASE IF NOT EXISTS " + db + "; CREATE TABLE IF NOT EXISTS " + db +
+                      ".`gold_log` LIKE `" + kLogDatabase +
+                      "`.`gold_log`; CREATE TABLE IF "
+                      "NOT EXISTS " +
+                      db + ".`card_log` LIKE `" + kLogDatabase + "`.`card_log`");
   if (error_.empty() && logger_.Connect(&error_, database_)) logger_.RunNamedIn(kLogDatabase);
 }
 
-MoneyRecords::~MoneyRecords() { money_->Sql("DROP DATABASE IF EXISTS `" + database_ + "`"); }
+MoneyRecords::~MoneyRecords() { admin_.Run("DROP DATABASE IF EXISTS `" + database_ + "`"); }
 
 MoneyRecords::Mark MoneyRecords::Now() {
   const std::string db = "`" + database_ + "`.";
   Mark mark;
   mark.funds =
-      std::atoll(money_->Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`gold_log`").c_str());
+      std::atoll(admin_.Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`gold_log`").c_str());
   mark.cards =
-      std::atoll(money_->Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`card_log`").c_str());
+      std::atoll(admin_.Scalar("SELECT IFNULL(MAX(`id`), 0) FROM " + db + "`card_log`").c_str());
   return mark;
 }
 
@@ -72,7 +80,7 @@ std::map<int, fund_type> MoneyRecords::Sums(const std::string& table,
       ") AND NOT (`type` = " + std::to_string(Tracer::emRecordCost) +
       " AND `change` < 0) AND NOT (`type` = " + std::to_string(Tracer::emInsurance) +
       " AND `mid` NOT IN (" + ListOf(reading_.insurers) + "))";
-  const std::string text = money_->Scalar(
+  const std::string text = admin_.Scalar(
       "SELECT IFNULL(GROUP_CONCAT(CONCAT(`mid`, ' ', `sum`) SEPARATOR ' '), '') FROM (SELECT "
       "`mid`, SUM(`change`) AS `sum` FROM `" +
       database_ + "`.`" + table + "` WHERE `mid` IN (" + mids + ") AND (" + within + ") AND " +
@@ -127,6 +135,32 @@ std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& s
     logged["fund " + name] = HoldingSum(holding, spans);
   }
   return logged;
+}
+
+void MoneyRecords::ExpectLoggedAsMoved(const Mark& from,
+                                       const std::map<int, MoneyFaults::Account>& before,
+                                       const std::map<std::string, fund_type>& holdings_moved) {
+  const std::map<std::string, fund_type> logged = Logged({{from, Now()}});
+  for (const auto& [mid, account] : money_->Accounts()) {
+    const auto began = before.find(mid);
+    const MoneyFaults::Account then =
+        began != before.end() ? began->second : money_->opened().at(mid);
+    const std::map<std::string, fund_type> moved = {
+        {"fund " + std::to_string(mid), account.fund - then.fund},
+        {"cards " + std::to_string(mid), fund_type(account.gold - then.gold)}};
+    for (const auto& [name, amount] : moved) {
+      EXPECT_EQ(amount, logged.at(name))
+          << name << ": the records sent since the mark against what it moved\n"
+          << Failures();
+    }
+  }
+  for (const auto& [name, amount] : holdings_moved) {
+    const auto recorded = logged.find("fund " + name);
+    if (recorded == logged.end()) continue;
+    EXPECT_EQ(amount, recorded->second)
+        << "fund " << name << ": the records sent since the mark against what it moved\n"
+        << Failures();
+  }
 }
 
 }  // namespace roomtest

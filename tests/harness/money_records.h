@@ -2,7 +2,8 @@
 // The records of money changes (gold_log for club funds, card_log for room cards) as an operator
 // reconciles them with the accounts: the logger service stands in here (SqlCapture), running
 // every record the server sends against the real schema of the application log database (a
-// copy of its tables of this process's own), and the rows are summed per player and unit. Between
+// copy of its tables of this process's own, on the services' MariaDB, whatever server the
+// accounts live on), and the rows are summed per player and unit. Between
 // two quiet moments the rows of a player's account changes must add up to exactly what his account
 // moved: a change that did not commit has no row, one that did has exactly one, whoever found it
 // made.
@@ -21,6 +22,7 @@
 #include "Common/decimal_double.h"
 #include "harness/money_faults.h"
 #include "harness/sql_capture.h"
+#include "tools/mariadb_runner.h"
 
 namespace roomtest {
 
@@ -84,6 +86,12 @@ class MoneyRecords {
   // The gold_log rows in `spans` that `where` (a condition on the table's columns) selects, one
   // "mid <mid> type <type> change <change>" line each; "" when there are none.
   std::string FundRows(const std::vector<Span>& spans, const std::string& where);
+  // The records sent since `from` tell exactly how every account opened on the MoneyFaults moved
+  // since `before` (the accounts then; one opened later, from what it was opened with), and how
+  // each holding of `holdings_moved` (by name) moved where the records name it: one record for
+  // each change made, none for one that was not (expectations of the running test).
+  void ExpectLoggedAsMoved(const Mark& from, const std::map<int, MoneyFaults::Account>& before,
+                           const std::map<std::string, fund_type>& holdings_moved = {});
   // The records the database refused, one line each ("" when every one ran).
   std::string Failures() const { return logger_.Failures(); }
 
@@ -100,6 +108,7 @@ class MoneyRecords {
   MoneyFaults* money_;
   Reading reading_;
   std::string database_;  // this process's copy of the log tables
+  standin::MariaDbRunner admin_;  // on the services' MariaDB, where the copy is
   SqlCapture logger_;
   std::string error_;
 };

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "harness/watched_store.h"
 #include "src/FundRecords.h"
 #include "src/MoneyChanges.h"
 #include "src/OwedCredits.h"
@@ -12,68 +13,22 @@ namespace roomtest {
 
 // The installed store, with a stop taken just before and just after each of its steps while
 // the steps are watched.
-class MoneySteps::Watch : public AccountStore {
+class MoneySteps::Watch : public WatchedStore {
  public:
-  Watch(MoneySteps* steps, AccountStore* inner) : steps_(steps), inner_(inner) {}
+  Watch(MoneySteps* steps, AccountStore* below) : WatchedStore(below), steps_(steps) {}
 
   bool watching = false;
 
-  fund_type GetClubFund(int mid, int club_id) override { return inner_->GetClubFund(mid, club_id); }
-  void ReadClubFundAside(int mid, int club_id,
-                         std::function<void(bool read, fund_type fund)> then) override {
-    inner_->ReadClubFundAside(mid, club_id, std::move(then));
-  }
-  MoneyOutcome ResolveChange(const std::string& id) override { return inner_->ResolveChange(id); }
-  int WriteTableFunds(const std::vector<TableFund>& funds) override {
-    return Step("writing records of" + Mids(funds), [&] { return inner_->WriteTableFunds(funds); });
-  }
-  void PostTableFunds(const std::vector<TableFund>& funds) override {
-    Step("writing records of" + Mids(funds), [&] {
-      inner_->PostTableFunds(funds);
-      return 0;
-    });
-  }
-  int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
-                    std::string* pending) override {
-    return inner_->ReadTableFund(club_id, mid, gold_type, fund, pending);
-  }
-  int DeleteTableFund(const std::string& key) override {
-    return Step("deleting " + key, [&] { return inner_->DeleteTableFund(key); });
-  }
-  std::string GetClubName(int club_id) override { return inner_->GetClubName(club_id); }
-  void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) override {
-    inner_->ReadClubNameAside(club_id, std::move(then));
-  }
-
  protected:
-  // The change comes here with its id named and its account's earlier changes found out; the
-  // inner store's guard finds the same.
-  MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
-    return Step("fund " + c.change.str(1) + " of " + std::to_string(c.mid),
-                [&] { return inner_->ChangeClubFund(c, after); });
+  void Before(Move, const std::string& what) override {
+    if (watching) steps_->Take("before " + what, false);
   }
-  MoneyOutcome ApplyCards(const CardChange& c, int* card_count) override {
-    if (c.change == 0) return inner_->ChangeCards(c, card_count);  // a reading
-    return Step("cards " + std::to_string(c.change) + " of " + std::to_string(c.mid),
-                [&] { return inner_->ChangeCards(c, card_count); });
+  void After(Move, const std::string& what) override {
+    if (watching) steps_->Take("after " + what, false);
   }
 
  private:
-  static std::string Mids(const std::vector<TableFund>& funds) {
-    std::string mids;
-    for (const TableFund& fund : funds) mids += " " + std::to_string(fund.mid);
-    return mids;
-  }
-  template <typename Move>
-  auto Step(const std::string& what, Move move) -> decltype(move()) {
-    if (watching) steps_->Take("before " + what, false);
-    auto result = move();
-    if (watching) steps_->Take("after " + what, false);
-    return result;
-  }
-
   MoneySteps* steps_;
-  AccountStore* inner_;
 };
 
 namespace {

@@ -11,6 +11,7 @@
 #include "src/ConfigMgr.h"
 #include "src/ServerGlobals.h"
 #include "support/number_lease.h"
+#include "support/procedure_copy.h"
 #include "support/service_endpoints.h"
 #include "support/service_test.h"
 #include "support/temp_dir.h"
@@ -94,6 +95,13 @@ void HundredTest::SetUp() {
     for (const char* table : {"user", "user_mark", "money_changes", "club_members"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
+    }
+    // And the procedures that change the club funds and the pools there.
+    for (const char* procedure : {"ChangeClubFund", "ChangePools"}) {
+      const std::string create =
+          process->admin.Scalar(testsupport::ProcedureCopyQuery(process->db, game, procedure));
+      ASSERT_NE("", create) << "no procedure " << procedure << " in " << game;
+      ASSERT_EQ("", process->admin.Run(create));
     }
     g_process = process.release();
     std::atexit(DropPrivateDatabase);

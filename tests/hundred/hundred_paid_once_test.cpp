@@ -15,7 +15,7 @@ namespace hundredtest {
 namespace {
 
 const Path kPaths[] = {
-    {"AStake", "`club_fund` + -20.0", "`club_fund` + 20.0", false,
+    {"AStake", "`ChangeClubFund`(-20.0,", "`ChangeClubFund`(20.0,", false,
      [](HundredPaidOnceTest& t) {
        FakePlayer* player = t.Open();
        t.AdvanceTo(t.RoundAt(1, HundredPaidOnceTest::kBetting));
@@ -24,7 +24,7 @@ const Path kPaths[] = {
      },
      1000, 1000},
     // The aces pay the stake of 20 twice over, the reservoir the 20 won.
-    {"APayout", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+    {"APayout", "`ChangeClubFund`(40.0,", "`ChangeClubFund`(40.0,", true,
      [](HundredPaidOnceTest& t) {
        FakePlayer* player = t.Open();
        t.AdvanceTo(t.RoundAt(1, HundredPaidOnceTest::kBetting));
@@ -35,7 +35,7 @@ const Path kPaths[] = {
      1020, 980},
     // The payout meets the fate and the player stakes again in the next round, before the
     // stop: his stake is claimed beside what is still owed him, never instead of it.
-    {"APayoutThenAStake", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+    {"APayoutThenAStake", "`ChangeClubFund`(40.0,", "`ChangeClubFund`(40.0,", true,
      [](HundredPaidOnceTest& t) {
        FakePlayer* player = t.Open();
        t.AdvanceTo(t.RoundAt(1, HundredPaidOnceTest::kBetting));
@@ -48,7 +48,7 @@ const Path kPaths[] = {
      },
      1020, 980},
     // His whole fund is the cover of the round he banks.
-    {"ABankersCover", "`club_fund` + -1000.0", "`club_fund` + 1000.0", false,
+    {"ABankersCover", "`ChangeClubFund`(-1000.0,", "`ChangeClubFund`(1000.0,", false,
      [](HundredPaidOnceTest& t) {
        FakePlayer* banker = t.Open();
        t.Send(banker, proto_hundred::ReqApplyUpDeal, proto_hundred::CProtoReqApplyUpDeal());
@@ -57,7 +57,7 @@ const Path kPaths[] = {
      },
      1000, 1000},
     // He banks the second round with his 1000, and pays the 20 another player wins on the aces.
-    {"ABankersReturn", "`club_fund` + 980.0", "`club_fund` + 980.0", true,
+    {"ABankersReturn", "`ChangeClubFund`(980.0,", "`ChangeClubFund`(980.0,", true,
      [](HundredPaidOnceTest& t) {
        FakePlayer* banker = t.Open();
        t.Send(banker, proto_hundred::ReqApplyUpDeal, proto_hundred::CProtoReqApplyUpDeal());
@@ -74,7 +74,7 @@ const Path kPaths[] = {
 // payment of a system banker's loss): whatever becomes of it, and each stop between it and the
 // round's records, must leave every member either his stakes with the pools untouched, or the
 // round's result.
-constexpr const char* kPoolStatement = "`texas_100_game_config` set";
+constexpr const char* kPoolStatement = "`ChangePools`";
 const Path kPoolPayments[] = {
     {"JackpotPrizes", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {

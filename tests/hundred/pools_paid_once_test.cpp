@@ -51,7 +51,7 @@ TEST(PoolsPaidOnceTest, APoolChangeWhoseAnswerIsLostIsMadeExactlyOnce) {
                             "`reservoir`) VALUES (" +
                             std::to_string(type) + ", 1000, 500)"));
     const std::string column = c.jackpot ? "jackpot" : "reservoir";
-    money.relay().Arm(c.fault, "`" + column + "` = `" + column + "` +", 1, !c.found_at_once);
+    money.relay().Arm(c.fault, "`ChangePools`", 1, !c.found_at_once);
     const int answer = c.jackpot ? HundredRoom::UpdatePrizePool(c.change, type)
                                  : HundredRoom::UpdateStorePool(c.change, type);
     EXPECT_EQ(c.answer, answer);

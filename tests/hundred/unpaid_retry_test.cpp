@@ -41,14 +41,14 @@ void OtherLost20(T& t) { EXPECT_EQ(fund_type(980), t.Fund(kOther)); }
 
 // Credits the retry makes out of a member's fund record.
 const Path kRetriedCredits[] = {
-    {"APayoutWhileTheDatabaseIsAway", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+    {"APayoutWhileTheDatabaseIsAway", "`ChangeClubFund`(40.0,", "`ChangeClubFund`(40.0,", true,
      [](T& t) {
        ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, DatabaseAway, DatabaseBack));
        t.FateFromHere();
        t.Retried();
      },
      1020, 1000, OtherLost20},
-    {"APayoutWhileRedisRefusesWrites", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+    {"APayoutWhileRedisRefusesWrites", "`ChangeClubFund`(40.0,", "`ChangeClubFund`(40.0,", true,
      [](T& t) {
        ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, RedisRefuses, RedisTakesWrites));
        t.FateFromHere();
@@ -57,7 +57,7 @@ const Path kRetriedCredits[] = {
      1020, 1000, OtherLost20},
     // The room is given to a new session before the retry runs: that session's table owes him
     // nothing, and its settlement pays him nothing.
-    {"APayoutOwedWhenTheRoomOpensAgain", "`club_fund` + 40.0", "`club_fund` + 40.0", true,
+    {"APayoutOwedWhenTheRoomOpensAgain", "`ChangeClubFund`(40.0,", "`ChangeClubFund`(40.0,", true,
      [](T& t) {
        ASSERT_NO_FATAL_FAILURE(PayoutThenTheRoomCloses(t, RedisRefuses, RedisTakesWrites));
        t.OpenAgain();
@@ -68,7 +68,7 @@ const Path kRetriedCredits[] = {
      1020, 1000, OtherLost20},
     // An administrator closes the room while it takes stakes, and Redis refuses the write that
     // names the stake's refund.
-    {"AStakeTheDismissalCouldNotGiveBack", "`club_fund` + 20.0", "`club_fund` + 20.0", true,
+    {"AStakeTheDismissalCouldNotGiveBack", "`ChangeClubFund`(20.0,", "`ChangeClubFund`(20.0,", true,
      [](T& t) {
        FakePlayer* player = t.Open();
        t.AdvanceTo(t.RoundAt(1, T::kBetting));
@@ -85,7 +85,7 @@ const Path kRetriedCredits[] = {
 
 // Rounds whose records Redis answered late: whether they name the pools' payment is found out
 // once it answers again, and the payment is made then, by the retry.
-constexpr const char* kPoolStatement = "`texas_100_game_config` set";
+constexpr const char* kPoolStatement = "`ChangePools`";
 const Path kRetriedPoolPayments[] = {
     {"JackpotPrizesWhileRedisAnswersLate", kPoolStatement, kPoolStatement, true,
      [](T& t) {

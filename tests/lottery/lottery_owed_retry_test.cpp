@@ -56,6 +56,7 @@ class LotteryRealMoneyTest : public LotteryPlayTest {
     LotteryPlayTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     CloneTables(db_, endpoints().mysql_database, {"money_changes"});
+    CloneProcedures(db_, endpoints().mysql_database, {"ChangeClubFund"});
     money_ = std::make_unique<MoneyFaults>(db_, kClub);
     if (!money_->Started()) {
       if (testsupport::RunningInCi()) GTEST_FAIL() << money_->error();
@@ -98,7 +99,8 @@ class LotteryOwedRetryTest : public LotteryRealMoneyTest,
     }
     if (c.fault == Fault::kDatabaseAway) money_->CutDatabase();
     if (c.fault == Fault::kAnswerLostThenRedisRefuses) {
-      money_->relay().Arm(MySqlRelay::Fault::kHoldQuery, "`club_fund` + " + Owed(kA).str(1));
+      money_->relay().Arm(MySqlRelay::Fault::kHoldQuery,
+                          "`ChangeClubFund`(" + Owed(kA).str(1) + ",");
     }
     RunSeconds(57);  // the settlement
     if (c.fault == Fault::kAnswerLostThenRedisRefuses) {

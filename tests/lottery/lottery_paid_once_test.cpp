@@ -39,6 +39,7 @@ class LotteryPaidOnceTest : public roomtest::FatedRoomTest<LotteryPlayTest, Path
     LotteryPlayTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     CloneTables(db_, endpoints().mysql_database, {"money_changes"});
+    CloneProcedures(db_, endpoints().mysql_database, {"ChangeClubFund"});
     if (!StartMoney(db_, kClub)) return;
     money_->Open(kA, 1000);
     money_->Open(kB, 2000);
@@ -52,7 +53,7 @@ class LotteryPaidOnceTest : public roomtest::FatedRoomTest<LotteryPlayTest, Path
 };
 
 const Path kPaths[] = {
-    {"ABet", "`club_fund` + -10.0", "`club_fund` + 10.0", false,
+    {"ABet", "`ChangeClubFund`(-10.0,", "`ChangeClubFund`(10.0,", false,
      [](LotteryPaidOnceTest& t) {
        t.Start();
        t.Arm();
@@ -60,7 +61,7 @@ const Path kPaths[] = {
      },
      1000, 2000},
     // 10 on the pair at 15 wins 15.0 less a fee of 0.7.
-    {"AReturn", "`club_fund` + 24.3", "`club_fund` + 24.3", true,
+    {"AReturn", "`ChangeClubFund`(24.3,", "`ChangeClubFund`(24.3,", true,
      [](LotteryPaidOnceTest& t) {
        t.Start();
        ASSERT_EQ(0, t.Bet(kA, "10", 2));
@@ -70,7 +71,7 @@ const Path kPaths[] = {
      1014.3, 2000},
     // The return meets the fate and A bets again in the next round, before the stop: his next
     // stake is claimed beside what is still owed him, never instead of it.
-    {"AReturnThenABet", "`club_fund` + 24.3", "`club_fund` + 24.3", true,
+    {"AReturnThenABet", "`ChangeClubFund`(24.3,", "`ChangeClubFund`(24.3,", true,
      [](LotteryPaidOnceTest& t) {
        t.Start();
        ASSERT_EQ(0, t.Bet(kA, "10", 2));
@@ -87,7 +88,7 @@ const Path kPaths[] = {
      },
      1014.3, 2000},
     // B's whole fund is his cover for the second round.
-    {"ABankersCover", "`club_fund` + -2000.0", "`club_fund` + 2000.0", false,
+    {"ABankersCover", "`ChangeClubFund`(-2000.0,", "`ChangeClubFund`(2000.0,", false,
      [](LotteryPaidOnceTest& t) {
        t.SetConfig("dealer_max_game = 1");
        t.Start();
@@ -98,7 +99,7 @@ const Path kPaths[] = {
      1000, 2000},
     // B banks the second round with his 2000; A's 100 on the pair wins 150, which B pays, and A
     // is paid 250 less a fee of 7.5.
-    {"ABankersReturn", "`club_fund` + 1850.0", "`club_fund` + 1850.0", true,
+    {"ABankersReturn", "`ChangeClubFund`(1850.0,", "`ChangeClubFund`(1850.0,", true,
      [](LotteryPaidOnceTest& t) {
        t.SetConfig("dealer_max_game = 1");
        t.Start();

@@ -64,7 +64,7 @@ TEST_F(MoneyFenceTest, AChangeWhoseAnswerIsLostIsLookedUpAndFoundMade) {
     SCOPED_TRACE(c.what);
     const int mid = money_.Mid(i++);
     money_.Open(mid, 1000, 10);
-    money_.relay().Arm(c.fault, c.gold ? "CALL `ChangeCard`" : "`club_members`");
+    money_.relay().Arm(c.fault, c.gold ? "CALL `ChangeCard`" : "`ChangeClubFund`");
     const MoneyOutcome outcome = c.gold ? ChangeGold(mid, c.amount) : ChangeFund(mid, c.amount);
     EXPECT_TRUE(money_.relay().Hit());
     EXPECT_EQ(MoneyOutcome::kApplied, outcome);
@@ -83,7 +83,7 @@ TEST_F(MoneyFenceTest, ALookUpFencesOutTheChangeItFoundNotMade) {
   for (bool gold : {false, true}) {
     SCOPED_TRACE(gold ? "gold" : "fund");
     money_.relay().Arm(MySqlRelay::Fault::kHoldQuery,
-                       gold ? "CALL `ChangeCard`" : "`club_members`");
+                       gold ? "CALL `ChangeCard`" : "`ChangeClubFund`");
     EXPECT_EQ(MoneyOutcome::kRefused, gold ? ChangeGold(mid, 5) : ChangeFund(mid, 100));
     money_.relay().ReleaseHeld();
     ASSERT_TRUE(money_.relay().AwaitAnswered());
@@ -130,6 +130,25 @@ TEST_F(MoneyFenceTest, ALookUpWaitsForATransactionHoldingTheIdAndReportsItsEnd) 
   }
 }
 
+// A change id the server did not make (read back from what a third party may have written) is
+// never put into a statement: the change is refused, nothing sent, nothing moved.
+TEST_F(MoneyFenceTest, AChangeUnderAnIdTheServerDidNotMakeIsRefusedUnsent) {
+  const int mid = money_.Mid(0);
+  money_.Open(mid, 1000, 10);
+  const std::string id = "0-0-1' OR '1'='1";
+  FundChange fund = Credit(mid, 100);
+  fund.id = id;
+  CardChange cards = CardChange::Short(mid, 5, 4, "room", "0");
+  cards.id = id;
+  fund_type after = 0;
+  int count = 0;
+  EXPECT_EQ(MoneyOutcome::kRefused, AccountStore::Get().ChangeClubFund(fund, &after));
+  EXPECT_EQ(MoneyOutcome::kRefused, AccountStore::Get().ChangeCards(cards, &count));
+  EXPECT_EQ(0, money_.relay().QueriesSeen("0-0-1'")) << "nothing sent";
+  EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+  EXPECT_EQ(10, money_.Gold(mid));
+}
+
 // Nobody can tell what became of a change: the account is gated (its later changes refused,
 // other accounts go on) until the database answers and the retry finds it out.
 TEST_F(MoneyFenceTest, AnOutcomeNobodyCanTellGatesTheAccountUntilFoundOut) {
@@ -138,7 +157,7 @@ TEST_F(MoneyFenceTest, AnOutcomeNobodyCanTellGatesTheAccountUntilFoundOut) {
   money_.Open(mid, 1000);
   money_.Open(other, 1000);
   const MoneyAccount account = MoneyAccount::Fund(mid, money_.club());
-  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`club_members`", 1, true);
+  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`", 1, true);
   EXPECT_EQ(MoneyOutcome::kUnknown, ChangeFund(mid, -200));
   EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "it did commit";
   EXPECT_TRUE(MoneyChanges::Gated(account));

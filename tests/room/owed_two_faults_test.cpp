@@ -44,7 +44,7 @@ TEST_F(OwedTwoFaultsTest, AFeeClaimedWhileTheLastOnesCreditIsNotFoundOutIsPaidOn
     money_.Open(creator, 1000);
     ASSERT_TRUE(FundRecords::Add(money_.club(), creator, 100, owed));
 
-    money_.relay().Arm(MySqlRelay::Fault::kStallAnswer, "+ 100.0");
+    money_.relay().Arm(MySqlRelay::Fault::kStallAnswer, "`ChangeClubFund`(100.0,");
     money_.relay().ThenArm(MySqlRelay::Fault::kStallAnswer, "INSERT IGNORE INTO `money_changes`");
     const FundChange fee =
         FundChange::Of(creator, 100, money_.club(), 0, 0, 23, 1, 17, "room", "0", "0");

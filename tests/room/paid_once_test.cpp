@@ -99,7 +99,8 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
     player.update_club_fund(-amount, money_.club(), held + amount, 23, 0, 3, room, agent);
   };
   const Path paths[] = {
-      {"buy-in of 200", 0, "+ -200.0", [&](int mid, int) { buy_in(mid, 200); }, "+ 200.0"},
+      {"buy-in of 200", 0, "`ChangeClubFund`(-200.0,", [&](int mid, int) { buy_in(mid, 200); },
+       "`ChangeClubFund`(200.0,"},
       {"buy-in of 5 room cards at a gold table", 0, ",-5);",
        [&](int mid, int) {
          FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
@@ -114,14 +115,14 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
                                   CardChange::Full(money_.club(), mid, 5, 0, 1, 4, "room", "0")));
        },
        ",5);", 1},
-      {"top-up of 100 on a seat of 200", 200, "+ -100.0", [&](int mid, int) { buy_in(mid, 100); },
-       "+ 100.0"},
-      {"stand-up paying a seat of 200", 200, "+ 200.0",
+      {"top-up of 100 on a seat of 200", 200, "`ChangeClubFund`(-100.0,",
+       [&](int mid, int) { buy_in(mid, 100); }, "`ChangeClubFund`(100.0,"},
+      {"stand-up paying a seat of 200", 200, "`ChangeClubFund`(200.0,",
        [&](int mid, int) {
          FundRecords::PayBack(money_.club(), mid, 0, 200, FundRecords::CreditOf(Refund(mid, 200)));
        },
-       "+ 200.0"},
-      {"a fee of 10 to the creator from a seat of 100", 100, "+ 10.0",
+       "`ChangeClubFund`(200.0,"},
+      {"a fee of 10 to the creator from a seat of 100", 100, "`ChangeClubFund`(10.0,",
        [&](int mid, int creator) {
          // The hand's records go first: the winner's claims his chips less the fee; once it is
          // written, the fee is credited through the creator's record of club fund owed.
@@ -132,15 +133,15 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
            SettledChanges::ChangeClubFund(fee, &after);
          });
        },
-       "+ 10.0", 0, false},
-      {"a departed seat's share of 150 from his record of 300", 300, "+ 150.0",
+       "`ChangeClubFund`(10.0,", 0, false},
+      {"a departed seat's share of 150 from his record of 300", 300, "`ChangeClubFund`(150.0,",
        [&](int mid, int) {
          FundRecords::PayOut(money_.club(), mid, 0, 300, 150,
                              FundRecords::CreditOf(Refund(mid, 150)));
        },
-       "+ 150.0"},
+       "`ChangeClubFund`(150.0,"},
       {"a fee of 10 the creator's record of fund owed claims with the hand's records", 100,
-       "+ 10.0",
+       "`ChangeClubFund`(10.0,",
        [&](int mid, int creator) {
          // As a settled hand pays its creator: the winner's record claims his chips less the
          // fee, the creator's record of fund owed claims the fee, in one round trip; once it is
@@ -155,9 +156,9 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
            SettledChanges::PayClaimed(fee, &after);
          });
        },
-       "+ 10.0"},
+       "`ChangeClubFund`(10.0,"},
       {"an insured out of 50 the creator's fund pays into a seat's record of 100", 100,
-       "+ -50.0",
+       "`ChangeClubFund`(-50.0,",
        [&](int mid, int creator) {
          // The seat's 100 is his table's claim, beside which the payout is claimed.
          const int64_t table = FundRecords::NewTable();
@@ -170,7 +171,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          });
        },
        nullptr},
-      {"insurance of 50 the creator pays to a seat of 100", 100, "+ -50.0",
+      {"insurance of 50 the creator pays to a seat of 100", 100, "`ChangeClubFund`(-50.0,",
        [&](int mid, int creator) {
          fund_type after = 0;
          // Counted as not debited, nothing is paid to the seat (the system would pay it).
@@ -178,8 +179,8 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
            FundRecords::Store(money_.club(), mid, 150, 0);
          }
        },
-       "+ 50.0", 0, false},
-      {"start-up refund of a record of 200", 200, "+ 200.0",
+       "`ChangeClubFund`(50.0,", 0, false},
+      {"start-up refund of a record of 200", 200, "`ChangeClubFund`(200.0,",
        [&](int, int) { money_.RefundAtStart(); }, nullptr},
       {"a purchase of 5 room cards (a chat, a gift)", 0, ",-5);",
        [&](int mid, int) {
@@ -194,14 +195,15 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
          spent = -5;  // owed to him whatever becomes of its answer
        },
        ",5);"},
-      {"a cut hand's stake of 40 credited apart from its seat's record", 40, "+ 40.0",
+      {"a cut hand's stake of 40 credited apart from its seat's record", 40,
+       "`ChangeClubFund`(40.0,",
        [&](int mid, int) {
          // Claimed in his record of fund owed before it is made; the seat's claim goes.
          fund_type after = 0;
          SettledChanges::ChangeClubFund(Refund(mid, 40), &after);
          FundRecords::Drop(money_.club(), mid, 0);
        },
-       "+ 40.0", 0, false},
+       "`ChangeClubFund`(40.0,", 0, false},
   };
   int n = 0;
   for (const Path& path : paths) {
@@ -270,7 +272,7 @@ TEST_F(PaidOnceTest, APaymentWhoseAnswerIsLostIsNotPutBackIntoTheRecord) {
   const int mid = money_.Mid(0);
   money_.Open(mid, 1000);
   ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));
-  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "+ 200.0");
+  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`(200.0,");
   EXPECT_EQ(
       FundRecords::Payout::kPaid,
       FundRecords::PayBack(money_.club(), mid, 0, 200, FundRecords::CreditOf(Refund(mid, 200))));
@@ -299,7 +301,7 @@ TEST_F(PaidOnceTest, AStopBetweenTheRecordAndTheCreditLeavesTheNextStartToPayThe
     const int mid = money_.Mid(i++);
     money_.Open(mid, 1000);
     ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 300, 0));
-    money_.relay().Arm(c.fault, "+ 200.0", 1, true);
+    money_.relay().Arm(c.fault, "`ChangeClubFund`(200.0,", 1, true);
     EXPECT_EQ(FundRecords::Payout::kPending,
               FundRecords::PayOut(money_.club(), mid, 0, 300, 200,
                                   FundRecords::CreditOf(Refund(mid, 200))));
@@ -326,7 +328,7 @@ TEST_F(PaidOnceTest, ABuyInWhoseDebitIsNotFoundOutSeatsNothingAndIsGivenBack) {
     money_.Open(mid, 1000);
     FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
     std::string room = "room", agent = "0";
-    fates_.Arm(fate, "+ -200.0");
+    fates_.Arm(fate, "`ChangeClubFund`(-200.0,");
     EXPECT_EQ(MoneyOutcome::kUnknown,
               player.update_club_fund(-200, money_.club(), 200, 23, 0, 3, room, agent));
     EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "taken, though nobody knows";
@@ -454,7 +456,7 @@ TEST_F(PaidOnceTest, MoneyOwedThatTheStartUpRefundPaidUnheardIsNotPaidAgain) {
   const int mid = money_.Mid(0);
   money_.Open(mid, 1000);
   ASSERT_TRUE(FundRecords::Add(money_.club(), mid, 50, ParkedFunds::kClubFundOwed));
-  fates_.Arm(Fate::kRetried, "+ 50.0");
+  fates_.Arm(Fate::kRetried, "`ChangeClubFund`(50.0,");
   EXPECT_EQ(0, money_.RefundAtStart());
   EXPECT_EQ(fund_type(1050), money_.Fund(mid)) << "refunded, though nobody knows";
   money_.RestoreDatabase();
@@ -474,7 +476,7 @@ TEST_F(PaidOnceTest, ACreditFoundPaidBeforeTheNextOneOfItsRecordIsNotClaimedAgai
   money_.Open(mid, 1000);
   ASSERT_TRUE(FundRecords::Add(money_.club(), mid, 300, ParkedFunds::kClubFundOwed));
   fund_type after = 0;
-  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "+ 100.0", 1, true);
+  money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`(100.0,", 1, true);
   EXPECT_TRUE(SettledChanges::PayClaimed(Refund(mid, 100), &after)) << "named until found out";
   EXPECT_EQ(fund_type(300), money_.Claim(mid, ParkedFunds::kClubFundOwed));
   money_.RestoreDatabase();

@@ -62,7 +62,7 @@ TEST_F(RecordedOnceTest, AChangeNamedNowhereIsRecordedOnceWhicheverRunFindsItMad
     std::function<MoneyOutcome(int mid)> change;
   };
   const Unit units[] = {
-      {"a club-fund change", true, "`club_fund` + -30.0",
+      {"a club-fund change", true, "`ChangeClubFund`(-30.0,",
        [this](int mid) {
          fund_type after = 0;
          return AccountStore::Get().ChangeClubFund(
@@ -115,7 +115,7 @@ TEST_F(RecordedOnceTest, ADeadRunsChangeFoundByATableTakingItsRecordOverIsRecord
   money_.Open(mid, 1000);
   FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
   std::string room = "room", agent = "0";
-  fates_.Arm(Fate::kCrash, "+ -200.0");
+  fates_.Arm(Fate::kCrash, "`ChangeClubFund`(-200.0,");
   EXPECT_EQ(MoneyOutcome::kUnknown,
             player.update_club_fund(-200, money_.club(), 200, 23, 0, 3, room, agent));
   EXPECT_EQ(0, money_.RefundAtStart()) << "the database does not answer the next start";
@@ -140,7 +140,7 @@ TEST_F(RecordedOnceTest, ARefundFoundMadeByATableAndByTheRetryIsRecordedOnce) {
   const int mid = money_.Mid(0);
   money_.Open(mid, 1000);
   ASSERT_TRUE(FundRecords::Store(money_.club(), mid, 200, 0));  // left by the earlier run
-  fates_.Arm(Fate::kRetried, "+ 200.0");
+  fates_.Arm(Fate::kRetried, "`ChangeClubFund`(200.0,");
   EXPECT_EQ(0, money_.RefundAtStart());
   EXPECT_EQ(fund_type(1200), money_.Fund(mid)) << "refunded, though nobody knows";
   money_.RestoreDatabase();

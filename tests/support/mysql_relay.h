@@ -6,7 +6,7 @@
 //   testsupport::MySqlRelay relay(endpoints.mysql_host, endpoints.mysql_port);
 //   ASSERT_TRUE(relay.Start(&error)) << error;
 //   config.port = std::to_string(relay.port());          // connect the code under test here
-//   relay.Arm(MySqlRelay::Fault::kLoseAnswer, "`club_members`");
+//   relay.Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`");
 //   ... the code under test sends its statement: it commits, the client never hears so ...
 //   EXPECT_TRUE(relay.Hit());
 //

@@ -76,6 +76,10 @@ bool PrivateMariaDb::Start(std::string* error) {
 }
 
 bool PrivateMariaDb::Initialise(std::string* error) {
+  // Temporary files in a directory of its own: a server starting beside it (another test's, the
+  // services') clears what it finds of a server's temporary tables in its own, and /tmp is
+  // everybody's.
+  std::filesystem::create_directories(dir_.File("tmp"));
   // Making a data directory and loading the schema takes seconds of processor time; every
   // server of the same schema starts from one copy made once, by whichever test comes first.
   const std::string made = TemplateDir();
@@ -115,6 +119,7 @@ bool PrivateMariaDb::MakeTemplate(const std::string& made, std::string* error) {
   const std::string work = made + ".work";
   std::filesystem::remove_all(work);
   const std::string command = install + " --no-defaults --datadir=" + work +
+                              " --tmpdir=" + dir_.File("tmp") +
                               " --user=$(id -un) --auth-root-authentication-method=socket "
                               "--skip-test-db >" +
                               dir_.File("install.log") + " 2>&1";
@@ -158,6 +163,7 @@ bool PrivateMariaDb::Launch(const std::string& data, std::string* error) {
   std::vector<std::string> args = {server,
                                    "--no-defaults",
                                    "--datadir=" + data,
+                                   "--tmpdir=" + dir_.File("tmp"),
                                    "--bind-address=127.0.0.1",
                                    "--port=" + std::to_string(port()),
                                    "--socket=" + dir_.File("mysql.sock"),
