@@ -42,11 +42,12 @@ function(vantor_add_library name)
   endif()
 endfunction()
 
-# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [FILTER <gtest filter>]): one GoogleTest
-# program per folder of tests/; with LOCK, its tests never run at the same time as another test
-# holding that resource; with FILTER, only the tests the filter takes are listed.
+# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [FILTER <gtest filter>] [COST <seconds>]):
+# one GoogleTest program per folder of tests/; with LOCK, its tests never run at the same time as
+# another test holding that resource; with FILTER, only the tests the filter takes are listed;
+# with COST, ctest takes each of its tests for that long until it has timed them itself.
 function(vantor_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "LOCK;FILTER" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;FILTER;COST" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT srcs)
     return()
@@ -55,6 +56,9 @@ function(vantor_add_test_dir dir)
   set(lock)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_COST)
+    list(APPEND lock COST ${ARG_COST})
   endif()
   set(filter)
   if(ARG_FILTER)
