@@ -42,25 +42,29 @@ function(vantor_add_library name)
   endif()
 endfunction()
 
-# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>]): one GoogleTest program per folder of
-# tests/; with LOCK, its tests never run at the same time as another test holding that resource.
+# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [COST <seconds>]): one GoogleTest program
+# per folder of tests/; with LOCK, its tests never run at the same time as another test holding
+# that resource; with COST, ctest takes each of its tests for that long until it has timed them.
 function(vantor_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;COST" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT srcs)
     return()
   endif()
   set(target test_${dir})
-  set(lock)
+  set(properties)
   if(ARG_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_LOCK})
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VANTOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
+    PROPERTIES ENVIRONMENT "VANTOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${properties})
 endfunction()
 
 # vantor_add_bench(<name> SOURCES ... LIBS ...): a benchmark program, built but never run as a test.
