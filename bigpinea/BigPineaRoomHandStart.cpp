@@ -7,7 +7,7 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"

@@ -10,7 +10,7 @@
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "bigpinea/BigPineaRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 

@@ -11,7 +11,7 @@
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/HoldemBets.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"

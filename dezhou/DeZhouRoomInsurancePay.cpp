@@ -13,9 +13,9 @@
 #include "Common/func_log.h"
 #include "dezhou/DeZhouRoom.h"
 #include "dezhou/InsuranceMath.h"
-#include "src/AccountStore.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
+#include "src/money/AccountStore.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
 

@@ -4,7 +4,7 @@
 
 #include "Common/Tracer.h"
 #include "dezhou/DeZhouRoom.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/PlayLogRecords.h"
 #include "src/Player.h"
 

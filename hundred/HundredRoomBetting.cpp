@@ -5,8 +5,8 @@
 #include "hundred/HundredBetCheck.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/FundRecords.h"
-#include "src/MoneyAnswers.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 
 HundredBetContext HundredRoom::BetContext(PlayerInterface* player, fund_type fund) {

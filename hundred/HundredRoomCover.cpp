@@ -7,7 +7,7 @@
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace {
 

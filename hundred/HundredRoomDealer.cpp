@@ -9,7 +9,7 @@
 #include "hundred/HundredRoom.h"
 #include "poker/RandomSource.h"
 #include "src/ConfigMgr.h"
-#include "src/MoneyAnswers.h"
+#include "src/money/MoneyAnswers.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"
 

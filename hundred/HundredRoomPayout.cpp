@@ -11,7 +11,7 @@
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 void HundredRoom::FindOutUnpaid() {
   for (const auto& [mid, left] : std::map<int, fund_type>(unpaid_)) FoundOut(mid);

@@ -23,7 +23,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredPayouts.h"
 #include "hundred/HundredRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 #include "vantor2/mysql_wrapper.h"
 
 namespace {

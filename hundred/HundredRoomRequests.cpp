@@ -11,7 +11,7 @@
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
 #include "src/ConfigMgr.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 void HundredRoom::OnRoomPlayers(PlayerInterface* player) {
   proto_dezhou::CProtoRspRoomPlayers msg;

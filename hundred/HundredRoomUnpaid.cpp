@@ -12,7 +12,7 @@
 #include "Common/func_log.h"
 #include "hundred/HundredMaps.h"
 #include "hundred/HundredRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 void HundredRoom::Owe(int mid, fund_type amount) {
   if (!(amount > fund_type(0))) {

@@ -4,7 +4,7 @@
 
 #include "Common/func_log.h"
 #include "lottery/LotteryPlayer.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <optional>
 
 #include "Common/decimal_double.h"
-#include "src/AccountStore.h"
-#include "src/FundRecords.h"
+#include "src/money/AccountStore.h"
+#include "src/money/FundRecords.h"
 
 class LotteryOwed : public std::enable_shared_from_this<LotteryOwed> {
  public:

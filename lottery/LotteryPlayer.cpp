@@ -7,7 +7,7 @@
 #include "Common/game_client.pb.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 void LotteryPlayer::Load(DataLayer& db, int32_t mid, int32_t caff_id) {
   SetRealPlayer(mid, caff_id, "");

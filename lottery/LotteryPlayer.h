@@ -2,7 +2,7 @@
 // A person the lottery room deals with: a real player who opened the lottery view, or a system
 // banker persona (a row of lottery_sys_dealer_player) whose chips live only in memory. A real
 // player's chips are his club fund in the room's club, kept behind the account store
-// (src/AccountStore.h): every reload reads it afresh and every change is one guarded update
+// (src/money/AccountStore.h): every reload reads it afresh and every change is one guarded update
 // with its gold_log record and a fund notice to the player. The room holds players through
 // shared pointers in several maps at once; an object lives while any of them refers to it.
 // Event-loop thread only.
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Common/decimal_double.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace google {
 namespace protobuf {

@@ -12,7 +12,7 @@
 #include "Common/trans.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordParts.h"
 

@@ -13,7 +13,7 @@
 #include "db/DataLayer.h"
 #include "lottery/LotteryDeal.h"
 #include "lottery/LotteryMgr.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 
 LotteryRoom::LotteryRoom(LotteryMgr& mgr) : mgr_(mgr), generator_(mgr.random()) {

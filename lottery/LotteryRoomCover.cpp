@@ -7,7 +7,7 @@
 #include "Common/func_log.h"
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 namespace {
 

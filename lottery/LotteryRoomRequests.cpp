@@ -10,8 +10,8 @@
 #include "Common/trans.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
-#include "src/FundRecords.h"
-#include "src/MoneyAnswers.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 
 namespace {

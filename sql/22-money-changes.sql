@@ -4,7 +4,7 @@
 -- the look-up first inserts the id as voided when it is not there, waiting for a transaction
 -- that inserted it to end, so that after the look-up a late copy of the change can never
 -- commit; then it reads what the row says. A server prunes its rows once nothing can ask for
--- them any more, past a retention (src/MoneyRowsPruner.h). Re-runnable.
+-- them any more, past a retention (src/money/MoneyRowsPruner.h). Re-runnable.
 DROP TABLE IF EXISTS `money_changes`;
 CREATE TABLE `money_changes` (
   `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- "<server id>-<start nonce>-<counter>"
@@ -35,7 +35,7 @@ CREATE TABLE `money_changes` (
 -- applied, which the credit's own transaction writes. Before another attempt is named, the one
 -- named is looked up (which voids it when it never committed), so no two attempts can both
 -- commit. `paid` only saves the start-up the look-up of a row found paid already; paid rows are
--- pruned past a retention (src/MoneyRowsPruner.h). Re-runnable.
+-- pruned past a retention (src/money/MoneyRowsPruner.h). Re-runnable.
 DROP TABLE IF EXISTS `owed_credits`;
 CREATE TABLE `owed_credits` (
   `id` VARCHAR(64) NOT NULL PRIMARY KEY,  -- a change id of its own, never an attempt's

@@ -16,13 +16,13 @@
 #include "src/ConfigMgr.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
 #include "src/RoomClock.h"
 #include "src/RoomKinds.h"
 #include "src/ServerGlobals.h"
-#include "src/SettledChanges.h"
+#include "src/money/SettledChanges.h"
 #include "vantor2/configure.h"
 
 namespace {

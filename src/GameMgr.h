@@ -24,7 +24,7 @@
 #include "Common/club.pb.h"
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
-#include "src/MoneyRowsPruner.h"
+#include "src/money/MoneyRowsPruner.h"
 #include "src/OrderlyStop.h"
 #include "src/PluginFactories.h"
 #include "src/RoomMgr.h"

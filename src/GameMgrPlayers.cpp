@@ -9,7 +9,7 @@
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
 #include "src/GameMgr.h"
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 #include "src/PlayerCountries.h"
 #include "src/Player.h"
 #include "src/PlayerInterface.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "poker/CardData.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 #include "src/GameRoomBase.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotGameRecord.h"

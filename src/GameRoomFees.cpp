@@ -2,7 +2,7 @@
 
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 #include "src/Player.h"
 #include "src/PlayerCountries.h"
 #include "src/RoomRecords.h"

@@ -10,10 +10,10 @@
 
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
-#include "src/MoneyChanges.h"
-#include "src/ParkedFunds.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/ParkedFunds.h"
 #include "src/Player.h"
-#include "src/SettledChanges.h"
+#include "src/money/SettledChanges.h"
 
 namespace {
 

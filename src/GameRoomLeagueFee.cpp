@@ -10,7 +10,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/ServerCore.h"
-#include "src/SettledChanges.h"
+#include "src/money/SettledChanges.h"
 
 void GameRoom::CountGame() {
   ++game_count_;

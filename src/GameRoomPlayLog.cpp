@@ -1,7 +1,7 @@
 // The rows of the play log every room fills alike; what a game shows of a hand is its own.
 
 #include "Common/Tracer.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/GameRoom.h"
 #include "src/PlayLogRecords.h"
 

@@ -11,7 +11,7 @@
 #include "Common/func_log.h"
 #include "src/ConfigMgr.h"
 #include "src/GameRoom.h"
-#include "src/MoneyAnswers.h"
+#include "src/money/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 

@@ -6,7 +6,7 @@
 #include "Common/func_log.h"
 #include "src/GameRoom.h"
 #include "src/GeoDistance.h"
-#include "src/MoneyAnswers.h"
+#include "src/money/MoneyAnswers.h"
 #include "src/RefusalLine.h"
 #include "src/RoomRequest.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Common/GwConnector.h"
-#include "src/AccountRecords.h"
-#include "src/KnownFunds.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/KnownFunds.h"
 #include "src/RecordWorker.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/AccountRecords.h"
-#include "src/FundRecords.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/FundRecords.h"
 #include "src/Player.h"
-#include "src/SettledChanges.h"
+#include "src/money/SettledChanges.h"
 
 int Player::GetCardCount() {
   reload_player_gold();

@@ -2,9 +2,9 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/AccountRecords.h"
-#include "src/FundRecords.h"
-#include "src/KnownFunds.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/FundRecords.h"
+#include "src/money/KnownFunds.h"
 #include "src/Player.h"
 #include "src/RoomInterface.h"
 

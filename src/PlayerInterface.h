@@ -26,7 +26,7 @@
 
 #include "Common/decimal_double.h"
 #include "db/DataRecords.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 class RoomInterface;
 class Seat;

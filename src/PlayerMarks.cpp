@@ -7,7 +7,7 @@
 #include "Common/helper.h"
 #include "Common/utf8_text.h"
 #include "db/DataLayer.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/ConfigMgr.h"
 #include "src/Player.h"
 #include "src/RefusalLine.h"

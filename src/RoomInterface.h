@@ -21,7 +21,7 @@
 #include "Common/game_client.pb.h"
 #include "db/DataRecords.h"
 #include "poker/MaJiangCard.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 class PlayerInterface;
 class RoomListener;

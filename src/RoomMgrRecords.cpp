@@ -9,7 +9,7 @@
 #include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
-#include "src/ParkedFunds.h"
+#include "src/money/ParkedFunds.h"
 #include "src/RoomMgr.h"
 #include "src/ServerGlobals.h"
 

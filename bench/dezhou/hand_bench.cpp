@@ -14,7 +14,7 @@
 #include "harness/gateway_capture.h"
 #include "harness/ledger.h"
 #include "harness/manual_room_clock.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/ConfigMgr.h"
 
 namespace {

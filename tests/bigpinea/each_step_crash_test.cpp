@@ -14,7 +14,7 @@
 #include "cards/bp_test_util.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 namespace roomtest {
 namespace {

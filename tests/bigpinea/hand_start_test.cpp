@@ -5,8 +5,8 @@
 #include <set>
 
 #include "bp_room_fixture.h"
-#include "src/AccountStore.h"
-#include "src/ParkedFunds.h"
+#include "src/money/AccountStore.h"
+#include "src/money/ParkedFunds.h"
 
 namespace roomtest {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "harness/money_steps.h"
 #include "money_hand_fixture.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 namespace roomtest {
 namespace {

@@ -5,7 +5,7 @@
 // the start-up refund of the next start) he is paid his stack exactly once, and every unit of
 // the table is still somebody's.
 #include "money_hand_fixture.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 namespace roomtest {
 namespace {

@@ -11,7 +11,7 @@
 #include "hand_fixture.h"
 #include "harness/money_faults.h"
 #include "harness/money_records.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "money_hand_fixture.h"
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 namespace roomtest {
 namespace {

@@ -1,7 +1,7 @@
 // Dismissal and the end of a session.
 
 #include "game_room_fixture.h"
-#include "src/ParkedFunds.h"
+#include "src/money/ParkedFunds.h"
 #include "support/log_capture.h"
 
 namespace roomtest {

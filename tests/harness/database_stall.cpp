@@ -1,7 +1,7 @@
 #include "harness/database_stall.h"
 
 #include "harness/watched_store.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 namespace roomtest {
 namespace {

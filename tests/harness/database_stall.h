@@ -24,7 +24,7 @@
 #include <string>
 
 #include "harness/money_faults.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace roomtest {
 

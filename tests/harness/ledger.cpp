@@ -1,6 +1,6 @@
 #include "harness/ledger.h"
 
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 
 namespace roomtest {
 

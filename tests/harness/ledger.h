@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace roomtest {
 

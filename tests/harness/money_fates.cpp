@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "harness/redis_outage.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/OwedCredits.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/OwedCredits.h"
 
 namespace roomtest {
 

@@ -29,7 +29,7 @@
 
 #include "Common/decimal_double.h"
 #include "harness/redis_outage.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "support/mysql_relay.h"
 #include "support/private_mariadb.h"
 #include "support/private_redis_server.h"

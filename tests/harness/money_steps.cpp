@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "harness/watched_store.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/OwedCredits.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/OwedCredits.h"
 
 namespace roomtest {
 

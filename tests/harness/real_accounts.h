@@ -14,7 +14,7 @@
 #include <string>
 
 #include "harness/sql_capture.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 class CRedisWrapper;
 

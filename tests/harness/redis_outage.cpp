@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Common/RedisWrapper.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/ParkedFunds.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/ParkedFunds.h"
 #include "src/ServerGlobals.h"
 #include "support/eventually.h"
 

@@ -1,7 +1,7 @@
 #include "harness/room_fixture.h"
 
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
 
 namespace roomtest {
 

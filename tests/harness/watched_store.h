@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace roomtest {
 

@@ -6,7 +6,7 @@
 
 #include "harness/money_faults.h"
 #include "hundred/HundredRoom.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {

@@ -13,7 +13,7 @@
 
 #include "harness/database_stall.h"
 #include "hundred/HundredRoom.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {

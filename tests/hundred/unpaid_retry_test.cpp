@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "paid_once_fixture.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 namespace hundredtest {
 namespace {

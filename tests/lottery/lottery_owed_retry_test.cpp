@@ -15,7 +15,7 @@
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
 #include "lottery_play_fixture.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "support/eventually.h"
 #include "support/service_test.h"
 

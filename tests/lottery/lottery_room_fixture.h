@@ -20,8 +20,8 @@
 #include "harness/stacked_deck.h"
 #include "lottery/LotteryMgr.h"
 #include "lottery/LotteryRoom.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
 
 namespace lotterytest {
 

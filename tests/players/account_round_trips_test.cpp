@@ -10,7 +10,7 @@
 #include "Common/RedisWrapper.h"
 #include "player_fixture.h"
 #include "db/DataLayer.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/RecordWorker.h"
 #include "support/log_capture.h"
 #include "vantor2/blocking_calls.h"

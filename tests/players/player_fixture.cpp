@@ -5,9 +5,9 @@
 #include "Common/GwConnector.h"
 #include "Common/RedisWrapper.h"
 #include "db/DataLayer.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/ConfigMgr.h"
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 #include "src/ServerGlobals.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "Common/game_client.pb.h"
 #include "player_fixture.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "support/log_capture.h"
 
 namespace playertest {

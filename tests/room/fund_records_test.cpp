@@ -1,7 +1,7 @@
 // The fund records of table amounts through a Redis that goes away and comes back: writes that
 // fall due while it is away, caught up before anything else once it is back, and paying a
 // player back together with removing his claim.
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "harness/money_faults.h"
-#include "src/AccountStore.h"
-#include "src/MoneyChanges.h"
+#include "src/money/AccountStore.h"
+#include "src/money/MoneyChanges.h"
 #include "support/db_config.h"
 #include "support/service_test.h"
 #include "vantor2/mysql_wrapper.h"

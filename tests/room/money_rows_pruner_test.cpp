@@ -10,10 +10,10 @@
 #include <string>
 
 #include "harness/money_faults.h"
-#include "src/AccountStore.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/MoneyRowsPruner.h"
+#include "src/money/AccountStore.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/MoneyRowsPruner.h"
 #include "src/ServerGlobals.h"
 #include "support/service_test.h"
 

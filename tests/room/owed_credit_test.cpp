@@ -12,7 +12,7 @@
 #include "Common/Tracer.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "src/Player.h"
 #include "support/service_test.h"
 

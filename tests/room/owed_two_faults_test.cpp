@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "harness/money_faults.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/ParkedFunds.h"
-#include "src/SettledChanges.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/ParkedFunds.h"
+#include "src/money/SettledChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {

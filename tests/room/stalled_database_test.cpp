@@ -15,8 +15,8 @@
 #include "Common/Tracer.h"
 #include "harness/database_stall.h"
 #include "harness/money_records.h"
-#include "src/MoneyChanges.h"
-#include "src/SettledChanges.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/SettledChanges.h"
 #include "support/service_test.h"
 
 namespace roomtest {

@@ -1,5 +1,5 @@
 // The refund of table amounts parked in Redis by a run that never settled them.
-#include "src/ParkedFunds.h"
+#include "src/money/ParkedFunds.h"
 
 #include <gtest/gtest.h>
 

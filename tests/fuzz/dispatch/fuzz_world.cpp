@@ -12,7 +12,7 @@
 #include "db/DataLayer.h"
 #include "lottery/LotteryGameConfig.h"
 #include "lottery/LotteryMgr.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/GameMgr.h"
 #include "src/MessageProxy.h"
 #include "src/PlayerInterface.h"

@@ -18,7 +18,7 @@
 #include "db/DataLayer.h"
 #include "harness/redis_outage.h"
 #include "harness/sql_capture.h"
-#include "src/ParkedFunds.h"
+#include "src/money/ParkedFunds.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/configure.h"
 

@@ -17,7 +17,7 @@
 // runs on the event-loop thread.
 
 #include "Common/decimal_double.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 class OwedCredits {
  public:

@@ -1,4 +1,4 @@
-#include "src/OwedCredits.h"
+#include "src/money/OwedCredits.h"
 
 #include <memory>
 #include <utility>
@@ -7,9 +7,9 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/AccountRecords.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"
 

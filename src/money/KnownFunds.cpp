@@ -1,4 +1,4 @@
-#include "src/KnownFunds.h"
+#include "src/money/KnownFunds.h"
 
 #include <climits>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Common/func_log.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace {
 

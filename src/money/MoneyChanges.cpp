@@ -1,4 +1,4 @@
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Common/func_log.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 #include "src/ServerGlobals.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "src/AccountRecords.h"
+#include "src/money/AccountRecords.h"
 
 #include <map>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"

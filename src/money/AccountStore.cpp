@@ -1,4 +1,4 @@
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 #include <cctype>
 #include <memory>
@@ -11,8 +11,8 @@
 #include "Common/helper.h"
 #include "Common/trans.h"
 #include "db/DataLayer.h"
-#include "src/AccountRecords.h"
-#include "src/KnownFunds.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/KnownFunds.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"

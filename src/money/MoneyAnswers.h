@@ -11,7 +11,7 @@
 //
 // Event-loop thread only.
 
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 class MoneyAnswers {
  public:

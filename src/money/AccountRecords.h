@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 // The unit of a change as its row of applied changes keeps it, beside the player, the club and
 // the amount, so that a run finding the change unrecorded can record it (RecordLeftChanges).

@@ -1,4 +1,4 @@
-#include "src/SettledChanges.h"
+#include "src/money/SettledChanges.h"
 
 #include <functional>
 #include <memory>
@@ -6,10 +6,10 @@
 #include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/OwedCredits.h"
-#include "src/ParkedFunds.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/OwedCredits.h"
+#include "src/money/ParkedFunds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/FundRecords.h"
+#include "src/money/FundRecords.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Common/func_log.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/ParkedFunds.h"
+#include "src/money/ParkedFunds.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
-#include "src/AccountRecords.h"
-#include "src/AccountStore.h"
-#include "src/FundRecords.h"
-#include "src/OwedCredits.h"
+#include "src/money/AccountRecords.h"
+#include "src/money/AccountStore.h"
+#include "src/money/FundRecords.h"
+#include "src/money/OwedCredits.h"
 
 namespace {
 

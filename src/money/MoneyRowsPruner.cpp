@@ -1,4 +1,4 @@
-#include "src/MoneyRowsPruner.h"
+#include "src/money/MoneyRowsPruner.h"
 
 #include <string>
 #include <utility>
@@ -9,9 +9,9 @@
 #include "Common/func_log.h"
 #include "Common/helper.h"
 #include "db/DataLayer.h"
-#include "src/FundRecords.h"
-#include "src/MoneyChanges.h"
-#include "src/ParkedFunds.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "src/money/ParkedFunds.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Common/decimal_double.h"
-#include "src/MoneyChanges.h"
+#include "src/money/MoneyChanges.h"
 
 // One change of a member's club fund. `club_fund` is the caller's reading of the fund before
 // the change; it only serves as the answer to a change of 0 (any other change answers the fund

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "Common/decimal_double.h"
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 class FundRecords {
  public:

@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "Common/decimal_double.h"
-#include "src/AccountStore.h"
-#include "src/MoneyChanges.h"
+#include "src/money/AccountStore.h"
+#include "src/money/MoneyChanges.h"
 
 class CRedisWrapper;
 

@@ -25,7 +25,7 @@
 
 #include <functional>
 
-#include "src/AccountStore.h"
+#include "src/money/AccountStore.h"
 
 class SettledChanges {
  public:

@@ -1,4 +1,4 @@
-#include "src/MoneyAnswers.h"
+#include "src/money/MoneyAnswers.h"
 
 #include "Common/RedisWrapper.h"
 #include "Common/game_client.pb.h"
