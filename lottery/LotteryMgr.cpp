@@ -38,7 +38,7 @@ std::size_t LotteryContext::Hash() const {
   return std::hash<int64_t>()((static_cast<int64_t>(room_id) << 8) ^ timer_type);
 }
 
-LotteryMgr::LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random)
+LotteryMgr::LotteryMgr(InstanceRef<DataLayer> db, RoomClock& clock, RandomSource& random)
     : db_(db), clock_(clock), random_(random) {
   event_alarm_handler_ = [this](std::shared_ptr<vantor2::timer2::TimerContext> context) {
     OnTimer(std::move(context));
@@ -46,6 +46,8 @@ LotteryMgr::LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random)
 }
 
 LotteryMgr::~LotteryMgr() { ShutDown(); }
+
+DataLayer& LotteryMgr::db() { return *db_; }
 
 void LotteryMgr::ShutDown() {
   rooms_.clear();
@@ -58,8 +60,8 @@ void LotteryMgr::Init(boost::asio::io_service& ios, const LotteryCfgReader& cfg)
   RoomClock* clock = &clock_;
   timer_queue_ = new vantor2::timer2::TimerQueue(ios, [clock] { return clock->SteadyNow(); });
   CHECK(timer_queue_ != nullptr);
-  cardtype_db_.Load(db_);
-  lottery_game_config_.Load(db_);
+  cardtype_db_.Load(*db_);
+  lottery_game_config_.Load(*db_);
 }
 
 void LotteryMgr::Init(boost::asio::io_service& ios) {
@@ -93,7 +95,7 @@ int LotteryMgr::OnMessage(int mid, int cmd, google::protobuf::Message* msg) {
 int LotteryMgr::GetOneRoomID() const { return RandInt(100000, 999999); }
 
 int LotteryMgr::CreatLotteryRoom() {
-  int club_id = cardtype_db_.GetOfficialClubID(db_);
+  int club_id = cardtype_db_.GetOfficialClubID(*db_);
   if (club_id == 0) {
     FLOG(ERROR) << "GetOfficialClubID failed!";
     return -1;
@@ -142,18 +144,18 @@ void LotteryMgr::StopAll() {
 
 void LotteryMgr::OnReloadLotteryCfg() {
   FLOG(INFO) << "OnReloadLotteryCfg";
-  lottery_game_config_.Load(db_);
-  cardtype_db_.Load(db_);
+  lottery_game_config_.Load(*db_);
+  cardtype_db_.Load(*db_);
   for (auto& [club_id, room] : rooms_) room->ReloadConfig(lottery_game_config_);
 }
 
 void LotteryMgr::OnLotteryChip(int mid) {
-  int club_id = cardtype_db_.GetOfficialClubID(db_);
+  int club_id = cardtype_db_.GetOfficialClubID(*db_);
   if (club_id == 0) FLOG(ERROR) << "GetOfficialClubID failed!";
   std::string sql = Sprintf(
       "select `club_fund` from `club_members` where `club_id`=%d and `mid`=%d;", club_id, mid);
   fund_type chip = 0;
-  std::shared_ptr<IQueryResult> rows = db_.Query(sql);
+  std::shared_ptr<IQueryResult> rows = db_->Query(sql);
   if (rows == nullptr) {
     FLOG(ERROR) << "sql:" << sql;
   } else if (rows->RowCount() == 1) {

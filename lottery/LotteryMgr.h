@@ -12,6 +12,7 @@
 #include "poker/RandomSource.h"
 #include "src/LotteryService.h"
 #include "src/RoomClock.h"
+#include "vantor2/singleton.h"
 #include "vantor2/timer2.h"
 
 class Configure;
@@ -33,9 +34,10 @@ class LotteryContext : public vantor2::timer2::TimerContext {
 
 class LotteryMgr : public LotteryService {
  public:
-  // `db`, `clock` and `random` must outlive the service; `random` deals the cards
-  // (GameRandom(), the strong source in the server).
-  LotteryMgr(DataLayer& db, RoomClock& clock, RandomSource& random = GameRandom());
+  // `clock`, `random` and a DataLayer given in `db` must outlive the service (by default it
+  // takes the process's one at each use); `random` deals the cards (GameRandom(), the strong
+  // source in the server).
+  LotteryMgr(InstanceRef<DataLayer> db, RoomClock& clock, RandomSource& random = GameRandom());
   ~LotteryMgr() override;
   LotteryMgr(const LotteryMgr&) = delete;
   LotteryMgr& operator=(const LotteryMgr&) = delete;
@@ -80,7 +82,8 @@ class LotteryMgr : public LotteryService {
   const LotteryCardTypeDB& GetCardTypeDB() const { return cardtype_db_; }
   const LotteryGameConfig& GetGameConfig() const { return lottery_game_config_; }
   const LotteryCfgReader& GetCfg() const { return cfg_; }
-  DataLayer& db() { return db_; }
+  // The DataLayer to use now; valid for the caller's statement, not to be kept.
+  DataLayer& db();
   RoomClock& clock() { return clock_; }
   RandomSource& random() { return random_; }
   // The timer queue, for a test to fire due timers.
@@ -90,7 +93,7 @@ class LotteryMgr : public LotteryService {
   void OnTimer(std::shared_ptr<vantor2::timer2::TimerContext> context);
   int GetOneRoomID() const;
 
-  DataLayer& db_;
+  InstanceRef<DataLayer> db_;
   RoomClock& clock_;
   RandomSource& random_;
   vantor2::timer2::TimerQueue* timer_queue_ = nullptr;  // released through Destroy

@@ -26,7 +26,7 @@ void LotteryMgr::OnPlayerInfo(int mid, int dst_mid) {
       "join `user_mark` on `user`.`Id` = `user_mark`.`dst_mid` and `user_mark`.`dst_mid`=%d and "
       "`user_mark`.`src_mid`=%d where `Id` =%d;",
       dst_mid, mid, dst_mid);
-  std::shared_ptr<IQueryResult> rows = db_.Query(sql);
+  std::shared_ptr<IQueryResult> rows = db_->Query(sql);
   if (rows == nullptr) {
     FLOG(ERROR) << "LoadPlayerInfo ERROR! sql:" << sql;
     return;
@@ -61,7 +61,7 @@ void LotteryMgr::OnPlayerInfo(int mid, int dst_mid) {
           table.c_str(), dst_mid);
       proto::CProtoRspPlayerStat* stat = reply.mutable_stat();
       fund_type win_chips;
-      std::shared_ptr<IQueryResult> stats = db_.Query(stat_sql);
+      std::shared_ptr<IQueryResult> stats = db_->Query(stat_sql);
       if (stats != nullptr && stats->RowCount() > 0) {
         stat->set_room_count(static_cast<int>(stats->GetItemLong(0, "join_rooms")));
         win_chips = stats->GetItemDouble(0, "win_chips");

@@ -3,9 +3,7 @@
 #include <cassert>
 #include <string>
 
-#include "Common/RedisWrapper.h"
 #include "Common/func_log.h"
-#include "db/DataLayer.h"
 #include "src/PluginFactories.h"
 #include "src/RoomClock.h"
 #include "src/RoomKinds.h"
@@ -28,8 +26,8 @@ const int kTaxRate = 1;              // rooms take their service fee themselves;
 
 RoomMgr::RoomMgr(boost::asio::io_service& ios, Services services)
     : ios_(ios),
-      redis_(services.redis != nullptr ? services.redis : CRedisWrapper::getInstance()),
-      db_(services.db != nullptr ? services.db : DataLayer::getInstance()),
+      redis_(services.redis),
+      db_(services.db),
       clock_(services.clock != nullptr ? services.clock : &RoomClock::System()),
       numbers_(redis_, std::move(services.draw_room_number)) {}
 

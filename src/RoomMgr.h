@@ -39,6 +39,7 @@
 #include "src/RoomInterface.h"
 #include "src/RoomListener.h"
 #include "src/RoomNumbers.h"
+#include "vantor2/singleton.h"
 
 class CRedisWrapper;
 class DataLayer;
@@ -49,7 +50,8 @@ class TimerQueue;
 }
 
 // What the room manager reaches outside the process. Null members take the process-wide
-// instances; tests pass their own. Not owned; they must outlive the manager.
+// instances as they are at each use (a test may lay its own over them meanwhile); tests pass
+// their own. Not owned; they must outlive the manager.
 struct RoomMgrServices {
   CRedisWrapper* redis = nullptr;      // the Redis wrapper (room numbers, club records, funds)
   DataLayer* db = nullptr;             // MySQL
@@ -266,8 +268,8 @@ class RoomMgr : public RoomListener {
   void OnRoomEvent_ModifyAPPLY(Context* ctx);
 
   boost::asio::io_service& ios_;
-  CRedisWrapper* redis_;
-  DataLayer* db_;
+  InstanceRef<CRedisWrapper> redis_;
+  InstanceRef<DataLayer> db_;
   RoomClock* clock_;
   RoomNumbers numbers_;
   std::unique_ptr<RoomTimer> room_timer_;           // shared by every room

@@ -22,7 +22,8 @@ const char kReleaseScript[] =
 
 }  // namespace
 
-RoomNumbers::RoomNumbers(CRedisWrapper* redis, Draw draw) : redis_(redis), draw_(std::move(draw)) {
+RoomNumbers::RoomNumbers(InstanceRef<CRedisWrapper> redis, Draw draw)
+    : redis_(redis), draw_(std::move(draw)) {
   if (!draw_) draw_ = [] { return RandInt(100000, 999999); };
 }
 

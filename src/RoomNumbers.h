@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "vantor2/singleton.h"
+
 class CRedisWrapper;
 
 class RoomNumbers {
@@ -24,8 +26,9 @@ class RoomNumbers {
 
   static constexpr int kMaxAttempts = 32;  // numbers drawn before giving up
 
-  // `redis` is not owned and must outlive this object. An empty `draw` takes the default.
-  explicit RoomNumbers(CRedisWrapper* redis, Draw draw = Draw());
+  // Redis through `redis` (a given wrapper must outlive this object). An empty `draw` takes
+  // the default.
+  explicit RoomNumbers(InstanceRef<CRedisWrapper> redis, Draw draw = Draw());
 
   // Draws numbers until one is reserved for server `server_id` hosting `play_type`:
   // 0 with `*number` set, or -24 (ERROR_SERVER_REDIS_ERROR) when Redis failed or
@@ -45,6 +48,6 @@ class RoomNumbers {
   // Deletes the key of `number` when it holds `server_id`; logs what it could not do.
   void ReleaseIfOurs(int server_id, int number);
 
-  CRedisWrapper* redis_;
+  InstanceRef<CRedisWrapper> redis_;
   Draw draw_;
 };

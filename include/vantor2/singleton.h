@@ -13,6 +13,8 @@
 //   ... ConfigMgr::getInstance() is the test's ...
 //   ConfigMgr::Destroy();
 //   ConfigMgr::Exchange(original);
+//
+// An object that lives across such a change keeps an InstanceRef, never the pointer itself.
 
 // Creates an instance with its default constructor and deletes it.
 template <typename T>
@@ -58,4 +60,29 @@ class Singleton {
 
  private:
   static inline IMLP_TYPE* impl_ = nullptr;
+};
+
+// The way to an instance for an object that may outlive it: the singleton's instance looked up
+// at every use, so that it follows an Exchange or a Destroy instead of keeping one deleted since;
+// or one given in its place (a test's own). Copies reach the same. Event-loop thread only, as
+// getInstance.
+//
+//   explicit Rooms(InstanceRef<DataLayer> db = {}) : db_(db) {}
+//   db_->Query(...);   // the process's DataLayer as it is now, or the one given
+template <typename T>
+class InstanceRef {
+ public:
+  // T::getInstance() at every use.
+  InstanceRef() = default;
+  // `given` at every use (not owned: the giver keeps it alive while this or a copy is used);
+  // null: as above.
+  explicit InstanceRef(T* given) : given_(given) {}
+
+  // The given instance, else the singleton's now (built when there is none). Never null.
+  T* get() const { return given_ != nullptr ? given_ : T::getInstance(); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+
+ private:
+  T* given_ = nullptr;
 };

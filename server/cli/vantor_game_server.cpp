@@ -14,7 +14,7 @@ int main(int /*argc*/, char** argv) {
   RegisterHundredRoomKind();
   RegisterDeZhouRoomKinds();
   // The lottery serves play type 27 servers; the game manager starts it only there.
-  LotteryMgr lottery(*DataLayer::getInstance(), RoomClock::System());
+  LotteryMgr lottery(InstanceRef<DataLayer>(), RoomClock::System());
   LotteryService::Install(&lottery);
   const int code = RunServer(argv[0], RegisterPlugins);
   LotteryService::Install(nullptr);

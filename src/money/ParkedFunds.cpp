@@ -36,8 +36,7 @@ std::string ParkedFunds::Pattern(int server_id, int club_id) {
 
 int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   // A record this refund leaves must not be written over by this run's tables.
-  CRedisWrapper* redis = redis_;
-  FundRecords::SettleLeftoversWith([redis, game_id](const std::string& key) {
+  FundRecords::SettleLeftoversWith([redis = redis_, game_id](const std::string& key) {
     const Settled settled = ParkedFunds(redis).Settle(key, game_id);
     return settled == Settled::kRefunded || settled == Settled::kGone;
   });
@@ -96,8 +95,7 @@ void ParkedFunds::LeaveToRetry(const std::string& key) {
 void ParkedFunds::LeaveListingToRetry(const std::string& pattern) {
   // Every record the listing then finds is left to the retry one by one: a record this run has
   // written meanwhile is its own (TakeOver leaves it alone), any other is an earlier run's.
-  CRedisWrapper* redis = redis_;
-  MoneyChanges::Retry("start-up refund listing " + pattern, [redis, pattern] {
+  MoneyChanges::Retry("start-up refund listing " + pattern, [redis = redis_, pattern] {
     std::vector<std::string> keys;
     if (!ListNow(redis, pattern, &keys)) return false;
     for (const std::string& key : keys) LeaveToRetry(key);
@@ -105,7 +103,7 @@ void ParkedFunds::LeaveListingToRetry(const std::string& pattern) {
   });
 }
 
-bool ParkedFunds::ListNow(CRedisWrapper* redis, const std::string& pattern,
+bool ParkedFunds::ListNow(InstanceRef<CRedisWrapper> redis, const std::string& pattern,
                           std::vector<std::string>* keys) {
   // Records that fell behind while Redis was away are put right before any is paid.
   if (FundRecords::CatchUp() && redis->scan(pattern, *keys) == 0) return true;

@@ -29,8 +29,9 @@
 // before this run first writes that player's record if that comes first
 // (FundRecords::SettleLeftoversWith), since a table's write would otherwise replace the claim.
 //
-// Money moves through the installed AccountStore; Redis through the given wrapper. Runs
-// on the event-loop thread, before any room of the server opens.
+// Money moves through the installed AccountStore; Redis through the given wrapper, by default
+// the process's one as it is at each use (also when what the refund leaves is settled later).
+// Runs on the event-loop thread, before any room of the server opens.
 
 #include <chrono>
 #include <string>
@@ -39,13 +40,16 @@
 #include "Common/decimal_double.h"
 #include "src/money/AccountStore.h"
 #include "src/money/MoneyChanges.h"
+#include "vantor2/singleton.h"
 
 class CRedisWrapper;
 
 class ParkedFunds {
  public:
-  // `redis` is not owned and must outlive this object.
-  explicit ParkedFunds(CRedisWrapper* redis) : redis_(redis) {}
+  // Redis through `redis`: the process's wrapper at each use unless one is given, which must
+  // then outlive what this refund leaves to later (until MoneyChanges::ForgetAll and
+  // FundRecords::ForgetDue, as when the process stops).
+  explicit ParkedFunds(InstanceRef<CRedisWrapper> redis = {}) : redis_(redis) {}
 
   // The gold types of the records of money owed to a player outside any table: room cards
   // (kept under club 0: the gold count is one whatever the club), and club fund in a club.
@@ -94,7 +98,7 @@ class ParkedFunds {
 
   // Lists the keys matching `pattern` once, the records due in memory written first; false
   // when Redis did not answer.
-  static bool ListNow(CRedisWrapper* redis, const std::string& pattern,
+  static bool ListNow(InstanceRef<CRedisWrapper> redis, const std::string& pattern,
                       std::vector<std::string>* keys);
   // Lists the keys matching `pattern`, trying again until `deadline` while Redis does not
   // answer; false when it never did (logged).
@@ -116,5 +120,5 @@ class ParkedFunds {
   static MoneyOutcome Refund(const Record& record, fund_type amount, int game_id,
                              const std::string& id);
 
-  CRedisWrapper* redis_;
+  InstanceRef<CRedisWrapper> redis_;
 };

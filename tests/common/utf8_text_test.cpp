@@ -93,7 +93,7 @@ TEST(CutToLengthTest, KeepsTheFirstCharactersWholeAndValid) {
       {"shorter than the limit", "abc", 5, "abc"},
       {"exactly the limit", "abc", 3, "abc"},
       {"ASCII cut", "abcdef", 4, "abcd"},
-      {"never inside a character", "a\xE4\xB8\xAD\xF0\x9F\x82\xA1b", 2, "a\xE4\xB8\xAD"},
+      {"never inside a character", "a\xE4\xB8\xAD\xF0\x9F\x82\xA1" "b", 2, "a\xE4\xB8\xAD"},
       {"replacements count as one", "\x80\x80\x80x", 2, r + r},
       {"NUL kept", std::string("\0\0\0", 3), 2, std::string("\0\0", 2)},
       {"nothing", "abc", 0, ""},

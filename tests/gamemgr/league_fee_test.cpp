@@ -164,10 +164,10 @@ TEST_F(LeagueFeeTest, AFeeTheRoomPoolMadeUselessGoesBackOrIsParkedForTheStartUpR
       EXPECT_EQ(0, AccountStore::Get().ReadTableFund(0, mid, 2, &parked));
     } else {
       MoneyChanges::ForgetAll();
-      EXPECT_EQ(1, ParkedFunds(CRedisWrapper::getInstance()).RefundAll(key, g_game_id));
+      EXPECT_EQ(1, ParkedFunds().RefundAll(key, g_game_id));
     }
     // Whichever paid it, nothing is left to pay again.
-    EXPECT_EQ(0, ParkedFunds(CRedisWrapper::getInstance()).RefundAll(key, g_game_id));
+    EXPECT_EQ(0, ParkedFunds().RefundAll(key, g_game_id));
     EXPECT_EQ(kCards, Cards(mid));
   }
 }

@@ -282,7 +282,7 @@ int MoneyFaults::RefundAtStart(int game_id) {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
-  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+  return ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 
 int MoneyFaults::RestartInANewProcess(const std::string& log_database, int game_id) {

@@ -142,7 +142,7 @@ std::optional<fund_type> RedisOutage::Claim(int club_id, int mid, int gold_type)
 }
 
 int RedisOutage::RefundAtStart(int game_id) {
-  return ParkedFunds(Wrapper()).RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+  return ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
 }
 
 }  // namespace roomtest

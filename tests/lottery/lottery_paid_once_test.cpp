@@ -113,7 +113,10 @@ const Path kPaths[] = {
 };
 
 TEST_P(LotteryPaidOnceTest, MovesMoneyOnceWhateverBecomesOfItsStatement) {
-  const auto& [path, fate] = GetParam();
+  // Plain names, not a structured binding: the lambdas below capture them, which C++17 does
+  // not allow of a binding (clang refuses it).
+  const Path& path = std::get<0>(GetParam());
+  const Fate fate = std::get<1>(GetParam());
   // A stop while Redis takes no record leaves every account as opened: no debit is made that
   // its record cannot name, and a round settled in memory only is undone, its stakes given back.
   const bool undone = fate == Fate::kRedisRefusesThenAStop || fate == Fate::kRedisAwayThenAStop;

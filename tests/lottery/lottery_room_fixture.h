@@ -94,7 +94,7 @@ class LotteryRoomTest : public dbtest::PrivateDbTest {
   // Starts the service with `deal` stacked and opens the room.
   void Open(std::vector<std::string> deal, LotteryCfgReader cfg) {
     deck_ = std::make_unique<roomtest::StackedDeck>(std::move(deal));
-    mgr_ = std::make_unique<LotteryMgr>(layer_, clock_, *deck_);
+    mgr_ = std::make_unique<LotteryMgr>(InstanceRef<DataLayer>(&layer_), clock_, *deck_);
     mgr_->Init(io_, cfg);
     ASSERT_EQ(0, mgr_->CreatLotteryRoom());
     room_ = mgr_->GetClubRoom(kClub);

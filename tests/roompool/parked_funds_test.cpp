@@ -68,7 +68,9 @@ class ParkedFundsTest : public roompooltest::RoomMgrTest {
     return key;
   }
 
-  int Refund(int club = 0) { return ParkedFunds(&redis_).RefundAll(Pattern(club), kGame); }
+  int Refund(int club = 0) {
+    return ParkedFunds(InstanceRef<CRedisWrapper>(&redis_)).RefundAll(Pattern(club), kGame);
+  }
 
   WatchingLedger ledger_;
   AccountStore* previous_store_ = nullptr;

@@ -11,6 +11,8 @@
 
 #include "Common/RedisWrapper.h"
 #include "db/db_fixture.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
 #include "src/RoomMgr.h"
 #include "src/ServerGlobals.h"
 #include "support/number_lease.h"
@@ -57,6 +59,10 @@ class RoomMgrTest : public dbtest::PrivateDbTest {
 
   void TearDown() override {
     if (g_server_id != 0) CleanRedis();
+    // What a start-up refund left to later reaches Redis through the wrapper it was given,
+    // this test's, which goes with the test.
+    FundRecords::ForgetDue();
+    MoneyChanges::ForgetAll();
     PrivateDbTest::TearDown();
   }
 

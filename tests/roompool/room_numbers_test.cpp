@@ -17,6 +17,7 @@ namespace {
 
 using roompooltest::Numbers;
 using testsupport::Eventually;
+using Redis = InstanceRef<CRedisWrapper>;
 
 const RoomNumbers::InUse kNoneInUse = [](int) { return false; };
 
@@ -66,7 +67,7 @@ class RoomNumbersTest : public testsupport::RedisTest {
 };
 
 TEST_F(RoomNumbersTest, ReservesTheDrawnNumberUntilReleased) {
-  RoomNumbers numbers(&redis_, Numbers({Base()}));
+  RoomNumbers numbers(Redis(&redis_), Numbers({Base()}));
   int number = -1;
   ASSERT_EQ(0, numbers.Reserve(7, 23, kNoneInUse, &number));
   EXPECT_EQ(Base(), number);
@@ -78,7 +79,7 @@ TEST_F(RoomNumbersTest, ReservesTheDrawnNumberUntilReleased) {
 }
 
 TEST_F(RoomNumbersTest, DefaultDrawIsSixDigits) {
-  RoomNumbers numbers(&redis_);
+  RoomNumbers numbers{Redis(&redis_)};
   for (int i = 0; i < 20; ++i) {
     int number = 0;
     ASSERT_EQ(0, numbers.Reserve(7, 24, kNoneInUse, &number));
@@ -93,7 +94,7 @@ TEST_F(RoomNumbersTest, AHeldNumberIsNeverTakenOver) {
   ASSERT_FALSE(redis_.GetRedisClient()
                    ->Call({"HSET", RoomNumbers::Key(Base()), "server_id", "99", "play_type", "25"})
                    .IsError());
-  RoomNumbers numbers(&redis_, Numbers({Base(), Base(), Base() + 1}));
+  RoomNumbers numbers(Redis(&redis_), Numbers({Base(), Base(), Base() + 1}));
   int number = 0;
   ASSERT_EQ(0, numbers.Reserve(7, 23, kNoneInUse, &number));
   EXPECT_EQ(Base() + 1, number);
@@ -105,7 +106,7 @@ TEST_F(RoomNumbersTest, GivesUpAfterBoundedDrawsOfTakenNumbers) {
                    ->Call({"HSET", RoomNumbers::Key(Base()), "server_id", "99", "play_type", "25"})
                    .IsError());
   int draws = 0;
-  RoomNumbers numbers(&redis_, [&] {
+  RoomNumbers numbers(Redis(&redis_), [&] {
     ++draws;
     return Base();
   });
@@ -126,8 +127,8 @@ TEST_F(RoomNumbersTest, TwoServersRacingForOneNumberNeverBothTakeIt) {
   const int rounds = 60;
   for (int round = 0; round < rounds; ++round) {
     const int contested = Base() + round;
-    RoomNumbers first(&redis_, Numbers({contested, Base() + 100 + round}));
-    RoomNumbers second(&other, Numbers({contested, Base() + 160 + round % 40}));
+    RoomNumbers first(Redis(&redis_), Numbers({contested, Base() + 100 + round}));
+    RoomNumbers second(Redis(&other), Numbers({contested, Base() + 160 + round % 40}));
     std::atomic<int> ready{0};
     int got_first = 0, got_second = 0;
     auto run = [&](RoomNumbers* numbers, int server, int* got) {
@@ -170,7 +171,7 @@ class RoomNumbersPrivateServerTest : public ::testing::Test {
 
 TEST_F(RoomNumbersPrivateServerTest, StoppedRedisFailsAndLeavesNothing) {
   server_.Stop();
-  RoomNumbers numbers(&redis_, Numbers({123456}));
+  RoomNumbers numbers(Redis(&redis_), Numbers({123456}));
   int number = -1;
   EXPECT_EQ(-24, numbers.Reserve(7, 23, kNoneInUse, &number));
   EXPECT_EQ(0, number);
@@ -183,7 +184,7 @@ TEST_F(RoomNumbersPrivateServerTest, StoppedRedisFailsAndLeavesNothing) {
 // The reservation reaches Redis but its reply does not come back in time: it is taken
 // back, so the number is not held by a room that never got it.
 TEST_F(RoomNumbersPrivateServerTest, AReservationWhoseReplyTimedOutIsTakenBack) {
-  RoomNumbers numbers(&redis_, Numbers({234567}));
+  RoomNumbers numbers(Redis(&redis_), Numbers({234567}));
   server_.Pause();
   int number = -1;
   EXPECT_EQ(-24, numbers.Reserve(7, 23, kNoneInUse, &number));
@@ -199,7 +200,7 @@ TEST_F(RoomNumbersPrivateServerTest, AReservationWhoseReplyTimedOutIsTakenBack) 
 // The same lost reply for a number one of this server's rooms already holds: that room's
 // reservation must survive.
 TEST_F(RoomNumbersPrivateServerTest, ATimedOutDrawOfANumberInUseHereKeepsItsReservation) {
-  RoomNumbers numbers(&redis_, Numbers({345678}));
+  RoomNumbers numbers(Redis(&redis_), Numbers({345678}));
   int held = 0;
   ASSERT_EQ(0, numbers.Reserve(7, 23, kNoneInUse, &held));
   server_.Pause();

@@ -81,6 +81,30 @@ TEST(SingletonTest, ExchangeHandsTheInstanceOverAndTakesItBack) {
   Manager::Destroy();
 }
 
+// A reference kept across a change of the instance reaches the one there now, never the one
+// deleted; a given instance is reached whatever the singleton holds.
+TEST(SingletonTest, AnInstanceRefFollowsTheInstanceUnlessOneIsGiven) {
+  Manager* original = Manager::Exchange(nullptr);
+  const InstanceRef<Manager> process;
+  Manager own;
+  const InstanceRef<Manager> given(&own);
+  own.value = 3;
+  process->value = 5;
+
+  Manager::Destroy();  // the next use builds a fresh instance
+  EXPECT_EQ(process.get(), Manager::getInstance());
+  EXPECT_EQ(process->value, 7);
+  Manager* laid_over = new Manager();
+  Manager::Destroy();
+  Manager::Exchange(laid_over);
+  EXPECT_EQ(process.get(), laid_over);
+  EXPECT_EQ(&*InstanceRef<Manager>(nullptr), laid_over);
+  EXPECT_EQ(given->value, 3);
+
+  Manager::Destroy();
+  Manager::Exchange(original);
+}
+
 TEST(SingletonTest, DefaultBuilderConstructsAndDeletes) {
   using PlainSingleton = Singleton<Plain>;
   PlainSingleton::Destroy();

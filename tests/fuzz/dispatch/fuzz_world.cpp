@@ -137,7 +137,7 @@ World::World(int play_type, uint32_t seed, const std::string& lottery_fixed_card
     game_->GetRoomMgr()->Initialize(kick, nullptr);
   }
   if (play_type == kLottery) {
-    lottery_ = std::make_unique<LotteryMgr>(*DataLayer::getInstance(), clock_);
+    lottery_ = std::make_unique<LotteryMgr>(InstanceRef<DataLayer>(), clock_);
     LotteryCfgReader cfg;
     cfg.is_lottery_ = 1;
     cfg.game_db_ = FuzzSite::Database();

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "Common/RedisWrapper.h"
 #include "db/DataLayer.h"
 #include "harness/redis_outage.h"
 #include "harness/sql_capture.h"
@@ -51,8 +50,7 @@ int main(int argc, char** argv) {
   }
   logger.RunNamedIn("vantor_app_log");
 
-  const int refunded = ParkedFunds(CRedisWrapper::getInstance())
-                           .RefundAll(ParkedFunds::Pattern(g_server_id, 0), g_game_id);
+  const int refunded = ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), g_game_id);
   std::printf("%d\n", refunded);
   const std::string failures = logger.Failures();
   if (failures.empty()) return 0;
