@@ -10,7 +10,7 @@
 #include "bp_room_fixture.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
-#include "support/service_test.h"
+#include "harness/money_test.h"
 
 namespace roomtest {
 namespace {
@@ -28,15 +28,9 @@ struct BpDismissalCase {
 
 void PrintTo(const BpDismissalCase& c, std::ostream* out) { *out << c.what; }
 
-class BpDismissalRetryTest : public BpRoomTest,
+class BpDismissalRetryTest : public MoneyTest<BpRoomTest>,
                              public ::testing::WithParamInterface<BpDismissalCase> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   // Seat `no` is player money_.Mid(no), the creator money_.Mid(9); each holds 1000 at first.
   int Mid(int no) const { return money_.Mid(no); }
   fund_type Funds() {
@@ -45,7 +39,6 @@ class BpDismissalRetryTest : public BpRoomTest,
     return total;
   }
 
-  MoneyFaults money_;
 };
 
 TEST_P(BpDismissalRetryTest, WhatTheStoreRefusedIsPaidOnceItTakesItWithoutARestart) {

@@ -14,6 +14,7 @@
 #include "cards/bp_test_util.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
+#include "harness/money_test.h"
 #include "src/money/FundRecords.h"
 
 namespace roomtest {
@@ -35,14 +36,9 @@ struct BpMoneyPath {
 // Names the path in the test's name.
 void PrintTo(const BpMoneyPath& path, std::ostream* out) { *out << path.name; }
 
-class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterface<BpMoneyPath> {
+class BpEachStepCrashTest : public MoneyTest<BpRoomTest>,
+                            public ::testing::WithParamInterface<BpMoneyPath> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   // Seat `no` is player money_.Mid(no), the creator money_.Mid(9); each holds 1000 before he
   // sits down.
   uid_type Mid(int no) const { return static_cast<uid_type>(money_.Mid(no)); }
@@ -196,7 +192,6 @@ class BpEachStepCrashTest : public BpRoomTest, public ::testing::WithParamInterf
   }
 
  protected:
-  MoneyFaults money_;
   BpRoom* room_ = nullptr;
   fund_type before_ = 0;
 };

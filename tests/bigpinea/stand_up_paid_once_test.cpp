@@ -6,27 +6,21 @@
 
 #include "bp_room_fixture.h"
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 
 namespace roomtest {
 namespace {
 
 using testsupport::MySqlRelay;
 
-class BpStandUpPaidOnceTest : public BpRoomTest {
+class BpStandUpPaidOnceTest : public MoneyTest<BpRoomTest> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   int StandUp(FakePlayer* player) {
     player->ClearReceived();
     Send(player, proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
     return player->Last<proto::CProtoNotifyPlayerSitUp>(proto::NotifyPlayerSitUp).err();
   }
 
-  MoneyFaults money_;
 };
 
 TEST_F(BpStandUpPaidOnceTest, HisNextStandUpFindsThePaymentOutAndLetsTheSeatGo) {

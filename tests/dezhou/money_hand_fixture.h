@@ -11,22 +11,16 @@
 #include "hand_fixture.h"
 #include "harness/money_faults.h"
 #include "harness/money_records.h"
+#include "harness/money_test.h"
 #include "src/money/MoneyChanges.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 
-class MoneyHandTest : public HandTest {
+class MoneyHandTest : public MoneyTest<HandTest> {
  protected:
   MoneyHandTest() = default;
   // The accounts on the pausable server instead (MoneyFaults::kPausable).
-  explicit MoneyHandTest(MoneyFaults::Pausable pausable) : money_(pausable) {}
-
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
+  explicit MoneyHandTest(MoneyFaults::Pausable pausable) : MoneyTest(pausable) {}
 
   int Mid(int no) { return money_.Mid(no - 1); }
   uid_type SeatedMid(int no) override { return static_cast<uid_type>(Mid(no)); }
@@ -96,8 +90,6 @@ class MoneyHandTest : public HandTest {
     money_.relay().ReleaseHeld();
     ASSERT_TRUE(money_.relay().AwaitAnswered());
   }
-
-  MoneyFaults money_;
 };
 
 }  // namespace roomtest

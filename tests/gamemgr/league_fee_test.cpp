@@ -23,6 +23,7 @@
 #include "gamemgr_fixture.h"
 #include "harness/fated_room_test.h"
 #include "harness/stand_in_game_room.h"
+#include "harness/money_test.h"
 #include "src/money/AccountStore.h"
 #include "src/money/MoneyChanges.h"
 #include "src/money/ParkedFunds.h"
@@ -293,10 +294,7 @@ class LeagueRoomCrashTest : public LeagueRoomTest {
     LeagueRoomTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     money_ = std::make_unique<roomtest::MoneyFaults>();
-    if (!money_->Started()) {
-      if (testsupport::RunningInCi()) FAIL() << money_->error();
-      GTEST_SKIP() << money_->error();
-    }
+    if (!roomtest::MoneyStarted(*money_)) return;
     OpenPool();
   }
   void TearDown() override {

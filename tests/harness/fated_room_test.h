@@ -33,7 +33,7 @@
 #include "harness/money_fates.h"
 #include "harness/money_records.h"
 #include "harness/money_steps.h"
-#include "support/service_test.h"
+#include "harness/money_test.h"
 
 namespace roomtest {
 
@@ -68,18 +68,9 @@ class FatedRoomTest : public Fixture, public ::testing::WithParamInterface<std::
   // to go on (the services are away: skipped, or failed under CI).
   bool StartMoney(const std::string& database, int club) {
     money_ = std::make_unique<MoneyFaults>(database, club);
-    if (money_->Started()) {
-      fates_ = std::make_unique<MoneyFates>(money_.get());
-      return true;
-    }
-    const std::string error = money_->error();
-    if (testsupport::RunningInCi()) {
-      // Fatal, so that the test body does not run on the half-built fixture.
-      [&] { FAIL() << error; }();
-    } else {
-      [&] { GTEST_SKIP() << error; }();
-    }
-    return false;
+    if (!MoneyStarted(*money_)) return false;
+    fates_ = std::make_unique<MoneyFates>(money_.get());
+    return true;
   }
   void TearDown() override {
     steps_.reset();

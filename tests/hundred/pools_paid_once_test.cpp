@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 #include "hundred/HundredRoom.h"
 #include "src/money/MoneyChanges.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
@@ -16,10 +16,7 @@ using testsupport::MySqlRelay;
 
 TEST(PoolsPaidOnceTest, APoolChangeWhoseAnswerIsLostIsMadeExactlyOnce) {
   MoneyFaults money;
-  if (!money.Started()) {
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money.error();
-    GTEST_SKIP() << money.error();
-  }
+  if (!MoneyStarted(money)) return;
   // A money type of this process's own: its row is nobody else's.
   const int type = 900000 + static_cast<int>(getpid() % 90000);
   const std::string row = "FROM `texas_100_game_config` WHERE `type` = " + std::to_string(type);

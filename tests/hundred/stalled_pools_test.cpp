@@ -12,9 +12,9 @@
 #include <tuple>
 
 #include "harness/database_stall.h"
+#include "harness/money_test.h"
 #include "hundred/HundredRoom.h"
 #include "src/money/MoneyChanges.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
@@ -34,20 +34,15 @@ const PoolPath kPaths[] = {
     {"AReservoirPayment", false, -100},
 };
 
-class StalledPoolsTest : public ::testing::TestWithParam<std::tuple<PoolPath, Stall>> {
+class StalledPoolsTest : public MoneyTest<::testing::TestWithParam<std::tuple<PoolPath, Stall>>> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
+  StalledPoolsTest() : MoneyTest(MoneyFaults::kPausable) {}
   void TearDown() override { money_.Sql("DELETE " + row_); }
 
   double Pool(const std::string& column) {
     return std::stod(money_.Scalar("SELECT `" + column + "` " + row_));
   }
 
-  MoneyFaults money_{MoneyFaults::kPausable};
   // A money type of this process's own: its row is nobody else's.
   const int type_ = 900000 + static_cast<int>(getpid() % 90000);
   const std::string row_ = "FROM `texas_100_game_config` WHERE `type` = " + std::to_string(type_);

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 #include "stakes_fixture.h"
 #include "support/eventually.h"
-#include "support/service_test.h"
 
 namespace hundredtest {
 namespace {
@@ -26,10 +26,7 @@ class HundredStoreAwayTest : public StakesTest {
     StakesTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     money_ = std::make_unique<MoneyFaults>(db_, kClub);
-    if (!money_->Started()) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << money_->error();
-      GTEST_SKIP() << money_->error();
-    }
+    if (!MoneyStarted(*money_)) return;
     money_->Open(static_cast<int>(kMember), 1000);
     SetConfigRow(kFund, {{"reservoir", "1000"}, {"jackpot", "1000"}});
     DataLayer::getInstance()->WatchAvailability(

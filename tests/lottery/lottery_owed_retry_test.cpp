@@ -14,10 +14,10 @@
 #include "db/DataLayer.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
+#include "harness/money_test.h"
 #include "lottery_play_fixture.h"
 #include "src/money/MoneyChanges.h"
 #include "support/eventually.h"
-#include "support/service_test.h"
 
 namespace lotterytest {
 namespace {
@@ -58,10 +58,7 @@ class LotteryRealMoneyTest : public LotteryPlayTest {
     CloneTables(db_, endpoints().mysql_database, {"money_changes"});
     CloneProcedures(db_, endpoints().mysql_database, {"ChangeClubFund"});
     money_ = std::make_unique<MoneyFaults>(db_, kClub);
-    if (!money_->Started()) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << money_->error();
-      GTEST_SKIP() << money_->error();
-    }
+    if (!MoneyStarted(*money_)) return;
     money_->Open(kA, 1000);
     money_->Open(kB, 2000);
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 #include "src/money/AccountStore.h"
 #include "src/money/MoneyChanges.h"
 #include "support/db_config.h"
@@ -20,14 +21,8 @@ namespace {
 
 using testsupport::MySqlRelay;
 
-class MoneyFenceTest : public ::testing::Test {
+class MoneyFenceTest : public MoneyTest<> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   FundChange Credit(int mid, fund_type amount) {
     return FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, 4, "room", "0", "0");
   }
@@ -40,7 +35,6 @@ class MoneyFenceTest : public ::testing::Test {
     return AccountStore::Get().ChangeCards(CardChange::Short(mid, amount, 4, "room", "0"), &count);
   }
 
-  MoneyFaults money_;
 };
 
 // Each change commits and its answer is lost or comes too late: the store looks its id up at

@@ -10,26 +10,20 @@
 #include <string>
 
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 #include "src/money/AccountStore.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 #include "src/money/MoneyRowsPruner.h"
 #include "src/ServerGlobals.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
 
 constexpr int kRetentionDays = 7;
 
-class MoneyRowsPrunerTest : public ::testing::Test {
+class MoneyRowsPrunerTest : public MoneyTest<> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   // The values of a row of a change of `mid` (-10 of his club fund) made `days` ago.
   std::string ChangeValues(const std::string& id, bool applied, bool recorded, int mid, int days) {
     return "('" + id + "', " + std::to_string(applied) + ", " + std::to_string(recorded) + ", " +
@@ -71,8 +65,6 @@ class MoneyRowsPrunerTest : public ::testing::Test {
     return money_.Scalar(std::string("SELECT COUNT(*) FROM `") + table + "` WHERE `id` = '" + id +
                          "'") == "1";
   }
-
-  MoneyFaults money_;
 };
 
 // What may still be asked for stays, and the start-up refund after the pass pays what it would

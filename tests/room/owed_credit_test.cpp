@@ -12,9 +12,9 @@
 #include "Common/Tracer.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
+#include "harness/money_test.h"
 #include "src/money/MoneyChanges.h"
 #include "src/Player.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
@@ -56,16 +56,7 @@ void PrintTo(const Credit& credit, std::ostream* os) { *os << credit.name; }
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
 template <typename Param>
-class OwedTest : public ::testing::TestWithParam<Param> {
- protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
-  MoneyFaults money_;
-};
+class OwedTest : public MoneyTest<::testing::TestWithParam<Param>> {};
 
 class OwedCreditTest : public OwedTest<std::tuple<Credit, Fault, Redis>> {};
 

@@ -6,27 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "harness/money_faults.h"
+#include "harness/money_test.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 #include "src/money/ParkedFunds.h"
 #include "src/money/SettledChanges.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
 
 using testsupport::MySqlRelay;
 
-class OwedTwoFaultsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
-  MoneyFaults money_;
-};
+class OwedTwoFaultsTest : public MoneyTest<> {};
 
 TEST_F(OwedTwoFaultsTest, AFeeClaimedWhileTheLastOnesCreditIsNotFoundOutIsPaidOnce) {
   struct Case {

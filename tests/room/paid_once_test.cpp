@@ -16,26 +16,20 @@
 #include "harness/fake_player.h"
 #include "harness/money_fates.h"
 #include "harness/money_steps.h"
+#include "harness/money_test.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 #include "src/money/ParkedFunds.h"
 #include "src/money/SettledChanges.h"
 #include "support/eventually.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
 
 using testsupport::MySqlRelay;
 
-class PaidOnceTest : public ::testing::Test {
+class PaidOnceTest : public MoneyTest<> {
  protected:
-  void SetUp() override {
-    if (money_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-    GTEST_SKIP() << money_.error();
-  }
-
   FundChange Refund(int mid, fund_type amount) {
     return FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, 4, "room", "0", "0");
   }
@@ -54,7 +48,6 @@ class PaidOnceTest : public ::testing::Test {
     EXPECT_EQ(fund_type(1300), money_.Fund(money_.Mid(1)));
   }
 
-  MoneyFaults money_;
   MoneyFates fates_{&money_};
   Ledger ledger_;
 };

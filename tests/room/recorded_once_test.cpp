@@ -15,25 +15,23 @@
 #include "harness/fake_player.h"
 #include "harness/money_fates.h"
 #include "harness/money_records.h"
+#include "harness/money_test.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 #include "src/OrderlyStop.h"
 #include "src/RecordWorker.h"
 #include "support/mysql_relay.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
 
 using testsupport::MySqlRelay;
 
-class RecordedOnceTest : public ::testing::Test {
+class RecordedOnceTest : public MoneyTest<> {
  protected:
   void SetUp() override {
-    if (!money_.Started()) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-      GTEST_SKIP() << money_.error();
-    }
+    MoneyTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(records_.Started()) << records_.error();
     from_ = records_.Now();
   }
@@ -43,7 +41,6 @@ class RecordedOnceTest : public ::testing::Test {
     return records_.Logged({{from_, records_.Now()}})[name];
   }
 
-  MoneyFaults money_;
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
   MoneyRecords::Mark from_;

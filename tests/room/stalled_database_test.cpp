@@ -15,9 +15,9 @@
 #include "Common/Tracer.h"
 #include "harness/database_stall.h"
 #include "harness/money_records.h"
+#include "harness/money_test.h"
 #include "src/money/MoneyChanges.h"
 #include "src/money/SettledChanges.h"
-#include "support/service_test.h"
 
 namespace roomtest {
 namespace {
@@ -40,13 +40,12 @@ const Path kPaths[] = {
     {"ARoomCardDebit", 0, -5, Tracer::emChatCost},
 };
 
-class StalledDatabaseTest : public ::testing::TestWithParam<std::tuple<Path, Stall>> {
+class StalledDatabaseTest : public MoneyTest<::testing::TestWithParam<std::tuple<Path, Stall>>> {
  protected:
+  StalledDatabaseTest() : MoneyTest(MoneyFaults::kPausable) {}
   void SetUp() override {
-    if (!money_.Started()) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << money_.error();
-      GTEST_SKIP() << money_.error();
-    }
+    MoneyTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(records_.Started()) << records_.error();
   }
 
@@ -73,7 +72,6 @@ class StalledDatabaseTest : public ::testing::TestWithParam<std::tuple<Path, Sta
     records_.ExpectLoggedAsMoved(from, money_.opened());
   }
 
-  MoneyFaults money_{MoneyFaults::kPausable};
   MoneyRecords records_{&money_, {}};
   const int mid_ = money_.Mid(0);
 };
