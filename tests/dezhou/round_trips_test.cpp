@@ -1,9 +1,8 @@
 // What a hold'em table makes the event loop wait for, against the real MySQL and Redis: a buy-in
 // waits for the record naming its debit and the debit; a hand's start for nothing when no stack
 // changed since the last hand's records; a settled hand for one write of every record (the
-// seats', the creator's claim of what the hand owes him, and the name of its first credit) and
-// that credit; each further credit the hand owes him (an insurance premium beside the fee) for
-// its own named write and credit.
+// seats' and the creator's claim of what the hand owes him), then for each credit the hand owes
+// him (the fee, an insurance premium beside it) his record naming it and the credit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -129,16 +128,16 @@ TEST_F(HoldemRoundTripsTest, ASettledHandWaitsForOneWriteOfItsRecordsAndTheFeeCr
   const HandWaits first = HandWithAFee(room, true);
   // The creator's record of club fund owed is read once, the first time it claims a fee.
   EXPECT_EQ(1u, first.end.mysql);
-  EXPECT_EQ(2u, first.end.redis);
+  EXPECT_EQ(3u, first.end.redis);
 
   const HandWaits second = HandWithAFee(room, false);
   // The stacks the last hand's records claim are the next hand's: nothing is written.
   EXPECT_EQ(0u, second.start.mysql);
   EXPECT_EQ(0u, second.start.redis);
-  // Every seat's record and the creator's claim naming the fee's credit in one write, then the
-  // credit.
+  // Every seat's record and the creator's claim in one write, then his record naming the fee's
+  // credit, then the credit.
   EXPECT_EQ(1u, second.end.mysql);
-  EXPECT_EQ(1u, second.end.redis);
+  EXPECT_EQ(2u, second.end.redis);
 
   EXPECT_EQ("1004.0", FundOf(kCreatorMid)) << "two fees of 2";
   EXPECT_EQ("", logger_.Failures());
@@ -146,7 +145,7 @@ TEST_F(HoldemRoundTripsTest, ASettledHandWaitsForOneWriteOfItsRecordsAndTheFeeCr
 
 // Heads-up, both all-in for 100 before the flop, As Ac against 7h 8h; on the flop seat 1 buys
 // 20 of insurance, the turn 3c misses: his 20 is owed to the creator, who insures, beside the
-// winner's fee. The premium's credit costs its own named write and credit.
+// winner's fee. Each credit costs its own named write and credit.
 TEST_F(HoldemRoundTripsTest, AnInsurancePremiumAddsItsNamedWriteAndItsCredit) {
   proto::CProtoPlayType options = Options(6, "1");
   options.mutable_m_dezhou()->set_m_insurance(true);
@@ -171,9 +170,9 @@ TEST_F(HoldemRoundTripsTest, AnInsurancePremiumAddsItsNamedWriteAndItsCredit) {
   ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
   // At the turn, the creator's fund, which decides whether he or the system insures. At the
   // settlement, his record of club fund owed read (this process's first claim in it), one write
-  // of every record naming the premium's credit, the credit; the fee's credit named and made.
+  // of every record; the premium's and the fee's credits each named and made.
   EXPECT_EQ(3u, end.mysql);
-  EXPECT_EQ(3u, end.redis);
+  EXPECT_EQ(4u, end.redis);
   EXPECT_EQ("1024.0", FundOf(kCreatorMid)) << "the premium of 20 and a fee";
   EXPECT_EQ("", logger_.Failures());
 }
