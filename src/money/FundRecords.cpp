@@ -73,6 +73,81 @@ std::map<RecordId, std::map<int64_t, fund_type>>& Shares() {
   return shares;
 }
 
+// What Redis holds of a record as this run last wrote it, where that is known: a write Redis
+// confirmed (`confirmed`), or a settled write posted (PostTableFunds), naming no change. A posted
+// write that is lost leaves the record naming a change found made beside the claim before it,
+// which the start-up refund reads as the same claim. Known no more once a write of the record is
+// not confirmed or names a change, and never while it is due; so a record read for its claim (an
+// addition, a payment, a booking) need not be read, and a record Redis confirmed holding what a
+// table is to write need not be written again.
+struct KnownRecord {
+  bool present;
+  fund_type claim;
+  bool confirmed;
+};
+
+std::map<RecordId, KnownRecord>& Known() {
+  static std::map<RecordId, KnownRecord> known;
+  return known;
+}
+
+RecordId IdOf(const AccountStore::TableFund& f) { return RecordId{f.club_id, f.mid, f.gold_type}; }
+
+// What Redis is known to hold of the record; none when that is not known.
+const KnownRecord* KnownOf(const RecordId& id) {
+  const auto known = Known().find(id);
+  return known == Known().end() || Due().count(id) != 0 ? nullptr : &known->second;
+}
+
+// Redis holds `write` now (`confirmed`), or will, in order with the other commands.
+void Remember(const AccountStore::TableFund& write, bool confirmed) {
+  if (Due().count(IdOf(write)) != 0) {
+    Known().erase(IdOf(write));  // to be written again
+  } else if (write.remove) {
+    Known()[IdOf(write)] = KnownRecord{false, 0, confirmed};
+  } else if (write.pending && write.pending->empty()) {
+    Known()[IdOf(write)] = KnownRecord{true, write.fund, confirmed};
+  } else {
+    Known().erase(IdOf(write));  // it names a change, or keeps a name it may carry
+  }
+}
+
+// Whether Redis confirmed holding `write` already.
+bool Holds(const AccountStore::TableFund& write) {
+  const KnownRecord* known = KnownOf(IdOf(write));
+  if (known == nullptr || !known->confirmed || !write.pending || !write.pending->empty()) {
+    return false;
+  }
+  return write.remove ? !known->present : known->present && known->claim == write.fund;
+}
+
+// Writes `writes` in one round trip (AccountStore::WriteTableFunds), Known kept in step: true
+// when Redis confirmed every one. One not confirmed may still be carried out: it is known no
+// more.
+bool Send(const std::vector<AccountStore::TableFund>& writes) {
+  for (const AccountStore::TableFund& write : writes) Known().erase(IdOf(write));
+  if (AccountStore::Get().WriteTableFunds(writes) != 0) return false;
+  for (const AccountStore::TableFund& write : writes) Remember(write, true);
+  return true;
+}
+
+// Sends `writes` without waiting (AccountStore::PostTableFunds): writes whose loss leaves the
+// records claiming the same.
+void Post(const std::vector<AccountStore::TableFund>& writes) {
+  AccountStore::Get().PostTableFunds(writes);
+  for (const AccountStore::TableFund& write : writes) Remember(write, false);
+}
+
+// What the record claims, as Known holds it, or else as Redis does: 1 with `*claim`, 0 when
+// there is no record, -1 when Redis did not answer.
+int ReadClaim(const RecordId& id, fund_type* claim) {
+  if (const KnownRecord* known = KnownOf(id)) {
+    *claim = known->present ? known->claim : fund_type(0);
+    return known->present ? 1 : 0;
+  }
+  return AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, claim);
+}
+
 // What every table claims in the record.
 fund_type Held(const RecordId& id) {
   fund_type held = 0;
@@ -126,7 +201,9 @@ bool Resolve(const RecordId& id, Wanted* wanted_in, std::optional<AccountStore::
     fund_type held = 0;
     std::string pending;
     const int found =
-        AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &held, &pending);
+        wanted.add ? ReadClaim(id, &held)
+                   : AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &held,
+                                                       &pending);
     if (found < 0) return false;
     std::string named;
     fund_type delta = 0;
@@ -159,7 +236,7 @@ bool Resolve(const RecordId& id, Wanted* wanted_in, std::optional<AccountStore::
 bool Apply(const RecordId& id, Wanted* wanted) {
   std::optional<AccountStore::TableFund> write;
   if (!Resolve(id, wanted, &write)) return false;
-  return !write || AccountStore::Get().WriteTableFunds({*write}) == 0;
+  return !write || Send({*write});
 }
 
 // A change's outcome (`fold`) found while the record's claim is due: that claim was to be written
@@ -182,6 +259,7 @@ Wanted OnTopOfDue(const RecordId& id, Wanted fold) {
 void MarkDue(const RecordId& id, const Wanted& wanted_now) {
   const Wanted wanted = OnTopOfDue(id, wanted_now);
   Due()[id] = wanted;
+  Known().erase(id);
   // Written by the next record operation, or by the money retry when none comes (a table that
   // plays no more hands): the payments waiting for them (PayWhenWritten) wait no longer.
   MoneyChanges::Retry("fund records due", [] { return FundRecords::CatchUp(); });
@@ -217,10 +295,11 @@ bool Put(const RecordId& id, Wanted wanted) {
 
 // Writes `funds` in one round trip after what is due; with `remove_empty`, a record of an
 // amount not above zero is removed instead (kept at 0 while it names a change not found out).
-// When Redis did not do every one, all are due: which of them it took is not known, and doing
-// one again is harmless. Claims added beside what their record holds (FundRecords::kAddedClaim)
-// go in the same round trip once their records are read: when one cannot be read, none is
-// written now, and they are all due together.
+// A record Redis is known to hold as it is to be written already is left out. When Redis did
+// not do every one, all are due: which of them it took is not known, and doing one again is
+// harmless. Claims added beside what their record holds (FundRecords::kAddedClaim) go in the
+// same round trip once their records are read: when one cannot be read, none is written now,
+// and they are all due together.
 bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
   std::vector<AccountStore::TableFund> added;
   for (const AccountStore::TableFund& f : funds) {
@@ -247,12 +326,15 @@ bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
               funds.end());
   const bool all = funds.size() == asked;
   for (AccountStore::TableFund& f : funds) {
-    const bool named = Naming().count(RecordId{f.club_id, f.mid, f.gold_type}) != 0;
-    f.remove = remove_empty && !(f.fund > fund_type(0)) && !named;
-    f.pending = Unnamed(named);
+    const bool named_here = Naming().count(RecordId{f.club_id, f.mid, f.gold_type}) != 0;
+    f.remove = remove_empty && !(f.fund > fund_type(0)) && !named_here;
+    f.pending = Unnamed(named_here);
   }
   bool read = FundRecords::CatchUp();
-  std::vector<AccountStore::TableFund> writes = funds;
+  std::vector<AccountStore::TableFund> writes;
+  for (const AccountStore::TableFund& f : funds) {
+    if (!Holds(f)) writes.push_back(f);
+  }
   std::vector<Wanted> sums;  // what each added claim makes of its record, once read
   for (const AccountStore::TableFund& a : added) {
     // As Add: what an earlier run's record claims (and the change it names) stays beside it.
@@ -264,7 +346,7 @@ bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
     writes.push_back(*write);
   }
   if (writes.empty()) return all;
-  if (read && AccountStore::Get().WriteTableFunds(writes) == 0) return all;
+  if (read && Send(writes)) return all;
   for (const AccountStore::TableFund& f : funds) {
     MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
   }
@@ -287,7 +369,7 @@ void WriteSettled(const RecordId& id, fund_type claim) {
   AccountStore::TableFund record = Record(id, claim);
   record.remove = !(claim > fund_type(0));
   record.pending = "";
-  AccountStore::Get().PostTableFunds({record});
+  Post({record});
 }
 
 // The record no longer names change `change`: its claim moves by `delta` (0 when the change was
@@ -330,12 +412,10 @@ void Watch(const Payment& payment, const std::string& change) {
 void Attempt(const Payment& payment) {
   const std::string change = MoneyChanges::NewId();
   const RecordId& id = payment.record;
-  AccountStore& store = AccountStore::Get();
   AccountStore::TableFund named = Record(id, 0);
   named.pending = FundRecords::PendingField(change, -payment.amount);
   if (!FundRecords::CatchUp() ||
-      store.ReadTableFund(id.club_id, id.mid, id.gold_type, &named.fund) != 1 ||
-      store.WriteTableFunds({named}) != 0) {
+      ReadClaim(id, &named.fund) != 1 || !Send({named})) {
     MarkDue(id, Wanted{true, 0, false, std::nullopt, change});  // a name it may carry goes
     FLOG(ERROR) << "fund record not set, payment not made again, mid:" << id.mid
                 << ",clubid:" << id.club_id << ",amount:" << payment.amount.str(1);
@@ -413,7 +493,7 @@ bool NamedAll(const std::vector<Move>& moves, const std::string& id) {
     if (found == 1 && FundRecords::ParsePending(pending, &named, &delta) && named == id) continue;
     unnamed.push_back(NamingRecord(m, id));
   }
-  return unnamed.empty() || store.WriteTableFunds(unnamed) == 0;
+  return unnamed.empty() || Send(unnamed);
 }
 
 // Change `id`, which the records of `moves` were to name first but Redis did not confirm that
@@ -490,6 +570,7 @@ bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
     return false;
   }
   Ours().insert(id);
+  if (Due().count(id) == 0) Known()[id] = KnownRecord{false, 0, true};  // none, or settled
   return true;
 }
 
@@ -528,6 +609,10 @@ bool FundRecords::Drop(int club_id, int mid, int gold_type, int64_t table) {
 bool FundRecords::Set(int club_id, int mid, int gold_type, fund_type amount, int64_t table) {
   return amount > fund_type(0) ? Store(club_id, mid, amount, gold_type, table)
                                : Drop(club_id, mid, gold_type, table);
+}
+
+int FundRecords::Claimed(int club_id, int mid, int gold_type, fund_type* claim) {
+  return ReadClaim(RecordId{club_id, mid, gold_type}, claim);
 }
 
 fund_type FundRecords::ClaimOf(const Holder& holder) {
@@ -650,7 +735,6 @@ MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund
     moves.push_back(Move{record, f.table, f.fund, now, now - ShareOf(record, f.table) + f.fund});
     named.push_back(NamingRecord(moves.back(), id));
   }
-  AccountStore& store = AccountStore::Get();
   const auto plain = [&moves](bool made) {
     std::vector<AccountStore::TableFund> records;
     for (const Move& m : moves) {
@@ -662,12 +746,12 @@ MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund
   };
   const auto put_back = [&] {
     // The named write may have been carried out unanswered: the records claim what they did.
-    if (store.WriteTableFunds(plain(false)) == 0) return;
+    if (Send(plain(false))) return;
     for (const Move& m : moves) {
       MarkDue(m.record, Wanted{m.now > fund_type(0), m.now, false, std::string()});
     }
   };
-  if (!named.empty() && store.WriteTableFunds(named) != 0) {
+  if (!named.empty() && !Send(named)) {
     if (!found) {
       put_back();
       return MoneyOutcome::kRefused;
@@ -681,7 +765,7 @@ MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund
   const MoneyOutcome outcome = make();
   if (outcome == MoneyOutcome::kApplied) {
     for (const Move& m : moves) Claim(m.record, m.table, m.share);
-    if (!moves.empty()) store.PostTableFunds(plain(true));
+    if (!moves.empty()) Post(plain(true));
   } else if (outcome == MoneyOutcome::kRefused) {
     put_back();
   } else if (found) {
@@ -707,7 +791,7 @@ bool FundRecords::CatchUp() {
     if (!caught_up) break;
     if (write) writes.push_back(*write);
   }
-  if (caught_up && !writes.empty()) caught_up = AccountStore::Get().WriteTableFunds(writes) == 0;
+  if (caught_up && !writes.empty()) caught_up = Send(writes);
   if (caught_up) due.clear();
   running = false;
   if (!caught_up) return false;
@@ -735,6 +819,7 @@ void FundRecords::ForgetDue() {
   Naming().clear();
   Shares().clear();
   Ours().clear();
+  Known().clear();
   Leftovers() = nullptr;
 }
 
@@ -742,8 +827,7 @@ template <typename ClaimOf>
 bool TableFundBooking::Name(ClaimOf claim_of, const std::string& change_id) {
   if (!MoneyChanges::Settle(MoneyAccount::OfRecord(club_id_, mid_, gold_type_))) return false;
   if (!FundRecords::CatchUp() || !FundRecords::TakeOver(club_id_, mid_, gold_type_)) return false;
-  AccountStore& store = AccountStore::Get();
-  const int found = store.ReadTableFund(club_id_, mid_, gold_type_, &previous_);
+  const int found = ReadClaim(RecordId{club_id_, mid_, gold_type_}, &previous_);
   if (found < 0) return false;
   existed_ = found == 1;
   if (!existed_) previous_ = 0;
@@ -753,7 +837,7 @@ bool TableFundBooking::Name(ClaimOf claim_of, const std::string& change_id) {
   change_id_ = change_id;
   AccountStore::TableFund named{club_id_, mid_, previous_, gold_type_};
   named.pending = FundRecords::PendingField(change_id, fund_ - mine_);
-  if (store.WriteTableFunds({named}) == 0) return true;
+  if (Send({named})) return true;
   PutBack();  // the write may have been carried out unanswered
   return false;
 }

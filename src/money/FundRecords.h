@@ -130,7 +130,15 @@ class FundRecords {
 
   // Set of several records at once (one round trip; each `fund` is the amount, `remove` is
   // ignored). True when Redis did every one; false when not: all of them are then due.
+  // StoreAll and SetAll leave out a record Redis holds as it is to be written already (this run
+  // wrote it so, and Redis confirmed it).
   static bool SetAll(const std::vector<AccountStore::TableFund>& funds);
+
+  // What the record claims: as this run last wrote it, where Redis confirmed that write (or a
+  // write a lost answer cannot make claim otherwise was sent), else as Redis holds it now. 1
+  // with `*claim` set, 0 when there is no record, -1 when Redis did not answer. Call it after
+  // CatchUp and TakeOver, as a read of the record is made.
+  static int Claimed(int club_id, int mid, int gold_type, fund_type* claim);
 
   // Pays `amount` of what the record claims (`claim`) through `credit`, never one without the
   // other: the record first names the credit's id beside the unchanged claim (after what is
@@ -228,8 +236,8 @@ class FundRecords {
   static size_t DueCount();
 
   // Forgets what is due, the payments waiting for it, the changes records name, what each table
-  // claims, the records this run wrote and how to settle those of an earlier run, without
-  // writing anything, as a process starting over would.
+  // claims, the records this run wrote and what Redis holds of them, and how to settle those of
+  // an earlier run, without writing anything, as a process starting over would.
   static void ForgetDue();
 };
 

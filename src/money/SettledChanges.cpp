@@ -51,7 +51,7 @@ bool HeldOwed(const Change& c, fund_type* held) {
   *held = 0;
   MoneyChanges::Settle(MoneyAccount::OfRecord(owed.club_id, c.mid, owed.gold_type));
   return FundRecords::CatchUp() && FundRecords::TakeOver(owed.club_id, c.mid, owed.gold_type) &&
-         AccountStore::Get().ReadTableFund(owed.club_id, c.mid, owed.gold_type, held) >= 0;
+         FundRecords::Claimed(owed.club_id, c.mid, owed.gold_type, held) >= 0;
 }
 
 template <typename Change>

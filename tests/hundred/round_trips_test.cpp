@@ -77,10 +77,10 @@ TEST_F(RoundTripsTest, ASettledRoundWaitsOnlyForTheMoneyMovesAndTheirRecords) {
   // The round's start ranks the members by their funds: one reading each.
   EXPECT_EQ(2u, start.mysql);
   EXPECT_EQ(0u, start.redis);
-  // Each stake: the member's balance and the guarded debit; his stake record read (to put it
-  // back when the debit fails) and written.
+  // Each stake: the member's balance and the guarded debit; his stake record written naming the
+  // debit (as the last round's writes left it, so not read again).
   EXPECT_EQ(4u, bets.mysql);
-  EXPECT_EQ(4u, bets.redis);
+  EXPECT_EQ(2u, bets.redis);
   // The settlement: the jackpot's and the reservoir's shares in one change, the winner's fund
   // and his credit, each member's fund for his result notice; every claim set in one write
   // (naming the pools' change), then the winner's lowered before his credit. No country, agent

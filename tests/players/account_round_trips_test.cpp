@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "Common/RedisWrapper.h"
+#include "Common/Tracer.h"
 #include "player_fixture.h"
 #include "db/DataLayer.h"
 #include "src/money/AccountStore.h"
+#include "src/money/FundRecords.h"
+#include "src/money/ParkedFunds.h"
+#include "src/money/SettledChanges.h"
 #include "src/RecordWorker.h"
 #include "support/log_capture.h"
 #include "vantor2/blocking_calls.h"
@@ -33,14 +37,20 @@ class AccountRoundTripsTest : public PlayerTest {
     RecordWorker::Get().Stop();
     PlayerTest::TearDown();
   }
-  // The loop's waits on `service` while `action` runs.
+  // The loop's waits while `action` runs. The stand-in logger runs each record the action sends
+  // on this thread too; that wait is its own, not counted.
+  struct Waits {
+    uint64_t mysql;
+    uint64_t redis;
+  };
   template <typename Action>
-  uint64_t WaitsOf(BlockingCalls::Service service, Action action) {
+  Waits WaitsOf(Action action) {
     const BlockingCalls::Figures before = BlockingCalls::Read();
+    const size_t records = Records().size();
     action();
     const BlockingCalls::Figures after = BlockingCalls::Read();
-    return service == BlockingCalls::kMySql ? after.mysql - before.mysql
-                                            : after.redis - before.redis;
+    return Waits{after.mysql - before.mysql - (Records().size() - records),
+                 after.redis - before.redis};
   }
 
   boost::asio::io_service loop_;
@@ -61,8 +71,7 @@ TEST_F(AccountRoundTripsTest, AHandsFundRecordsGoTogetherAndEachIsChecked) {
   std::vector<AccountStore::TableFund> funds = {
       {Id(5), Id(0), 12.5, 0}, {Id(5), Id(1), 30, 0}, {Id(5), Id(2), 7, 0}, {Id(5), Id(3), 0, 0}};
   funds.back().remove = true;
-  EXPECT_EQ(1u, WaitsOf(BlockingCalls::kRedis,
-                        [&] { failed = AccountStore::Get().WriteTableFunds(funds); }));
+  EXPECT_EQ(1u, WaitsOf([&] { failed = AccountStore::Get().WriteTableFunds(funds); }).redis);
   EXPECT_EQ(1, failed);
   fund_type removed = 0;
   EXPECT_EQ(0, AccountStore::Get().ReadTableFund(Id(5), Id(3), 0, &removed));
@@ -93,12 +102,9 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
     SCOPED_TRACE(c.change);
     fund_type after = -1;
     const FundChange change = FundChange::Of(Id(0), c.change, Id(2), 0, 0, 23, 1, 15, "r", "", "");
-    const size_t records = Records().size();
-    const uint64_t waits = WaitsOf(BlockingCalls::kMySql, [&] {
-      EXPECT_EQ(c.answer, AccountStore::Get().ChangeClubFund(change, &after));
-    });
-    // The stand-in logger runs the change's record on this thread too; that wait is its own.
-    EXPECT_EQ(1u, waits - (Records().size() - records));
+    const Waits waits = WaitsOf(
+        [&] { EXPECT_EQ(c.answer, AccountStore::Get().ChangeClubFund(change, &after)); });
+    EXPECT_EQ(1u, waits.mysql);
     ASSERT_TRUE(RecordWorker::Get().Drain());
     EXPECT_EQ(c.fund,
               QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `mid` = " +
@@ -110,6 +116,41 @@ TEST_F(AccountRoundTripsTest, AGuardedChangeKnowsTheFundItLeftInOneRoundTrip) {
   // The text left no transaction open: a later change by another connection is not held up.
   EXPECT_EQ("", ExecSql("UPDATE `club_members` SET `club_fund` = 1 WHERE `mid` = " +
                         std::to_string(Id(0))));
+}
+
+// Room cards spent outside the tables: his record of room cards owed names the debit (claiming
+// it back should it be taken unheard), the debit, the record put back. Read once; from then on
+// the record is as this process wrote it.
+TEST_F(AccountRoundTripsTest, ARoomCardPurchaseWaitsForItsNamedRecordTheDebitAndThePutBack) {
+  Account(Id(0), "`NumsCard2` = 100");
+  int count = 0;
+  const auto purchase = [&] {
+    EXPECT_TRUE(Player::ChangeCardCount_(Id(0), -5, count, Tracer::emChatCost, "", ""));
+  };
+  const Waits first = WaitsOf(purchase);
+  EXPECT_EQ(1u, first.mysql);
+  EXPECT_EQ(3u, first.redis);
+  const Waits next = WaitsOf(purchase);
+  EXPECT_EQ(1u, next.mysql);
+  EXPECT_EQ(2u, next.redis);
+  EXPECT_EQ(90, count);
+  EXPECT_EQ(FundRecord(0, Id(0), ParkedFunds::kRoomCardsOwed), "") << "nothing owed back";
+}
+
+// A credit his record of club fund owed claims (a fee or a premium owed to a room's creator):
+// the record names it beside the claim, the credit, the rest claimed without waiting.
+TEST_F(AccountRoundTripsTest, AClaimedCreditWaitsForItsNamedRecordAndTheCredit) {
+  Account(Id(0));
+  Member(Id(0), Id(2), "40.0");
+  ASSERT_TRUE(FundRecords::Add(Id(2), Id(0), 5, ParkedFunds::kClubFundOwed));
+  const FundChange fee = FundChange::Of(Id(0), 2, Id(2), 0, 0, 23, 1, 17, "r", "0", "0");
+  fund_type after = 0;
+  const Waits waits = WaitsOf([&] { EXPECT_TRUE(SettledChanges::PayClaimed(fee, &after)); });
+  EXPECT_EQ(1u, waits.mysql);
+  EXPECT_EQ(1u, waits.redis);
+  EXPECT_EQ("42.0", after.str(1));
+  EXPECT_EQ(FundRecord(Id(2), Id(0), ParkedFunds::kClubFundOwed),
+            std::to_string(Id(0)) + "," + std::to_string(Id(2)) + ",3.0,3");
 }
 
 }  // namespace

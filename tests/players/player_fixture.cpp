@@ -7,6 +7,7 @@
 #include "db/DataLayer.h"
 #include "src/money/AccountStore.h"
 #include "src/ConfigMgr.h"
+#include "src/money/FundRecords.h"
 #include "src/money/KnownFunds.h"
 #include "src/ServerGlobals.h"
 #include "support/temp_dir.h"
@@ -111,6 +112,8 @@ void PlayerTest::CleanUp() {
       "; DELETE FROM `vantor_app_log`.`card_log` WHERE `mid`" + range +
       "; DELETE FROM `vantor_app_log`.`record_log` WHERE `mid`" + range +
       "; DELETE FROM `vantor_app_log`.`record_gold_log` WHERE `mid`" + range + ";");
+  // The fund records go below, as a process starting over finds them gone.
+  FundRecords::ForgetDue();
   CRedisWrapper* redis = CRedisWrapper::getInstance();
   for (int n = 0; n < 10; ++n) {
     KnownFunds::ForgetPlayer(Id(n));
