@@ -1,0 +1,393 @@
+#include "src/money/FundRecordState.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Common/func_log.h"
+#include "src/money/FundRecords.h"
+
+namespace fund_records {
+
+std::map<RecordId, Wanted>& Due() {
+  static std::map<RecordId, Wanted> due;
+  return due;
+}
+
+// Payments waiting until nothing is due, oldest first.
+static std::vector<std::function<void()>>& Waiting() {
+  static std::vector<std::function<void()>> waiting;
+  return waiting;
+}
+
+// Records that name a change of this process whose outcome is not known yet: their claim stays
+// a record (at 0 rather than deleted) until it is.
+std::map<RecordId, std::string>& Naming() {
+  static std::map<RecordId, std::string> naming;
+  return naming;
+}
+
+// How a record of an earlier run is settled (ParkedFunds), and the records this run may write:
+// those it checked for one, or wrote.
+std::function<bool(const std::string&)>& Leftovers() {
+  static std::function<bool(const std::string&)> settle;
+  return settle;
+}
+
+std::set<RecordId>& Ours() {
+  static std::set<RecordId> ours;
+  return ours;
+}
+
+// What each table of this process claims in a record (table serial -> amount, none at 0): the
+// record claims their sum.
+static std::map<RecordId, std::map<int64_t, fund_type>>& Shares() {
+  static std::map<RecordId, std::map<int64_t, fund_type>> shares;
+  return shares;
+}
+
+std::map<RecordId, KnownRecord>& Known() {
+  static std::map<RecordId, KnownRecord> known;
+  return known;
+}
+
+static RecordId IdOf(const AccountStore::TableFund& f) { return RecordId{f.club_id, f.mid, f.gold_type}; }
+
+// What Redis is known to hold of the record; none when that is not known.
+static const KnownRecord* KnownOf(const RecordId& id) {
+  const auto known = Known().find(id);
+  return known == Known().end() || Due().count(id) != 0 ? nullptr : &known->second;
+}
+
+// Redis holds `write` now (`confirmed`), or will, in order with the other commands.
+static void Remember(const AccountStore::TableFund& write, bool confirmed) {
+  if (Due().count(IdOf(write)) != 0) {
+    Known().erase(IdOf(write));  // to be written again
+  } else if (write.remove) {
+    Known()[IdOf(write)] = KnownRecord{false, 0, confirmed};
+  } else if (write.pending && write.pending->empty()) {
+    Known()[IdOf(write)] = KnownRecord{true, write.fund, confirmed};
+  } else {
+    Known().erase(IdOf(write));  // it names a change, or keeps a name it may carry
+  }
+}
+
+// Whether Redis confirmed holding `write` already.
+static bool Holds(const AccountStore::TableFund& write) {
+  const KnownRecord* known = KnownOf(IdOf(write));
+  if (known == nullptr || !known->confirmed || !write.pending || !write.pending->empty()) {
+    return false;
+  }
+  return write.remove ? !known->present : known->present && known->claim == write.fund;
+}
+
+// Writes `writes` in one round trip (AccountStore::WriteTableFunds), Known kept in step: true
+// when Redis confirmed every one. One not confirmed may still be carried out: it is known no
+// more.
+bool Send(const std::vector<AccountStore::TableFund>& writes) {
+  for (const AccountStore::TableFund& write : writes) Known().erase(IdOf(write));
+  if (AccountStore::Get().WriteTableFunds(writes) != 0) return false;
+  for (const AccountStore::TableFund& write : writes) Remember(write, true);
+  return true;
+}
+
+// Sends `writes` without waiting (AccountStore::PostTableFunds): writes whose loss leaves the
+// records claiming the same.
+void Post(const std::vector<AccountStore::TableFund>& writes) {
+  AccountStore::Get().PostTableFunds(writes);
+  for (const AccountStore::TableFund& write : writes) Remember(write, false);
+}
+
+// What the record claims, as Known holds it, or else as Redis does: 1 with `*claim`, 0 when
+// there is no record, -1 when Redis did not answer.
+int ReadClaim(const RecordId& id, fund_type* claim) {
+  if (const KnownRecord* known = KnownOf(id)) {
+    *claim = known->present ? known->claim : fund_type(0);
+    return known->present ? 1 : 0;
+  }
+  return AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, claim);
+}
+
+// What every table claims in the record.
+fund_type Held(const RecordId& id) {
+  fund_type held = 0;
+  const auto shares = Shares().find(id);
+  if (shares == Shares().end()) return held;
+  for (const auto& [table, amount] : shares->second) held += amount;
+  return held;
+}
+
+fund_type ShareOf(const RecordId& id, int64_t table) {
+  const auto shares = Shares().find(id);
+  if (shares == Shares().end()) return 0;
+  const auto share = shares->second.find(table);
+  return share == shares->second.end() ? fund_type(0) : share->second;
+}
+
+// `table` claims `amount` in the record from now on; answers what the record is to claim. No
+// table (0) claims the record's whole amount and keeps nothing: no table writes such a record.
+fund_type Claim(const RecordId& id, int64_t table, fund_type amount) {
+  if (table == 0) return amount;
+  std::map<int64_t, fund_type>& shares = Shares()[id];
+  if (amount > fund_type(0)) {
+    shares[table] = amount;
+  } else {
+    shares.erase(table);
+  }
+  if (shares.empty()) Shares().erase(id);
+  return Held(id);
+}
+
+AccountStore::TableFund Record(const RecordId& id, fund_type amount) {
+  return {id.club_id, id.mid, amount, id.gold_type};
+}
+
+// The pending field of a claim written alone. A table writes what it holds now: a change the
+// record names that was found out is part of that (a write settling it may have been lost), so
+// the name goes; one not found out yet stays named.
+static std::optional<std::string> Unnamed(bool named) {
+  return named ? std::nullopt : std::optional<std::string>(std::string());
+}
+
+// What `*wanted_in` writes to the record (a deletion being a removal), or nothing (a change to
+// fold that the record no longer names); false when Redis could not be read. An addition or a
+// fold becomes, once the record is read, what the record is to hold (`*wanted_in` is updated):
+// a write whose answer comes late may still be carried out, and writing that again is harmless
+// where adding is not.
+static bool Resolve(const RecordId& id, Wanted* wanted_in,
+                    std::optional<AccountStore::TableFund>* write) {
+  write->reset();
+  if (wanted_in->add || !wanted_in->fold.empty()) {
+    const Wanted wanted = *wanted_in;
+    fund_type held = 0;
+    std::string pending;
+    const int found =
+        wanted.add ? ReadClaim(id, &held)
+                   : AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &held,
+                                                       &pending);
+    if (found < 0) return false;
+    std::string named;
+    fund_type delta = 0;
+    if (wanted.add) {
+      *wanted_in = Wanted{true, held + wanted.amount};
+    } else if (found == 1 && FundRecords::ParsePending(pending, &named, &delta) &&
+               named == wanted.fold) {
+      const fund_type folded = held + wanted.amount + wanted.beside;
+      *wanted_in = Wanted{folded > fund_type(0), folded, false, std::string()};
+    } else if (wanted.beside != fund_type(0)) {
+      // Settled already (or never written): only what was added beside is left to write.
+      *wanted_in = Wanted{true, held + wanted.beside};
+    } else {
+      return true;  // nothing is left to fold
+    }
+  }
+  const Wanted& wanted = *wanted_in;
+  const bool named = Naming().count(id) != 0;
+  // A record of an earlier run this run has not taken over keeps the change it names: an
+  // addition on top of it leaves its claim as it was.
+  const bool earlier = Leftovers() && Ours().count(id) == 0;
+  AccountStore::TableFund record = Record(id, wanted.present ? wanted.amount : fund_type(0));
+  record.remove = !wanted.present && !named;
+  if (!record.remove) record.pending = wanted.pending ? wanted.pending : Unnamed(named || earlier);
+  *write = record;
+  return true;
+}
+
+// One write or delete; true when Redis carried it out.
+bool Apply(const RecordId& id, Wanted* wanted) {
+  std::optional<AccountStore::TableFund> write;
+  if (!Resolve(id, wanted, &write)) return false;
+  return !write || Send({*write});
+}
+
+// A change's outcome (`fold`) found while the record's claim is due: that claim was to be written
+// while the record named the change, so the outcome moves it, not what Redis holds, which the due
+// write has not reached (or may have). Folded on top of an addition, the addition is kept.
+static Wanted OnTopOfDue(const RecordId& id, Wanted fold) {
+  const auto due = Due().find(id);
+  if (fold.fold.empty() || due == Due().end() || !due->second.fold.empty()) return fold;
+  const Wanted& claim = due->second;
+  if (claim.add) {
+    fold.beside += claim.amount;
+    return fold;
+  }
+  const fund_type moved = (claim.present ? claim.amount : fund_type(0)) + fold.amount + fold.beside;
+  return Wanted{moved > fund_type(0), moved};
+}
+
+// A write Redis did not confirm may still have been carried out: either way the record is to be
+// `wanted` once Redis answers again.
+void MarkDue(const RecordId& id, const Wanted& wanted_now) {
+  const Wanted wanted = OnTopOfDue(id, wanted_now);
+  Due()[id] = wanted;
+  Known().erase(id);
+  // Written by the next record operation, or by the money retry when none comes (a table that
+  // plays no more hands): the payments waiting for them (PayWhenWritten) wait no longer.
+  MoneyChanges::Retry("fund records due", [] { return FundRecords::CatchUp(); });
+  FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
+              << ",gold_type:" << id.gold_type
+              << (!wanted.fold.empty() ? ",settling:" + wanted.fold
+                  : wanted.present     ? (wanted.add ? ",added:" : ",fund:") + wanted.amount.str(1)
+                                       : std::string(",deleted"));
+}
+
+// `amount` is due on top of what the record is to hold, whatever is due for it already.
+void DueBeside(const RecordId& id, fund_type amount) {
+  const auto due = Due().find(id);
+  if (due == Due().end()) {
+    MarkDue(id, Wanted{true, amount, true});
+    return;
+  }
+  Wanted& wanted = due->second;
+  if (!wanted.fold.empty()) {
+    wanted.beside += amount;
+  } else {
+    wanted = Wanted{true, (wanted.present ? wanted.amount : fund_type(0)) + amount, wanted.add};
+  }
+  MarkDue(id, wanted);
+}
+
+// Sets the record to `wanted` after what is due; due itself when that cannot be done now.
+bool Put(const RecordId& id, Wanted wanted) {
+  if (FundRecords::CatchUp() && Apply(id, &wanted)) return true;
+  MarkDue(id, wanted);
+  return false;
+}
+
+// Writes `funds` in one round trip after what is due; with `remove_empty`, a record of an
+// amount not above zero is removed instead (kept at 0 while it names a change not found out).
+// A record Redis is known to hold as it is to be written already is left out. When Redis did
+// not do every one, all are due: which of them it took is not known, and doing one again is
+// harmless. Claims added beside what their record holds (FundRecords::kAddedClaim) go in the
+// same round trip once their records are read: when one cannot be read, none is written now,
+// and they are all due together.
+bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
+  std::vector<AccountStore::TableFund> added;
+  for (const AccountStore::TableFund& f : funds) {
+    if (f.table == FundRecords::kAddedClaim) added.push_back(f);
+  }
+  funds.erase(std::remove_if(funds.begin(), funds.end(),
+                             [](const AccountStore::TableFund& f) {
+                               return f.table == FundRecords::kAddedClaim;
+                             }),
+              funds.end());
+  // Every table's claim first: a record listed twice claims the same sum both times. A table
+  // whose record is not taken over keeps its claim for its next write.
+  for (AccountStore::TableFund& f : funds) {
+    f.fund = Claim(RecordId{f.club_id, f.mid, f.gold_type}, f.table, f.fund);
+  }
+  for (AccountStore::TableFund& f : funds) {
+    if (f.table != 0) f.fund = Held(RecordId{f.club_id, f.mid, f.gold_type});
+  }
+  const size_t asked = funds.size();
+  funds.erase(std::remove_if(funds.begin(), funds.end(),
+                             [](const AccountStore::TableFund& f) {
+                               return !FundRecords::TakeOver(f.club_id, f.mid, f.gold_type);
+                             }),
+              funds.end());
+  const bool all = funds.size() == asked;
+  for (AccountStore::TableFund& f : funds) {
+    const bool named_here = Naming().count(RecordId{f.club_id, f.mid, f.gold_type}) != 0;
+    f.remove = remove_empty && !(f.fund > fund_type(0)) && !named_here;
+    f.pending = Unnamed(named_here);
+  }
+  bool read = FundRecords::CatchUp();
+  std::vector<AccountStore::TableFund> writes;
+  for (const AccountStore::TableFund& f : funds) {
+    if (!Holds(f)) writes.push_back(f);
+  }
+  std::vector<Wanted> sums;  // what each added claim makes of its record, once read
+  for (const AccountStore::TableFund& a : added) {
+    // As Add: what an earlier run's record claims (and the change it names) stays beside it.
+    FundRecords::TakeOver(a.club_id, a.mid, a.gold_type);
+    sums.push_back(Wanted{true, a.fund, true});
+    std::optional<AccountStore::TableFund> write;
+    read = read && Resolve(RecordId{a.club_id, a.mid, a.gold_type}, &sums.back(), &write);
+    if (!read) break;
+    writes.push_back(*write);
+  }
+  if (writes.empty()) return all;
+  if (read && Send(writes)) return all;
+  for (const AccountStore::TableFund& f : funds) {
+    MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
+  }
+  for (size_t n = 0; n < added.size(); ++n) {
+    const RecordId id{added[n].club_id, added[n].mid, added[n].gold_type};
+    // Read, the record is to hold the sum (nothing was due for it, or the read would not be).
+    if (read) {
+      MarkDue(id, sums[n]);
+    } else {
+      DueBeside(id, added[n].fund);
+    }
+  }
+  return false;
+}
+
+// The record names a change found applied, so it already claims `claim` as the start-up refund
+// reads it: the write that says so plainly is sent without waiting (removed at 0). When it is
+// lost, the next claim written alone clears the name (Unnamed).
+void WriteSettled(const RecordId& id, fund_type claim) {
+  AccountStore::TableFund record = Record(id, claim);
+  record.remove = !(claim > fund_type(0));
+  record.pending = "";
+  Post({record});
+}
+
+// The record no longer names change `change`: its claim moves by `delta` (0 when the change was
+// not applied), now or as soon as Redis answers.
+void Fold(const RecordId& id, const std::string& change, fund_type delta) {
+  Naming().erase(id);
+  Put(id, Wanted{true, delta, false, std::nullopt, change});
+}
+
+}  // namespace fund_records
+
+using namespace fund_records;
+
+bool FundRecords::CatchUp() {
+  // Each write goes through Redis, whose first command after a reconnection runs the
+  // catch-up: that one is this, already under way.
+  static bool running = false;
+  if (running) return true;
+  running = true;
+  // Every due record in one round trip: a hand's records fell due together, and a stop between
+  // two of them would refund one seat as before the hand and another as after it.
+  std::map<RecordId, Wanted>& due = Due();
+  std::vector<AccountStore::TableFund> writes;
+  bool caught_up = true;
+  for (auto& [id, wanted] : due) {
+    std::optional<AccountStore::TableFund> write;
+    caught_up = Resolve(id, &wanted, &write);
+    if (!caught_up) break;
+    if (write) writes.push_back(*write);
+  }
+  if (caught_up && !writes.empty()) caught_up = Send(writes);
+  if (caught_up) due.clear();
+  running = false;
+  if (!caught_up) return false;
+  // Taken out first: a payment that writes a record comes back here.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting());
+  for (const std::function<void()>& pay : waiting) pay();
+  return Due().empty();
+}
+
+void FundRecords::PayWhenWritten(std::function<void()> pay) {
+  if (Due().empty() && Waiting().empty()) {
+    pay();
+    return;
+  }
+  Waiting().push_back(std::move(pay));
+  CatchUp();
+}
+
+size_t FundRecords::DueCount() { return Due().size(); }
+
+void FundRecords::ForgetDue() {
+  Due().clear();
+  Waiting().clear();
+  Naming().clear();
+  Shares().clear();
+  Ours().clear();
+  Known().clear();
+  Leftovers() = nullptr;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The fund records' shared state and the writes that keep Redis in step with it, for the files
+// of FundRecords and TableFundBooking alone: what each record is to be and what of that is due,
+// the claims each table holds in it, the changes it names, and what Redis is known to hold.
+// Everything runs on the event-loop thread; the containers live as long as the process.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Common/decimal_double.h"
+#include "src/money/AccountStore.h"
+
+namespace fund_records {
+
+struct RecordId {
+  int club_id;
+  int mid;
+  int gold_type;
+  bool operator<(const RecordId& other) const {
+    return std::tie(club_id, mid, gold_type) < std::tie(other.club_id, other.mid, other.gold_type);
+  }
+};
+
+// What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
+// it holds (a claim added while Redis could not tell what the record held; Resolve makes it the
+// sum as soon as Redis tells); or, with `fold`, no longer naming change `fold`, its claim moved by
+// `amount` (0 when the change was not applied).
+struct Wanted {
+  bool present;
+  fund_type amount;
+  bool add = false;
+  // Written beside the claim ("" clears it); none: the record's pending field stays as it is.
+  std::optional<std::string> pending = std::nullopt;
+  std::string fold = "";
+  // Added on top once the fold is resolved: claims added while the fold was due.
+  fund_type beside = 0;
+};
+
+// What Redis holds of a record as this run last wrote it, where that is known: a write Redis
+// confirmed (`confirmed`), or a settled write posted (PostTableFunds), naming no change. A posted
+// write that is lost leaves the record naming a change found made beside the claim before it,
+// which the start-up refund reads as the same claim. Known no more once a write of the record is
+// not confirmed or names a change, and never while it is due; so a record read for its claim (an
+// addition, a payment, a booking) need not be read, and a record Redis confirmed holding what a
+// table is to write need not be written again.
+struct KnownRecord {
+  bool present;
+  fund_type claim;
+  bool confirmed;
+};
+
+// What is due for each record: written before any other record operation, and as soon as Redis
+// is back (FundRecords::CatchUp).
+std::map<RecordId, Wanted>& Due();
+// Records that name a change of this process whose outcome is not known yet.
+std::map<RecordId, std::string>& Naming();
+// How a record of an earlier run is settled (ParkedFunds); none until it is installed.
+std::function<bool(const std::string&)>& Leftovers();
+// The records this run may write: those it checked for one of an earlier run, or wrote.
+std::set<RecordId>& Ours();
+// What Redis is known to hold of each record (see KnownRecord).
+std::map<RecordId, KnownRecord>& Known();
+
+// Writes `writes` in one round trip, Known kept in step: true when Redis carried out every one.
+bool Send(const std::vector<AccountStore::TableFund>& writes);
+// Sends `writes` without waiting: only writes whose loss leaves the records right.
+void Post(const std::vector<AccountStore::TableFund>& writes);
+// What the record claims: 1 with `*claim`, 0 when there is no record, -1 when Redis could not
+// tell.
+int ReadClaim(const RecordId& id, fund_type* claim);
+// What every table claims in the record.
+fund_type Held(const RecordId& id);
+// What `table` claims in the record.
+fund_type ShareOf(const RecordId& id, int64_t table);
+// `table` claims `amount` in the record from now on; answers what the record is to claim.
+fund_type Claim(const RecordId& id, int64_t table, fund_type amount);
+// A write of the record holding `amount`.
+AccountStore::TableFund Record(const RecordId& id, fund_type amount);
+// One write or delete of what `*wanted` asks; true when Redis carried it out.
+bool Apply(const RecordId& id, Wanted* wanted);
+// A write Redis did not confirm: the record is to be `wanted_now` once Redis answers again.
+void MarkDue(const RecordId& id, const Wanted& wanted_now);
+// `amount` is due on top of what the record is to hold.
+void DueBeside(const RecordId& id, fund_type amount);
+// Sets the record to `wanted` after what is due; due itself when that cannot be done now.
+bool Put(const RecordId& id, Wanted wanted);
+// Writes `funds` in one round trip after what is due (see the definition for `remove_empty`).
+bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty);
+// The record names a change found applied and claims `claim` as the start-up refund reads it:
+// the plain write is posted.
+void WriteSettled(const RecordId& id, fund_type claim);
+// The record no longer names change `change`: its claim moves by `delta`.
+void Fold(const RecordId& id, const std::string& change, fund_type delta);
+
+}  // namespace fund_records
