@@ -74,7 +74,6 @@ const Path kPaths[] = {
 // payment of a system banker's loss): whatever becomes of it, and each stop between it and the
 // round's records, must leave every member either his stakes with the pools untouched, or the
 // round's result.
-constexpr const char* kPoolStatement = "`ChangePools`";
 const Path kPoolPayments[] = {
     {"JackpotPrizes", kPoolStatement, kPoolStatement, true,
      [](HundredPaidOnceTest& t) {

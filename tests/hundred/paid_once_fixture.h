@@ -36,6 +36,9 @@ struct Path {
   fund_type player_prize = 0;
 };
 
+// The pools' change as the room sends it (the call of its procedure): the statement of a path
+// that pays out of the pools.
+constexpr const char* kPoolStatement = "`ChangePools`";
 constexpr uid_type kPlayer = 1002;
 constexpr uid_type kOther = 1003;
 
@@ -192,8 +195,7 @@ class HundredPaidOnceTest : public roomtest::FatedRoomTest<StakesTest, Path> {
   // records are not read.
   roomtest::MoneyRecords::Reading RecordReading() override {
     const auto& [path, fate] = GetParam();
-    const bool pools_statement = std::string(path.marker).find("texas_100_game_config") !=
-                                 std::string::npos;
+    const bool pools_statement = std::string(path.marker) == kPoolStatement;
     if (pools_statement && fate == roomtest::Fate::kCrash) return {};
     return roomtest::MoneyRecords::Reading::HundredPools();
   }

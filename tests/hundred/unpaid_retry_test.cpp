@@ -85,7 +85,6 @@ const Path kRetriedCredits[] = {
 
 // Rounds whose records Redis answered late: whether they name the pools' payment is found out
 // once it answers again, and the payment is made then, by the retry.
-constexpr const char* kPoolStatement = "`ChangePools`";
 const Path kRetriedPoolPayments[] = {
     {"JackpotPrizesWhileRedisAnswersLate", kPoolStatement, kPoolStatement, true,
      [](T& t) {
