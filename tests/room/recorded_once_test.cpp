@@ -43,6 +43,15 @@ class RecordedOnceTest : public ::testing::Test {
     return records_.Logged({{from_, records_.Now()}})[name];
   }
 
+  // `mid` pays 30 of his club fund for a gift, a change outside the tables.
+  MoneyOutcome PayForAGift(int mid) {
+    fund_type after = 0;
+    return AccountStore::Get().ChangeClubFund(
+        FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost, "room", "0",
+                       "0"),
+        &after);
+  }
+
   MoneyFaults money_;
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
@@ -63,13 +72,7 @@ TEST_F(RecordedOnceTest, AChangeNamedNowhereIsRecordedOnceWhicheverRunFindsItMad
   };
   const Unit units[] = {
       {"a club-fund change", true, "`ChangeClubFund`(-30.0,",
-       [this](int mid) {
-         fund_type after = 0;
-         return AccountStore::Get().ChangeClubFund(
-             FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost, "room",
-                            "0", "0"),
-             &after);
-       }},
+       [this](int mid) { return PayForAGift(mid); }},
       {"room cards with the short record", false, "CALL `ChangeCard`",
        [](int mid) {
          int count = 0;
@@ -127,12 +130,7 @@ TEST_F(RecordedOnceTest, AChangeFoundMadeWhoseRecordsLookUpIsLostIsRecordedOnce)
     const int mid = money_.Mid(i++);
     money_.Open(mid, 1000);
     fates_.Arm(Fate::kCrash, "`ChangeClubFund`(-30.0,");
-    fund_type after = 0;
-    EXPECT_EQ(MoneyOutcome::kUnknown,
-              AccountStore::Get().ChangeClubFund(
-                  FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost,
-                                 "room", "0", "0"),
-                  &after));
+    EXPECT_EQ(MoneyOutcome::kUnknown, PayForAGift(mid));
     fates_.Afterwards(Fate::kCrash);
     money_.RestoreDatabase();
 
@@ -220,12 +218,7 @@ TEST_F(RecordedOnceTest, AChangeWhoseMarkIsLostIsNotRecordedAgainByTheNextStart)
     if (way.stop) {
       ASSERT_TRUE(RecordWorker::Get().Start(loop, DataLayer::getInstance()->OpenConnection()));
     }
-    fund_type after = 0;
-    ASSERT_EQ(MoneyOutcome::kApplied,
-              AccountStore::Get().ChangeClubFund(
-                  FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost,
-                                 "room", "0", "0"),
-                  &after));
+    ASSERT_EQ(MoneyOutcome::kApplied, PayForAGift(mid));
     if (way.stop) {
       OrderlyStop stop(loop);
       stop.Begin(nullptr, std::chrono::seconds(20));
