@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -19,8 +20,8 @@ namespace {
 
 std::string Quoted(const std::string& text) { return DataLayer::getInstance()->Escape(text); }
 
-// The changes this run recorded whose rows do not say so yet, each with whether its mark is on
-// its way (posted, not answered yet).
+// The changes this run recorded whose rows do not say so yet, each with whether it is on its way
+// (its record being sent, or its mark posted and not answered yet).
 std::map<std::string, bool>& Unmarked() {
   static std::map<std::string, bool> unmarked;
   return unmarked;
@@ -61,31 +62,79 @@ void RetryMarks() {
   });
 }
 
-// Whether this run is the one to record change `id`, found made: its row said no run had, and
-// now says this one does. The occasion, game and room its transaction kept go into `*c`.
+// What a look-up of change `id`, found made, says of its record.
+enum class Claim {
+  kThisRun,  // no run has sent it: this one sends it now
+  kSent,     // a run sent it (or this one is sending it)
+  kUnknown,  // the row did not answer
+};
+
+// Looks up whether a run recorded change `id`, found made; when none did, this run is the one
+// (nobody else claims this server's ids while it runs), and the occasion, game and room its
+// transaction kept go into `*c`. Nothing is written here: the record goes out and its row is
+// marked after it (MarkRecorded), as for every change, so that a claim whose answer is lost
+// leaves the row unrecorded rather than recorded with no record sent.
 template <typename Change>
-bool ClaimRecord(const std::string& id, Change* c) {
+Claim ClaimRecord(const std::string& id, Change* c) {
+  if (Unmarked().count(id) != 0) return Claim::kSent;
   Database* db = DataLayer::getInstance()->GetDataBase();
-  if (db == nullptr || Unmarked().count(id) != 0) return false;
   std::unique_ptr<IQueryResult> rows(
-      db->PQuery("UPDATE `money_changes` SET `recorded` = 1 WHERE `id` = '" + Quoted(id) +
-                 "' AND `applied` = 1 AND `recorded` = 0; SELECT ROW_COUNT() AS `claimed`, `type`, "
-                 "`game_id`, `param` FROM `money_changes` WHERE `id` = '" +
-                 Quoted(id) + "';"));
-  if (rows == nullptr || rows->RowCount() != 1) {
+      db == nullptr ? nullptr
+                    : db->PQuery("SELECT `recorded`, `type`, `game_id`, `param` FROM "
+                                 "`money_changes` WHERE `id` = '" +
+                                 Quoted(id) + "' AND `applied` = 1;"));
+  if (rows == nullptr) {
     FLOG_AS(ERROR, "RecordFoundChange")
-        << "not known whether the change was recorded, not recorded now, id:" << id
-        << ",error:" << db->GetLastError();
-    return false;
+        << "not known whether the change was recorded, looked up again later, id:" << id
+        << ",error:" << (db == nullptr ? std::string("no database") : db->GetLastError());
+    return Claim::kUnknown;
   }
-  if (rows->GetItemLong(0, "claimed") != 1) return false;
+  // No row: recorded and pruned since (an applied row is pruned only once recorded).
+  if (rows->RowCount() != 1 || rows->GetItemLong(0, "recorded") != 0) return Claim::kSent;
   c->type = static_cast<int>(rows->GetItemLong(0, "type"));
   c->param = rows->GetItemString(0, "param");
-  c->id = "";  // marked already
+  c->id = id;  // marked once its record went out
   if constexpr (std::is_same_v<Change, FundChange>) {
     c->game_id = static_cast<int>(rows->GetItemLong(0, "game_id"));
   }
-  return true;
+  // On its way from now: a later finder of it in this run sends no second record.
+  Unmarked()[id] = true;
+  return Claim::kThisRun;
+}
+
+// The record of a change found made, with the fund or count after it read now.
+void RecordNow(const FundChange& c) {
+  WriteGoldLog(c, AccountStore::Get().GetClubFund(c.mid, c.club_id));
+}
+
+void RecordNow(const CardChange& c) {
+  int count = 0;
+  if (AccountStore::Get().ChangeCards(CardChange::Short(c.mid, 0, 0, "", ""), &count) !=
+      MoneyOutcome::kApplied) {
+    count = 0;
+  }
+  WriteCardLog(c, count);
+}
+
+// Sends the record of change `id`, found made, when no run did; what the look-up said.
+template <typename Change>
+Claim RecordIfDue(const std::string& id, Change c) {
+  const Claim claim = ClaimRecord(id, &c);
+  if (claim == Claim::kThisRun) RecordNow(c);
+  return claim;
+}
+
+// The same, a look-up left unanswered never taken for either: the money retry looks the row up
+// again until it answers (queued once however often the change is found meanwhile), and sends
+// the record then if it is still due.
+template <typename Change>
+bool RecordFound(const std::string& id, const Change& c) {
+  const Claim claim = RecordIfDue(id, c);
+  if (claim == Claim::kUnknown) {
+    MoneyChanges::Retry("money change record " + id,
+                        [id, c] { return RecordIfDue(id, c) != Claim::kUnknown; });
+  }
+  return claim == Claim::kThisRun;
 }
 
 }  // namespace
@@ -115,22 +164,9 @@ void WriteGoldLog(const FundChange& c, fund_type after_gold) {
       [id = c.id] { MarkRecorded(id); });
 }
 
-bool RecordFoundChange(const std::string& id, FundChange c) {
-  if (!ClaimRecord(id, &c)) return false;
-  WriteGoldLog(c, AccountStore::Get().GetClubFund(c.mid, c.club_id));
-  return true;
-}
+bool RecordFoundChange(const std::string& id, FundChange c) { return RecordFound(id, c); }
 
-bool RecordFoundChange(const std::string& id, CardChange c) {
-  if (!ClaimRecord(id, &c)) return false;
-  int count = 0;
-  if (AccountStore::Get().ChangeCards(CardChange::Short(c.mid, 0, 0, "", ""), &count) !=
-      MoneyOutcome::kApplied) {
-    count = 0;
-  }
-  WriteCardLog(c, count);
-  return true;
-}
+bool RecordFoundChange(const std::string& id, CardChange c) { return RecordFound(id, c); }
 
 int RecordLeftChanges() {
   Database* db = DataLayer::getInstance()->GetDataBase();

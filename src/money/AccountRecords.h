@@ -25,14 +25,17 @@ void WriteCardLog(const CardChange& c, int after_card);
 
 // Change `id`, named by what a stopped run left (a fund record, a credit owed), was found made
 // by the next start: its record is sent now, exactly when no run sent one before (its row of
-// applied changes says whether, and from now on that one was). `c` says whose change it is and
-// by how much; the occasion and the room are those the change's own transaction kept. The
-// fund or count after it is the one read now. Whether this call sent it.
+// applied changes says whether, and is marked once the record went out, as WriteGoldLog
+// marks it). `c` says whose change it is and by how much; the occasion and the room are those
+// the change's own transaction kept. The fund or count after it is the one read now. Whether
+// this call sent it: when the row does not answer, the money retry (MoneyChanges::Retry) reads
+// it again until it does and sends the record then if none was sent.
 bool RecordFoundChange(const std::string& id, FundChange c);
 bool RecordFoundChange(const std::string& id, CardChange c);
 
 // The changes this run recorded whose rows do not say so yet: the mark failed (the money retry
-// sends it again, after growing pauses, until it lands) or is on its way. An orderly stop waits
+// sends it again, after growing pauses, until it lands) or is on its way, or the record of a
+// change found made is on its way and its mark follows. An orderly stop waits
 // for them: a row left unmarked is recorded again by the next start.
 size_t UnmarkedRecords();
 // Sends again every mark that failed and is not on its way now.

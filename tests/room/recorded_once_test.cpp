@@ -41,6 +41,14 @@ class RecordedOnceTest : public MoneyTest<> {
     return records_.Logged({{from_, records_.Now()}})[name];
   }
 
+  // `mid` pays 30 of his club fund for a gift, a change outside the tables.
+  MoneyOutcome PayForAGift(int mid) {
+    fund_type after = 0;
+    return AccountStore::Get().ChangeClubFund(
+        FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost, "room", "0",
+                       "0"),
+        &after);
+  }
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
   MoneyRecords::Mark from_;
@@ -60,13 +68,7 @@ TEST_F(RecordedOnceTest, AChangeNamedNowhereIsRecordedOnceWhicheverRunFindsItMad
   };
   const Unit units[] = {
       {"a club-fund change", true, "`ChangeClubFund`(-30.0,",
-       [this](int mid) {
-         fund_type after = 0;
-         return AccountStore::Get().ChangeClubFund(
-             FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost, "room",
-                            "0", "0"),
-             &after);
-       }},
+       [this](int mid) { return PayForAGift(mid); }},
       {"room cards with the short record", false, "CALL `ChangeCard`",
        [](int mid) {
          int count = 0;
@@ -100,6 +102,47 @@ TEST_F(RecordedOnceTest, AChangeNamedNowhereIsRecordedOnceWhicheverRunFindsItMad
       money_.Restart();
       EXPECT_EQ(moved, Logged(name)) << "after one more start";
     }
+  }
+}
+
+// A change the dead run left unrecorded is found made by the next start, whose look-up of the
+// change's record (whether a run sent it) has its answer lost, or given up, the database going
+// on or ceasing to answer for a while. The run that lives on looks the row up again and records
+// the change then, once; a next start, knowing nothing of this run, does not record it again.
+TEST_F(RecordedOnceTest, AChangeFoundMadeWhoseRecordsLookUpIsLostIsRecordedOnce) {
+  struct Way {
+    const char* what;
+    MySqlRelay::Fault fault;
+    bool away;  // the database cannot be reached for a while once the answer is lost
+  };
+  const Way ways[] = {
+      {"the answer is lost", MySqlRelay::Fault::kLoseAnswer, false},
+      {"the answer comes after the time-out", MySqlRelay::Fault::kStallAnswer, false},
+      {"the answer is lost through an outage", MySqlRelay::Fault::kLoseAnswer, true},
+  };
+  int i = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const int mid = money_.Mid(i++);
+    money_.Open(mid, 1000);
+    fates_.Arm(Fate::kCrash, "`ChangeClubFund`(-30.0,");
+    EXPECT_EQ(MoneyOutcome::kUnknown, PayForAGift(mid));
+    fates_.Afterwards(Fate::kCrash);
+    money_.RestoreDatabase();
+
+    money_.relay().Arm(way.fault, "`param` FROM `money_changes`", 1, way.away);
+    EXPECT_EQ(0, money_.RefundAtStart());
+    EXPECT_TRUE(money_.relay().Hit()) << "the look-up of its record was sent";
+    if (way.away) {
+      MoneyFaults::RetryRounds();
+      money_.RestoreDatabase();
+    }
+    MoneyFaults::RetryRounds();
+    const std::string name = "fund " + std::to_string(mid);
+    EXPECT_EQ(fund_type(-30), Logged(name)) << "by the run that found it\n" << records_.Failures();
+
+    EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+    EXPECT_EQ(fund_type(-30), Logged(name)) << "not again by the next start";
   }
 }
 
@@ -171,12 +214,7 @@ TEST_F(RecordedOnceTest, AChangeWhoseMarkIsLostIsNotRecordedAgainByTheNextStart)
     if (way.stop) {
       ASSERT_TRUE(RecordWorker::Get().Start(loop, DataLayer::getInstance()->OpenConnection()));
     }
-    fund_type after = 0;
-    ASSERT_EQ(MoneyOutcome::kApplied,
-              AccountStore::Get().ChangeClubFund(
-                  FundChange::Of(mid, -30, money_.club(), 0, 0, 23, 0, Tracer::emGiftGivingCost,
-                                 "room", "0", "0"),
-                  &after));
+    ASSERT_EQ(MoneyOutcome::kApplied, PayForAGift(mid));
     if (way.stop) {
       OrderlyStop stop(loop);
       stop.Begin(nullptr, std::chrono::seconds(20));
