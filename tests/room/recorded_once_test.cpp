@@ -49,6 +49,7 @@ class RecordedOnceTest : public MoneyTest<> {
                        "0"),
         &after);
   }
+
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
   MoneyRecords::Mark from_;
