@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Common/RedisWrapper.h"
 #include "support/eventually.h"
+#include "support/posted_tasks.h"
 #include "support/private_redis_server.h"
 #include "support/service_test.h"
 #include "vantor2/blocking_calls.h"
@@ -35,34 +35,16 @@ class RedisWatchTest : public ::testing::Test {
     cfg.reply_timeout_ms_ = 300;
     redis_.Init(cfg);
     redis_.SetCatchUp([this] { return ++catch_ups_ > 0; },
-                      [this](std::function<void()> task) {
-                        std::lock_guard<std::mutex> lock(mu_);
-                        posted_.push_back(std::move(task));
-                      });
+                      posted_.Poster());
     redis_.WatchAvailability([this] { backs_.push_back(catch_ups_); });
   }
 
-  // Runs on "the loop" what the wrapper handed it; false when nothing came within seconds.
-  bool RunPosted() {
-    if (!Eventually([&] {
-          std::lock_guard<std::mutex> lock(mu_);
-          return !posted_.empty();
-        })) {
-      return false;
-    }
-    std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      tasks.swap(posted_);
-    }
-    for (const auto& task : tasks) task();
-    return true;
-  }
+  // Runs on "the loop" what was handed it; false when nothing came within seconds.
+  bool RunPosted() { return posted_.RunPosted(); }
 
   PrivateRedisServer server_;
   CRedisWrapper redis_;
-  std::mutex mu_;
-  std::vector<std::function<void()>> posted_;
+  testsupport::PostedTasks posted_;
   int catch_ups_ = 0;
   std::vector<int> backs_;  // the catch-ups run when the loop was told Redis is back
 };

@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "db_fixture.h"
 #include "support/eventually.h"
+#include "support/posted_tasks.h"
 #include "support/mysql_relay.h"
 #include "vantor2/blocking_calls.h"
 #include "vantor2/mysql_wrapper.h"
@@ -43,36 +43,18 @@ class DataLayerWatchTest : public dbtest::PrivateDbTest {
     auto layer = std::make_unique<DataLayerImpl>();
     EXPECT_EQ(0, layer->Init(nullptr, *dbtest::AppCfg(dir_, settings)));
     layer->WatchAvailability(
-        [this](std::function<void()> task) {
-          std::lock_guard<std::mutex> lock(mu_);
-          posted_.push_back(std::move(task));
-        },
+        posted_.Poster(),
         [this] { ++backs_; });
     return layer;
   }
 
-  // Runs on "the loop" what the watch handed it; false when nothing came within seconds.
-  bool RunPosted() {
-    if (!Eventually([&] {
-          std::lock_guard<std::mutex> lock(mu_);
-          return !posted_.empty();
-        })) {
-      return false;
-    }
-    std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      tasks.swap(posted_);
-    }
-    for (const auto& task : tasks) task();
-    return true;
-  }
+  // Runs on "the loop" what was handed it; false when nothing came within seconds.
+  bool RunPosted() { return posted_.RunPosted(); }
 
   std::string Score() { return QueryScalar("SELECT score FROM " + db_ + ".scores WHERE id = 1"); }
 
   std::unique_ptr<MySqlRelay> relay_;
-  std::mutex mu_;
-  std::vector<std::function<void()>> posted_;
+  testsupport::PostedTasks posted_;
   int backs_ = 0;
 };
 
@@ -137,8 +119,7 @@ TEST_F(DataLayerWatchTest, TheLayersEndStopsACheckUnderWay) {
   }
   relay_->SetReachable(true);
   EXPECT_TRUE(relay_->AwaitAnswered());
-  std::lock_guard<std::mutex> lock(mu_);
-  EXPECT_TRUE(posted_.empty());
+  EXPECT_TRUE(posted_.Empty());
   EXPECT_EQ(0, backs_);
 }
 
