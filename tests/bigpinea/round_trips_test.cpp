@@ -79,10 +79,10 @@ TEST_F(BpRoundTripsTest, AHandWaitsOnlyForTheFeeCreditAndTheFundRecords) {
   EXPECT_EQ(0u, start.mysql);
   EXPECT_EQ(1u, start.redis);
   // Its end: the creator's record of club fund owed read, every seat's record and his claim of
-  // the fee in one write, then the fee's guarded credit paid out of that claim (one reading,
-  // one write naming the credit).
+  // the fee in one write, then the fee's guarded credit paid out of that claim, known from the
+  // write Redis just confirmed (one write naming the credit, no reading).
   EXPECT_EQ(1u, end.mysql);
-  EXPECT_EQ(4u, end.redis);
+  EXPECT_EQ(3u, end.redis);
 
   EXPECT_EQ("1000.5", FundOf(kCreatorMid)) << "the fee of the winner's 10";
   EXPECT_EQ("", logger_.Failures());
