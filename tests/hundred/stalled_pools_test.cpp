@@ -63,9 +63,11 @@ TEST_P(StalledPoolsTest, ChangesThePoolsOnceAsTheRoomTookIt) {
   }
   // What the room was told: made (prizes paid, a credit or a payment counted) or not.
   const double moved = answer == 0 ? path.change : 0;
+  // A structured binding cannot be captured in C++17 (clang refuses it): the pool is named.
+  const bool jackpot = path.jackpot;
   const auto expect_pools = [&](const char* when) {
-    EXPECT_EQ(path.jackpot ? 1000 + moved : 1000, Pool("jackpot")) << when;
-    EXPECT_EQ(path.jackpot ? 500 : 500 + moved, Pool("reservoir")) << when;
+    EXPECT_EQ(jackpot ? 1000 + moved : 1000, Pool("jackpot")) << when;
+    EXPECT_EQ(jackpot ? 500 : 500 + moved, Pool("reservoir")) << when;
   };
   MoneyFaults::RetryRounds();
   EXPECT_EQ(0u, MoneyChanges::Count()) << "everything found out";
