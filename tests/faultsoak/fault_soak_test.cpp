@@ -150,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
 // creator: the answer of the insurer's next fund change from an offer on (he pays an out, or is
 // credited the premium of a miss when the hand settles) lost or stalled, and from a payment on
 // (a premium) lost; a kill after a purchase or a payment, while an out paid or a premium owed
-// lives in the hand (within a minute of play the moment comes; the trial fails when it does
-// not). Redis failing at an out is left to the soak: the creator's fund is then not debited and
-// the system pays the out, which the checks take for money come from outside the club.
-constexpr double kInsuranceWait = 60;
+// lives in the hand (the moment comes within a minute of play, most often within half of it,
+// since the server deals its own cards; the trial waits two and fails when it does not come).
+// Redis failing at an out is left to the soak: the creator's fund is then not debited and the
+// system pays the out, which the checks take for money come from outside the club.
+constexpr double kInsuranceWait = 120;
 
 INSTANTIATE_TEST_SUITE_P(
     Insurance, FixedTrialTest,

@@ -228,8 +228,9 @@ void TablePlay::AnswerInsurance(int mid, const std::string& message) {
 void TablePlay::Act() {
   const int mid = members_[std::uniform_int_distribution<size_t>(0, members_.size() - 1)(rng_)];
   const bool creator = room_of_creator_.count(mid) != 0;
-  // The creator and the players of a watched table stay with it (nobody leaves it, nobody
-  // dismisses it), so that its hands go on.
+  // The creator and the players of a watched table stay with it (nobody stands up or leaves,
+  // nobody dismisses it), so that its hands go on: each stand-up stopped its hands until the
+  // seat was bought again, and a slow machine saw a minute pass without an insured round.
   const bool watches = Has(watching_creators_, mid);
   const bool shover = Has(shovers_, mid);
   const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
@@ -241,7 +242,7 @@ void TablePlay::Act() {
     proto::CProtoReqApplyScoreBoard apply;
     apply.set_gold(gold);
     gateway_.SendClientRequest(mid, proto::ReqApplyScoreBoard, &apply);
-  } else if (pick < 60) {
+  } else if (pick < 60 && !shover) {
     log_ << mid << " stands up\n";
     gateway_.SendClientRequest(mid, proto::ReqPlayerSitUp, nullptr);
   } else if (pick < 70 && !creator && !shover) {
