@@ -22,10 +22,7 @@ class RecordSizesTest : public BpRoomTest {
   void SetUp() override {
     db_.SetUp();
     std::string error;
-    if (!logger_.Connect(&error, "vantor_app_log")) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!logger_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
     // Desks of this test process's own (the desk id counts the wall time).
     clock_.AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);
   }

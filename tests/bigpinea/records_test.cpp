@@ -27,10 +27,7 @@ class RecordsTest : public BpRoomTest {
       ASSERT_EQ("", db_.ExecSql(sql)) << sql;
     }
     std::string error;
-    if (!logger_.Connect(&error, "vantor_app_log")) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!logger_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
   }
 
   // A room opened under this test's own number, named `name`, its room row written.

@@ -20,10 +20,7 @@ class RefusalFloodTest : public BpRoomTest {
   void SetUp() override {
     ASSERT_TRUE(redis_.Started()) << redis_.error();
     std::string error;
-    if (!ConnectDataLayer(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     std::vector<uint32_t> mids = {kCreator, kCreator + 1};  // the seated players
     for (int cmd : CommandTable::Commands()) mids.push_back(WatcherOf(cmd));
     EnsureAccounts(mids);

@@ -26,10 +26,7 @@ class BpRoundTripsTest : public BpRoomTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!accounts_.Start(io_, real_store_, &error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!accounts_.Start(io_, real_store_, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
     BlockingCalls::MarkLoopThread();
     started_ = true;
   }

@@ -26,10 +26,7 @@ class SettlementTest : public BpRoomTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!logger_.Connect(&error, "vantor_app_log")) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!logger_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
   }
 
   // The `change` of every service-fee row sent, by player.
@@ -171,10 +168,7 @@ TEST_F(SettlementTest, ServiceFeeByRoomKind) {
 // left the table. The next start gives every stack back as it was, and no unit is created.
 TEST_F(SettlementTest, AFeeWaitsForTheHandsRecordsAndACrashBeforeThemPaysItNowhere) {
   RedisOutage redis(&ledger_, real_store_);
-  if (!redis.Started()) {
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
-    GTEST_SKIP() << redis.error();
-  }
+  if (!redis.Started()) VANTOR_SERVICE_UNAVAILABLE(redis.error());
   BpRoom* room = HandToSettle(Priced("5", 5), {{1, HandX()}, {2, HandY()}}, {{1, 200}, {2, 200}});
   const fund_type before = Everything(room);
   redis.GoDown();

@@ -232,10 +232,7 @@ class PrivateServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    if (!server_.Start(&error)) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!server_.Start(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
   }
 
   redis::ConnectOptions Options() {

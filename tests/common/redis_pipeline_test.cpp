@@ -20,10 +20,7 @@ class RedisPipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    if (!server_.Start(&error)) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!server_.Start(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     redis::ConnectOptions options;
     options.reply_timeout = milliseconds(300);
     options.io_timeout = milliseconds(60000);  // a frozen server is waited out, not dropped

@@ -24,10 +24,7 @@ class RedisWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    if (!server_.Start(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!server_.Start(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     vantor2::BlockingCalls::MarkLoopThread();
     redis_cfg cfg;
     cfg.host_ = "127.0.0.1";

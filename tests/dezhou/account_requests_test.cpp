@@ -15,10 +15,7 @@ class AccountRequestsTest : public DeZhouRoomTest {
   void SetUp() override {
     DeZhouRoomTest::SetUp();
     std::string error;
-    if (!ConnectDataLayer(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
   }
   // Account ids of this test process's own: the tests run as parallel processes on one table.
   static int Mid(int k) { return 4000000 + static_cast<int>(getpid() % 100000) * 10 + k; }

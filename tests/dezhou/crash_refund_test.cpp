@@ -13,8 +13,7 @@ class CrashRefundTest : public HandTest {
  protected:
   void SetUp() override {
     if (redis_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
-    GTEST_SKIP() << redis_.error();
+    VANTOR_SERVICE_UNAVAILABLE(redis_.error());
   }
 
   // Everybody's money: accounts (the creator's included) and chips on the table.

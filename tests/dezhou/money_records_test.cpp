@@ -22,10 +22,7 @@ class MoneyRecordsTest : public HandTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!accounts_.Start(io_, real_store_, &error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!accounts_.Start(io_, real_store_, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
     for (uid_type mid : Mids()) {
       DataLayerExec(Account("REPLACE INTO club_members (club_id, mid, club_fund) VALUES "
                             "(%d, %d, 1000)", mid));

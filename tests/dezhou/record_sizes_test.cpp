@@ -23,10 +23,7 @@ class RecordSizesTest : public HandTest {
   void SetUp() override {
     HandTest::SetUp();
     std::string error;
-    if (!ConnectDataLayer(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     ASSERT_TRUE(sql_.Connect(&error, "vantor_app_log")) << error;
     // Desks of this test process's own (the desk id counts the wall time).
     clock_.AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);

@@ -13,8 +13,7 @@ class RecordsOutageTest : public HandTest {
  protected:
   void SetUp() override {
     if (redis_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
-    GTEST_SKIP() << redis_.error();
+    VANTOR_SERVICE_UNAVAILABLE(redis_.error());
   }
 
   // Two players of 200 each; seat 1 folds the first hand while Redis is down, so the hand

@@ -21,10 +21,7 @@ class RefusalFloodTest : public HandTest {
   void SetUp() override {
     ASSERT_TRUE(redis_.Started()) << redis_.error();
     std::string error;
-    if (!ConnectDataLayer(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     std::vector<uint32_t> mids = {kCreator, MidOf(1), MidOf(2), MidOf(3)};
     for (int cmd : CommandTable::Commands()) mids.push_back(WatcherOf(cmd));
     EnsureAccounts(mids);

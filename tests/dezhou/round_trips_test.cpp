@@ -26,10 +26,7 @@ class HoldemRoundTripsTest : public HandTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!accounts_.Start(io_, real_store_, &error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!accounts_.Start(io_, real_store_, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
     BlockingCalls::MarkLoopThread();
     for (uid_type mid : {kCreatorMid, SeatedMid(1), SeatedMid(2)}) {
       DataLayerExec(Account("REPLACE INTO club_members (club_id, mid, club_fund) VALUES "

@@ -56,10 +56,7 @@ class SettleTest : public DeZhouRoomTest {
     DeZhouRoomTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
-    if (!sql_.Connect(&error, "vantor_app_log")) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!sql_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
   }
 
   // A club-fund room (or a gold one) with fee rate `rate`, opened by kCreator.

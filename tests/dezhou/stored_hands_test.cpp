@@ -20,10 +20,7 @@ class StoredHandsTest : public HandTest {
   void SetUp() override {
     HandTest::SetUp();
     std::string error;
-    if (!ConnectDataLayer(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     ASSERT_TRUE(sql_.Connect(&error, "vantor_app_log")) << error;
     // The desk id counts the wall time: a time of this test process's own gives it desks of its
     // own, as the tests run as parallel processes on the same tables.

@@ -156,10 +156,7 @@ namespace {
 TEST_F(ChatTest, APlayerWhoShieldsTheSenderDoesNotHearHim) {
   testsupport::ServiceEndpoints endpoints;
   std::string error;
-  if (!testsupport::ServiceEndpoints::Load(&endpoints, &error)) {
-    if (testsupport::RunningInCi()) FAIL() << error;
-    GTEST_SKIP() << error;
-  }
+  if (!testsupport::ServiceEndpoints::Load(&endpoints, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
   redis_cfg cfg;
   cfg.host_ = endpoints.redis_host;
   cfg.port_ = endpoints.redis_port;

@@ -14,10 +14,7 @@ class FeesStatsTest : public GameRoomTest {
  protected:
   void SetUp() override {
     std::string error;
-    if (!sql_.Connect(&error, "vantor_app_log")) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!sql_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
   }
 
   // The `change` value of every fee row sent, by player.

@@ -80,10 +80,7 @@ class RecordedHandTest : public RobotRoomTest {
   void SetUp() override {
     testsupport::ServiceEndpoints ep;
     std::string error;
-    if (!testsupport::ServiceEndpoints::Load(&ep, &error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!testsupport::ServiceEndpoints::Load(&ep, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
     Configure cfg;
     cfg.Load(dir_.Write("cfg.xml", "<config><DB host=\"" + ep.mysql_host + "\" port=\"" +
                                        std::to_string(ep.mysql_port) + "\" user=\"" +

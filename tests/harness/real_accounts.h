@@ -6,7 +6,7 @@
 // every record against the application log database.
 //
 //   RealAccounts accounts_;                      // in a RoomFixture test
-//   if (!accounts_.Start(io_, real_store_, &error)) GTEST_SKIP() << error;
+//   if (!accounts_.Start(io_, real_store_, &error)) VANTOR_SERVICE_UNAVAILABLE(error);
 //   ... the room plays ...
 //   RecordWorker::Get().Drain();  accounts_.logger().Statements() ...
 

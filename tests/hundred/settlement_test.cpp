@@ -330,10 +330,7 @@ class JackpotDeals : public RandomSource {
 // him once Redis is back, and the start-up refund pays exactly that.
 TEST_F(SettlementTest, ARoundSettledWhileRedisIsDownPaysEveryWinnerOnce) {
   roomtest::RedisOutage redis(&ledger_, real_store_);
-  if (!redis.Started()) {
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
-    GTEST_SKIP() << redis.error();
-  }
+  if (!redis.Started()) VANTOR_SERVICE_UNAVAILABLE(redis.error());
   StackDeal({kKings, kAces, kNineHigh1, kNineHigh2, kNineHigh3});
   FakePlayer* banker = Player(1001, 1000);
   RoomUnderTest* room = OpenWithPlayerBanker(banker);
@@ -366,10 +363,7 @@ TEST_F(SettlementTest, ARoundSettledWhileRedisIsDownPaysEveryWinnerOnce) {
 // must not have reached the pools meanwhile, or they would be there and back in the accounts.
 TEST_F(SettlementTest, ThePoolsGainOnlyOnceTheRoundsRecordsAreWritten) {
   roomtest::RedisOutage redis(&ledger_, real_store_);
-  if (!redis.Started()) {
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
-    GTEST_SKIP() << redis.error();
-  }
+  if (!redis.Started()) VANTOR_SERVICE_UNAVAILABLE(redis.error());
   RoomUnderTest* room = OpenSplittingRoom();
   const auto [p1, p2] = Pair(Members(room, {1002, 1003}, 1000));
   AdvanceTo(RoundAt(1, kBetting));

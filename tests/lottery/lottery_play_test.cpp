@@ -271,10 +271,7 @@ TEST_F(LotteryPlayTest, ARealBankersLinesStateHisCoverAndHisFundAsTheyStand) {
 // what the round owes him, and the start-up refund pays exactly that.
 TEST_F(LotteryPlayTest, ARoundSettledWhileRedisIsDownPaysEveryoneOnce) {
   roomtest::RedisOutage redis(&ledger_, previous_store_);
-  if (!redis.Started()) {
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis.error();
-    GTEST_SKIP() << redis.error();
-  }
+  if (!redis.Started()) VANTOR_SERVICE_UNAVAILABLE(redis.error());
   BankerB(2000);
   if (HasFailure()) return;
   ASSERT_EQ(kB, room_->dealers().front()->GetID());

@@ -20,10 +20,7 @@ class TaskSystemTest : public plugintest::ListenerFixture {
   void SetUp() override {
     testsupport::ServiceEndpoints endpoints;
     std::string why;
-    if (!testsupport::ServiceEndpoints::Load(&endpoints, &why)) {
-      if (testsupport::RunningInCi()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (!testsupport::ServiceEndpoints::Load(&endpoints, &why)) VANTOR_SERVICE_UNAVAILABLE(why);
     cfg_db_ = "plugintest" + std::to_string(getpid());
     auto cfg = dbtest::AppCfg(dir_, {{"host", endpoints.mysql_host},
                                      {"port", std::to_string(endpoints.mysql_port)},

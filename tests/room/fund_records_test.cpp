@@ -21,8 +21,7 @@ class FundRecordsTest : public RoomFixture {
  protected:
   void SetUp() override {
     if (redis_.Started()) return;
-    if (testsupport::RunningInCi()) GTEST_FAIL() << redis_.error();
-    GTEST_SKIP() << redis_.error();
+    VANTOR_SERVICE_UNAVAILABLE(redis_.error());
   }
 
   RedisOutage redis_{&ledger_, real_store_};

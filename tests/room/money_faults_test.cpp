@@ -29,8 +29,7 @@ class MoneyFaultsTest : public ::testing::Test {
     std::string error;
     testsupport::ServiceEndpoints ep;
     if (!roomtest::ConnectDataLayer(&error) || !testsupport::ServiceEndpoints::Load(&ep, &error)) {
-      if (testsupport::RunningInCi()) GTEST_FAIL() << error;
-      GTEST_SKIP() << error;
+      VANTOR_SERVICE_UNAVAILABLE(error);
     }
     redis_cfg redis;
     redis.host_ = ep.redis_host;

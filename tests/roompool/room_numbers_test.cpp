@@ -152,10 +152,7 @@ class RoomNumbersPrivateServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    if (!server_.Start(&error)) {
-      if (testsupport::RunningInCi()) FAIL() << error;
-      GTEST_SKIP() << error;
-    }
+    if (!server_.Start(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     redis_cfg cfg = roompooltest::PrivateRedisCfg(server_);
     redis_.Init(cfg);
   }

@@ -54,3 +54,11 @@ class RedisTest : public ServiceTest {
 bool RunningInCi();
 
 }  // namespace testsupport
+
+// Ends the running test for want of a service named by `why`: skipped on a developer's
+// machine, failed under CI. Returns from the calling function (a test body or SetUp).
+#define VANTOR_SERVICE_UNAVAILABLE(why)                \
+  do {                                                 \
+    if (::testsupport::RunningInCi()) FAIL() << (why); \
+    GTEST_SKIP() << (why);                             \
+  } while (0)
