@@ -2,8 +2,6 @@
 // players have the longest names an account holds, and the room's row after it. Every record
 // runs on the real schema and no statement is longer than a packet to the logger.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -23,8 +21,7 @@ class RecordSizesTest : public BpRoomTest {
     db_.SetUp();
     std::string error;
     if (!logger_.Connect(&error, "vantor_app_log")) VANTOR_SERVICE_UNAVAILABLE(error);
-    // Desks of this test process's own (the desk id counts the wall time).
-    clock_.AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);
+    clock_.AdvanceToThisProcessTime();  // desks of this process's own
   }
   // The total length of the blobs `columns` of the desk's row of `table`.
   size_t Stored(const std::string& table, const std::string& columns, BpRoom* room) {

@@ -3,8 +3,6 @@
 // row after it, each player with the longest name an account has. Every record runs on the
 // real schema, whatever its length, and no statement is longer than a packet to the logger.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -25,8 +23,7 @@ class RecordSizesTest : public HandTest {
     std::string error;
     if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     ASSERT_TRUE(sql_.Connect(&error, "vantor_app_log")) << error;
-    // Desks of this test process's own (the desk id counts the wall time).
-    clock_.AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);
+    clock_.AdvanceToThisProcessTime();  // desks of this process's own
   }
   // The length of the longest value of `column` the play log keeps of the room's desk.
   static size_t Stored(const char* table, const char* column, int64_t desk) {

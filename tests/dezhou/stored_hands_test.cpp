@@ -2,8 +2,6 @@
 // player's hidden cards, never the hand being played) and the collection of the hands this
 // table showed him.
 
-#include <unistd.h>
-
 #include "hand_fixture.h"
 #include "harness/data_layer_connection.h"
 #include "harness/sql_capture.h"
@@ -22,9 +20,7 @@ class StoredHandsTest : public HandTest {
     std::string error;
     if (!ConnectDataLayer(&error)) VANTOR_SERVICE_UNAVAILABLE(error);
     ASSERT_TRUE(sql_.Connect(&error, "vantor_app_log")) << error;
-    // The desk id counts the wall time: a time of this test process's own gives it desks of its
-    // own, as the tests run as parallel processes on the same tables.
-    clock_.AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);
+    clock_.AdvanceToThisProcessTime();  // desks of this process's own
   }
 
   // Three players; seat 1 raises and the others fold, so the hand's record is written with every

@@ -2,6 +2,8 @@
 // A room clock that moves only when a test says so; the wall time (dates, weekdays, desk ids)
 // moves with the steady time that room timers are measured with.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -23,6 +25,11 @@ class ManualRoomClock : public RoomClock {
 
   void AdvanceMs(long long ms) { elapsed_ += std::chrono::milliseconds(ms); }
   void AdvanceSeconds(long long s) { elapsed_ += std::chrono::seconds(s); }
+  // Moves the clock into a span of time of this process's own: desk ids count the wall time, so
+  // the rooms of tests running as parallel processes on the same play-log tables keep apart.
+  void AdvanceToThisProcessTime() {
+    AdvanceSeconds(static_cast<long long>(getpid() % 100000) * 1000);
+  }
 
  private:
   const Steady::time_point steady_start_ = Steady::time_point{} + std::chrono::hours(1);
