@@ -26,6 +26,8 @@ class LogRateLimit {
   // Whether a line about `key` may be written now. When it may, `*held_back` is the number of
   // lines about `key` held back since the last one written (0 when none were).
   bool Allow(int64_t key, int* held_back);
+  // Forgets every key's window and held-back count, as a new limit would.
+  void ForgetAll() { windows_.clear(); }
 
  private:
   struct Window {

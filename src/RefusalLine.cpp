@@ -30,6 +30,8 @@ RefusalLine::RefusalLine(int64_t mid, const char* function)
 RefusalLine::RefusalLine(PlayerInterface* player, const char* function)
     : RefusalLine(common::emEpType_Client, player == nullptr ? 0 : player->GetUID(), function) {}
 
+void RefusalLine::ForgetAll() { Limit().ForgetAll(); }
+
 void RefusalLine::Write() {
   if (!open_) return;
   open_ = false;

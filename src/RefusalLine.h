@@ -36,6 +36,9 @@ class RefusalLine {
   // Writes the line (with the count of lines not written before it) and closes it.
   void Write();
 
+  // Forgets every sender's count of lines, as a process starting over would.
+  static void ForgetAll();
+
  private:
   const char* function_;
   bool from_client_ = true;

@@ -136,28 +136,25 @@ TEST_F(GameMgrTest, RefusedRequestsLogOneLineOfOursAFewTimesAMinuteASender) {
   no_desk.SerializePartialToString(&unparsable);
   ProtobufLog protobuf;
   testsupport::LogCapture log;
-  // Senders whose lines no other test of this process spent: the count is the process's.
-  const int sender = Id(1) + 10;
-  const int other = Id(2) + 10;
   const int burst = RefusalLine::kLinesPerMinute;
-  for (int i = 0; i < burst + 4; ++i) DeliverBytes(kClient, sender, 22, unparsable);
-  DeliverBytes(kClient, other, 22, unparsable);
-  for (int i = 0; i < burst + 1; ++i) Deliver(kClient, sender, 1301, nullptr);  // server-only
+  for (int i = 0; i < burst + 4; ++i) DeliverBytes(kClient, Id(1), 22, unparsable);
+  DeliverBytes(kClient, Id(2), 22, unparsable);
+  for (int i = 0; i < burst + 1; ++i) Deliver(kClient, Id(1), 1301, nullptr);  // server-only
   DeliverBytes(kHall, 7, 2005, "\x08");
 
   EXPECT_TRUE(protobuf.lines.empty()) << protobuf.lines.front();
   const auto line = [](int mid) {
     return "OnMessage|GameMgr::OnMessage ParseFromString FAILED, cmd:22 mid:" + std::to_string(mid);
   };
-  EXPECT_EQ(burst, log.Count(google::GLOG_WARNING, line(sender))) << log.Dump();
-  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, line(other)));
+  EXPECT_EQ(burst, log.Count(google::GLOG_WARNING, line(Id(1)))) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_WARNING, line(Id(2))));
   EXPECT_EQ(0, log.Count(google::GLOG_WARNING, "server notice from a client refused"))
       << "the sender's lines for this minute are spent";
   // Another server's malformed notice is a fault of ours, not a client's.
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "ParseFromString FAILED, cmd:2005 mid:7"));
   // Every refused client request is still answered.
   EXPECT_EQ(static_cast<size_t>(burst + 4),
-            To<proto::CProtoNotifyErrorCode>(sender, proto::NotifyErrorCode).size());
+            To<proto::CProtoNotifyErrorCode>(Id(1), proto::NotifyErrorCode).size());
 }
 
 // A client repeating a request the game manager refuses costs the log a handful of WARNING

@@ -7,6 +7,7 @@
 #include "Common/envelope.h"
 #include "db/DataLayer.h"
 #include "src/ConfigMgr.h"
+#include "src/RefusalLine.h"
 #include "src/ServerGlobals.h"
 #include "support/number_lease.h"
 #include "support/temp_dir.h"
@@ -82,6 +83,8 @@ void GameMgrTest::TearDown() {
   }
   logger_.reset();
   GwConnector::getInstance()->SetSink(nullptr);
+  // Each test counts its own refused requests' lines, whatever earlier tests of the program spent.
+  RefusalLine::ForgetAll();
 }
 
 void GameMgrTest::Sql(const std::string& sql) {

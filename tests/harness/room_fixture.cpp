@@ -1,5 +1,6 @@
 #include "harness/room_fixture.h"
 
+#include "src/RefusalLine.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 
@@ -17,6 +18,8 @@ RoomFixture::~RoomFixture() {
   // Records a test left due, and payments it left to the retry, are no business of the next.
   FundRecords::ForgetDue();
   MoneyChanges::ForgetAll();
+  // Each test counts its own refused requests' lines, whatever earlier tests of the program spent.
+  RefusalLine::ForgetAll();
   AccountStore::Install(real_store_);
   timer_.reset();
   io_.poll();  // lets the closed timer queue free itself
