@@ -4,7 +4,6 @@
 // from the moves, or read by the record worker), a country or a club name (read by the
 // record worker).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "harness/sql_capture.h"
 #include "src/PlayerCountries.h"
 #include "src/RecordWorker.h"
+#include "support/number_lease.h"
 
 namespace roomtest {
 namespace {
@@ -52,8 +52,10 @@ class BpRoundTripsTest : public BpRoomTest {
                                    mid));
   }
 
-  const uid_type kCreatorMid = 900000 + static_cast<uid_type>(getpid() % 50000);
-  const uid_type kFirst = kCreatorMid + 50000;
+  // Accounts of this process's leased slot: the creator, then the seats (kFirst + seat number).
+  // Ids drawn from the process id overlapped between processes started one after the other.
+  const uid_type kCreatorMid = 6600000 + static_cast<uid_type>(testsupport::ProcessSlot()) * 10;
+  const uid_type kFirst = kCreatorMid;
   RealAccounts accounts_;
   SqlCapture& logger_ = accounts_.logger();
   bool started_ = false;
