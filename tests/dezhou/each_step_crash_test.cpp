@@ -273,14 +273,7 @@ class EachStepCrashTest : public MoneyHandTest, public ::testing::WithParamInter
       // name the creator's debit, all of it).
       paid_in_ = payout - (fund_type(1000) - money_.Fund(static_cast<int>(CreatorMid())));
     }
-    for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
-                                     room->game_state_ == RoomInterface::Freezing);
-         ++step) {
-      if (At(2)->Count(proto_dezhou::NotifyInsuranceInfo) > 0) Refuse(2);
-      if (At(1)->Count(proto_dezhou::NotifyInsuranceInfo) > offers) Refuse(1);
-      AdvanceMs(500);
-    }
-    UntilSettled(room);
+    UntilSettledRefusingInsurance(room, {{1, offers}});
     if (redis) {
       points->Mark("settled while Redis takes no records");
       RedisRecovers(*redis);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dezhou_fixture.h"
@@ -76,9 +77,10 @@ class HandTest : public DeZhouRoomTest {
     ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
   }
 
-  // Lets the clock run, every insurance offer refused, until the hand is settled.
-  void UntilSettledRefusingInsurance(TestDeZhouRoom* room) {
-    std::map<int, int> offers;
+  // Lets the clock run, every insurance offer refused, until the hand is settled; `answered`
+  // holds, by seat, how many offers the test answered itself already.
+  void UntilSettledRefusingInsurance(TestDeZhouRoom* room, std::map<int, int> answered = {}) {
+    std::map<int, int> offers = std::move(answered);
     for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
                                      room->game_state_ == RoomInterface::Freezing);
          ++step) {

@@ -155,16 +155,7 @@ TEST_F(HoldemRoundTripsTest, AnInsurancePremiumAddsItsNamedWriteAndItsCredit) {
   AdvanceMs(3500);  // the run-out's pause before the offer
   Buy(1, 0, 20, 20);
   const int offers = At(1)->Count(proto_dezhou::NotifyInsuranceInfo);
-  const LoopWaits end = WaitsOf([&] {
-    for (int step = 0; step < 60 && (room->game_state_ == RoomInterface::Playing ||
-                                     room->game_state_ == RoomInterface::Freezing);
-         ++step) {
-      if (At(2)->Count(proto_dezhou::NotifyInsuranceInfo) > 0) Refuse(2);
-      if (At(1)->Count(proto_dezhou::NotifyInsuranceInfo) > offers) Refuse(1);
-      AdvanceMs(500);
-    }
-  });
-  ASSERT_NE(RoomInterface::Playing, room->game_state_) << "the hand is over";
+  const LoopWaits end = WaitsOf([&] { UntilSettledRefusingInsurance(room, {{1, offers}}); });
   // At the turn, the creator's fund, which decides whether he or the system insures. At the
   // settlement, his record of club fund owed read (this process's first claim in it), one write
   // of every record; the premium's and the fee's credits each named and made.
