@@ -180,7 +180,8 @@ class RealAccountStore : public AccountStore {
     if (answer.rows != nullptr && answer.rows->RowCount() > 0) {
       *card_count = static_cast<int>(answer.rows->GetItemLong(0, "card_count"));
       if (answer.rows->GetItemLong(0, "err") != 0) return MoneyOutcome::kRefused;
-      WriteCardLog(c, *card_count);
+      // A read of the count moved nothing: it has no record.
+      if (c.change != 0) WriteCardLog(c, *card_count);
       return MoneyOutcome::kApplied;
     }
     if (!answer.unheard || c.change == 0) return MoneyOutcome::kRefused;

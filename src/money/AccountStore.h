@@ -142,8 +142,9 @@ class AccountStore {
 
   // Applies `c.change` to the gold count atomically in the database, under the id `c.id` (a
   // new one when empty), and, when applied, sends the card_log record (full or short form).
-  // Answers as ChangeClubFund does (a change of 0 only reads the count); `*card_count` receives
-  // the count after the call whenever the database answered, applied or not.
+  // Answers as ChangeClubFund does (a change of 0 only reads the count, and sends no record);
+  // `*card_count` receives the count after the call whenever the database answered, applied or
+  // not.
   MoneyOutcome ChangeCards(const CardChange& c, int* card_count);
 
   // Finds out what became of change `id`: kApplied, kRefused (not applied, and from now on it

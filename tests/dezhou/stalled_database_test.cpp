@@ -3,10 +3,10 @@
 // resumed once the statement, its look-up or the money retry's first round too was given up
 // (DatabaseStall); the statement then runs on the server, its client gone, while the look-up,
 // the retry and the next start ask what became of it. Whatever the moment, every unit of the
-// table (the accounts of the seats and of the creator, the chips on the table, and what the
-// system paid or kept insuring in the creator's stead when his debit was found not made) is
-// somebody's exactly once after the retry and again after the next start, and the records tell
-// how every account moved.
+// table (the accounts of the seats and of the creator, the chips on the table, what the system
+// paid or kept insuring in the creator's stead when his debit was found not made, and what a
+// player bought of the platform) is somebody's exactly once after the retry and again after the
+// next start, and the records tell how every account moved.
 #include <functional>
 #include <ostream>
 #include <string>
@@ -83,6 +83,21 @@ class StalledHoldemTest : public MoneyHandTest,
     ASSERT_NO_FATAL_FAILURE(UntilSettledRefusingInsurance(room_));
   }
 
+  // At a gold table, seat 1 sends seat 2 a gift, which costs him 50 room cards: the platform's
+  // when the table saw the gift, his again when it did not.
+  void Gift(Stall moment) {
+    proto::CProtoPlayType options = ClubOptions();
+    options.mutable_m_dezhou()->set_m_gold_type(1);
+    Begin(ClubTable({{1, 200}, {2, 200}}, options));
+    proto_dezhou::CProtoReqGiftGiving gift;
+    gift.set_gift_id(1);
+    gift.set_player_id(Mid(2));
+    Stalled(moment, [&] { Send(At(1), proto_dezhou::ReqGiftGiving, gift); });
+    const auto seen = At(2)->Received<proto_dezhou::CProtoRspGiftGiving>(
+        proto_dezhou::RspGiftGiving);
+    if (!seen.empty() && seen.back().err() == 0) sold_ = 50;
+  }
+
  protected:
   // The path begins: every unit of the table now, and the records from here on.
   void Begin(TestDeZhouRoom* room) {
@@ -103,6 +118,7 @@ class StalledHoldemTest : public MoneyHandTest,
   std::map<int, MoneyFaults::Account> accounts_;
   MoneyRecords records_{&money_, TableReading()};
   MoneyRecords::Mark from_;
+  fund_type sold_ = 0;  // what the path's player bought of the platform
 };
 
 TEST_P(StalledHoldemTest, EveryUnitIsPaidOnce) {
@@ -113,11 +129,12 @@ TEST_P(StalledHoldemTest, EveryUnitIsPaidOnce) {
   // The process lives on: the retry finds the statement out and finishes what waited for it.
   MoneyFaults::RetryRounds();
   EXPECT_EQ(0u, MoneyChanges::Count()) << "everything found out";
-  EXPECT_EQ(before_, Everything(room_) + room_->xitong_pay) << "every unit is somebody's once";
+  EXPECT_EQ(before_, Everything(room_) + room_->xitong_pay + sold_)
+      << "every unit is somebody's once";
   records_.ExpectLoggedAsMoved(from_, accounts_);
   // The process stops: the next start refunds what the records claim.
   money_.Restart();
-  EXPECT_EQ(before_, Funds() + room_->xitong_pay)
+  EXPECT_EQ(before_, Funds() + room_->xitong_pay + sold_)
       << "every unit is somebody's once after the next start";
   for (int no = 1; no <= path.seats; ++no) EXPECT_EQ(std::nullopt, money_.Claim(Mid(no)));
   EXPECT_EQ(0, money_.Restart()) << "nothing left to pay twice";
@@ -129,6 +146,7 @@ const HoldemPath kPaths[] = {
     {"AFeeAtTheSettlement", &StalledHoldemTest::FeeAtSettlement, 2},
     {"ABuyIn", &StalledHoldemTest::BuyIn, 3},
     {"AnInsurancePayout", &StalledHoldemTest::InsurancePayout, 2},
+    {"AGift", &StalledHoldemTest::Gift, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(PathsAndMoments, StalledHoldemTest,

@@ -106,19 +106,28 @@ std::string MoneyRecords::Within(const std::vector<Span>& spans, bool funds) {
 fund_type MoneyRecords::HoldingSum(const Holding& holding, const std::vector<Span>& spans) {
   const std::string within = Within(spans, true);
   if (within.empty()) return 0;
-  return fund_type(std::stod(money_->Scalar(
+  return fund_type(std::stod(admin_.Scalar(
       "SELECT IFNULL(SUM(`change`), 0) FROM `" + database_ + "`.`gold_log` WHERE `mid` = " +
       std::to_string(holding.mid) + " AND `type` IN (" + ListOf(holding.occasions) + ") AND (" +
       within + ")")));
 }
 
-std::string MoneyRecords::FundRows(const std::vector<Span>& spans, const std::string& where) {
-  const std::string within = Within(spans, true);
+std::string MoneyRecords::Rows(const std::string& table, const std::vector<Span>& spans,
+                               const std::string& where) {
+  const std::string within = Within(spans, table == "gold_log");
   if (within.empty()) return "";
-  return money_->Scalar(
+  return admin_.Scalar(
       "SELECT IFNULL(GROUP_CONCAT(CONCAT('mid ', `mid`, ' type ', `type`, ' change ', `change`) "
       "ORDER BY `id` SEPARATOR '\\n'), '') FROM `" +
-      database_ + "`.`gold_log` WHERE (" + within + ") AND (" + where + ")");
+      database_ + "`.`" + table + "` WHERE (" + within + ") AND (" + where + ")");
+}
+
+std::string MoneyRecords::FundRows(const std::vector<Span>& spans, const std::string& where) {
+  return Rows("gold_log", spans, where);
+}
+
+std::string MoneyRecords::CardRows(const std::vector<Span>& spans, const std::string& where) {
+  return Rows("card_log", spans, where);
 }
 
 std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& spans) {
@@ -140,7 +149,10 @@ std::map<std::string, fund_type> MoneyRecords::Logged(const std::vector<Span>& s
 void MoneyRecords::ExpectLoggedAsMoved(const Mark& from,
                                        const std::map<int, MoneyFaults::Account>& before,
                                        const std::map<std::string, fund_type>& holdings_moved) {
-  const std::map<std::string, fund_type> logged = Logged({{from, Now()}});
+  const Mark to = Now();
+  const std::map<std::string, fund_type> logged = Logged({{from, to}});
+  // A count read, or a change of nothing, moved nobody's room cards.
+  EXPECT_EQ("", CardRows({{from, to}}, "`change` = 0")) << "room-card records of no change";
   for (const auto& [mid, account] : money_->Accounts()) {
     const auto began = before.find(mid);
     const MoneyFaults::Account then =

@@ -86,10 +86,13 @@ class MoneyRecords {
   // The gold_log rows in `spans` that `where` (a condition on the table's columns) selects, one
   // "mid <mid> type <type> change <change>" line each; "" when there are none.
   std::string FundRows(const std::vector<Span>& spans, const std::string& where);
+  // The same of the card_log rows.
+  std::string CardRows(const std::vector<Span>& spans, const std::string& where);
   // The records sent since `from` tell exactly how every account opened on the MoneyFaults moved
   // since `before` (the accounts then; one opened later, from what it was opened with), and how
   // each holding of `holdings_moved` (by name) moved where the records name it: one record for
-  // each change made, none for one that was not (expectations of the running test).
+  // each change made, none for one that was not, and none for a change of nothing
+  // (expectations of the running test).
   void ExpectLoggedAsMoved(const Mark& from, const std::map<int, MoneyFaults::Account>& before,
                            const std::map<std::string, fund_type>& holdings_moved = {});
   // The records the database refused, one line each ("" when every one ran).
@@ -102,6 +105,9 @@ class MoneyRecords {
                                 bool funds);
   // The sum of the gold_log rows of `holding` in `spans`.
   fund_type HoldingSum(const Holding& holding, const std::vector<Span>& spans);
+  // The rows of `table` (gold_log or card_log) in `spans` that `where` selects, as FundRows.
+  std::string Rows(const std::string& table, const std::vector<Span>& spans,
+                   const std::string& where);
   // The condition on `id` that selects the rows in `spans` of a table of funds or of cards.
   static std::string Within(const std::vector<Span>& spans, bool funds);
 
