@@ -8,7 +8,9 @@
 #include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
+#include "Common/utf8_text.h"
 #include "src/RecordWorker.h"
+#include "src/TextLimits.h"
 
 std::unordered_map<int, std::string>& PlayerCountries::LastRead() {
   static std::unordered_map<int, std::string> last_read;
@@ -25,13 +27,16 @@ void PlayerCountries::ReadAside(std::vector<int> mids, std::function<void(const 
                     "parent_country"});
     }
     pipeline.Run();
-    // A null reply is a player without a country; anything else but a text is no answer.
+    // A null reply is a player without a country; anything else but a text is no answer. A
+    // country longer than the records' column is cut to it, or every record carrying it would
+    // be refused whole.
     auto read = std::make_shared<std::map<int, std::optional<std::string>>>();
     std::string error;
     for (size_t n = 0; n < mids.size(); ++n) {
       const redis::Reply& reply = pipeline.ReplyOf(n);
       if (reply.IsString() || reply.IsNull()) {
-        (*read)[mids[n]] = reply.IsString() ? reply.AsString() : "";
+        (*read)[mids[n]] =
+            reply.IsString() ? CutToLength(reply.AsString(), text_limits::kCountry) : "";
       } else {
         (*read)[mids[n]] = std::nullopt;
         error = reply.AsString();

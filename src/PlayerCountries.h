@@ -5,6 +5,7 @@
 // event loop in the order the records were made, so that no table waits for them and a
 // player's records keep the order of his moves. When Redis gives no answer the country last
 // read for the player in his session stands in (and an ERROR line says so when there is none).
+// A country is valid UTF-8 cut to the records' column (text_limits::kCountry).
 //
 //   PlayerCountries::Send(mid, [=](const std::string& country) { return Statement(..., country);
 //   });

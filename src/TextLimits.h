@@ -30,6 +30,9 @@ constexpr size_t kMark = 255;
 // What a hundred-player step row notes of a bet or a deal: `texas_hundred_player_log`.`betinfo`
 // and `cardinfo`.
 constexpr size_t kStepInfo = 1024;
+// A player's country as the web site keeps it beside his account, outside the server's
+// control: every money record's `gold_log`.`country`.
+constexpr size_t kCountry = 64;
 
 }  // namespace text_limits
 

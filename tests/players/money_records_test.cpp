@@ -268,5 +268,29 @@ TEST_F(MoneyRecordsTest, ARecordCarriesTheCountryAsItStandsWhenItGoesOut) {
   EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "record without a country")) << log.Dump();
 }
 
+// The country comes from the web site's profile, unchecked: one longer than the records' column
+// is cut to it at a character boundary, and every record carrying it still runs.
+TEST_F(MoneyRecordsTest, ACountryLongerThanTheColumnIsCutAndTheRecordStillRuns) {
+  StartWorker();
+  std::string accented;  // 70 characters of two bytes each
+  for (int n = 0; n < 70; ++n) accented += "\xc3\xa9";
+  const struct {
+    std::string country;
+    std::string recorded;
+  } cases[] = {
+      {std::string(70, 'N'), std::string(64, 'N')},
+      {accented, accented.substr(0, 128)},
+  };
+  for (const auto& c : cases) {
+    SetCountry(Id(0), c.country);
+    Change(player_.get(), 10, kStandUp);
+    RecordWorker::Get().Drain();
+    ASSERT_FALSE(GoldRows().empty());
+    EXPECT_EQ(c.recorded, GoldRows().back().country);
+  }
+  EXPECT_EQ(2u, GoldRows().size());
+  EXPECT_TRUE(RecordErrors().empty()) << RecordErrors().front();
+}
+
 }  // namespace
 }  // namespace playertest
