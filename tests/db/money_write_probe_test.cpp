@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/db_config.h"
 #include "support/private_mariadb.h"
 
 namespace {
@@ -27,15 +28,7 @@ class MoneyWriteProbeTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(error_.empty()) << error_; }
 
   // The game database of the test's server, as the data layer reaches it.
-  static DBConfig_type Config() {
-    DBConfig_type config;
-    config.host = db_->endpoints().mysql_host;
-    config.port = std::to_string(db_->endpoints().mysql_port);
-    config.user = db_->endpoints().mysql_user;
-    config.passwd = db_->endpoints().mysql_password;
-    config.db = db_->endpoints().mysql_database;
-    return config;
-  }
+  static DBConfig_type Config() { return testsupport::GameDbConfig(db_->endpoints()); }
 
   static PrivateMariaDb* db_;
   static std::string error_;

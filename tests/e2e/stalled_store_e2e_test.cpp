@@ -23,6 +23,7 @@
 #include "e2esupport/loop_samples.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
+#include "support/db_config.h"
 #include "support/eventually.h"
 #include "support/number_lease.h"
 #include "support/private_mariadb.h"
@@ -194,20 +195,13 @@ class StalledStoreE2eTest : public SiteTest {
     ep_.mysql_database = db.endpoints().mysql_database;
     OpenAccounts([&db](const std::string& sql) { return db.Sql(sql); });
     if (HasFatalFailure()) return;
-    DBConfig_type config;
-    config.host = ep_.mysql_host;
-    config.port = std::to_string(ep_.mysql_port);
-    config.user = ep_.mysql_user;
-    config.passwd = ep_.mysql_password;
-    config.db = ep_.mysql_database;
+    const DBConfig_type config = testsupport::GameDbConfig(ep_);
     standin::MariaDbRunner game;
     standin::MariaDbRunner locker;  // the other session, holding the lock
     ASSERT_TRUE(game.Connect(config, &error) && locker.Connect(config, &error)) << error;
     // A record left by an earlier process with this server id would be refunded at start.
-    for (const redis::Reply& key :
-         site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"}).AsArray()) {
-      site_.redis().Call({"DEL", key.AsString()});
-    }
+    const redis::Reply left = site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
+    for (const redis::Reply& key : left.AsArray()) site_.redis().Call({"DEL", key.AsString()});
 
     const auto hold = [&] { lock.empty() ? db.Pause() : ExpectRun(locker, lock); };
     const auto release = [&] { lock.empty() ? db.Resume() : ExpectRun(locker, "UNLOCK TABLES"); };
