@@ -147,8 +147,9 @@ class DataLayer : public Singleton<DataLayer, DataLayerBuilder> {
   // From now on (after Init) the connection is watched (vantor2::StoreWatch): once a statement
   // runs out its time-out or the link cannot be made, the database is away and Query and Exec
   // fail at once, sending nothing, until a thread with a connection of its own and short
-  // time-outs sees it answer; then `post` is handed a task that runs `back`, and must queue it
-  // on the event loop. An empty `post` ends the watch (the thread stops, statements wait as
+  // time-outs sees it take writes of the loop's kind (ProbeMoneyWrite: the game database must
+  // hold the money tables); then `post` is handed a task that runs `back`, and must queue it on
+  // the event loop. An empty `post` ends the watch (the thread stops, statements wait as
   // before); so does the data layer's end. Call on the event loop.
   virtual void WatchAvailability(std::function<void(std::function<void()>)> post,
                                  std::function<void()> back) = 0;

@@ -5,6 +5,7 @@
 #include "Common/helper.h"
 #include "Common/utf8_text.h"
 #include "db/MemcacheHandler.h"
+#include "db/MoneyWriteProbe.h"
 #include "db/RedisRequests.h"
 #include "protocol/MaJiangMemberGame.pb.h"
 #include "vantor2/configure.h"
@@ -119,20 +120,10 @@ void DataLayerImpl::WatchAvailability(std::function<void(std::function<void()>)>
   if (databaseconnector_) databaseconnector_->SetWatch(nullptr);
   watch_.reset();
   if (!post || !databaseconnector_) return;
-  // The check asks on a connection of its own, as briefly as it may: it only has to see the
-  // server answer, and it must notice a server that answers again soon.
-  DBConfig_type config = db_cfg_;
-  config.timeouts = DBTimeouts{1, 1, 1};
-  auto probe = [config, connection = std::make_shared<Database>()](std::string* why) {
-    if (!connection->Connect(config)) {
-      *why = connection->GetLastError();
-      return false;
-    }
-    std::unique_ptr<IQueryResult> answer(connection->PQuery("SELECT 1"));
-    if (answer == nullptr) *why = connection->GetLastError();
-    connection->Disconnect();
-    return answer != nullptr;
-  };
+  // The check asks on a connection of its own, as briefly as it may, for writes of the kind the
+  // loop's money statements make: a database that answers reads while those wait would stall
+  // the loop's next money statement again.
+  auto probe = [config = db_cfg_](std::string* why) { return ProbeMoneyWrite(config, why); };
   watch_ = std::make_unique<vantor2::StoreWatch>("mysql", std::move(probe), [post, back] {
     if (back) post(back);
   });

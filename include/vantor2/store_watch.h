@@ -6,18 +6,30 @@
 // caller's "not now") until a thread of the watch's own, calling the store through a connection
 // of its own with short time-outs, sees it answer.
 //
+// A store can stall in a way the probe does not see (a lock held on one account's row): it
+// answers the probe, and the loop meets the stall again and waits out another time-out. So a
+// store lost again less than steady_for after it came back (a quick relapse) is believed back
+// only once the probe has kept answering over a hold: first_hold after the first quick relapse
+// in a row, twice the last after each next one, at most longest_hold. A store up steady_for has
+// its relapses forgotten: its next loss is a first one, back at the probe's first answer.
+//
 //   up        Lost (a call ran out its time-out, a link could not be made)     -> away
+//             with a hold after a quick relapse, else none
 //   away      the checker's thread probes the store                            -> checking
-//   checking  the probe answered                  -> up, then `back` runs on the checker's thread
+//   checking  the probe answered, no hold          -> up, then `back` runs on the checker's thread
+//   checking  the probe answered, a hold                                       -> holding
 //   checking  the probe failed  -> away, probed again after a pause doubling from first_pause
 //             up to longest_pause
+//   holding   the probe asked again every longest_pause at most, and at the hold's end
+//   holding   it answered each time over the whole hold   -> up, then `back` as above
+//   holding   the probe failed                -> away, as above; the hold begins at the next answer
 //   any       Stop: a pause ends at once, the thread ends after a probe under way -> stopped
 //
 //   vantor2::StoreWatch watch("mysql", probe, [loop] { loop->post(...); });
 //   if (!watch.Up()) return kNotNow;          // before each call, on the loop
 //   ... the call ran out its time-out ...  watch.Lost("no answer within 2 s");
 //
-// Up, state and Lost may be called from any thread; `probe` and `back` run on the checker's
+// Up, state, hold and Lost may be called from any thread; `probe` and `back` run on the checker's
 // thread only, never two at once: `back` must hand its work to the loop.
 
 #include <atomic>
@@ -25,6 +37,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,7 +45,7 @@ namespace vantor2 {
 
 class StoreWatch {
  public:
-  enum class State { kUp, kAway, kChecking, kStopped };
+  enum class State { kUp, kAway, kChecking, kHolding, kStopped };
 
   // Calls the store once, bounded by short time-outs of its own; true when it answered, else
   // false with the reason in *why.
@@ -41,6 +54,11 @@ class StoreWatch {
   struct Options {
     std::chrono::milliseconds first_pause{100};  // after the first probe that failed
     std::chrono::milliseconds longest_pause{1000};
+    // A loss sooner than this after the way back is a quick relapse; a store up this long has
+    // its relapses forgotten.
+    std::chrono::milliseconds steady_for{60000};
+    std::chrono::milliseconds first_hold{2000};  // after the first quick relapse in a row
+    std::chrono::milliseconds longest_hold{60000};
   };
 
   // Starts up, its thread idle until the store is lost. `name` goes into the log lines.
@@ -53,9 +71,13 @@ class StoreWatch {
   // Whether the loop may call the store (kUp).
   bool Up() const { return state_.load() == State::kUp; }
   State state() const { return state_.load(); }
+  // How long the probe must keep answering before the store of the last loss is back: zero
+  // unless that loss was a quick relapse.
+  std::chrono::milliseconds hold() const;
 
-  // A call of the loop's found the store away for the reason `why`: up turns away and the check
-  // begins; nothing changes in any other state.
+  // A call of the loop's found the store away for the reason `why`: up turns away (a quick
+  // relapse when it came back less than steady_for ago) and the check begins; nothing changes
+  // in any other state.
   void Lost(const std::string& why);
 
   // Ends the check for good: a pause is cut short, a probe under way finishes (its own
@@ -63,7 +85,11 @@ class StoreWatch {
   void Stop();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void Run();
+  // Probes until the store is back (the states away, checking and holding); false when stopped.
+  bool Check();
   // Waits `pause` unless stopped first; false when stopped.
   bool Pause(std::chrono::milliseconds pause);
 
@@ -73,9 +99,12 @@ class StoreWatch {
   const Options options_;
   std::atomic<State> state_{State::kUp};
 
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable changed_;
   std::string why_;  // the reason of the last loss, for the log line of the way back
+  std::optional<Clock::time_point> back_at_;  // the last way back; none before a first loss
+  int relapses_ = 0;                          // quick relapses in a row
+  std::chrono::milliseconds hold_{0};         // the hold of the last loss
   std::thread thread_;
 };
 

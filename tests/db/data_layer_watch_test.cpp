@@ -29,6 +29,9 @@ class DataLayerWatchTest : public dbtest::PrivateDbTest {
     vantor2::BlockingCalls::MarkLoopThread();
     Sql("CREATE TABLE scores (id INT PRIMARY KEY, score INT NOT NULL); "
         "INSERT INTO scores VALUES (1, 0)");
+    // The watch's check writes to the money tables.
+    CloneTables(db_, endpoints().mysql_database,
+                {"money_changes", "club_members", "user", "owed_credits", "texas_100_game_config"});
     relay_ = std::make_unique<MySqlRelay>(endpoints().mysql_host, endpoints().mysql_port);
     std::string error;
     ASSERT_TRUE(relay_->Start(&error)) << error;

@@ -1,8 +1,9 @@
-// A stalled store through the real server program: MariaDB (or Redis) of the test's own is frozen
-// while a hold'em hand is played and settled. Every request that needs no store is answered while
-// it is still frozen, a buy-in is answered "try again", the event loop waits on at most one call
-// of the whole stall (its figures say so), and once the store answers again the money the hand
-// left unknown or unwritten is found out and paid: the books are exact.
+// A stalled store through the real server program: MariaDB (or Redis) of the test's own is frozen,
+// or MariaDB answers reads while another session's read lock holds the loop's writes, while a
+// hold'em hand is played and settled. Every request that needs no store is answered while it is
+// still stalled, a buy-in is answered "try again", the event loop waits on at most one call of
+// the whole stall (its figures say so), and once the store answers again the money the hand left
+// unknown or unwritten is found out and paid: the books are exact.
 //
 // How long the loop held the requests during a ten-second stall is printed (never asserted).
 
@@ -22,6 +23,7 @@
 #include "e2esupport/loop_samples.h"
 #include "e2esupport/server_process.h"
 #include "e2esupport/site_test.h"
+#include "support/db_config.h"
 #include "support/eventually.h"
 #include "support/number_lease.h"
 #include "support/private_mariadb.h"
@@ -38,7 +40,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
-// How long the store stays frozen once the hand is settled: the stall measured.
+// How long the store stays stalled once the hand is settled: the stall measured.
 constexpr seconds kStall{10};
 
 class StalledStoreE2eTest : public SiteTest {
@@ -98,7 +100,7 @@ class StalledStoreE2eTest : public SiteTest {
   }
 
   // What a stall of the store looks like from the players' side, `name` naming the store in the
-  // printed figures. `pause` and `resume` freeze and thaw it; `fund` reads a member's fund.
+  // printed figures. `pause` and `resume` begin and end its stall; `fund` reads a member's fund.
   void PlayThroughAStall(const char* name, const std::function<void()>& pause,
                          const std::function<void()>& resume,
                          const std::function<std::string(int mid)>& fund) {
@@ -111,7 +113,7 @@ class StalledStoreE2eTest : public SiteTest {
     ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
 
     pause();
-    const Clock::time_point frozen = Clock::now();
+    const Clock::time_point stalled = Clock::now();
     // A bet and a fold of the running hand: the hand is settled while the store is away.
     ASSERT_TRUE(session.PlayFirstHand()) << session.game().failure << log.str();
     // The creator's buy-in needs his fund: "try again", not a lack of fund.
@@ -140,10 +142,10 @@ class StalledStoreE2eTest : public SiteTest {
       slowest = std::max({slowest, chatted, listed});
       answers += 2;
       std::this_thread::sleep_for(milliseconds(100));
-    } while (Clock::now() - frozen < kStall);
+    } while (Clock::now() - stalled < kStall);
     resume();
-    std::cout << "[ figure ] " << name << " frozen for "
-              << std::chrono::duration<double>(Clock::now() - frozen).count()
+    std::cout << "[ figure ] " << name << " stalled for "
+              << std::chrono::duration<double>(Clock::now() - stalled).count()
               << " s: the slowest of " << answers << " requests answered meanwhile took " << slowest
               << " s" << std::endl;
 
@@ -179,6 +181,41 @@ class StalledStoreE2eTest : public SiteTest {
     EXPECT_GE(c, 1000.1 - 1e-9);
   }
 
+  // A stall of MariaDB of the test's own, `name` naming it in the figures: frozen when `lock` is
+  // empty, else held by another session that takes `lock` (a read lock: reads go on, the
+  // loop's writes wait) and then unlocks its tables.
+  void PlayThroughAMariaDbStall(const char* name, const std::string& lock) {
+    testsupport::PrivateMariaDb db;
+    std::string error;
+    ASSERT_TRUE(db.Start(&error)) << error;
+    ep_.mysql_host = db.endpoints().mysql_host;
+    ep_.mysql_port = db.endpoints().mysql_port;
+    ep_.mysql_user = db.endpoints().mysql_user;
+    ep_.mysql_password = db.endpoints().mysql_password;
+    ep_.mysql_database = db.endpoints().mysql_database;
+    OpenAccounts([&db](const std::string& sql) { return db.Sql(sql); });
+    if (HasFatalFailure()) return;
+    const DBConfig_type config = testsupport::GameDbConfig(ep_);
+    standin::MariaDbRunner game;
+    standin::MariaDbRunner locker;  // the other session, holding the lock
+    ASSERT_TRUE(game.Connect(config, &error) && locker.Connect(config, &error)) << error;
+    // A record left by an earlier process with this server id would be refunded at start.
+    const redis::Reply left = site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
+    for (const redis::Reply& key : left.AsArray()) site_.redis().Call({"DEL", key.AsString()});
+
+    const auto hold = [&] { lock.empty() ? db.Pause() : ExpectRun(locker, lock); };
+    const auto release = [&] { lock.empty() ? db.Resume() : ExpectRun(locker, "UNLOCK TABLES"); };
+    PlayThroughAStall(name, hold, release, [&](int mid) {
+      return game.Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                         Id(players_.club) + " AND `mid` = " + Id(mid));
+    });
+    EXPECT_LE(waits_.mysql_timeouts, 1u);
+  }
+
+  static void ExpectRun(standin::MariaDbRunner& session, const std::string& sql) {
+    EXPECT_EQ("", session.Run(sql)) << sql;
+  }
+
   int sid_ = 0;
   standin::HoldemPlayers players_;
   testsupport::ServiceEndpoints ep_;
@@ -187,37 +224,20 @@ class StalledStoreE2eTest : public SiteTest {
 };
 
 TEST_F(StalledStoreE2eTest, AFrozenMariaDbHoldsTheLoopForOneStatementAtMost) {
-  testsupport::PrivateMariaDb db;
-  std::string error;
-  ASSERT_TRUE(db.Start(&error)) << error;
-  ep_.mysql_host = db.endpoints().mysql_host;
-  ep_.mysql_port = db.endpoints().mysql_port;
-  ep_.mysql_user = db.endpoints().mysql_user;
-  ep_.mysql_password = db.endpoints().mysql_password;
-  ep_.mysql_database = db.endpoints().mysql_database;
-  OpenAccounts([&db](const std::string& sql) { return db.Sql(sql); });
-  if (HasFatalFailure()) return;
-  standin::MariaDbRunner game;
-  DBConfig_type config;
-  config.host = ep_.mysql_host;
-  config.port = std::to_string(ep_.mysql_port);
-  config.user = ep_.mysql_user;
-  config.passwd = ep_.mysql_password;
-  config.db = ep_.mysql_database;
-  ASSERT_TRUE(game.Connect(config, &error)) << error;
-  // A record left by an earlier process with this server id would be refunded at start.
-  for (const redis::Reply& key :
-       site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"}).AsArray()) {
-    site_.redis().Call({"DEL", key.AsString()});
-  }
+  PlayThroughAMariaDbStall("MariaDB", "");
+}
 
-  PlayThroughAStall(
-      "MariaDB", [&db] { db.Pause(); }, [&db] { db.Resume(); },
-      [&](int mid) {
-        return game.Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
-                           Id(players_.club) + " AND `mid` = " + Id(mid));
-      });
-  EXPECT_LE(waits_.mysql_timeouts, 1u);
+// Reads are answered throughout, every write waits: a backup tool's global read lock.
+TEST_F(StalledStoreE2eTest, AGlobalReadLockHoldsTheLoopForOneStatementAtMost) {
+  PlayThroughAMariaDbStall("MariaDB under FLUSH TABLES WITH READ LOCK",
+                           "FLUSH TABLES WITH READ LOCK");
+}
+
+// The money tables alone are read-locked, as a dump tool locks the tables it copies.
+TEST_F(StalledStoreE2eTest, ReadLockedMoneyTablesHoldTheLoopForOneStatementAtMost) {
+  PlayThroughAMariaDbStall("MariaDB with its money tables read-locked",
+                           "LOCK TABLES `club_members` READ, `money_changes` READ, `user` READ, "
+                           "`owed_credits` READ, `texas_100_game_config` READ");
 }
 
 TEST_F(StalledStoreE2eTest, AFrozenRedisHoldsTheLoopForOneCommandAtMost) {

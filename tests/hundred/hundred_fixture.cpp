@@ -89,10 +89,11 @@ void HundredTest::SetUp() {
                                      "`; CREATE DATABASE `" + process->db +
                                      "` CHARACTER SET utf8mb4"));
     // The hundred settings as this tree's schema makes them, the accounts the players' hiding
-    // and remarks are kept in, the ids the pools' changes commit with, and the club funds of
-    // the tests on real money.
+    // and remarks are kept in, the ids the pools' changes commit with, the club funds of the
+    // tests on real money, and the credits owed, which the database watch's check writes too.
     ASSERT_EQ("", process->admin.Run("USE `" + process->db + "`; " + HundredSchema()));
-    for (const char* table : {"user", "user_mark", "money_changes", "club_members"}) {
+    for (const char* table :
+         {"user", "user_mark", "money_changes", "club_members", "owed_credits"}) {
       ASSERT_EQ("", process->admin.Run("CREATE TABLE `" + process->db + "`.`" + table +
                                        "` LIKE `" + game + "`.`" + table + "`"));
     }

@@ -55,7 +55,9 @@ class LotteryRealMoneyTest : public LotteryPlayTest {
   void SetUp() override {
     LotteryPlayTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    CloneTables(db_, endpoints().mysql_database, {"money_changes"});
+    // The ids of the changes; and the other money tables the database watch's check writes.
+    CloneTables(db_, endpoints().mysql_database,
+                {"money_changes", "owed_credits", "texas_100_game_config"});
     CloneProcedures(db_, endpoints().mysql_database, {"ChangeClubFund"});
     money_ = std::make_unique<MoneyFaults>(db_, kClub);
     if (!MoneyStarted(*money_)) return;
