@@ -260,6 +260,9 @@ class GameRoom : public GameRoomBase {
   // The answer to `player`'s buy-in refused as `lack`: `lack`, or "try again" when the stores
   // could not tell (MoneyAnswers::Refused of the money he brings).
   int BuyInRefusal(PlayerInterface* player, int lack);
+  // The answer to `player`'s buy-in of `amount` that was not taken: "try again" while his money,
+  // read again now, still covers it (a store failed, not his fund), else BuyInRefusal's.
+  int BuyInNotTaken(PlayerInterface* player, fund_type amount);
   // Charges `player` `price` room cards for a paid extra of occasion `reason` at this room,
   // before it is granted: 0 when charged; `lack` when he has too few, or "try again" instead
   // when the stores could not tell (MoneyAnswers::Refused of his gold).

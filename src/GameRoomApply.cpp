@@ -155,7 +155,7 @@ int GameRoom::CarryOutBuyIn(PlayerInterface* player, fund_type gold) {
   const bool seated = player->GetSeat() > 0;
   int result;
   if (seated) {
-    result = TopUpSeat(player, gold) ? 0 : BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
+    result = TopUpSeat(player, gold) ? 0 : BuyInNotTaken(player, gold);
   } else {
     result = NotifyPlayerSitDown(player, gold, true);
   }

@@ -129,6 +129,13 @@ int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
       IsFundRoom() ? MoneyAccount::Fund(mid, GetClubID()) : MoneyAccount::Gold(mid), lack);
 }
 
+int GameRoom::BuyInNotTaken(PlayerInterface* player, fund_type amount) {
+  // A debit refused for want of money leaves less than it asked for; one that met a store
+  // failing (a record Redis did not write, a change found not made) leaves the money there.
+  if (UsableMoney(player) >= amount) return proto::ERROR_SERVER_ERROR;
+  return BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
+}
+
 int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
   // The chips are exactly what the booking takes.
   carry = BookableAmount(carry);
@@ -185,7 +192,7 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
     REFUSAL_LOG(user) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
                       << ",carry:" << carry;
     SitUp(user, 0);
-    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
+    return BuyInNotTaken(user, carry);
   }
   MaJiangSeatData* data = seat->data_.get();
   data->seat_state_ = SeatData::emStatus_SitDown;
