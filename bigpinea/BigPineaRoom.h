@@ -151,7 +151,7 @@ class BigPineaRoom : public GameRoom {
 
   // Seats `player` in seat `seatno` as an applicant (the buy-in seats him for good): 0, or
   // ERROR_ALREADY_SITDOWN when he has a seat, ERROR_SEAT_DISABLE for a seat that is missing or
-  // taken. Raises PLAYER_SITDOWN.
+  // taken.
   int32_t SitDown(PlayerInterface* player, int seatno) override;
   // Stands `player` up and pays his stack and pending top-up back (type 4): 0 and 351 to the
   // room; ERROR_SEAT_DISABLE without a seat; ERROR_FANTASY_ERROR (a fantasy hand is pending

@@ -172,7 +172,8 @@ class GameRoom : public GameRoomBase {
   // How `player` comes to the table: kPopApply (he must apply for a buy-in), kPopSeatNow
   // (seat him with *gold, which the room may set) or kPopWait (not now; he may have applied).
   virtual int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) = 0;
-  // Seats `player` in seat `seat` (0 on success) and raises PLAYER_SITDOWN.
+  // Seats `player` in seat `seat` as an applicant (0 on success); no money moves and no
+  // listener hears of it: the seat is announced once its buy-in is booked (SeatAndBook).
   virtual int32_t SitDown(PlayerInterface* player, int seat) = 0;
   // Stands `player` up, paying his chips back; 0 here, the rooms do it.
   virtual int32_t SitUp(PlayerInterface* /*player*/, int /*type*/) { return 0; }
@@ -234,8 +235,9 @@ class GameRoom : public GameRoomBase {
   // Seats `user` in the first free shown seat with `carry` chips, booking them against his
   // club fund (gold in a gold room) first: no seat without the money. A seat that still holds
   // a departed player's stake is not free. A carry not above 0, no free seat, an IP conflict,
-  // too little money or a failed booking refuse the seat (the player is stood up again when the
-  // booking failed); the refusal goes to him alone.
+  // too little money or a failed booking refuse the seat (a seat taken for a booking that
+  // failed is given back paying nothing); the refusal goes to him alone. PLAYER_SITDOWN is
+  // raised for a seat taken, never for one refused.
   // `cost` is kept with the player. 0 or the error.
   int NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost);
   // 0, or ERROR_IP_CONFLICT / ERROR_GPS_CONFLICT for the first seated player other than `uid`
@@ -260,6 +262,9 @@ class GameRoom : public GameRoomBase {
   // The answer to `player`'s buy-in refused as `lack`: `lack`, or "try again" when the stores
   // could not tell (MoneyAnswers::Refused of the money he brings).
   int BuyInRefusal(PlayerInterface* player, int lack);
+  // The answer to `player`'s buy-in of `amount` that was not taken: "try again" while his money,
+  // read again now, still covers it (a store failed, not his fund), else BuyInRefusal's.
+  int BuyInNotTaken(PlayerInterface* player, fund_type amount);
   // Charges `player` `price` room cards for a paid extra of occasion `reason` at this room,
   // before it is granted: 0 when charged; `lack` when he has too few, or "try again" instead
   // when the stores could not tell (MoneyAnswers::Refused of his gold).
@@ -371,7 +376,7 @@ class GameRoom : public GameRoomBase {
   // player unseated and off the room's seated list (no money moves).
   void ReleaseSeat(Seat* seat);
   // Puts `player` in the free `seat` as an applicant: online, seated now, on the room's seated
-  // list, the seat's buy-in his; then PLAYER_SITDOWN is raised (no money moves).
+  // list, the seat's buy-in his (no money moves, no event is raised).
   void OccupySeat(Seat* seat, PlayerInterface* player);
   void OnChat(PlayerInterface* user, google::protobuf::Message* msg);
   void OnLocation(PlayerInterface* user, google::protobuf::Message* msg);
@@ -614,7 +619,8 @@ class GameRoom : public GameRoomBase {
   // The occasion code of a buy-in in the money records.
   static constexpr int kBuyInLogType = 3;
 
-  // Seats the player in `seat` and books `carry` (NotifyPlayerSitDown).
+  // Seats the player in `seat` and books `carry`, then raises PLAYER_SITDOWN; a seat whose
+  // booking fails is released at once (NotifyPlayerSitDown).
   int SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry);
   // The profile part of a seat notice, with seat number `seat_no`, as the others see it.
   void PackPlayerInfo(PlayerInterface* user, int seat_no, proto::CProtoNotifyAddPlayer* info);
@@ -628,6 +634,9 @@ class GameRoom : public GameRoomBase {
   void RecordApplication(PlayerInterface* player, fund_type gold, int state);
   // An application the creator must answer: he hears of it, it waits.
   void KeepPending(PlayerInterface* player, fund_type gold);
+  // Tells the creator, when he is in the room, that `player`'s application of `gold` waits for
+  // his answer (342).
+  void AskCreator(PlayerInterface* player, fund_type gold);
   // An application that passed its checks: pending, or approved and carried out (a seated
   // player's top-up only with `top_up`). 0 or the error of carrying it out.
   int Apply(PlayerInterface* player, fund_type gold, bool top_up);

@@ -138,14 +138,18 @@ void GameRoom::RecordApplication(PlayerInterface* player, fund_type gold, int st
 }
 
 void GameRoom::KeepPending(PlayerInterface* player, fund_type gold) {
-  if (PlayerInterface* creator = GetPlayer(static_cast<uid_type>(GetCreaterUID()))) {
-    proto::CProtoNotifyApplyScoreBoard notice;
-    notice.set_nick(player->GetLoginData().nickname());
-    notice.set_gold(gold.str(GetRetainDecimalBit()));
-    notice.set_mid(static_cast<int32_t>(player->GetUID()));
-    creator->SendProto(proto::NotifyApplyScoreBoard, &notice);
-  }
+  AskCreator(player, gold);
   RecordApplication(player, gold, PlayerInterface::Player_Apply);
+}
+
+void GameRoom::AskCreator(PlayerInterface* player, fund_type gold) {
+  PlayerInterface* creator = GetPlayer(static_cast<uid_type>(GetCreaterUID()));
+  if (creator == nullptr) return;
+  proto::CProtoNotifyApplyScoreBoard notice;
+  notice.set_nick(player->GetLoginData().nickname());
+  notice.set_gold(gold.str(GetRetainDecimalBit()));
+  notice.set_mid(static_cast<int32_t>(player->GetUID()));
+  creator->SendProto(proto::NotifyApplyScoreBoard, &notice);
 }
 
 int GameRoom::CarryOutBuyIn(PlayerInterface* player, fund_type gold) {
@@ -155,7 +159,7 @@ int GameRoom::CarryOutBuyIn(PlayerInterface* player, fund_type gold) {
   const bool seated = player->GetSeat() > 0;
   int result;
   if (seated) {
-    result = TopUpSeat(player, gold) ? 0 : BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
+    result = TopUpSeat(player, gold) ? 0 : BuyInNotTaken(player, gold);
   } else {
     result = NotifyPlayerSitDown(player, gold, true);
   }
@@ -255,12 +259,15 @@ void GameRoom::AckScoreBoard(proto::CProtoReqAckScoreBoard* req, bool time_out) 
                         ? PlayerInterface::TimeOut_Refuse
                         : PlayerInterface::Create_Refuse;
     } else {
-      // The approval takes the money now; when it is gone the application stays pending.
+      // The approval takes the money now. When it cannot, the application stays pending (a
+      // newcomer's seat notice told him why) and the creator is asked again: he approves it
+      // once more when the stores are back, or refuses it, or it expires.
       const fund_type gold = info->gold;
       const int result = CarryOutBuyIn(player, gold);
       if (result != 0) {
         REFUSAL_LOG(creator) << "approval not carried out, mid:" << mid << ",gold:" << gold
                              << ",result:" << result;
+        AskCreator(player, gold);
         return;
       }
       // Seating may have replaced the record: look it up again.

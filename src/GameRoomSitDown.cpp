@@ -129,6 +129,13 @@ int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
       IsFundRoom() ? MoneyAccount::Fund(mid, GetClubID()) : MoneyAccount::Gold(mid), lack);
 }
 
+int GameRoom::BuyInNotTaken(PlayerInterface* player, fund_type amount) {
+  // A debit refused for want of money leaves less than it asked for; one that met a store
+  // failing (a record Redis did not write, a change found not made) leaves the money there.
+  if (UsableMoney(player) >= amount) return proto::ERROR_SERVER_ERROR;
+  return BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
+}
+
 int GameRoom::NotifyPlayerSitDown(PlayerInterface* user, fund_type carry, bool cost) {
   // The chips are exactly what the booking takes.
   carry = BookableAmount(carry);
@@ -182,14 +189,20 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
   if (seated != 0) return seated;
 
   if (!TakeBuyIn(user, carry, carry)) {
-    REFUSAL_LOG(user) << "buy-in not booked, mid:" << user->GetUID() << ",roomid:" << GetID()
-                      << ",carry:" << carry;
-    SitUp(user, 0);
-    return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
+    REFUSAL_LOG(user) << "buy-in not booked, the seat is given back, mid:" << user->GetUID()
+                      << ",roomid:" << GetID() << ",carry:" << carry;
+    // The seat bought nothing, so it is let go paying nothing: no store is asked, whatever
+    // became of the debit (one whose answer was lost is paid back by its booking if it turns
+    // out taken). Nobody was told of the seat, so nobody is told it went.
+    ReleaseSeat(seat);
+    return BuyInNotTaken(user, carry);
   }
   MaJiangSeatData* data = seat->data_.get();
   data->seat_state_ = SeatData::emStatus_SitDown;
   data->final_score_ = carry;
+  // The listeners (room records, club news) hear of a seat only once it is bought: a seat given
+  // back would need a second event, which a store gone away meanwhile may not take.
+  RaiseEvent(RoomListener::PLAYER_SITDOWN, user);
   return 0;
 }
 
@@ -268,7 +281,6 @@ void GameRoom::OccupySeat(Seat* seat, PlayerInterface* player) {
   player->SetSitDown(PlayerInterface::Applying);
   data->seat_state_ = SeatData::emStatus_Applying;
   seat->poker_data_->m_data_dz.bubi = player->get_bubi();
-  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
 }
 
 void GameRoom::ReleaseSeat(Seat* seat) {

@@ -176,5 +176,51 @@ TEST_F(ScoreBoardTest, AFailedRefundKeepsItsFundRecordAndTheDismissalGoesOn) {
   EXPECT_EQ(1u, core_.freed_rooms.size());
 }
 
+// A first buy-in whose debit his account refuses gives the seat taken for it back at once,
+// paying nothing and telling nobody else; once his account takes it, the same buy-in (his own
+// application, or the creator's approval of the one that still waits) seats him for one debit.
+TEST_F(ScoreBoardTest, ABuyInHisAccountRefusesLeavesNoSeatBehind) {
+  for (const bool approval : {false, true}) {
+    SCOPED_TRACE(approval ? "the creator's approval" : "an automatic approval");
+    const uid_type creator_mid = approval ? 3000 : 2000;
+    const int mid = static_cast<int>(creator_mid) + 2;
+    BpRoom* room = OpenRoom(approval ? Approved() : Options(), creator_mid);
+    FakePlayer* creator = Player(creator_mid);
+    FakePlayer* seated = Player(creator_mid + 1);
+    FakePlayer* newcomer = Player(mid);
+    Enter(creator, room);
+    Seat(room, seated, 1, 150);
+    Enter(newcomer, room);
+    if (approval) Apply(newcomer, 150);
+    const auto buy_in = [&] {
+      if (!approval) return Apply(newcomer, 150);
+      proto::CProtoReqAckScoreBoard approve;
+      approve.set_agree(1);
+      approve.set_mid(mid);
+      Send(creator, proto::ReqAckScoreBoard, approve);
+    };
+
+    ledger_.SetFailingFor(mid, true);
+    buy_in();
+    ledger_.SetFailingFor(mid, false);
+    const auto refused = newcomer->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown);
+    EXPECT_EQ(proto::ERROR_SERVER_ERROR, refused.err()) << "his fund covers it: try again";
+    EXPECT_EQ(0, refused.seatno());
+    EXPECT_EQ(0, newcomer->GetSeat());
+    EXPECT_EQ(nullptr, room->GetSeatData(2)->player_);
+    EXPECT_EQ(0, seated->Count(proto::NotifyPlayerSitDown));
+    EXPECT_EQ(0, seated->Count(proto::NotifyPlayerSitUp));
+    EXPECT_EQ("1000.0", ledger_.Fund(mid, kClub).str(1));
+    EXPECT_EQ(0u, ledger_.records().count(AccountStore::TableFundKey(kClub, mid, 0)));
+
+    buy_in();
+    EXPECT_EQ(0, newcomer->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown).err());
+    EXPECT_EQ(2, newcomer->GetSeat());
+    EXPECT_EQ(1, seated->Count(proto::NotifyPlayerSitDown));
+    EXPECT_EQ("850.0", ledger_.Fund(mid, kClub).str(1)) << "one debit";
+    EXPECT_EQ("150.0", room->GetSeatData(2)->final_score_.str(1));
+  }
+}
+
 }  // namespace
 }  // namespace roomtest

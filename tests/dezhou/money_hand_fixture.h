@@ -5,14 +5,18 @@
 // (MoneyFaults). The seat `no` is player money_.Mid(no - 1) of the test's
 // club, who holds 1000 before he sits down; the room's creator is money_.Mid(9), holding 1000.
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "db/DataLayer.h"
 #include "hand_fixture.h"
 #include "harness/money_faults.h"
 #include "harness/money_records.h"
 #include "harness/money_test.h"
 #include "src/money/MoneyChanges.h"
+#include "support/eventually.h"
 
 namespace roomtest {
 
@@ -77,6 +81,21 @@ class MoneyHandTest : public MoneyTest<HandTest> {
     fund_type total = account(static_cast<int>(CreatorMid()));
     for (int no = 1; no <= seats; ++no) total += account(Mid(no));
     return total;
+  }
+
+  // From now on the data layer is watched as the server watches it: a store that stops
+  // answering is away until a check sees it back, which the test's loop is told of.
+  void WatchTheDatabase() {
+    DataLayer::getInstance()->WatchAvailability(
+        [this](std::function<void()> task) { io_.post(std::move(task)); }, nullptr);
+  }
+  // The stores answer again, as the server's loop would be told (WatchTheDatabase first).
+  bool StoresBack() {
+    return testsupport::Eventually([this] {
+      io_.poll();
+      io_.restart();
+      return DataLayer::getInstance()->Answering();
+    });
   }
 
   // The database answers again and the retry finds the lost answers out; a statement held back

@@ -36,7 +36,7 @@ TEST_F(SeatingTest, SittingDownMakesAnApplicantAndATakenSeatIsRefused) {
   EXPECT_EQ(SeatData::emStatus_Applying, room->GetSeatData(3)->seat_state_);
   EXPECT_TRUE(room->GetSeatData(3)->status_.test(SeatData::emStatus_Netstat));
   EXPECT_EQ(fund_type(200), room->GetPokerData(3)->m_data_dz.bubi);
-  EXPECT_EQ(1, events_.Count(RoomListener::PLAYER_SITDOWN));
+  EXPECT_EQ(0, events_.Count(RoomListener::PLAYER_SITDOWN)) << "announced once bought";
 
   EXPECT_EQ(proto::ERROR_ALREADY_SITDOWN, room->SitDown(alice, 4));
   EXPECT_EQ(proto::ERROR_SEAT_DISABLE, room->SitDown(bob, 3));

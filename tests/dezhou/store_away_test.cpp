@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/DataLayer.h"
 #include "money_hand_fixture.h"
-#include "support/eventually.h"
 
 namespace roomtest {
 namespace {
@@ -23,8 +21,7 @@ class StoreAwayTest : public MoneyHandTest {
   void SetUp() override {
     MoneyHandTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    DataLayer::getInstance()->WatchAvailability(
-        [this](std::function<void()> task) { io_.post(std::move(task)); }, nullptr);
+    WatchTheDatabase();
   }
 
   // How the store is taken away, and brought back.
@@ -50,15 +47,6 @@ class StoreAwayTest : public MoneyHandTest {
         {"Redis is away", [](MoneyFaults& m) { m.BeginRefusal(MoneyFaults::Refusal::kRedisAway); },
          [](MoneyFaults& m) { return m.EndRefusal(MoneyFaults::Refusal::kRedisAway); }},
     };
-  }
-
-  // The stores answer again, as the server's loop would be told.
-  bool StoresBack() {
-    return testsupport::Eventually([this] {
-      io_.poll();
-      io_.restart();
-      return DataLayer::getInstance()->Answering();
-    });
   }
 
   // `player` applies for `gold`: the code of the answer.

@@ -112,7 +112,7 @@ TEST_F(ApplyTest, ATopUpThatCannotBePaidAddsNoChips) {
   const fund_type before = ledger_.Total();
   Seat(room, p, 1, 300);
   ledger_.SetFailing(true);
-  EXPECT_EQ(proto::ERROR_CLUB_FUND_LACK, Apply(p, 50));
+  EXPECT_EQ(proto::ERROR_SERVER_ERROR, Apply(p, 50)) << "his 700 covers it: try again";
   ledger_.SetFailing(false);
   EXPECT_EQ(fund_type(0), room->GetSeatData(1)->add_score_);
   EXPECT_EQ(-1, State(p));

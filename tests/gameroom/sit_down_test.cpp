@@ -142,7 +142,8 @@ TEST_F(SitDownTest, SeatingBooksTheBuyInFirst) {
       {"gold", 1, 200, false, 0, 300},
       {"gold keeps whole amounts", 1, 200.5, false, 0, 300},
       {"more than he has", 0, 600, false, proto::ERROR_CLUB_FUND_LACK, 500},
-      {"the booking fails", 0, 200, true, proto::ERROR_CLUB_FUND_LACK, 500},
+      // His 500 covers it: the store failed, not his fund.
+      {"the booking fails", 0, 200, true, proto::ERROR_SERVER_ERROR, 500},
       {"nothing to bring", 0, 0, false, proto::EROOR_GOLD_INVALID, 500},
   };
   for (const Case& c : cases) {

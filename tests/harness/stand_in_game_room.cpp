@@ -117,7 +117,6 @@ int32_t StandInGameRoom::SitDown(PlayerInterface* player, int seat_no) {
   players_[player->GetUID()] = player;
   player->SitDown(seat_no);
   player->SetSitDown(PlayerInterface::Applying);
-  RaiseEvent(RoomListener::PLAYER_SITDOWN, player);
   return 0;
 }
 
