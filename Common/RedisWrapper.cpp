@@ -1,10 +1,13 @@
 #include "Common/RedisWrapper.h"
 
-#include <hiredis/hiredis.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <random>
 #include <set>
 #include <sstream>
 
+#include "Common/RedisAside.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
 
@@ -16,6 +19,7 @@ const std::string CRedisWrapper::kKey_PlayerDealer = "Hundred_Dealer";
 const std::string CRedisWrapper::kKey_Online_ = "Online_Player";
 const std::string CRedisWrapper::kKey_Bulletin_ = "Bulletin";
 const std::string CRedisWrapper::kKey_UserBasicInfo = "web_user_basic_info_";
+const std::string CRedisWrapper::kKey_LossMark = "REDIS_LOSS_MARK";
 
 namespace {
 
@@ -29,6 +33,8 @@ std::string KeysSubject(const std::vector<std::string>& keys) {
   return out.str();
 }
 
+redis::Aside AsideOf(const redis_cfg& cfg) { return {cfg.host_, cfg.port_, cfg.password_}; }
+
 redis::Command WithArguments(redis::Command command, const std::vector<std::string>& args) {
   command.insert(command.end(), args.begin(), args.end());
   return command;
@@ -38,39 +44,21 @@ redis::Command WithArguments(redis::Command command, const std::vector<std::stri
 // answers it (a refusal is an answer). The key is the watch's own and never exists: deleting it
 // changes nothing, yet Redis holding writes holds it.
 bool ProbeWrite(const redis_cfg& cfg, std::string* why) {
-  const timeval bound = {1, 0};
-  redisContext* ctx = redisConnectWithTimeout(cfg.host_.c_str(), cfg.port_, bound);
-  if (ctx == nullptr || ctx->err != 0) {
-    *why = ctx == nullptr ? "out of memory" : ctx->errstr;
-    if (ctx != nullptr) redisFree(ctx);
-    return false;
-  }
-  redisSetTimeout(ctx, bound);
-  std::vector<redis::Command> commands;
-  if (!cfg.password_.empty()) commands.push_back({"AUTH", cfg.password_});
-  commands.push_back({"DEL", "STORE_WATCH_PROBE"});
-  bool answered = true;
-  for (const redis::Command& command : commands) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lengths;
-    for (const std::string& arg : command) {
-      argv.push_back(arg.data());
-      lengths.push_back(arg.size());
-    }
-    auto* reply = static_cast<redisReply*>(
-        redisCommandArgv(ctx, static_cast<int>(argv.size()), argv.data(), lengths.data()));
-    if (reply == nullptr) {
-      *why = ctx->errstr;
-      answered = false;
-      break;
-    }
-    freeReplyObject(reply);
-  }
-  redisFree(ctx);
-  return answered;
+  std::vector<redis::Reply> replies;
+  return redis::RunAside(AsideOf(cfg), {{"DEL", "STORE_WATCH_PROBE"}}, &replies, why);
+}
+
+// A value no other run of any server gives its mark.
+std::string RunValue() {
+  std::random_device random;
+  return std::to_string(getpid()) + "-" +
+         std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
+         std::to_string(random());
 }
 
 }  // namespace
+
+CRedisWrapper::CRedisWrapper() : run_value_(RunValue()) {}
 
 void CRedisWrapper::Init(redis_cfg& cfg) {
   // A watch goes on over the new connection (the gateway connector connects the wrapper again).
@@ -80,6 +68,8 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
     back = back_;
   }
   WatchAvailability(nullptr);
+  const bool same_redis = initialised_ && cfg.host_ == cfg_.host_ && cfg.port_ == cfg_.port_ &&
+                          cfg.password_ == cfg_.password_;
   cfg_ = cfg;
   initialised_ = true;
   FLOG(INFO) << "Start redis_client_.connect";
@@ -109,6 +99,7 @@ void CRedisWrapper::Init(redis_cfg& cfg) {
     FLOG_AS(ERROR, "Init") << "redis_client_.connect failed,exception:" << error;
   }
   if (back) WatchAvailability(std::move(back));
+  if (!same_redis) StartLossCheck();
 }
 
 void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
@@ -121,12 +112,21 @@ void CRedisWrapper::SetCatchUp(std::function<bool()> catch_up,
 void CRedisWrapper::OnStateChanged(redis::ConnectState state) {
   switch (state) {
     case redis::ConnectState::kDropped:
+      // A link made before is lost: the next one may reach a Redis that lost what it held.
+      catch_up_due_ = true;
+      TellLost();
+      break;
     case redis::ConnectState::kFailed:
     case redis::ConnectState::kLookupFailed:
       // Due from the moment Redis is lost, before a new link can carry any command.
       catch_up_due_ = true;
       break;
     case redis::ConnectState::kOk:
+      {
+        // The run id of a new link is read at once.
+        std::lock_guard<std::mutex> lock(catch_up_mu_);
+        if (loss_check_ != nullptr) loss_check_->CheckNow();
+      }
       PostReturn();
       break;
     default:
@@ -167,6 +167,44 @@ void CRedisWrapper::WatchAvailability(std::function<void()> back) {
     PostReturn();
   });
   redis_client_.SetWatch(watch_.get());
+}
+
+void CRedisWrapper::TellLost() {
+  std::function<void()> lost;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    lost = lost_;
+  }
+  if (lost) lost();
+}
+
+void CRedisWrapper::WatchForLoss(std::function<void()> lost, std::string mark) {
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    lost_ = std::move(lost);
+  }
+  loss_mark_ = std::move(mark);
+  StartLossCheck();
+}
+
+void CRedisWrapper::StartLossCheck() {
+  std::unique_ptr<RedisLossCheck> check;
+  bool telling = false;
+  {
+    std::lock_guard<std::mutex> lock(catch_up_mu_);
+    check.swap(loss_check_);
+    telling = static_cast<bool>(lost_);
+  }
+  check.reset();  // outside the lock: its thread may be telling a loss
+  if (!telling || loss_mark_.empty() || !initialised_) return;
+  check = std::make_unique<RedisLossCheck>(AsideOf(cfg_), loss_mark_, run_value_,
+                                           [this](const std::string&) {
+                                             TellLost();
+                                             catch_up_due_ = true;
+                                             PostReturn();
+                                           });
+  std::lock_guard<std::mutex> lock(catch_up_mu_);
+  loss_check_ = std::move(check);
 }
 
 bool CRedisWrapper::Answering() const {

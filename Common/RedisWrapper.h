@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Common/RedisClient.h"
+#include "Common/RedisLossCheck.h"
 #include "vantor2/singleton.h"
 #include "vantor2/store_watch.h"
 
@@ -38,8 +39,9 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   static const std::string kKey_Online_;        // "Online_Player"
   static const std::string kKey_Bulletin_;      // "Bulletin"
   static const std::string kKey_UserBasicInfo;  // "web_user_basic_info_"
+  static const std::string kKey_LossMark;       // "REDIS_LOSS_MARK" (WatchForLoss)
 
-  CRedisWrapper() = default;
+  CRedisWrapper();
 
   // Connects to cfg's host and port; a server that is down now or goes away later is
   // reconnected in the background, and commands fail with -24 meanwhile.
@@ -66,6 +68,18 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   void WatchAvailability(std::function<void()> back);
   // Whether Redis is taken to answer: connected and not away, or never set up (Init).
   bool Answering() const;
+
+  // From now on (after Init) `lost` is told whenever Redis may have lost what it held, the
+  // moment that is known and before anything is sent on a link that comes after it, and the
+  // catch-up falls due, handed to the `post` of SetCatchUp as after a reconnection: when a link
+  // made before is lost (the next may reach a Redis that restarted empty or without its last
+  // writes, or another server after a failover); and, with `mark` (a key of this run's own),
+  // when the check off the loop (RedisLossCheck, every second and on each new link, on a
+  // connection of its own) finds Redis's run id changed while the link stayed up or `mark` no
+  // longer holding this run's value (emptied), or finds it the first time. `lost` runs on the
+  // connection's or the check's thread: it must only take note. Null ends it; Init keeps it,
+  // over the new connection (a check of another Redis starts over). Call on the event loop.
+  void WatchForLoss(std::function<void()> lost, std::string mark = "");
 
   // The wrapped client, for commands without a method here. Lives as long as the wrapper.
   redis::Client* GetRedisClient() { return &redis_client_; }
@@ -121,6 +135,11 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // Redis is there again (reconnected, or seen answering by the watch): hands the loop the
   // catch-up, then what WatchAvailability was given. From any thread.
   void PostReturn();
+  // Tells what WatchForLoss was given that Redis may have lost what it held. From any thread.
+  void TellLost();
+  // Starts the check of WatchForLoss over cfg_, ending one that runs; none without a `lost` and
+  // a mark. On the event loop.
+  void StartLossCheck();
   // Called from the connection's thread at every change of the connection's state.
   void OnStateChanged(redis::ConnectState state);
 
@@ -140,8 +159,13 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   std::function<bool()> catch_up_;
   std::function<void(std::function<void()>)> post_;
   std::function<void()> back_;  // guarded by catch_up_mu_ too
+  std::function<void()> lost_;  // guarded by catch_up_mu_ too
   std::atomic<bool> catch_up_due_{false};
   bool catching_up_ = false;  // event-loop thread only
+  std::string loss_mark_;     // the key WatchForLoss was given; event-loop thread only
+  const std::string run_value_;  // what the mark holds while this wrapper keeps it
+  // Guarded by catch_up_mu_ (the connection's thread wakes it); after what it calls back.
+  std::unique_ptr<RedisLossCheck> loss_check_;
 
   redis_cfg cfg_;  // what Init connected with
   bool initialised_ = false;

@@ -16,6 +16,7 @@
 #include "src/ConfigMgr.h"
 #include "src/LotteryService.h"
 #include "src/MessageProxy.h"
+#include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
 #include "src/PlayerInterface.h"
 #include "src/RobotMgr.h"
@@ -100,6 +101,13 @@ int32_t GameMgr::Initialize() {
   CRedisWrapper::getInstance()->SetCatchUp(
       [] { return SettledChanges::CatchUp(); },
       [ios](std::function<void()> task) { ios->post(std::move(task)); });
+  // Redis may lose what it held (a restart without its data or its last writes, a failover, an
+  // operator emptying it): the records of this run are then written again, whole, in that
+  // catch-up, before anything relies on them. A check off the loop finds what the link does
+  // not show, through a mark of this server's.
+  CRedisWrapper::getInstance()->WatchForLoss(
+      [] { FundRecords::RedisMayHaveLost(); },
+      CRedisWrapper::kKey_LossMark + ":" + std::to_string(g_server_id));
   // Money changes whose answers were lost are looked up again on the loop until the database
   // answers; the retry touches no room or player, and ends with this manager.
   std::weak_ptr<char> alive = alive_;
@@ -166,6 +174,7 @@ int32_t GameMgr::Initialize() {
 void GameMgr::ShutDown() {
   DataLayer::getInstance()->WatchAvailability(nullptr, nullptr);
   CRedisWrapper::getInstance()->WatchAvailability(nullptr);
+  CRedisWrapper::getInstance()->WatchForLoss(nullptr);
   CRedisWrapper::getInstance()->SetCatchUp(nullptr);
   MoneyChanges::SetLater(nullptr);
   // Robots leave their rooms through the kick callback, so the rooms must still exist; the

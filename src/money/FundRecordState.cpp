@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Common/func_log.h"
 #include "src/money/FundRecords.h"
 
 namespace fund_records {
@@ -13,8 +12,7 @@ std::map<RecordId, Wanted>& Due() {
   return due;
 }
 
-// Payments waiting until nothing is due, oldest first.
-static std::vector<std::function<void()>>& Waiting() {
+std::vector<std::function<void()>>& Waiting() {
   static std::vector<std::function<void()>> waiting;
   return waiting;
 }
@@ -50,10 +48,22 @@ std::map<RecordId, KnownRecord>& Known() {
   return known;
 }
 
+std::map<RecordId, AskedRecord>& Asked() {
+  static std::map<RecordId, AskedRecord> asked;
+  return asked;
+}
+
+std::atomic<bool>& Lost() {
+  static std::atomic<bool> lost{false};
+  return lost;
+}
+
 static RecordId IdOf(const AccountStore::TableFund& f) { return RecordId{f.club_id, f.mid, f.gold_type}; }
 
-// What Redis is known to hold of the record; none when that is not known.
+// What Redis is known to hold of the record; none when that is not known, or when Redis may
+// have lost it.
 static const KnownRecord* KnownOf(const RecordId& id) {
+  if (Lost()) return nullptr;
   const auto known = Known().find(id);
   return known == Known().end() || Due().count(id) != 0 ? nullptr : &known->second;
 }
@@ -80,11 +90,27 @@ static bool Holds(const AccountStore::TableFund& write) {
   return write.remove ? !known->present : known->present && known->claim == write.fund;
 }
 
-// Writes `writes` in one round trip (AccountStore::WriteTableFunds), Known kept in step: true
-// when Redis confirmed every one. One not confirmed may still be carried out: it is known no
-// more.
+// This run asked Redis to hold `write` (see AskedRecord).
+static void Ask(const AccountStore::TableFund& write) {
+  const RecordId id = IdOf(write);
+  const auto before = Asked().find(id);
+  std::optional<std::string> pending = write.pending;
+  if (write.remove) {
+    pending = "";  // a record gone names nothing
+  } else if (!pending && before != Asked().end()) {
+    pending = before->second.pending;
+  }
+  Asked()[id] = AskedRecord{!write.remove, write.remove ? fund_type(0) : write.fund, pending};
+}
+
+// Writes `writes` in one round trip (AccountStore::WriteTableFunds), Known and Asked kept in
+// step: true when Redis confirmed every one. One not confirmed may still be carried out: it is
+// known no more.
 bool Send(const std::vector<AccountStore::TableFund>& writes) {
-  for (const AccountStore::TableFund& write : writes) Known().erase(IdOf(write));
+  for (const AccountStore::TableFund& write : writes) {
+    Known().erase(IdOf(write));
+    Ask(write);
+  }
   if (AccountStore::Get().WriteTableFunds(writes) != 0) return false;
   for (const AccountStore::TableFund& write : writes) Remember(write, true);
   return true;
@@ -94,7 +120,10 @@ bool Send(const std::vector<AccountStore::TableFund>& writes) {
 // records claiming the same.
 void Post(const std::vector<AccountStore::TableFund>& writes) {
   AccountStore::Get().PostTableFunds(writes);
-  for (const AccountStore::TableFund& write : writes) Remember(write, false);
+  for (const AccountStore::TableFund& write : writes) {
+    Ask(write);
+    Remember(write, false);
+  }
 }
 
 // What the record claims, as Known holds it, or else as Redis does: 1 with `*claim`, 0 when
@@ -148,37 +177,40 @@ static std::optional<std::string> Unnamed(bool named) {
   return named ? std::nullopt : std::optional<std::string>(std::string());
 }
 
+std::optional<Wanted> Resolved(const Wanted& wanted, bool found, fund_type held,
+                               const std::string& pending) {
+  if (!found) held = 0;
+  if (wanted.add) return Wanted{true, held + wanted.amount};
+  std::string named;
+  fund_type delta = 0;
+  if (found && FundRecords::ParsePending(pending, &named, &delta) && named == wanted.fold) {
+    const fund_type folded = held + wanted.amount + wanted.beside;
+    return Wanted{folded > fund_type(0), folded, false, std::string()};
+  }
+  // Settled already (or never written): only what was added beside is left to write.
+  if (wanted.beside != fund_type(0)) return Wanted{true, held + wanted.beside};
+  return std::nullopt;
+}
+
 // What `*wanted_in` writes to the record (a deletion being a removal), or nothing (a change to
 // fold that the record no longer names); false when Redis could not be read. An addition or a
 // fold becomes, once the record is read, what the record is to hold (`*wanted_in` is updated):
 // a write whose answer comes late may still be carried out, and writing that again is harmless
 // where adding is not.
-static bool Resolve(const RecordId& id, Wanted* wanted_in,
-                    std::optional<AccountStore::TableFund>* write) {
+bool Resolve(const RecordId& id, Wanted* wanted_in,
+             std::optional<AccountStore::TableFund>* write) {
   write->reset();
   if (wanted_in->add || !wanted_in->fold.empty()) {
-    const Wanted wanted = *wanted_in;
     fund_type held = 0;
     std::string pending;
     const int found =
-        wanted.add ? ReadClaim(id, &held)
-                   : AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type, &held,
-                                                       &pending);
+        wanted_in->add ? ReadClaim(id, &held)
+                       : AccountStore::Get().ReadTableFund(id.club_id, id.mid, id.gold_type,
+                                                           &held, &pending);
     if (found < 0) return false;
-    std::string named;
-    fund_type delta = 0;
-    if (wanted.add) {
-      *wanted_in = Wanted{true, held + wanted.amount};
-    } else if (found == 1 && FundRecords::ParsePending(pending, &named, &delta) &&
-               named == wanted.fold) {
-      const fund_type folded = held + wanted.amount + wanted.beside;
-      *wanted_in = Wanted{folded > fund_type(0), folded, false, std::string()};
-    } else if (wanted.beside != fund_type(0)) {
-      // Settled already (or never written): only what was added beside is left to write.
-      *wanted_in = Wanted{true, held + wanted.beside};
-    } else {
-      return true;  // nothing is left to fold
-    }
+    const std::optional<Wanted> resolved = Resolved(*wanted_in, found == 1, held, pending);
+    if (!resolved) return true;  // nothing is left to fold
+    *wanted_in = *resolved;
   }
   const Wanted& wanted = *wanted_in;
   const bool named = Naming().count(id) != 0;
@@ -197,53 +229,6 @@ bool Apply(const RecordId& id, Wanted* wanted) {
   std::optional<AccountStore::TableFund> write;
   if (!Resolve(id, wanted, &write)) return false;
   return !write || Send({*write});
-}
-
-// A change's outcome (`fold`) found while the record's claim is due: that claim was to be written
-// while the record named the change, so the outcome moves it, not what Redis holds, which the due
-// write has not reached (or may have). Folded on top of an addition, the addition is kept.
-static Wanted OnTopOfDue(const RecordId& id, Wanted fold) {
-  const auto due = Due().find(id);
-  if (fold.fold.empty() || due == Due().end() || !due->second.fold.empty()) return fold;
-  const Wanted& claim = due->second;
-  if (claim.add) {
-    fold.beside += claim.amount;
-    return fold;
-  }
-  const fund_type moved = (claim.present ? claim.amount : fund_type(0)) + fold.amount + fold.beside;
-  return Wanted{moved > fund_type(0), moved};
-}
-
-// A write Redis did not confirm may still have been carried out: either way the record is to be
-// `wanted` once Redis answers again.
-void MarkDue(const RecordId& id, const Wanted& wanted_now) {
-  const Wanted wanted = OnTopOfDue(id, wanted_now);
-  Due()[id] = wanted;
-  Known().erase(id);
-  // Written by the next record operation, or by the money retry when none comes (a table that
-  // plays no more hands): the payments waiting for them (PayWhenWritten) wait no longer.
-  MoneyChanges::Retry("fund records due", [] { return FundRecords::CatchUp(); });
-  FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
-              << ",gold_type:" << id.gold_type
-              << (!wanted.fold.empty() ? ",settling:" + wanted.fold
-                  : wanted.present     ? (wanted.add ? ",added:" : ",fund:") + wanted.amount.str(1)
-                                       : std::string(",deleted"));
-}
-
-// `amount` is due on top of what the record is to hold, whatever is due for it already.
-void DueBeside(const RecordId& id, fund_type amount) {
-  const auto due = Due().find(id);
-  if (due == Due().end()) {
-    MarkDue(id, Wanted{true, amount, true});
-    return;
-  }
-  Wanted& wanted = due->second;
-  if (!wanted.fold.empty()) {
-    wanted.beside += amount;
-  } else {
-    wanted = Wanted{true, (wanted.present ? wanted.amount : fund_type(0)) + amount, wanted.add};
-  }
-  MarkDue(id, wanted);
 }
 
 // Sets the record to `wanted` after what is due; due itself when that cannot be done now.
@@ -343,45 +328,6 @@ void Fold(const RecordId& id, const std::string& change, fund_type delta) {
 
 using namespace fund_records;
 
-bool FundRecords::CatchUp() {
-  // Each write goes through Redis, whose first command after a reconnection runs the
-  // catch-up: that one is this, already under way.
-  static bool running = false;
-  if (running) return true;
-  running = true;
-  // Every due record in one round trip: a hand's records fell due together, and a stop between
-  // two of them would refund one seat as before the hand and another as after it.
-  std::map<RecordId, Wanted>& due = Due();
-  std::vector<AccountStore::TableFund> writes;
-  bool caught_up = true;
-  for (auto& [id, wanted] : due) {
-    std::optional<AccountStore::TableFund> write;
-    caught_up = Resolve(id, &wanted, &write);
-    if (!caught_up) break;
-    if (write) writes.push_back(*write);
-  }
-  if (caught_up && !writes.empty()) caught_up = Send(writes);
-  if (caught_up) due.clear();
-  running = false;
-  if (!caught_up) return false;
-  // Taken out first: a payment that writes a record comes back here.
-  std::vector<std::function<void()>> waiting;
-  waiting.swap(Waiting());
-  for (const std::function<void()>& pay : waiting) pay();
-  return Due().empty();
-}
-
-void FundRecords::PayWhenWritten(std::function<void()> pay) {
-  if (Due().empty() && Waiting().empty()) {
-    pay();
-    return;
-  }
-  Waiting().push_back(std::move(pay));
-  CatchUp();
-}
-
-size_t FundRecords::DueCount() { return Due().size(); }
-
 void FundRecords::ForgetDue() {
   Due().clear();
   Waiting().clear();
@@ -389,5 +335,7 @@ void FundRecords::ForgetDue() {
   Shares().clear();
   Ours().clear();
   Known().clear();
+  Asked().clear();
+  Lost() = false;
   Leftovers() = nullptr;
 }

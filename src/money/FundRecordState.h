@@ -4,6 +4,7 @@
 // the claims each table holds in it, the changes it names, and what Redis is known to hold.
 // Everything runs on the event-loop thread; the containers live as long as the process.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,18 +47,33 @@ struct Wanted {
 // confirmed (`confirmed`), or a settled write posted (PostTableFunds), naming no change. A posted
 // write that is lost leaves the record naming a change found made beside the claim before it,
 // which the start-up refund reads as the same claim. Known no more once a write of the record is
-// not confirmed or names a change, and never while it is due; so a record read for its claim (an
-// addition, a payment, a booking) need not be read, and a record Redis confirmed holding what a
-// table is to write need not be written again.
+// not confirmed or names a change, never while it is due, and none once Redis may have lost what
+// it held (until written again); so a record read for its claim (an addition, a payment, a
+// booking) need not be read, and a record Redis confirmed holding what a table is to write need
+// not be written again.
 struct KnownRecord {
   bool present;
   fund_type claim;
   bool confirmed;
 };
 
+// What this run last asked Redis to hold of a record, whole: whether it is there, its claim and
+// its pending field as that write left it (a write that leaves the field as it is keeps the one
+// before; none when no write of this run set it: an earlier run's). Every write passes through
+// Send or Post, which keep it, whether Redis confirmed it or not; a record settled and gone when
+// this run takes it over is one asked to be gone. Should Redis lose what it held, this is what
+// it is given again (DueAgainIfLost).
+struct AskedRecord {
+  bool present;
+  fund_type claim;
+  std::optional<std::string> pending;
+};
+
 // What is due for each record: written before any other record operation, and as soon as Redis
-// is back (FundRecords::CatchUp).
+// is back (FundRecords::CatchUp, FundRecordDue.cpp).
 std::map<RecordId, Wanted>& Due();
+// Payments waiting until nothing is due, oldest first (FundRecords::PayWhenWritten).
+std::vector<std::function<void()>>& Waiting();
 // Records that name a change of this process whose outcome is not known yet.
 std::map<RecordId, std::string>& Naming();
 // How a record of an earlier run is settled (ParkedFunds); none until it is installed.
@@ -66,10 +82,23 @@ std::function<bool(const std::string&)>& Leftovers();
 std::set<RecordId>& Ours();
 // What Redis is known to hold of each record (see KnownRecord).
 std::map<RecordId, KnownRecord>& Known();
+// What this run last asked Redis to hold of each record it wrote (see AskedRecord).
+std::map<RecordId, AskedRecord>& Asked();
 
-// Writes `writes` in one round trip, Known kept in step: true when Redis carried out every one.
+// Set, from any thread, when Redis may have lost what it held (FundRecords::RedisMayHaveLost);
+// cleared once the records are due again. While it is set nothing Known says is trusted.
+std::atomic<bool>& Lost();
+// When a loss is noted: Known is forgotten and every record this run wrote is due again as it
+// asked Redis to hold it, whole (a record due already keeps its write, an addition or a fold
+// due made whole on top of what was asked); records of an earlier run it has not taken over are
+// left alone. Run by CatchUp before it writes, and before anything waits for what is due.
+void DueAgainIfLost();
+
+// Writes `writes` in one round trip, Known and Asked kept in step: true when Redis carried out
+// every one.
 bool Send(const std::vector<AccountStore::TableFund>& writes);
-// Sends `writes` without waiting: only writes whose loss leaves the records right.
+// Sends `writes` without waiting (kept in Asked): only writes whose loss leaves the records
+// right.
 void Post(const std::vector<AccountStore::TableFund>& writes);
 // What the record claims: 1 with `*claim`, 0 when there is no record, -1 when Redis could not
 // tell.
@@ -82,9 +111,18 @@ fund_type ShareOf(const RecordId& id, int64_t table);
 fund_type Claim(const RecordId& id, int64_t table, fund_type amount);
 // A write of the record holding `amount`.
 AccountStore::TableFund Record(const RecordId& id, fund_type amount);
+// What `wanted`, an addition or a fold, makes of a record holding `held` (`found`: there is
+// one) and naming `pending`: what the record is to be; none when nothing is left to fold.
+std::optional<Wanted> Resolved(const Wanted& wanted, bool found, fund_type held,
+                               const std::string& pending);
+// What `*wanted` writes to the record, in `*write` (none: nothing is left to fold); false when
+// Redis could not be read. An addition or a fold is made what the record is to hold.
+bool Resolve(const RecordId& id, Wanted* wanted, std::optional<AccountStore::TableFund>* write);
 // One write or delete of what `*wanted` asks; true when Redis carried it out.
 bool Apply(const RecordId& id, Wanted* wanted);
-// A write Redis did not confirm: the record is to be `wanted_now` once Redis answers again.
+// A write Redis did not confirm: the record is to be `wanted_now` once Redis answers again, on
+// top of what is due for it already (an addition adds to it, a fold moves it, a pending field
+// left as it is stays as the due write sets it).
 void MarkDue(const RecordId& id, const Wanted& wanted_now);
 // `amount` is due on top of what the record is to hold.
 void DueBeside(const RecordId& id, fund_type amount);

@@ -66,6 +66,7 @@ bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
   }
   Ours().insert(id);
   if (Due().count(id) == 0) Known()[id] = KnownRecord{false, 0, true};  // none, or settled
+  Asked()[id] = AskedRecord{false, 0, std::string()};
   return true;
 }
 

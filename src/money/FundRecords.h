@@ -29,8 +29,12 @@
 //   another's claim, nor a claim a table left behind (a credit refused) is taken for a later
 //   table's. A write of no table (0: a record of money owed outside the tables, which no table
 //   writes) is the record's whole claim.
+// - Redis may lose what it held: a restart without persistence, or having lost its last writes,
+//   a failover, an operator emptying it. Once it may have (RedisMayHaveLost), every record this
+//   run wrote is written again, whole, before anything relies on Redis holding it.
 //
-// Redis is reached through the installed AccountStore. Everything runs on the event-loop thread.
+// Redis is reached through the installed AccountStore. Everything runs on the event-loop thread
+// but RedisMayHaveLost.
 
 #include <cstddef>
 #include <cstdint>
@@ -220,8 +224,19 @@ class FundRecords {
   // Writes everything due in one round trip (reading first the records that must be), then
   // runs the payments that waited for it (PayWhenWritten); true when nothing is due any more.
   // Nothing is written when a record cannot be read, and everything stays due when Redis does
-  // not confirm the round trip.
+  // not confirm the round trip. After RedisMayHaveLost, every record this run wrote is due
+  // first.
   static bool CatchUp();
+
+  // Redis may have lost what it held (its link was made again after it was lost, its run id
+  // changed, it was emptied): from any thread, the moment that is known. From then on no write
+  // is left out and no claim is read from memory for what Redis was known to hold; before the
+  // next record operation (CatchUp, which every one runs first, and which the server runs as
+  // soon as Redis answers), every record this run wrote is due again as this run last asked
+  // Redis to hold it, whole, its pending field written out: a write due already stays due, an
+  // addition or a change's outcome due goes on top of what was asked, not of what Redis holds.
+  // Records of an earlier run this run has not taken over are left to their settling.
+  static void RedisMayHaveLost();
 
   // Money a settled hand moves off its table (a fee, a premium, a departed player's share) may
   // only move once the table's records stop claiming it: until then a stop would refund the
@@ -236,8 +251,9 @@ class FundRecords {
   static size_t DueCount();
 
   // Forgets what is due, the payments waiting for it, the changes records name, what each table
-  // claims, the records this run wrote and what Redis holds of them, and how to settle those of
-  // an earlier run, without writing anything, as a process starting over would.
+  // claims, the records this run wrote, what it asked Redis to hold of them and what Redis holds
+  // of them, a loss noted, and how to settle those of an earlier run, without writing anything,
+  // as a process starting over would.
   static void ForgetDue();
 };
 

@@ -13,7 +13,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Common/RedisClient.h"
@@ -22,10 +21,9 @@
 #include "Common/game_client.pb.h"
 #include "Common/helper.h"
 #include "dezhou/DeZhou_Compare.h"
+#include "e2e/holdem_fixture.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/site_test.h"
 #include "poker/CardFactory.h"
-#include "support/number_lease.h"
 #include "support/private_redis_server.h"
 #include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
@@ -36,102 +34,6 @@ namespace e2e {
 namespace {
 
 using std::chrono::seconds;
-
-class HoldemE2eTest : public SiteTest {
- protected:
-  void SetUp() override {
-    SiteTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    // Rows of this test process only, so that parallel test processes never share them.
-    sid_ = ServerSite::OwnServerId();
-    players_.club = 60000 + testsupport::ProcessSlot();
-    players_.creator = 600000 + testsupport::ProcessSlot() * 10;
-    players_.a = players_.creator + 1;
-    players_.b = players_.creator + 2;
-    ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
-    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
-        "`club_stat`, `club_type`) VALUES (" +
-        Id(players_.club) + ", 'e2e hold''em', " + Id(players_.creator) + ", 1, 0, 0);");
-    Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-    // The day's statistics of the club start from nothing.
-    Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(players_.club) + ";");
-    for (int mid : {players_.creator, players_.a, players_.b}) {
-      Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
-          Id(mid % 10) + "', 10);");
-      Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
-          Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
-          ", 1000.0);");
-    }
-    // A record left by an earlier process with this server id would be refunded at start.
-    for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
-  }
-  void TearDown() override {
-    if (sid_ == 0) return;
-    ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
-    ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-    ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
-  }
-
-  static std::string Id(int id) { return std::to_string(id); }
-  void Sql(const std::string& sql) {
-    const std::string error = ExecSql(sql);
-    ASSERT_TRUE(error.empty()) << error << " | " << sql;
-  }
-  std::string Fund(int mid) {
-    return QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
-                       Id(players_.club) + " AND `mid` = " + Id(mid) + ";");
-  }
-  // The sum of the club-fund changes of `mid` for `room` with reason `type`, as the logger
-  // stored them.
-  std::string Booked(int mid, const std::string& room, int type) {
-    return QueryScalar(
-        "SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` "
-        "WHERE `mid` = " +
-        Id(mid) + " AND `param` = '" + room + "' AND `type` = " + Id(type) + ";");
-  }
-  std::vector<std::string> ParkedKeys() {
-    std::vector<std::string> keys;
-    redis::Reply reply = redis_.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
-    for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
-    return keys;
-  }
-  // `mid` in `seat` asks to stand up: the code of the room's answer to him (351), -1 when
-  // none came.
-  int StandUp(standin::ScriptedClient& client, int mid, int seat) {
-    const size_t before = gateway_.ForPlayer(mid).size();
-    client.Send(mid, proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
-    int answer = -1;
-    gateway_.WaitFor([&] {
-      const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
-      for (size_t i = before; i < packets.size(); ++i) {
-        proto::CProtoNotifyPlayerSitUp up;
-        if (packets[i].cmd == proto::NotifyPlayerSitUp && packets[i].As(&up) &&
-            up.seatno() == seat) {
-          answer = up.err();
-          return true;
-        }
-      }
-      return false;
-    });
-    return answer;
-  }
-  // Asks again, while the answer is that Redis is not there, until he stands up; false when
-  // another answer came or five seconds passed.
-  bool StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int mid, int seat) {
-    const auto deadline = std::chrono::steady_clock::now() + seconds(5);
-    for (;;) {
-      const int answer = StandUp(client, mid, seat);
-      if (answer == 0) return true;
-      if (answer != proto::ERROR_SERVER_REDIS_ERROR || std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  int sid_ = 0;
-  standin::HoldemPlayers players_;
-  redis::Client& redis_ = site_.redis();
-};
 
 // Who takes hand two's pot, judged from the hole cards shown and the board.
 enum class Winner { kA, kB, kSplit };
@@ -445,16 +347,10 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
 // own that keeps its data, taken away and brought back as a crashed Redis would be.
 TEST_F(HoldemE2eTest, ARedisOutageWhileAHandSettlesCreatesNoMoney) {
   testsupport::PrivateRedisServer own_redis("", true);
-  std::string error;
-  ASSERT_TRUE(own_redis.Start(&error)) << error;
   standin::GatewayDirectory directory;
-  ASSERT_TRUE(directory.Connect("127.0.0.1", own_redis.port(), "", &error) &&
-              directory.Add(gateway_.Entry(), &error))
-      << error;
-  testsupport::ServiceEndpoints ep = endpoints();
-  ep.redis_host = "127.0.0.1";
-  ep.redis_port = own_redis.port();
-  ep.redis_password = "";
+  testsupport::ServiceEndpoints ep;
+  std::string error;
+  ASSERT_TRUE(OnOwnRedis(own_redis, directory, &ep, &error)) << error;
   redis::Client records;
   ASSERT_TRUE(records.Connect("127.0.0.1", own_redis.port(), redis::ConnectOptions(), &error));
 
@@ -478,17 +374,7 @@ TEST_F(HoldemE2eTest, ARedisOutageWhileAHandSettlesCreatesNoMoney) {
   EXPECT_EQ("1001.9", Fund(players_.a));
   EXPECT_EQ("998.0", Fund(players_.b));
   EXPECT_TRUE(records.Call({"KEYS", "PLAYINY_FUND:*"}).AsArray().empty());
-  server.Signal(SIGTERM);
-  ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
-
-  ServerProcess again(ep, sid_, GameServer());
-  Serve(again);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ("1001.9", Fund(players_.a));
-  EXPECT_EQ("998.0", Fund(players_.b));
-  EXPECT_EQ("1000.1", Fund(players_.creator));
-  again.Signal(SIGTERM);
-  EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
+  ExpectFundsAtTheNextStart(server, ep, "1001.9", "998.0", "1000.1");
 }
 
 }  // namespace

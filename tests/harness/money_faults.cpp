@@ -262,8 +262,14 @@ void MoneyFaults::RedisGoesDown() {
   testsupport::Eventually([] { return !Wrapper()->GetRedisClient()->IsConnected(); });
 }
 
-bool MoneyFaults::RedisComesBack() {
-  if (!redis_.Start(&error_)) return false;
+bool MoneyFaults::RedisComesBack() { return WrapperReconnects(redis_.Start(&error_)); }
+
+bool MoneyFaults::RedisComesBackWith(const std::string& copy) {
+  return WrapperReconnects(redis_.StartFrom(copy, &error_));
+}
+
+bool MoneyFaults::WrapperReconnects(bool started) {
+  if (!started) return false;
   held_while_down_.reset();
   if (testsupport::Eventually([] { return Wrapper()->GetRedisClient()->IsConnected(); })) {
     return true;

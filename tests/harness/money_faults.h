@@ -77,6 +77,9 @@ class MoneyFaults {
   // when it does not).
   void RedisGoesDown();
   bool RedisComesBack();
+  // The same, Redis holding less than when it went down: what it held when `copy` was taken
+  // (redis().CopyData()), or nothing when `copy` is empty.
+  bool RedisComesBackWith(const std::string& copy);
   // The database cannot be reached at all (every link cut, new ones refused), or again can. On
   // the pausable server: it is paused, or resumed.
   void CutDatabase();
@@ -200,6 +203,9 @@ class MoneyFaults {
   void Connect(int port, int timeout_s);
   // Points the server's Redis wrapper at the test's Redis, giving a reply up after `reply_ms`.
   bool ConnectWrapper(int reply_ms);
+  // Once the test's Redis has `started` again, whether the wrapper reconnects (error() set when
+  // not).
+  bool WrapperReconnects(bool started);
   // The rows of credits owed to the accounts opened here; the condition that selects them.
   std::vector<std::string> OwedNow();
   std::string OwedToOpened() const;

@@ -30,6 +30,7 @@ bool ConnectWrapper(int port, int reply_ms, std::function<bool()> catch_up) {
   CRedisWrapper::Destroy();
   Wrapper()->Init(cfg);
   Wrapper()->SetCatchUp(std::move(catch_up));
+  Wrapper()->WatchForLoss([] { FundRecords::RedisMayHaveLost(); });
   return Wrapper()->GetRedisClient()->IsConnected();
 }
 

@@ -31,8 +31,10 @@ bool WrapperAnswersAgain();
 
 // Lays a fresh Redis wrapper (the server's one) over whatever instance is there, pointed at the
 // Redis on 127.0.0.1:`port`, running `catch_up` first after every reconnection as the server
-// runs its catch-up; it gives a reply up after `reply_ms`. The instance it replaces is deleted: set the
-// process's own aside first (CRedisWrapper::Exchange). False when it did not connect.
+// runs its catch-up, and telling the fund records when a link it made is lost (Redis may have
+// lost what it held); it gives a reply up after `reply_ms`. The instance it replaces is
+// deleted: set the process's own aside first (CRedisWrapper::Exchange). False when it did not
+// connect.
 bool ConnectWrapper(int port, int reply_ms, std::function<bool()> catch_up);
 // How long a test's wrapper waits for a reply unless the test means a late answer: as long as
 // the most loaded machine needs, so that a path the test means to run cleanly never turns into

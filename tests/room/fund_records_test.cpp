@@ -102,6 +102,25 @@ TEST_F(FundRecordsTest, PayingBackNeverLeavesAClaimBesideThePaymentNorLosesOne) 
   }
 }
 
+// Once the link to Redis is lost, Redis may come back without what it held: a table's write of
+// the claim Redis was known to hold is not taken for written, and money waiting for the records
+// waits, until Redis is back and every record is written again.
+TEST_F(FundRecordsTest, NothingIsTakenForWrittenWhileRedisMayHaveLostWhatItHeld) {
+  const std::vector<AccountStore::TableFund> claim = {
+      AccountStore::TableFund::Of(kClub, kMid, 100, 0, FundRecords::NewTable())};
+  ASSERT_TRUE(FundRecords::StoreAll(claim));
+  redis_.GoDown();
+  EXPECT_FALSE(FundRecords::StoreAll(claim));
+  bool paid = false;
+  FundRecords::PayWhenWritten([&paid] { paid = true; });
+  EXPECT_FALSE(paid);
+
+  ASSERT_TRUE(redis_.ComeBack()) << redis_.error();
+  EXPECT_TRUE(FundRecords::CatchUp());
+  EXPECT_TRUE(paid);
+  EXPECT_EQ(fund_type(100), redis_.Claim(kClub, kMid));
+}
+
 // A claim added to a record never replaces what it holds, whether Redis answers or not.
 TEST_F(FundRecordsTest, AnAddedClaimGoesOnTopOfWhatTheRecordHolds) {
   ASSERT_TRUE(FundRecords::Store(kClub, kMid, 100, 0));

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -72,6 +74,29 @@ void PrivateRedisServer::Stop() {
   kill(pid_, SIGKILL);  // also ends a paused server
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+std::string PrivateRedisServer::CopyData() const {
+  // Every write is on disk before it is answered: the files hold every write answered so far.
+  static std::atomic<int> copies{0};
+  const std::string copy = dir_.File("copy-" + std::to_string(++copies));
+  std::error_code error;
+  std::filesystem::copy(DataDir(), copy, std::filesystem::copy_options::recursive, error);
+  return error ? "" : copy;
+}
+
+bool PrivateRedisServer::StartFrom(const std::string& copy, std::string* error) {
+  Stop();
+  std::error_code failed;
+  std::filesystem::remove_all(DataDir(), failed);
+  if (!failed && !copy.empty()) {
+    std::filesystem::copy(copy, DataDir(), std::filesystem::copy_options::recursive, failed);
+  }
+  if (failed) {
+    *error = "the data files were not put in place: " + failed.message();
+    return false;
+  }
+  return Start(error);
 }
 
 void PrivateRedisServer::Pause() {

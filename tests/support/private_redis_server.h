@@ -26,6 +26,14 @@ class PrivateRedisServer {
   bool Start(std::string* error);
   // Kills the server (as a crash would) and waits for the process to end.
   void Stop();
+  // Copies aside what the server holds on disk now (with `keeps_data`): the copy's folder, ""
+  // when it could not be copied.
+  std::string CopyData() const;
+  // Kills the server and starts it again holding less than it had: what it held when `copy` was
+  // taken (CopyData), or nothing when `copy` is empty, as a server without persistence, one
+  // that lost its last second of writes or a replica taking over does. False with the reason
+  // in *error.
+  bool StartFrom(const std::string& copy, std::string* error);
   // Freezes and thaws the server: connections stay open, nothing is answered meanwhile. Pause
   // returns once the server is stopped: a command sent after it is not answered before Resume.
   void Pause();
@@ -52,6 +60,8 @@ class PrivateRedisServer {
   char State() const;
   // Runs an administrative `command` (no arguments with blanks); false when it was refused.
   bool Run(const std::string& command);
+  // The folder of the server's append-only files.
+  std::string DataDir() const { return dir_.File("appendonlydir"); }
 
   std::string password_;
   bool keeps_data_;

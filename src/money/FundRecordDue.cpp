@@ -1,0 +1,149 @@
+// What is due for the fund records: a write Redis did not confirm, on top of what was due for
+// the record already; every record this run wrote once Redis may have lost what it held (noted
+// from any thread, made due whole before the next record operation); and the catch-up that
+// writes it all in one round trip before anything else, then pays what waited for it.
+#include "src/money/FundRecords.h"
+
+#include <utility>
+
+#include "Common/func_log.h"
+#include "src/money/FundRecordState.h"
+#include "src/money/MoneyChanges.h"
+
+using namespace fund_records;
+
+namespace fund_records {
+
+// What is due for the record once `wanted` goes on top of what is due for it already.
+// - An addition adds to it (beside a fold, which is resolved first).
+// - A change's outcome (a fold) found while the record's claim is due: that claim was to be
+//   written while the record named the change, so the outcome moves it, not what Redis holds,
+//   which the due write has not reached (or may have). Folded on top of an addition, the
+//   addition is kept.
+// - A claim written whole replaces it, a pending field it leaves as it is staying as the due
+//   write sets it (a record written again whole after Redis lost it keeps naming its change).
+static Wanted OnTopOfDue(const RecordId& id, Wanted wanted) {
+  const auto due = Due().find(id);
+  if (due == Due().end()) return wanted;
+  Wanted before = due->second;
+  if (wanted.add) {
+    if (!before.fold.empty()) {
+      before.beside += wanted.amount;
+      return before;
+    }
+    const fund_type sum = (before.present ? before.amount : fund_type(0)) + wanted.amount;
+    return Wanted{true, sum, before.add, before.pending};
+  }
+  if (wanted.fold.empty()) {
+    if (!wanted.pending && !before.add && before.fold.empty()) wanted.pending = before.pending;
+    return wanted;
+  }
+  if (!before.fold.empty()) return wanted;
+  if (before.add) {
+    wanted.beside += before.amount;
+    return wanted;
+  }
+  const fund_type moved =
+      (before.present ? before.amount : fund_type(0)) + wanted.amount + wanted.beside;
+  return Wanted{moved > fund_type(0), moved};
+}
+
+// What is due is written by the next record operation, or by the money retry when none comes (a
+// table that plays no more hands): the payments waiting for it (PayWhenWritten) wait no longer.
+static void WrittenLater() {
+  MoneyChanges::Retry("fund records due", [] { return FundRecords::CatchUp(); });
+}
+
+// A write Redis did not confirm may still have been carried out: either way the record is to be
+// `wanted` (on top of what is due for it) once Redis answers again.
+void MarkDue(const RecordId& id, const Wanted& wanted_now) {
+  const Wanted wanted = OnTopOfDue(id, wanted_now);
+  Due()[id] = wanted;
+  Known().erase(id);
+  WrittenLater();
+  FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
+              << ",gold_type:" << id.gold_type
+              << (!wanted.fold.empty() ? ",settling:" + wanted.fold
+                  : wanted.present     ? (wanted.add ? ",added:" : ",fund:") + wanted.amount.str(1)
+                                       : std::string(",deleted"));
+}
+
+// `amount` is due on top of what the record is to hold, whatever is due for it already.
+void DueBeside(const RecordId& id, fund_type amount) { MarkDue(id, Wanted{true, amount, true}); }
+
+// What the record is to be once `wanted`, due for it, goes on top of what this run asked Redis
+// to hold of it: an addition or a fold is made on what was asked, not on what Redis holds now,
+// which may not hold it any more (a change found out while Redis was away would be folded into
+// nothing), and the pending field is written as the record is to name it.
+static Wanted WholeOnTop(const AskedRecord& asked, Wanted wanted) {
+  if (wanted.add || !wanted.fold.empty()) {
+    const std::optional<Wanted> resolved =
+        Resolved(wanted, asked.present, asked.claim, asked.pending.value_or(""));
+    wanted = resolved ? *resolved : Wanted{asked.present, asked.claim};
+  }
+  if (!wanted.pending) wanted.pending = asked.pending;
+  return wanted;
+}
+
+void DueAgainIfLost() {
+  if (!Lost().exchange(false)) return;
+  Known().clear();
+  size_t again = 0;
+  for (const auto& [id, asked] : Asked()) {
+    // A record of an earlier run this run has not taken over is not this run's to write.
+    if (Leftovers() && Ours().count(id) == 0) continue;
+    const auto due = Due().find(id);
+    Due()[id] =
+        WholeOnTop(asked, due == Due().end() ? Wanted{asked.present, asked.claim} : due->second);
+    ++again;
+  }
+  if (again == 0) return;
+  WrittenLater();
+  FLOG(ERROR) << "Redis may have lost the fund records, every record of this run is due again,"
+              << " records:" << again;
+}
+
+}  // namespace fund_records
+
+void FundRecords::RedisMayHaveLost() { Lost() = true; }
+
+bool FundRecords::CatchUp() {
+  // Each write goes through Redis, whose first command after a reconnection runs the
+  // catch-up: that one is this, already under way.
+  static bool running = false;
+  if (running) return true;
+  running = true;
+  DueAgainIfLost();
+  // Every due record in one round trip: a hand's records fell due together, and a stop between
+  // two of them would refund one seat as before the hand and another as after it.
+  std::map<RecordId, Wanted>& due = Due();
+  std::vector<AccountStore::TableFund> writes;
+  bool caught_up = true;
+  for (auto& [id, wanted] : due) {
+    std::optional<AccountStore::TableFund> write;
+    caught_up = Resolve(id, &wanted, &write);
+    if (!caught_up) break;
+    if (write) writes.push_back(*write);
+  }
+  if (caught_up && !writes.empty()) caught_up = Send(writes);
+  if (caught_up) due.clear();
+  running = false;
+  if (!caught_up) return false;
+  // Taken out first: a payment that writes a record comes back here.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting());
+  for (const std::function<void()>& pay : waiting) pay();
+  return Due().empty();
+}
+
+void FundRecords::PayWhenWritten(std::function<void()> pay) {
+  DueAgainIfLost();
+  if (Due().empty() && Waiting().empty()) {
+    pay();
+    return;
+  }
+  Waiting().push_back(std::move(pay));
+  CatchUp();
+}
+
+size_t FundRecords::DueCount() { return Due().size(); }

@@ -1,0 +1,132 @@
+#include "e2e/holdem_fixture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Common/game_client.pb.h"
+#include "support/number_lease.h"
+
+namespace e2e {
+
+void HoldemE2eTest::SetUp() {
+  SiteTest::SetUp();
+  if (IsSkipped() || HasFailure()) return;
+  // Rows of this test process only, so that parallel test processes never share them.
+  sid_ = ServerSite::OwnServerId();
+  players_.club = 60000 + testsupport::ProcessSlot();
+  players_.creator = 600000 + testsupport::ProcessSlot() * 10;
+  players_.a = players_.creator + 1;
+  players_.b = players_.creator + 2;
+  ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
+  Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
+      "`club_stat`, `club_type`) VALUES (" +
+      Id(players_.club) + ", 'e2e hold''em', " + Id(players_.creator) + ", 1, 0, 0);");
+  Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+  // The day's statistics of the club start from nothing.
+  Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(players_.club) + ";");
+  for (int mid : {players_.creator, players_.a, players_.b}) {
+    Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
+        Id(mid % 10) + "', 10);");
+    Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+        Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
+        ", 1000.0);");
+  }
+  // A record left by an earlier process with this server id would be refunded at start.
+  for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
+}
+
+void HoldemE2eTest::TearDown() {
+  if (sid_ == 0) return;
+  ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
+  ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+  ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
+}
+
+void HoldemE2eTest::Sql(const std::string& sql) {
+  const std::string error = ExecSql(sql);
+  ASSERT_TRUE(error.empty()) << error << " | " << sql;
+}
+
+std::string HoldemE2eTest::Fund(int mid) {
+  return QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                     Id(players_.club) + " AND `mid` = " + Id(mid) + ";");
+}
+
+std::string HoldemE2eTest::Booked(int mid, const std::string& room, int type) {
+  return QueryScalar(
+      "SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` "
+      "WHERE `mid` = " +
+      Id(mid) + " AND `param` = '" + room + "' AND `type` = " + Id(type) + ";");
+}
+
+std::vector<std::string> HoldemE2eTest::ParkedKeys() {
+  std::vector<std::string> keys;
+  redis::Reply reply = redis_.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
+  for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
+  return keys;
+}
+
+int HoldemE2eTest::StandUp(standin::ScriptedClient& client, int mid, int seat) {
+  const size_t before = gateway_.ForPlayer(mid).size();
+  client.Send(mid, proto::ReqPlayerSitUp, proto::CProtoReqPlayerSitUp());
+  int answer = -1;
+  gateway_.WaitFor([&] {
+    const std::vector<standin::Delivery> packets = gateway_.ForPlayer(mid);
+    for (size_t i = before; i < packets.size(); ++i) {
+      proto::CProtoNotifyPlayerSitUp up;
+      if (packets[i].cmd == proto::NotifyPlayerSitUp && packets[i].As(&up) && up.seatno() == seat) {
+        answer = up.err();
+        return true;
+      }
+    }
+    return false;
+  });
+  return answer;
+}
+
+bool HoldemE2eTest::StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int mid, int seat) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const int answer = StandUp(client, mid, seat);
+    if (answer == 0) return true;
+    if (answer != proto::ERROR_SERVER_REDIS_ERROR || std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+bool HoldemE2eTest::OnOwnRedis(testsupport::PrivateRedisServer& own,
+                               standin::GatewayDirectory& directory,
+                               testsupport::ServiceEndpoints* ep, std::string* error) {
+  if (!own.Start(error) || !directory.Connect("127.0.0.1", own.port(), "", error) ||
+      !directory.Add(gateway_.Entry(), error)) {
+    return false;
+  }
+  *ep = endpoints();
+  ep->redis_host = "127.0.0.1";
+  ep->redis_port = own.port();
+  ep->redis_password = "";
+  return true;
+}
+
+void HoldemE2eTest::ExpectFundsAtTheNextStart(ServerProcess& server,
+                                              const testsupport::ServiceEndpoints& ep,
+                                              const std::string& a, const std::string& b,
+                                              const std::string& c) {
+  server.Signal(SIGTERM);
+  ASSERT_EQ(0, server.WaitExit(std::chrono::seconds(20))) << server.Log();
+  ServerProcess again(ep, sid_, GameServer());
+  Serve(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(a, Fund(players_.a));
+  EXPECT_EQ(b, Fund(players_.b));
+  EXPECT_EQ(c, Fund(players_.creator));
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.WaitExit(std::chrono::seconds(20))) << again.Log();
+}
+
+}  // namespace e2e

@@ -1,0 +1,55 @@
+#pragma once
+// The fixture of the hold'em tests through the real server program: a club of this test
+// process's own whose creator and two members hold 1000.0 each (standin::HoldemPlayers), the
+// server's row, and the players' requests and money as the tests look at them.
+
+#include <string>
+#include <vector>
+
+#include "Common/RedisClient.h"
+#include "e2esupport/server_process.h"
+#include "e2esupport/site_test.h"
+#include "support/private_redis_server.h"
+#include "tools/gateway_directory.h"
+#include "tools/holdem_session.h"
+#include "tools/scripted_client.h"
+
+namespace e2e {
+
+class HoldemE2eTest : public SiteTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static std::string Id(int id) { return std::to_string(id); }
+  // Runs `sql` on the game database; a failure of the test when it fails.
+  void Sql(const std::string& sql);
+  // `mid`'s club fund in the club, as text.
+  std::string Fund(int mid);
+  // The sum of the club-fund changes of `mid` for `room` with reason `type`, as the logger
+  // stored them.
+  std::string Booked(int mid, const std::string& room, int type);
+  // The fund records of this test's server in the services' Redis.
+  std::vector<std::string> ParkedKeys();
+  // `mid` in `seat` asks to stand up: the code of the room's answer to him (351), -1 when
+  // none came.
+  int StandUp(standin::ScriptedClient& client, int mid, int seat);
+  // Asks again, while the answer is that Redis is not there, until he stands up; false when
+  // another answer came or five seconds passed.
+  bool StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int mid, int seat);
+  // The services with `own` (started here; false, with the reason in *error, when it does not
+  // start) as the server's Redis instead, the stand-in gateway listed in it through `directory`
+  // (connected here), as a gateway lists itself in the Redis of its servers.
+  bool OnOwnRedis(testsupport::PrivateRedisServer& own, standin::GatewayDirectory& directory,
+                  testsupport::ServiceEndpoints* ep, std::string* error);
+  // `server` stops on SIGTERM, and the server starts again on `ep` and stops once its start-up
+  // refund is done: the funds of A, B and the creator are then `a`, `b` and `c`.
+  void ExpectFundsAtTheNextStart(ServerProcess& server, const testsupport::ServiceEndpoints& ep,
+                                 const std::string& a, const std::string& b, const std::string& c);
+
+  int sid_ = 0;
+  standin::HoldemPlayers players_;
+  redis::Client& redis_ = site_.redis();
+};
+
+}  // namespace e2e
