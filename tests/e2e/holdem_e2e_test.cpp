@@ -308,16 +308,11 @@ TEST_F(HoldemE2eTest, ASessionUnderTheLongestRoomNameRecordsEveryRowWithTheName)
 }
 
 TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
-  ServerProcess server(endpoints(), sid_, GameServer());
-  Serve(server);
-  if (HasFatalFailure()) return;
-  std::ostringstream log;
-  standin::ScriptedClient client(gateway_, log);
-  standin::HoldemSession session(client, players_);
-  ASSERT_TRUE(session.OpenAndSeat() && session.Start() && session.PlayFirstHand() &&
-              session.AwaitSecondHand())
-      << session.game().failure << "\n"
-      << log.str();
+  Table table(*this, endpoints());
+  ASSERT_NO_FATAL_FAILURE(Open(table));
+  ASSERT_TRUE(table.session.PlayFirstHand() && table.session.AwaitSecondHand())
+      << table.session.game().failure << "\n"
+      << table.log.str();
   // The second hand is dealt and waits for B: the stacks the first hand left are parked at the
   // table, not the buy-ins; the first hand's fee is the creator's already.
   EXPECT_EQ("800.0", Fund(players_.a));
@@ -325,18 +320,9 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
   EXPECT_EQ("1000.1", Fund(players_.creator));
   EXPECT_EQ(2u, ParkedKeys().size());
 
-  server.Signal(SIGTERM);
-  ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
-  ServerProcess again(endpoints(), sid_, GameServer());
-  Serve(again);
-  if (HasFatalFailure()) return;
   // The refunds ran before the server registered: each stack as the second hand found it.
-  EXPECT_EQ("1001.9", Fund(players_.a));
-  EXPECT_EQ("998.0", Fund(players_.b));
-  EXPECT_EQ("1000.1", Fund(players_.creator));
+  ExpectFundsAtTheNextStart(table.server, endpoints(), "1001.9", "998.0", "1000.1");
   EXPECT_TRUE(ParkedKeys().empty());
-  again.Signal(SIGTERM);
-  EXPECT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
   EXPECT_TRUE(gateway_.SqlErrors().empty()) << gateway_.SqlErrors().front();
 }
 
@@ -354,27 +340,22 @@ TEST_F(HoldemE2eTest, ARedisOutageWhileAHandSettlesCreatesNoMoney) {
   redis::Client records;
   ASSERT_TRUE(records.Connect("127.0.0.1", own_redis.port(), redis::ConnectOptions(), &error));
 
-  ServerProcess server(ep, sid_, GameServer());
-  Serve(server);
-  if (HasFatalFailure()) return;
-  std::ostringstream log;
-  standin::ScriptedClient client(gateway_, log);
-  standin::HoldemSession session(client, players_);
-  ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
+  Table table(*this, ep);
+  ASSERT_NO_FATAL_FAILURE(Open(table));
   own_redis.Stop();
-  ASSERT_TRUE(session.PlayFirstHand()) << session.game().failure << log.str();
-  EXPECT_EQ(proto::ERROR_SERVER_REDIS_ERROR, StandUp(client, players_.a, 1))
+  ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
+  EXPECT_EQ(proto::ERROR_SERVER_REDIS_ERROR, StandUp(table.client, players_.a, 1))
       << "paid now, his record of 200 would be paid again";
   EXPECT_EQ("800.0", Fund(players_.a));
 
   ASSERT_TRUE(own_redis.Start(&error)) << error;
   // The server is back on Redis within moments, long before the next hand would start.
-  EXPECT_TRUE(StandsUpOnceRedisIsBack(client, players_.a, 1)) << log.str();
-  EXPECT_TRUE(StandsUpOnceRedisIsBack(client, players_.b, 2)) << log.str();
+  EXPECT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.a, 1)) << table.log.str();
+  EXPECT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.b, 2)) << table.log.str();
   EXPECT_EQ("1001.9", Fund(players_.a));
   EXPECT_EQ("998.0", Fund(players_.b));
   EXPECT_TRUE(records.Call({"KEYS", "PLAYINY_FUND:*"}).AsArray().empty());
-  ExpectFundsAtTheNextStart(server, ep, "1001.9", "998.0", "1000.1");
+  ExpectFundsAtTheNextStart(table.server, ep, "1001.9", "998.0", "1000.1");
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 namespace e2e {
 
+HoldemE2eTest::Table::Table(HoldemE2eTest& test, const testsupport::ServiceEndpoints& ep)
+    : server(ep, test.sid_, GameServer()),
+      client(test.gateway_, log),
+      session(client, test.players_) {}
+
 void HoldemE2eTest::SetUp() {
   SiteTest::SetUp();
   if (IsSkipped() || HasFailure()) return;
@@ -20,22 +25,51 @@ void HoldemE2eTest::SetUp() {
   players_.creator = 600000 + testsupport::ProcessSlot() * 10;
   players_.a = players_.creator + 1;
   players_.b = players_.creator + 2;
-  ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
-  Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
+  OpenClub([this](const std::string& sql) { return ExecSql(sql); });
+  // A record left by an earlier process with this server id would be refunded at start.
+  for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
+}
+
+void HoldemE2eTest::OpenClub(const SqlRun& run) {
+  const auto sql = [&run](const std::string& text) {
+    const std::string error = run(text);
+    EXPECT_TRUE(error.empty()) << error << " | " << text;
+  };
+  sql(ServerSite::ServerRow(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
+  sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
       "`club_stat`, `club_type`) VALUES (" +
       Id(players_.club) + ", 'e2e hold''em', " + Id(players_.creator) + ", 1, 0, 0);");
-  Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-  // The day's statistics of the club start from nothing.
-  Sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(players_.club) + ";");
-  for (int mid : {players_.creator, players_.a, players_.b}) {
-    Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
+  sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
+  // The day's statistics and the money records of the club start from nothing.
+  sql("DELETE FROM `vantor_app_log`.`record_log` WHERE `club_id` = " + Id(players_.club) + ";");
+  sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + Id(players_.club) + ";");
+  std::vector<int> members = {players_.creator, players_.a, players_.b};
+  for (int other : Others()) members.push_back(other);
+  for (int mid : members) {
+    sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'e2e" +
         Id(mid % 10) + "', 10);");
-    Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
+    sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
         Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
         ", 1000.0);");
   }
-  // A record left by an earlier process with this server id would be refunded at start.
-  for (const std::string& key : ParkedKeys()) redis_.Call({"DEL", key});
+}
+
+void HoldemE2eTest::Open(Table& table) {
+  Serve(table.server);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(table.session.OpenAndSeat() && table.session.Start())
+      << table.session.game().failure << "\n"
+      << table.log.str();
+}
+
+void HoldemE2eTest::RestartOnce(ServerProcess& server, const testsupport::ServiceEndpoints& ep) {
+  server.Signal(SIGTERM);
+  ASSERT_EQ(0, server.WaitExit(std::chrono::seconds(20))) << server.Log();
+  ServerProcess again(ep, sid_, GameServer());
+  Serve(again);
+  if (HasFatalFailure()) return;
+  again.Signal(SIGTERM);
+  ASSERT_EQ(0, again.WaitExit(std::chrono::seconds(20))) << again.Log();
 }
 
 void HoldemE2eTest::TearDown() {
@@ -117,16 +151,10 @@ void HoldemE2eTest::ExpectFundsAtTheNextStart(ServerProcess& server,
                                               const testsupport::ServiceEndpoints& ep,
                                               const std::string& a, const std::string& b,
                                               const std::string& c) {
-  server.Signal(SIGTERM);
-  ASSERT_EQ(0, server.WaitExit(std::chrono::seconds(20))) << server.Log();
-  ServerProcess again(ep, sid_, GameServer());
-  Serve(again);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep));
   EXPECT_EQ(a, Fund(players_.a));
   EXPECT_EQ(b, Fund(players_.b));
   EXPECT_EQ(c, Fund(players_.creator));
-  again.Signal(SIGTERM);
-  EXPECT_EQ(0, again.WaitExit(std::chrono::seconds(20))) << again.Log();
 }
 
 }  // namespace e2e

@@ -3,6 +3,8 @@
 // process's own whose creator and two members hold 1000.0 each (standin::HoldemPlayers), the
 // server's row, and the players' requests and money as the tests look at them.
 
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,37 @@ namespace e2e {
 
 class HoldemE2eTest : public SiteTest {
  protected:
+  // A table of the club through a server program of the test's own: the server on `ep`, and
+  // the players' session through a scripted client whose exchanges `log` keeps.
+  struct Table {
+    Table(HoldemE2eTest& test, const testsupport::ServiceEndpoints& ep);
+    ServerProcess server;
+    std::ostringstream log;
+    standin::ScriptedClient client;
+    standin::HoldemSession session;
+  };
+
+  // Runs `sql` on a game database: "" or the error.
+  using SqlRun = std::function<std::string(const std::string& sql)>;
+
+  // The club opened on the services' database (OpenClub).
   void SetUp() override;
   void TearDown() override;
+
+  // Members the club opens with beside its creator, A and B.
+  virtual std::vector<int> Others() const { return {}; }
+  // The rows of this test's server and club on the game database `run` reaches: the server's
+  // row of a hold'em server, the club, its creator, A, B and Others() holding 1000.0 each, and
+  // none of the club's earlier statistics or money records. A failure of the test when one is
+  // not written.
+  void OpenClub(const SqlRun& run);
+
+  // Starts `table`'s server, and its session opens the table, seats A and B and starts the
+  // game: a fatal failure when any of it does not happen.
+  void Open(Table& table);
+  // `server` stops on SIGTERM, and the server starts again on `ep` and stops once its start-up
+  // refund is done: a fatal failure when either does not stop cleanly.
+  void RestartOnce(ServerProcess& server, const testsupport::ServiceEndpoints& ep);
 
   static std::string Id(int id) { return std::to_string(id); }
   // Runs `sql` on the game database; a failure of the test when it fails.

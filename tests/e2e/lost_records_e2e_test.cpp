@@ -6,16 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "e2e/holdem_fixture.h"
-#include "e2esupport/server_process.h"
 #include "support/eventually.h"
 #include "support/private_redis_server.h"
 #include "tools/gateway_directory.h"
-#include "tools/holdem_session.h"
-#include "tools/scripted_client.h"
 
 namespace e2e {
 namespace {
@@ -34,23 +30,18 @@ TEST_F(LostRecordsE2eTest, StacksRedisLostAreGivenBackExactlyAtTheNextStart) {
   std::string error;
   ASSERT_TRUE(OnOwnRedis(own_redis, directory, &ep, &error)) << error;
 
-  ServerProcess server(ep, sid_, GameServer());
-  Serve(server);
-  if (HasFatalFailure()) return;
-  std::ostringstream log;
-  standin::ScriptedClient client(gateway_, log);
-  standin::HoldemSession session(client, players_);
-  ASSERT_TRUE(session.OpenAndSeat() && session.Start() && session.PlayFirstHand())
-      << session.game().failure << log.str();
+  Table table(*this, ep);
+  ASSERT_NO_FATAL_FAILURE(Open(table));
+  ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
 
   own_redis.Stop();
   ASSERT_TRUE(own_redis.Start(&error)) << error;
   EXPECT_TRUE(testsupport::Eventually([&] { return directory.Add(gateway_.Entry()); }));
   // The server is back on Redis within moments, long before the next hand would start.
-  ASSERT_TRUE(StandsUpOnceRedisIsBack(client, players_.b, 2)) << log.str();
+  ASSERT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.b, 2)) << table.log.str();
   EXPECT_EQ("998.0", Fund(players_.b));
   EXPECT_EQ("800.0", Fund(players_.a)) << "A is still seated";
-  ExpectFundsAtTheNextStart(server, ep, "1001.9", "998.0", "1000.1");
+  ExpectFundsAtTheNextStart(table.server, ep, "1001.9", "998.0", "1000.1");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 // The answers the players got and how long after the thaw each buy-in was taken are printed.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <functional>
@@ -23,13 +22,11 @@
 #include <vector>
 
 #include "Common/game_client.pb.h"
+#include "e2e/holdem_fixture.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/site_test.h"
 #include "support/eventually.h"
-#include "support/number_lease.h"
 #include "support/private_redis_server.h"
 #include "tools/gateway_directory.h"
-#include "tools/holdem_session.h"
 #include "tools/scripted_client.h"
 
 namespace e2e {
@@ -48,61 +45,23 @@ constexpr seconds kTakenAfterTheThaw{5};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-class PausedRedisBuyInE2eTest : public SiteTest {
+class PausedRedisBuyInE2eTest : public HoldemE2eTest {
  protected:
   void SetUp() override {
-    SiteTest::SetUp();
+    HoldemE2eTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     std::string error;
-    ASSERT_TRUE(redis_.Start(&error)) << error;
-    ASSERT_TRUE(directory_.Connect("127.0.0.1", redis_.port(), "", &error) &&
-                directory_.Add(gateway_.Entry(), &error))
-        << error;
-    ep_ = endpoints();
-    ep_.redis_host = "127.0.0.1";
-    ep_.redis_port = redis_.port();
-    ep_.redis_password = "";
-    sid_ = ServerSite::OwnServerId();
-    const int slot = testsupport::ProcessSlot();
-    players_.club = 6300000 + slot;
-    players_.creator = 6300000 + slot * 10;
-    players_.a = players_.creator + 1;
-    players_.b = players_.creator + 2;
-    d_ = players_.creator + 3;
-    e_ = players_.creator + 4;
-    ASSERT_EQ("", site_.AddServer(sid_, 23, 2, standin::kHoldemSeats, standin::kHoldemSeats));
-    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
-        "`club_stat`, `club_type`) VALUES (" +
-        Id(players_.club) + ", 'paused redis', " + Id(players_.creator) + ", 1, 0, 0);");
-    Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-    Sql("DELETE FROM `vantor_app_log`.`gold_log` WHERE `club_id` = " + Id(players_.club) + ";");
-    for (int mid : Everybody()) {
-      Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'paused" +
-          Id(mid % 10) + "', 10);");
-      Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
-          Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
-          ", 1000.0);");
-    }
-  }
-  void TearDown() override {
-    if (sid_ == 0) return;
-    ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
-    ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-    ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
+    ASSERT_TRUE(OnOwnRedis(redis_, directory_, &ep_, &error)) << error;
   }
 
+  int D() const { return players_.creator + 3; }  // approved 2.5 s into the pause
+  int E() const { return players_.creator + 4; }  // approved just after the thaw
+  std::vector<int> Others() const override { return {D(), E()}; }
   std::vector<int> Everybody() const {
-    return {players_.creator, players_.a, players_.b, d_, e_};
+    return {players_.creator, players_.a, players_.b, D(), E()};
   }
-  static std::string Id(int id) { return std::to_string(id); }
-  void Sql(const std::string& sql) {
-    const std::string error = ExecSql(sql);
-    ASSERT_TRUE(error.empty()) << error << " | " << sql;
-  }
-  double Fund(int mid) {
-    const std::string fund =
-        QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
-                    Id(players_.club) + " AND `mid` = " + Id(mid) + ";");
+  double FundOf(int mid) {
+    const std::string fund = Fund(mid);
     return fund.empty() ? -1 : std::stod(fund);
   }
   // The buy-in rows of `mid` in gold_log: how many, and what they took.
@@ -206,35 +165,31 @@ class PausedRedisBuyInE2eTest : public SiteTest {
   testsupport::PrivateRedisServer redis_{"", true};
   standin::GatewayDirectory directory_;  // lists the stand-in in that Redis
   testsupport::ServiceEndpoints ep_;
-  int sid_ = 0;
-  standin::HoldemPlayers players_;
-  int d_ = 0;  // approved 2.5 s into the pause
-  int e_ = 0;  // approved just after the thaw
 };
 
 TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
-  ServerProcess server(ep_, sid_, GameServer());
-  Serve(server);
-  if (HasFatalFailure()) return;
-  std::ostringstream log;
-  standin::ScriptedClient client(gateway_, log);
-  standin::HoldemSession session(client, players_);
-  ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
-  const int room = session.game().room;
-  ASSERT_NO_FATAL_FAILURE(JoinAndApply(client, room, d_)) << log.str();
-  ASSERT_NO_FATAL_FAILURE(JoinAndApply(client, room, e_)) << log.str();
+  Table table(*this, ep_);
+  ASSERT_NO_FATAL_FAILURE(Open(table));
+  ServerProcess& server = table.server;
+  standin::ScriptedClient& client = table.client;
+  const std::ostringstream& log = table.log;
+  const int d = D();
+  const int e = E();
+  const int room = table.session.game().room;
+  ASSERT_NO_FATAL_FAILURE(JoinAndApply(client, room, d)) << log.str();
+  ASSERT_NO_FATAL_FAILURE(JoinAndApply(client, room, e)) << log.str();
   ASSERT_EQ(0, Apply(client, players_.a, kTopUp)) << "A's top-up waits for the creator";
 
   // The first hand runs; Redis is frozen.
   redis_.Pause();
   const Clock::time_point frozen = Clock::now();
   std::this_thread::sleep_for(kApprovedIntoThePause);
-  const proto::CProtoNotifyPlayerSitDown d_refused = Approve(client, d_);
+  const proto::CProtoNotifyPlayerSitDown d_refused = Approve(client, d);
   EXPECT_EQ(proto::ERROR_SERVER_ERROR, d_refused.err()) << log.str();
   EXPECT_EQ(0, d_refused.seatno());
-  EXPECT_TRUE(gateway_.WaitFor([&] { return AskedAbout(d_) == 2; }))
+  EXPECT_TRUE(gateway_.WaitFor([&] { return AskedAbout(d) == 2; }))
       << "the creator is asked again: D's application still waits";
-  const int d_again = Apply(client, d_, standin::kHoldemBuyIn);
+  const int d_again = Apply(client, d, standin::kHoldemBuyIn);
   EXPECT_EQ(proto::ERROR_APPLY_EXIST, d_again);
   const int creator_refused = Apply(client, players_.creator, standin::kHoldemBuyIn);
   EXPECT_EQ(proto::ERROR_SERVER_ERROR, creator_refused);
@@ -247,7 +202,7 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
 
   redis_.Resume();
   const Clock::time_point thawed = Clock::now();
-  const proto::CProtoNotifyPlayerSitDown e_first = Approve(client, e_);
+  const proto::CProtoNotifyPlayerSitDown e_first = Approve(client, e);
   const double e_answered = Seconds(Clock::now() - thawed);
   std::cout << "[ answers ] Redis frozen for " << Seconds(thawed - frozen)
             << " s; E approved just after the thaw, answered " << e_answered << " s after it: "
@@ -261,8 +216,8 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
     double taken_after = -1;        // seconds after the thaw
   };
   std::vector<BuyIn> buy_ins = {
-      {"D's approval", [&] { return Approve(client, d_).err() == 0; }},
-      {"E's approval", [&] { return Approve(client, e_).err() == 0; },
+      {"D's approval", [&] { return Approve(client, d).err() == 0; }},
+      {"E's approval", [&] { return Approve(client, e).err() == 0; },
        e_first.err() == 0 ? e_answered : -1},
       {"the creator's own buy-in",
        [&] { return Apply(client, players_.creator, standin::kHoldemBuyIn) == 0; }},
@@ -285,7 +240,7 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
 
   // Each newcomer was announced to the table once, never stood up from a seat it did not see,
   // and debited once; A's top-up was taken once.
-  for (int mid : {d_, e_, players_.creator}) {
+  for (int mid : {d, e, players_.creator}) {
     int announced = 0;
     for (const auto& notice : SeatNotices(players_.b, mid)) announced += notice.err() == 0 ? 1 : 0;
     EXPECT_EQ(1, announced) << mid << "'s seat notices to B";
@@ -297,31 +252,25 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
   // The rows come through the logger: waited for, each as it must end.
   testsupport::Eventually(
       [&] {
-        return BuyInRows(d_) == one_buy_in && BuyInRows(e_) == one_buy_in &&
+        return BuyInRows(d) == one_buy_in && BuyInRows(e) == one_buy_in &&
                BuyInRows(players_.creator) == one_buy_in && BuyInRows(players_.a) == with_top_up;
       },
       seconds(10));
-  EXPECT_EQ(one_buy_in, BuyInRows(d_));
-  EXPECT_EQ(one_buy_in, BuyInRows(e_));
+  EXPECT_EQ(one_buy_in, BuyInRows(d));
+  EXPECT_EQ(one_buy_in, BuyInRows(e));
   EXPECT_EQ(one_buy_in, BuyInRows(players_.creator));
   EXPECT_EQ(with_top_up, BuyInRows(players_.a));
-  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn, Fund(d_));
-  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn, Fund(e_));
-  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn - kTopUp, Fund(players_.a));
+  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn, FundOf(d));
+  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn, FundOf(e));
+  EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn - kTopUp, FundOf(players_.a));
 
   // A stop and the next start, whose refund gives every stack back: the books are exact.
-  server.Signal(SIGTERM);
-  ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
-  ServerProcess again(ep_, sid_, GameServer());
-  Serve(again);
-  if (HasFatalFailure()) return;
-  again.Signal(SIGTERM);
-  ASSERT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
+  ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep_));
   double total = 0;
   std::string funds;
   for (int mid : Everybody()) {
-    total += Fund(mid);
-    funds += " " + std::to_string(Fund(mid));
+    total += FundOf(mid);
+    funds += " " + std::to_string(FundOf(mid));
   }
   EXPECT_NEAR(5000.0, total, 1e-6) << funds;
 }

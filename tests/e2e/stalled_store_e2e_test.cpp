@@ -8,7 +8,6 @@
 // How long the loop held the requests during a ten-second stall is printed (never asserted).
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +19,11 @@
 #include <thread>
 
 #include "Common/game_client.pb.h"
+#include "e2e/holdem_fixture.h"
 #include "e2esupport/loop_samples.h"
 #include "e2esupport/server_process.h"
-#include "e2esupport/site_test.h"
 #include "support/db_config.h"
 #include "support/eventually.h"
-#include "support/number_lease.h"
 #include "support/private_mariadb.h"
 #include "support/private_redis_server.h"
 #include "tools/gateway_directory.h"
@@ -43,44 +41,11 @@ using Clock = std::chrono::steady_clock;
 // How long the store stays stalled once the hand is settled: the stall measured.
 constexpr seconds kStall{10};
 
-class StalledStoreE2eTest : public SiteTest {
+class StalledStoreE2eTest : public HoldemE2eTest {
  protected:
   void SetUp() override {
-    SiteTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    sid_ = ServerSite::OwnServerId();
-    players_.club = 61000 + testsupport::ProcessSlot();
-    players_.creator = 610000 + testsupport::ProcessSlot() * 10;
-    players_.a = players_.creator + 1;
-    players_.b = players_.creator + 2;
+    HoldemE2eTest::SetUp();
     ep_ = endpoints();
-  }
-
-  // The server's game database is `run`'s (the rows a test needs are put there first).
-  void OpenAccounts(std::function<std::string(const std::string&)> run) {
-    game_sql_ = std::move(run);
-    Sql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) +
-        "; INSERT INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, "
-        "`maxseat`, `begin_room_id`) VALUES (" +
-        Id(sid_) + ", 23, 2, " + Id(standin::kHoldemSeats) + ", " + Id(standin::kHoldemSeats) +
-        ", 0);");
-    Sql("REPLACE INTO `club` (`club_id`, `club_name`, `creater_mid`, `allow_other_create`, "
-        "`club_stat`, `club_type`) VALUES (" +
-        Id(players_.club) + ", 'stalled store', " + Id(players_.creator) + ", 1, 0, 0);");
-    Sql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-    for (int mid : {players_.creator, players_.a, players_.b}) {
-      Sql("REPLACE INTO `user` (`Id`, `Nike`, `NumsCard2`) VALUES (" + Id(mid) + ", 'stall" +
-          Id(mid % 10) + "', 10);");
-      Sql("INSERT INTO `club_members` (`club_id`, `mid`, `position`, `club_fund`) VALUES (" +
-          Id(players_.club) + ", " + Id(mid) + ", " + (mid == players_.creator ? "1" : "0") +
-          ", 1000.0);");
-    }
-  }
-
-  static std::string Id(int id) { return std::to_string(id); }
-  void Sql(const std::string& sql) {
-    const std::string error = game_sql_(sql);
-    ASSERT_TRUE(error.empty()) << error << " | " << sql;
   }
 
   // A request of `cmd` from `mid`, answered with `reply_cmd`: how long the answer took, or -1
@@ -104,18 +69,16 @@ class StalledStoreE2eTest : public SiteTest {
   void PlayThroughAStall(const char* name, const std::function<void()>& pause,
                          const std::function<void()>& resume,
                          const std::function<std::string(int mid)>& fund) {
-    ServerProcess server(ep_, sid_, GameServer());
-    Serve(server);
-    if (HasFatalFailure()) return;
-    std::ostringstream log;
-    standin::ScriptedClient client(gateway_, log);
-    standin::HoldemSession session(client, players_);
-    ASSERT_TRUE(session.OpenAndSeat() && session.Start()) << session.game().failure << log.str();
+    Table table(*this, ep_);
+    ASSERT_NO_FATAL_FAILURE(Open(table));
+    ServerProcess& server = table.server;
+    standin::ScriptedClient& client = table.client;
+    const std::ostringstream& log = table.log;
 
     pause();
     const Clock::time_point stalled = Clock::now();
     // A bet and a fold of the running hand: the hand is settled while the store is away.
-    ASSERT_TRUE(session.PlayFirstHand()) << session.game().failure << log.str();
+    ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << log.str();
     // The creator's buy-in needs his fund: "try again", not a lack of fund.
     proto::CProtoReqApplyScoreBoard buy_in;
     buy_in.set_gold(standin::kHoldemBuyIn);
@@ -157,8 +120,9 @@ class StalledStoreE2eTest : public SiteTest {
         << fund(players_.creator) << "\n"
         << server.Log();
 
-    server.Signal(SIGTERM);
-    ASSERT_EQ(0, server.WaitExit(seconds(20))) << server.Log();
+    // The next start gives the stacks back as the stop found them: the books are exact, every
+    // unit the players brought is theirs or a fee of the creator's.
+    ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep_));
     const std::vector<LoopSample> samples = LoopSamples(server.Log());
     ASSERT_FALSE(samples.empty());
     const LoopSample& end = samples.back();
@@ -166,14 +130,6 @@ class StalledStoreE2eTest : public SiteTest {
               << end.longest_us / 1000 << " ms; waits that ran out their time-out: mysql "
               << end.mysql_timeouts << ", redis " << end.redis_timeouts << std::endl;
     waits_ = end;
-
-    // The next start gives the stacks back as the stop found them: the books are exact, every
-    // unit the players brought is theirs or a fee of the creator's.
-    ServerProcess again(ep_, sid_, GameServer());
-    Serve(again);
-    if (HasFatalFailure()) return;
-    again.Signal(SIGTERM);
-    ASSERT_EQ(0, again.WaitExit(seconds(20))) << again.Log();
     const double a = number(fund(players_.a));
     const double b = number(fund(players_.b));
     const double c = number(fund(players_.creator));
@@ -193,15 +149,12 @@ class StalledStoreE2eTest : public SiteTest {
     ep_.mysql_user = db.endpoints().mysql_user;
     ep_.mysql_password = db.endpoints().mysql_password;
     ep_.mysql_database = db.endpoints().mysql_database;
-    OpenAccounts([&db](const std::string& sql) { return db.Sql(sql); });
-    if (HasFatalFailure()) return;
+    OpenClub([&db](const std::string& sql) { return db.Sql(sql); });
+    if (HasFailure()) return;
     const DBConfig_type config = testsupport::GameDbConfig(ep_);
     standin::MariaDbRunner game;
     standin::MariaDbRunner locker;  // the other session, holding the lock
     ASSERT_TRUE(game.Connect(config, &error) && locker.Connect(config, &error)) << error;
-    // A record left by an earlier process with this server id would be refunded at start.
-    const redis::Reply left = site_.redis().Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
-    for (const redis::Reply& key : left.AsArray()) site_.redis().Call({"DEL", key.AsString()});
 
     const auto hold = [&] { lock.empty() ? db.Pause() : ExpectRun(locker, lock); };
     const auto release = [&] { lock.empty() ? db.Resume() : ExpectRun(locker, "UNLOCK TABLES"); };
@@ -216,10 +169,7 @@ class StalledStoreE2eTest : public SiteTest {
     EXPECT_EQ("", session.Run(sql)) << sql;
   }
 
-  int sid_ = 0;
-  standin::HoldemPlayers players_;
   testsupport::ServiceEndpoints ep_;
-  std::function<std::string(const std::string&)> game_sql_;
   LoopSample waits_;  // the first server's figures at its stop
 };
 
@@ -242,28 +192,13 @@ TEST_F(StalledStoreE2eTest, ReadLockedMoneyTablesHoldTheLoopForOneStatementAtMos
 
 TEST_F(StalledStoreE2eTest, AFrozenRedisHoldsTheLoopForOneCommandAtMost) {
   testsupport::PrivateRedisServer redis("", true);
-  std::string error;
-  ASSERT_TRUE(redis.Start(&error)) << error;
   standin::GatewayDirectory directory;
-  ASSERT_TRUE(directory.Connect("127.0.0.1", redis.port(), "", &error) &&
-              directory.Add(gateway_.Entry(), &error))
-      << error;
-  ep_.redis_host = "127.0.0.1";
-  ep_.redis_port = redis.port();
-  ep_.redis_password = "";
-  OpenAccounts([this](const std::string& sql) { return ExecSql(sql); });
-  if (HasFatalFailure()) return;
-
+  std::string error;
+  ASSERT_TRUE(OnOwnRedis(redis, directory, &ep_, &error)) << error;
   PlayThroughAStall(
       "Redis", [&redis] { redis.Pause(); }, [&redis] { redis.Resume(); },
-      [&](int mid) {
-        return QueryScalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
-                           Id(players_.club) + " AND `mid` = " + Id(mid));
-      });
+      [this](int mid) { return Fund(mid); });
   EXPECT_LE(waits_.redis_timeouts, 1u);
-  ExecSql("DELETE FROM `game_servers` WHERE `server_id` = " + Id(sid_) + ";");
-  ExecSql("DELETE FROM `club_members` WHERE `club_id` = " + Id(players_.club) + ";");
-  ExecSql("DELETE FROM `club` WHERE `club_id` = " + Id(players_.club) + ";");
 }
 
 }  // namespace

@@ -55,12 +55,17 @@ std::string ServerSite::Scalar(const std::string& sql) { return game_db_.Scalar(
 
 std::string ServerSite::AddServer(int sid, int play_type, int room_count, int maxplayer,
                                   int maxseat) {
-  return Sql("DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid) +
-             "; INSERT INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, "
-             "`maxseat`, `begin_room_id`) VALUES (" +
-             std::to_string(sid) + ", " + std::to_string(play_type) + ", " +
-             std::to_string(room_count) + ", " + std::to_string(maxplayer) + ", " +
-             std::to_string(maxseat) + ", 0);");
+  return Sql(ServerRow(sid, play_type, room_count, maxplayer, maxseat));
+}
+
+std::string ServerSite::ServerRow(int sid, int play_type, int room_count, int maxplayer,
+                                  int maxseat) {
+  return "DELETE FROM `game_servers` WHERE `server_id` = " + std::to_string(sid) +
+         "; INSERT INTO `game_servers` (`server_id`, `play_type`, `room_count`, `maxplayer`, "
+         "`maxseat`, `begin_room_id`) VALUES (" +
+         std::to_string(sid) + ", " + std::to_string(play_type) + ", " +
+         std::to_string(room_count) + ", " + std::to_string(maxplayer) + ", " +
+         std::to_string(maxseat) + ", 0);";
 }
 
 size_t ServerSite::ParkedFunds(int sid) {

@@ -35,6 +35,9 @@ class ServerSite {
   std::string Scalar(const std::string& sql);
   // Replaces the game_servers row of `sid`. "" on success, else the MySQL error.
   std::string AddServer(int sid, int play_type, int room_count, int maxplayer, int maxseat);
+  // The statements AddServer runs, for a game database of a test's own.
+  static std::string ServerRow(int sid, int play_type, int room_count, int maxplayer,
+                               int maxseat);
   // A server id of this test process's own, leased on first use for the rest of its life: no
   // other test process running now has it, so no other test's server lists, refunds or clears
   // this one's records and rows.
