@@ -25,16 +25,36 @@ function(vantor_collect_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# vantor_add_library(<name> DIRS ... [EXCLUDE ...] [FILES ...] [PUBLIC_INCLUDES ...] [DEPS ...])
+# vantor_precompile(<target> [MESSAGES] [<header>...]): with PRECOMPILED_HEADERS, the headers
+# (and with MESSAGES the client protocol's messages, a header of megabytes that most rooms'
+# files include) are parsed once for the target instead of once in each of its files, and so
+# are seen first in every file.
+function(vantor_precompile target)
+  cmake_parse_arguments(ARG "MESSAGES" "" "" ${ARGN})
+  set(headers ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_MESSAGES)
+    list(APPEND headers <Common/game_client.pb.h>)
+  endif()
+  if(PRECOMPILED_HEADERS AND headers)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# vantor_add_library(<name> DIRS ... [EXCLUDE ...] [FILES ...] [PUBLIC_INCLUDES ...] [DEPS ...]
+#                    [MESSAGES])
 # A static library of the folder's sources; an interface library while the folder is
-# still empty, so dependants can already name it.
+# still empty, so dependants can already name it. MESSAGES: most of its files include the
+# client protocol's messages, which are precompiled.
 function(vantor_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;FILES;PUBLIC_INCLUDES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MESSAGES" "" "DIRS;EXCLUDE;FILES;PUBLIC_INCLUDES;DEPS" ${ARGN})
   vantor_collect_sources(srcs DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE} FILES ${ARG_FILES})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDES})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_MESSAGES)
+      vantor_precompile(${name} MESSAGES)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${ARG_PUBLIC_INCLUDES})
@@ -42,11 +62,14 @@ function(vantor_add_library name)
   endif()
 endfunction()
 
-# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [COST <seconds>]): one GoogleTest program
-# per folder of tests/; with LOCK, its tests never run at the same time as another test holding
-# that resource; with COST, ctest takes each of its tests for that long until it has timed them.
+# vantor_add_test_dir(<dir> LIBS ... [LOCK <resource>] [COST <seconds>] [PROCESSORS <n>]
+#                     [MESSAGES]): one GoogleTest program per folder of tests/; with LOCK,
+# its tests never run at the same time as another test holding that resource; with COST, ctest
+# takes each of its tests for that long until it has timed them; with PROCESSORS, ctest counts
+# each of its tests as that many of the parallel jobs it runs. GoogleTest and GoogleMock are
+# precompiled, and with MESSAGES the client protocol's messages too.
 function(vantor_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "LOCK;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MESSAGES" "LOCK;COST;PROCESSORS" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT srcs)
     return()
@@ -59,8 +82,16 @@ function(vantor_add_test_dir dir)
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
   endif()
+  if(ARG_PROCESSORS)
+    list(APPEND properties PROCESSORS ${ARG_PROCESSORS})
+  endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
+  set(messages)
+  if(ARG_MESSAGES)
+    set(messages MESSAGES)
+  endif()
+  vantor_precompile(${target} ${messages} <gmock/gmock.h>)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
     DISCOVERY_TIMEOUT 60

@@ -11,6 +11,13 @@ void SiteTest::SetUp() {
   ServiceTest::SetUp();
   if (IsSkipped() || HasFailure()) return;
   std::string error;
+  ASSERT_TRUE(own_mariadb_.Start(&error)) << error;
+  ASSERT_TRUE(own_redis_.Start(&error)) << error;
+  testsupport::ServiceEndpoints own = own_mariadb_.endpoints();
+  own.redis_host = "127.0.0.1";
+  own.redis_port = own_redis_.port();
+  own.redis_password = kOwnRedisPassword;
+  UseEndpoints(own);
   ASSERT_TRUE(site_.Open(endpoints(), &error)) << error;
 }
 

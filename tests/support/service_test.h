@@ -23,6 +23,9 @@ class ServiceTest : public ::testing::Test {
   void SetUp() override;
 
   const ServiceEndpoints& endpoints() const { return endpoints_; }
+  // From here on endpoints(), ExecSql and QueryScalar name `own` (services of the test's own)
+  // instead of the shared ones.
+  void UseEndpoints(const ServiceEndpoints& own) { endpoints_ = own; }
 
   // Runs one statement on a fresh connection to the game database (fixture set-up and
   // checks, independent of the code under test). Returns the server's error text, or ""
