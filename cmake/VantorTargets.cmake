@@ -92,6 +92,9 @@ function(vantor_add_test_dir dir)
     set(messages MESSAGES)
   endif()
   vantor_precompile(${target} ${messages} <gmock/gmock.h>)
+  if(UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
     DISCOVERY_TIMEOUT 60

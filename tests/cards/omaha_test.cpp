@@ -12,7 +12,7 @@ namespace {
 
 typedef HandStrengthBase HS;
 
-HsBasePtr Evaluate(const std::string& hole, const std::string& board) {
+HsBasePtr EvaluateOmaha(const std::string& hole, const std::string& board) {
   HsBasePtr hs = HsFactory::Create(24);
   const Cards h = Hand(hole), b = Hand(board);
   GameLogicFactory::GetLogic(24)->getStrength(&h, &b, hs);
@@ -62,7 +62,7 @@ TEST(OmahaTest, RankingsRankAndKickers) {
       {"Ah Kd 5s 5c", "Qd Jc 4h", HS::OnePair, "5s 5c Qd Jc 4h", "Qd Jc 4h"},
   };
   for (const Row& row : rows) {
-    HsBasePtr hs = Evaluate(row.hole, row.board);
+    HsBasePtr hs = EvaluateOmaha(row.hole, row.board);
     EXPECT_EQ(row.ranking, hs->getRanking()) << row.hole << " / " << row.board;
     EXPECT_EQ(row.rank, Names(hs->GetRank())) << row.hole << " / " << row.board;
     EXPECT_EQ(row.kicker, Names(hs->GetKicker())) << row.hole << " / " << row.board;
@@ -82,7 +82,7 @@ TEST(OmahaTest, Showdowns) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.expected,
-              Evaluate(row.first, row.board)->Compare(*Evaluate(row.second, row.board)))
+              EvaluateOmaha(row.first, row.board)->Compare(*EvaluateOmaha(row.second, row.board)))
         << row.first << " / " << row.second << " / " << row.board;
   }
 }
@@ -99,7 +99,7 @@ TEST(OmahaTest, BadInputGivesTheInvalidRanking) {
   };
   for (const Row& row : rows) {
     testsupport::LogCapture log;
-    HsBasePtr hs = Evaluate(row.hole, row.board);
+    HsBasePtr hs = EvaluateOmaha(row.hole, row.board);
     EXPECT_EQ(HS::INVALID_RANKING, hs->getRanking()) << row.hole;
     EXPECT_EQ(1, log.Count(google::GLOG_ERROR, row.error)) << log.Dump();
   }

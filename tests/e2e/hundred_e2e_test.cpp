@@ -152,7 +152,7 @@ HandStrengthHR HandOf(const proto_hundred::CsubPositionCards& position) {
 }
 
 // What one round against a system banker should move, worked out from the dealt hands.
-struct Expected {
+struct RoundExpected {
   std::map<int, decimal_double> returned;  // player -> stake back, winnings and prize, less fee
   decimal_double fees;
   decimal_double reservoir;  // changes of the pools
@@ -166,8 +166,8 @@ struct Expected {
 // a tenth; a four of a kind or better pays its percent of the jackpot to the area's stakers
 // (the banker's own into the reservoir). The banker's profit is split by the settings row, its
 // loss paid by the reservoir.
-Expected Settle(const proto_hundred::CProtoNotifyEndShowCardHR& cards,
-                const std::map<int, std::pair<int, int>>& stakes) {
+RoundExpected Settle(const proto_hundred::CProtoNotifyEndShowCardHR& cards,
+                     const std::map<int, std::pair<int, int>>& stakes) {
   std::map<int, HandStrengthHR> hands;
   for (const auto& position : cards.m_postcards()) {
     hands[position.m_position()] = HandOf(position);
@@ -175,7 +175,7 @@ Expected Settle(const proto_hundred::CProtoNotifyEndShowCardHR& cards,
         << position.ShortDebugString();
   }
   const HandStrengthHR& banker = hands.at(HundredRoom::emPos_Dealer);
-  Expected expected;
+  RoundExpected expected;
   decimal_double banker_net;
   auto prize_of = [](const HandStrengthHR& hand) {
     const auto percent = kJackpotPercent.find(hand.getRanking());
@@ -228,7 +228,7 @@ TEST_F(HundredE2eTest, AWholeRoundAgainstTheSystemBankerMovesExactlyWhatTheHands
   EXPECT_EQ("950.0", game.stake_b.m_reqfund());
   EXPECT_TRUE(Parked().empty()) << Parked().front();
 
-  const Expected expected =
+  const RoundExpected expected =
       Settle(game.cards, {{players_.a, {HundredRoom::emPos_Spades, standin::kStakeA}},
                           {players_.b, {HundredRoom::emPos_Hearts, standin::kStakeB}}});
   const decimal_double a_after =

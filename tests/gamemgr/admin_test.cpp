@@ -10,10 +10,6 @@
 namespace gamemgrtest {
 namespace {
 
-constexpr int kClient = common::emEpType_Client;
-constexpr int kGateway = common::emEpType_GateWay;
-constexpr int kHall = common::emEpType_Hall;
-
 class AdminTest : public GameMgrTest {
  protected:
   // Sends the text command; the replies 312 the sender got.

@@ -22,7 +22,6 @@
 namespace gamemgrtest {
 namespace {
 
-constexpr int kClient = common::emEpType_Client;
 constexpr int32_t kRoomId = 246810;
 
 proto::CProtoReqPlayerSitDown At(const std::string& longitude) {

@@ -21,10 +21,6 @@
 namespace gamemgrtest {
 namespace {
 
-constexpr int kClient = common::emEpType_Client;
-constexpr int kGateway = common::emEpType_GateWay;
-constexpr int kHall = common::emEpType_Hall;
-
 proto::CProtoNotifyAddCardCount Purchase(int type, int mid, int club_id, int diamond) {
   proto::CProtoNotifyAddCardCount bought;
   bought.set_type(type);

@@ -20,6 +20,11 @@
 
 namespace gamemgrtest {
 
+// The kinds of endpoint a packet comes from.
+constexpr int kClient = common::emEpType_Client;
+constexpr int kGateway = common::emEpType_GateWay;
+constexpr int kHall = common::emEpType_Hall;
+
 // A room creation request (command 20) of a player for play type `game_id`, with the options
 // every creation must carry.
 inline proto::CProtoReqCreateCsRoom CreateRequest(int game_id) {

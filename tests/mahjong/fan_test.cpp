@@ -280,9 +280,15 @@ TEST_F(FanTest, KongCounts) {
       {{Kong(11), Kong(22), ConcealedKong(33), RunOf(14)}, {kSanGang}},
       {{ConcealedKong(11), ConcealedKong(22), RunOf(31), RunOf(14)}, {kShuangAnGang}},
       {{Kong(11), Kong(22), RunOf(31), RunOf(14)}, {kShuangMingGang}},
-      {{Kong(11), ConcealedKong(22), RunOf(31), RunOf(14)}, {kMingGang, kAnGang}},
+      {{Kong(11), ConcealedKong(22), RunOf(31), RunOf(14)},
+       {majiang::Fan::kMingGang, majiang::Fan::kAnGang}},
   };
-  const std::set<int> kinds{kSiGang, kSanGang, kShuangAnGang, kShuangMingGang, kMingGang, kAnGang};
+  const std::set<int> kinds{kSiGang,
+                            kSanGang,
+                            kShuangAnGang,
+                            kShuangMingGang,
+                            majiang::Fan::kMingGang,
+                            majiang::Fan::kAnGang};
   for (const auto& row : rows) {
     SCOPED_TRACE(Print(row.exposed));
     Exposed(row.exposed);

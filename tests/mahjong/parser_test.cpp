@@ -206,23 +206,23 @@ struct ActionRow {
 };
 
 TEST(ParserTest, ClaimTable) {
-  using namespace majiang::action;
+  namespace action = majiang::action;
   const ActionRow rows[] = {
-      {kAnGang, {22, 22, 22, 22}, -1, true},
-      {kAnGang, {22, 22, 22, 22}, 22, false},
-      {kAnGang, {22, 22, 22, 23}, -1, false},
-      {kMingGang, {22, 22, 22}, 22, true},
-      {kMingGang, {22, 22, 22}, -1, false},
-      {kPeng, {22, 22}, 22, true},
-      {kPeng, {22, 22, 22}, 22, false},
-      {kPeng, {22, 23}, 22, false},
-      {kChi, {12, 13}, 11, true},
-      {kChi, {11, 13}, 12, true},
-      {kChi, {12, 13}, -1, false},
-      {kChi, {41, 42}, 43, false},  // honours never chow
-      {kChi, {18, 19}, 21, false},  // nor do tiles of two suits
-      {kChi, {11, 13}, 14, false},
-      {kNone, {22, 22}, 22, false},
+      {action::kAnGang, {22, 22, 22, 22}, -1, true},
+      {action::kAnGang, {22, 22, 22, 22}, 22, false},
+      {action::kAnGang, {22, 22, 22, 23}, -1, false},
+      {action::kMingGang, {22, 22, 22}, 22, true},
+      {action::kMingGang, {22, 22, 22}, -1, false},
+      {action::kPeng, {22, 22}, 22, true},
+      {action::kPeng, {22, 22, 22}, 22, false},
+      {action::kPeng, {22, 23}, 22, false},
+      {action::kChi, {12, 13}, 11, true},
+      {action::kChi, {11, 13}, 12, true},
+      {action::kChi, {12, 13}, -1, false},
+      {action::kChi, {41, 42}, 43, false},  // honours never chow
+      {action::kChi, {18, 19}, 21, false},  // nor do tiles of two suits
+      {action::kChi, {11, 13}, 14, false},
+      {action::kNone, {22, 22}, 22, false},
   };
   for (const ActionRow& row : rows) {
     SCOPED_TRACE(std::to_string(row.action) + Print(Tiles(row.cards)));

@@ -13,7 +13,7 @@
 namespace {
 
 using vantor2::timer_wapper::Context;
-using vantor2::timer_wapper::TimerQueue;
+using SecondTimerQueue = vantor2::timer_wapper::TimerQueue;
 
 struct Tag : Context {
   explicit Tag(int n) : n(n) {}
@@ -24,8 +24,8 @@ class SecondTimerQueueTest : public ::testing::Test {
  protected:
   // The clock starts at a whole second, 104 s after its epoch.
   SecondTimerQueueTest()
-      : clock_(TimerQueue::Clock::time_point{} + std::chrono::seconds(104)),
-        queue_(new TimerQueue(io_, [this] { return clock_.Now(); })) {}
+      : clock_(SecondTimerQueue::Clock::time_point{} + std::chrono::seconds(104)),
+        queue_(new SecondTimerQueue(io_, [this] { return clock_.Now(); })) {}
   ~SecondTimerQueueTest() override {
     if (queue_ != nullptr) queue_->Destroy();
     io_.poll();  // lets aborted alarm waits complete, which frees the queue
@@ -44,7 +44,7 @@ class SecondTimerQueueTest : public ::testing::Test {
 
   boost::asio::io_service io_;
   testsupport::ManualClock clock_;
-  TimerQueue* queue_;
+  SecondTimerQueue* queue_;
   std::vector<int> fired_;
 };
 
@@ -135,7 +135,7 @@ TEST(SecondTimerQueueTeardownTest, AQueueClosedWhileArmedIsFreedWhenTheLoopIsTor
   std::weak_ptr<Context> watch = tag;
   {
     boost::asio::io_service io;
-    auto* queue = new TimerQueue(io);
+    auto* queue = new SecondTimerQueue(io);
     ASSERT_EQ(queue->NewTimer(60, std::move(tag), [](std::shared_ptr<Context>) {}), 0);
     queue->Destroy();
     EXPECT_FALSE(watch.expired()) << "freed before its wait was settled";
@@ -145,7 +145,7 @@ TEST(SecondTimerQueueTeardownTest, AQueueClosedWhileArmedIsFreedWhenTheLoopIsTor
 
 TEST_F(SecondTimerQueueTest, AClosedQueueRefusesTimers) {
   ASSERT_EQ(Arm(1, 1), 0);
-  TimerQueue* queue = queue_;
+  SecondTimerQueue* queue = queue_;
   queue_->Destroy();
   queue_ = nullptr;
   // Still alive until the aborted wait completes, and already closed.
@@ -155,7 +155,7 @@ TEST_F(SecondTimerQueueTest, AClosedQueueRefusesTimers) {
 // The real alarm on a running event loop.
 TEST(SecondTimerQueueAlarmTest, TheAlarmFiresAQueuedTimer) {
   boost::asio::io_service io;
-  auto* queue = new TimerQueue(io);
+  auto* queue = new SecondTimerQueue(io);
   int calls = 0;
   ASSERT_EQ(
       queue->NewTimer(1, std::make_shared<Tag>(1), [&calls](std::shared_ptr<Context>) { ++calls; }),
