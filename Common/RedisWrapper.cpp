@@ -391,24 +391,30 @@ int CRedisWrapper::scan(const std::string& key_pattern, std::vector<std::string>
   std::vector<std::string> found;
   std::string cursor = "0";
   do {
-    redis::Reply reply;
-    if (!Run("scan", KeySubject(key_pattern), {"SCAN", cursor, "MATCH", key_pattern, "COUNT", "1000"},
-             &reply)) {
-      return kRedisError;
-    }
-    const std::vector<redis::Reply>& step = reply.AsArray();
-    if (!reply.IsArray() || step.size() != 2 || !step[0].IsString() || !step[1].IsArray()) {
-      FLOG_AS(ERROR, "scan") << "scan failed,key:" << key_pattern << ",reply:" << reply.ToString();
-      return kRedisError;
-    }
-    cursor = step[0].AsString();
     std::vector<std::string> names;
-    step[1].AppendStrings(&names);
+    if (scan_step(cursor, key_pattern, names) != 0) return kRedisError;
     for (std::string& name : names) {
       if (seen.insert(name).second) found.push_back(std::move(name));
     }
   } while (cursor != "0");
   keys.insert(keys.end(), found.begin(), found.end());
+  return 0;
+}
+
+int CRedisWrapper::scan_step(std::string& cursor, const std::string& key_pattern,
+                             std::vector<std::string>& keys) {
+  redis::Reply reply;
+  if (!Run("scan", KeySubject(key_pattern),
+           {"SCAN", cursor, "MATCH", key_pattern, "COUNT", "1000"}, &reply)) {
+    return kRedisError;
+  }
+  const std::vector<redis::Reply>& step = reply.AsArray();
+  if (!reply.IsArray() || step.size() != 2 || !step[0].IsString() || !step[1].IsArray()) {
+    FLOG_AS(ERROR, "scan") << "scan failed,key:" << key_pattern << ",reply:" << reply.ToString();
+    return kRedisError;
+  }
+  cursor = step[0].AsString();
+  step[1].AppendStrings(&keys);
   return 0;
 }
 

@@ -122,6 +122,11 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   // per step; appends each name found once (kept contents stay). Unlike KEYS it never
   // holds Redis up for long. A failed step gives -24 and appends nothing.
   int scan(const std::string& key_pattern, std::vector<std::string>& keys);
+  // One step of that SCAN from `cursor` ("0" to begin), which it moves on ("0" again once the
+  // key space is done), appending the names this step found (a name may come again in a later
+  // step). A failed step gives -24, appends nothing and leaves `cursor` as it was.
+  int scan_step(std::string& cursor, const std::string& key_pattern,
+                std::vector<std::string>& keys);
   // EVAL of a Lua script with its keys and arguments, run by Redis as one step that no
   // other client's command interleaves with; `reply` gets the script's answer. An error
   // reply (also a failing script) gives -24 and leaves `reply` null.

@@ -95,7 +95,7 @@ void RoomMgr::DeleteAllClubRoomsInRedis(int club_id) {
 }
 
 void RoomMgr::DeleteAllClubPlayerInReadis(int club_id) {
-  ParkedFunds(redis_).RefundAll(ParkedFunds::Pattern(g_server_id, club_id), g_game_id);
+  ParkedFunds(redis_).RefundAll(AccountStore::TableFundPattern(club_id), g_game_id);
 }
 
 void RoomMgr::ClearPreviousRun() {

@@ -279,6 +279,11 @@ class RealAccountStore : public AccountStore {
     return found;
   }
 
+  int ListTableFunds(std::string* cursor, std::vector<std::string>* keys) override {
+    return CRedisWrapper::getInstance()->scan_step(*cursor, TableFundPattern(), *keys) == 0 ? 0
+                                                                                            : -1;
+  }
+
   int DeleteTableFund(const std::string& key) override {
     bool deleted = false;
     if (CRedisWrapper::getInstance()->del({key}, deleted) != 0) {
@@ -373,6 +378,34 @@ MoneyOutcome AccountStore::ChangeCards(const CardChange& c, int* card_count) {
 std::string AccountStore::TableFundKey(int club_id, int mid, int gold_type) {
   return CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) + ":" +
          std::to_string(club_id) + ":" + std::to_string(mid) + ":" + std::to_string(gold_type);
+}
+
+std::string AccountStore::TableFundPattern(int club_id) {
+  std::string pattern = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id) + ":";
+  if (club_id > 0) pattern += std::to_string(club_id) + ":";
+  return pattern + "*";
+}
+
+bool AccountStore::ParseTableFundKey(const std::string& key, int* club_id, int* mid,
+                                     int* gold_type) {
+  // "<prefix>:<server>:<club>:<player>:<gold type>", read from the end.
+  int ids[3] = {0, 0, 0};
+  size_t end = key.size();
+  for (int n = 2; n >= 0; --n) {
+    if (end == 0) return false;
+    const size_t colon = key.rfind(':', end - 1);
+    if (colon == std::string::npos || colon + 1 >= end) return false;
+    const std::string digits = key.substr(colon + 1, end - colon - 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+      return false;
+    }
+    ids[n] = std::stoi(digits);
+    end = colon;
+  }
+  *club_id = ids[0];
+  *mid = ids[1];
+  *gold_type = ids[2];
+  return true;
 }
 
 AccountStore& AccountStore::Get() {

@@ -173,6 +173,15 @@ class AccountStore {
                             std::string* pending = nullptr) = 0;
   // Deletes the record of exactly that key; 0 (deleted or absent) or -1 (Redis failed, logged).
   virtual int DeleteTableFund(const std::string& key) = 0;
+  // One step of a listing of this server's records (TableFundPattern), from `*cursor` ("0" to
+  // begin) which it moves on ("0" again once every record was listed), appending the keys this
+  // step found to `*keys` (a key may come again in a later step; a record written during the
+  // listing may or may not be found). 0, or -1 when Redis gave no answer (`*cursor` unchanged).
+  // A store that keeps no records lists none.
+  virtual int ListTableFunds(std::string* cursor, std::vector<std::string>* /*keys*/) {
+    *cursor = "0";
+    return 0;
+  }
 
   // The club's name; empty when there is not exactly one such club.
   virtual std::string GetClubName(int club_id) = 0;
@@ -185,6 +194,12 @@ class AccountStore {
 
   // The key of a fund record: "PLAYINY_FUND:<server id>:<club>:<player>:<gold type>".
   static std::string TableFundKey(int club_id, int mid, int gold_type);
+  // The pattern of every record of this server (club 0: of every club) or of one club's: the
+  // club's ends with ":" before the "*", so that club 12 never matches the records of club 123.
+  static std::string TableFundPattern(int club_id = 0);
+  // The club, player and gold type a record's key names (any server's); false when `key` is not
+  // one.
+  static bool ParseTableFundKey(const std::string& key, int* club_id, int* mid, int* gold_type);
 
   // The installed store; the real one unless a test installed another.
   static AccountStore& Get();

@@ -22,7 +22,7 @@ namespace {
 // it is never empty); false when Redis did not list or read them all.
 bool NamedByRecords(std::string* list) {
   std::vector<std::string> keys;
-  if (CRedisWrapper::getInstance()->scan(ParkedFunds::Pattern(g_server_id, 0), keys) != 0) {
+  if (CRedisWrapper::getInstance()->scan(AccountStore::TableFundPattern(0), keys) != 0) {
     return false;
   }
   RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());

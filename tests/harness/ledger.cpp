@@ -126,6 +126,18 @@ int Ledger::ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
   return 1;
 }
 
+int Ledger::ListTableFunds(std::string* cursor, std::vector<std::string>* keys) {
+  if (record_store_ != nullptr) return record_store_->ListTableFunds(cursor, keys);
+  if (failing_) return -1;
+  // Every record of this server in one step.
+  const std::string prefix = TableFundPattern().substr(0, TableFundPattern().size() - 1);
+  for (const auto& [key, fund] : records_) {
+    if (key.compare(0, prefix.size(), prefix) == 0) keys->push_back(key);
+  }
+  *cursor = "0";
+  return 0;
+}
+
 int Ledger::DeleteTableFund(const std::string& key) {
   Call call{"delete_record", 0, 0, 0, 0, false, ""};
   if (around_move_) around_move_(call, false);

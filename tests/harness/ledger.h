@@ -115,6 +115,7 @@ class Ledger : public AccountStore {
   int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
                     std::string* pending = nullptr) override;
   int DeleteTableFund(const std::string& key) override;
+  int ListTableFunds(std::string* cursor, std::vector<std::string>* keys) override;
   std::string GetClubName(int club_id) override;
 
  protected:

@@ -280,7 +280,7 @@ bool MoneyFaults::WrapperReconnects(bool started) {
 
 int MoneyFaults::Records() {
   std::vector<std::string> keys;
-  if (Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys) != 0) return -1;
+  if (Wrapper()->scan(AccountStore::TableFundPattern(0), keys) != 0) return -1;
   return static_cast<int>(keys.size());
 }
 
@@ -288,7 +288,7 @@ int MoneyFaults::RefundAtStart(int game_id) {
   MoneyChanges::ForgetAll();
   FundRecords::ForgetDue();
   OwedCredits::ForgetAll();
-  return ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+  return ParkedFunds().RefundAll(AccountStore::TableFundPattern(0), game_id);
 }
 
 int MoneyFaults::RestartInANewProcess(const std::string& log_database, int game_id) {

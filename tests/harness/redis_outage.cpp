@@ -42,14 +42,14 @@ bool WrapperAnswersAgain() {
 RecordsImage RecordsNow() {
   RecordsImage image;
   std::vector<std::string> keys;
-  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  Wrapper()->scan(AccountStore::TableFundPattern(0), keys);
   for (const std::string& key : keys) Wrapper()->hgetall(key, image[key]);
   return image;
 }
 
 void PutRecordsBack(const RecordsImage& image) {
   std::vector<std::string> keys;
-  Wrapper()->scan(ParkedFunds::Pattern(g_server_id, 0), keys);
+  Wrapper()->scan(AccountStore::TableFundPattern(0), keys);
   bool done = false;
   if (!keys.empty()) Wrapper()->del(keys, done);
   for (const auto& [key, fields] : image) {
@@ -143,7 +143,7 @@ std::optional<fund_type> RedisOutage::Claim(int club_id, int mid, int gold_type)
 }
 
 int RedisOutage::RefundAtStart(int game_id) {
-  return ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), game_id);
+  return ParkedFunds().RefundAll(AccountStore::TableFundPattern(0), game_id);
 }
 
 }  // namespace roomtest

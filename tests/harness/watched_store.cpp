@@ -55,6 +55,10 @@ int WatchedStore::DeleteTableFund(const std::string& key) {
   return Watched(Move::kRecords, "deleting " + key, [&] { return below_->DeleteTableFund(key); });
 }
 
+int WatchedStore::ListTableFunds(std::string* cursor, std::vector<std::string>* keys) {
+  return below_->ListTableFunds(cursor, keys);
+}
+
 std::string WatchedStore::GetClubName(int club_id) { return below_->GetClubName(club_id); }
 
 void WatchedStore::ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) {

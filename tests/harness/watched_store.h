@@ -35,6 +35,7 @@ class WatchedStore : public AccountStore {
   int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
                     std::string* pending) override;
   int DeleteTableFund(const std::string& key) override;
+  int ListTableFunds(std::string* cursor, std::vector<std::string>* keys) override;
   std::string GetClubName(int club_id) override;
   void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) override;
 

@@ -56,7 +56,7 @@ class ParkedFundsTest : public roompooltest::RoomMgrTest {
     RoomMgrTest::TearDown();
   }
 
-  std::string Pattern(int club) { return ParkedFunds::Pattern(g_server_id, club); }
+  std::string Pattern(int club) { return AccountStore::TableFundPattern(club); }
 
   // A fund record as the player code writes it.
   std::string Park(int club, int mid, const std::string& fund, int gold_type) {

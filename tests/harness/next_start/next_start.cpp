@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   logger.RunNamedIn("vantor_app_log");
 
-  const int refunded = ParkedFunds().RefundAll(ParkedFunds::Pattern(g_server_id, 0), g_game_id);
+  const int refunded = ParkedFunds().RefundAll(AccountStore::TableFundPattern(0), g_game_id);
   std::printf("%d\n", refunded);
   const std::string failures = logger.Failures();
   if (failures.empty()) return 0;
