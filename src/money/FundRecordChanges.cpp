@@ -124,8 +124,11 @@ MoneyOutcome FundRecords::SetAllIfMade(const std::vector<AccountStore::TableFund
   const auto put_back = [&] {
     // The named write may have been carried out unanswered: the records claim what they did.
     if (Send(plain(false))) return;
+    const uint64_t together = NewGroup();
     for (const Move& m : moves) {
-      MarkDue(m.record, Wanted{m.now > fund_type(0), m.now, false, std::string()});
+      Wanted wanted{m.now > fund_type(0), m.now, false, std::string()};
+      wanted.together = together;
+      MarkDue(m.record, wanted);
     }
   };
   if (!named.empty() && !Send(named)) {

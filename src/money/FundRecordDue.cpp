@@ -1,7 +1,7 @@
 // What is due for the fund records: a write Redis did not confirm, on top of what was due for
-// the record already; every record this run wrote once Redis may have lost what it held (noted
-// from any thread, made due whole before the next record operation); and the catch-up that
-// writes it all in one round trip before anything else, then pays what waited for it.
+// the record already; and every record this run holds once Redis may have lost what it held
+// (noted from any thread, made due whole before the next record operation), with a sweep of the
+// records it no longer holds.
 #include "src/money/FundRecords.h"
 
 #include <utility>
@@ -57,7 +57,8 @@ static void WrittenLater() {
 // A write Redis did not confirm may still have been carried out: either way the record is to be
 // `wanted` (on top of what is due for it) once Redis answers again.
 void MarkDue(const RecordId& id, const Wanted& wanted_now) {
-  const Wanted wanted = OnTopOfDue(id, wanted_now);
+  Wanted wanted = OnTopOfDue(id, wanted_now);
+  wanted.together = wanted_now.together;  // the latest write of the record says with what
   Due()[id] = wanted;
   Known().erase(id);
   WrittenLater();
@@ -88,62 +89,36 @@ static Wanted WholeOnTop(const AskedRecord& asked, Wanted wanted) {
 void DueAgainIfLost() {
   if (!Lost().exchange(false)) return;
   Known().clear();
+  // Redis may have brought back records this run settled: once the start-up refund has told
+  // the earlier runs' apart, each one this run does not hold is stale (a process that has not
+  // installed it cannot tell, and deletes nothing).
+  if (EarlierRecords::Installed()) Sweeping() = Sweep{true};
   size_t again = 0;
   for (const auto& [id, asked] : Asked()) {
     // A record of an earlier run this run has not taken over is not this run's to write.
-    if (Leftovers() && Ours().count(id) == 0) continue;
+    if (!EarlierRecords::Ours(id)) continue;
     const auto due = Due().find(id);
-    Due()[id] =
-        WholeOnTop(asked, due == Due().end() ? Wanted{asked.present, asked.claim} : due->second);
+    const Wanted before = due == Due().end() ? Wanted{asked.present, asked.claim} : due->second;
+    Due()[id] = WholeOnTop(asked, before);
+    Due()[id].together = before.together;
     ++again;
   }
-  if (again == 0) return;
+  if (EarlierRecords::AllKnown()) {
+    // A record owed a write that this run does not hold is gone, as far as it asked.
+    static const AskedRecord kGone{false, 0, std::string()};
+    for (auto& [id, wanted] : Due()) {
+      if (Asked().count(id) != 0 || !EarlierRecords::Ours(id)) continue;
+      const uint64_t together = wanted.together;
+      wanted = WholeOnTop(kGone, wanted);
+      wanted.together = together;
+    }
+  }
+  if (again == 0 && !Sweeping().pending) return;
   WrittenLater();
   FLOG(ERROR) << "Redis may have lost the fund records, every record of this run is due again,"
-              << " records:" << again;
+              << " records:" << again << (Sweeping().pending ? ", the others swept" : "");
 }
 
 }  // namespace fund_records
 
 void FundRecords::RedisMayHaveLost() { Lost() = true; }
-
-bool FundRecords::CatchUp() {
-  // Each write goes through Redis, whose first command after a reconnection runs the
-  // catch-up: that one is this, already under way.
-  static bool running = false;
-  if (running) return true;
-  running = true;
-  DueAgainIfLost();
-  // Every due record in one round trip: a hand's records fell due together, and a stop between
-  // two of them would refund one seat as before the hand and another as after it.
-  std::map<RecordId, Wanted>& due = Due();
-  std::vector<AccountStore::TableFund> writes;
-  bool caught_up = true;
-  for (auto& [id, wanted] : due) {
-    std::optional<AccountStore::TableFund> write;
-    caught_up = Resolve(id, &wanted, &write);
-    if (!caught_up) break;
-    if (write) writes.push_back(*write);
-  }
-  if (caught_up && !writes.empty()) caught_up = Send(writes);
-  if (caught_up) due.clear();
-  running = false;
-  if (!caught_up) return false;
-  // Taken out first: a payment that writes a record comes back here.
-  std::vector<std::function<void()>> waiting;
-  waiting.swap(Waiting());
-  for (const std::function<void()>& pay : waiting) pay();
-  return Due().empty();
-}
-
-void FundRecords::PayWhenWritten(std::function<void()> pay) {
-  DueAgainIfLost();
-  if (Due().empty() && Waiting().empty()) {
-    pay();
-    return;
-  }
-  Waiting().push_back(std::move(pay));
-  CatchUp();
-}
-
-size_t FundRecords::DueCount() { return Due().size(); }

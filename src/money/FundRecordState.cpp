@@ -24,18 +24,6 @@ std::map<RecordId, std::string>& Naming() {
   return naming;
 }
 
-// How a record of an earlier run is settled (ParkedFunds), and the records this run may write:
-// those it checked for one, or wrote.
-std::function<bool(const std::string&)>& Leftovers() {
-  static std::function<bool(const std::string&)> settle;
-  return settle;
-}
-
-std::set<RecordId>& Ours() {
-  static std::set<RecordId> ours;
-  return ours;
-}
-
 // What each table of this process claims in a record (table serial -> amount, none at 0): the
 // record claims their sum.
 static std::map<RecordId, std::map<int64_t, fund_type>>& Shares() {
@@ -58,20 +46,67 @@ std::atomic<bool>& Lost() {
   return lost;
 }
 
+uint64_t NewGroup() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+Sweep& Sweeping() {
+  static Sweep sweep;
+  return sweep;
+}
+
+bool SweepDue() { return Sweeping().pending && EarlierRecords::AllKnown(); }
+
+Queue& Queued() {
+  static Queue queued;
+  return queued;
+}
+
+// Whether this run has nothing of the record in Redis, as far as it asked: it holds no claim in
+// it, names no change in it and owes it no write.
+static bool NothingHeld(const RecordId& id) {
+  return Asked().count(id) == 0 && Due().count(id) == 0 && Naming().count(id) == 0 &&
+         Shares().count(id) == 0;
+}
+
+bool Stale(const RecordId& id) { return EarlierRecords::Ours(id) && NothingHeld(id); }
+
+// Whether records gone from Redis are forgotten: once every record under this server's keys is
+// known, one this run does not hold is known to be gone.
+static bool ForgetsGone() { return EarlierRecords::AllKnown(); }
+
+void Taken(const RecordId& id) {
+  EarlierRecords::MakeOurs(id);
+  if (ForgetsGone()) {
+    Asked().erase(id);
+    Known().erase(id);
+    return;
+  }
+  if (Due().count(id) == 0) Known()[id] = KnownRecord{false, 0, true};
+  Asked()[id] = AskedRecord{false, 0, std::string()};
+}
+
 static RecordId IdOf(const AccountStore::TableFund& f) { return RecordId{f.club_id, f.mid, f.gold_type}; }
 
 // What Redis is known to hold of the record; none when that is not known, or when Redis may
 // have lost it.
 static const KnownRecord* KnownOf(const RecordId& id) {
-  if (Lost()) return nullptr;
+  if (Lost() || Due().count(id) != 0) return nullptr;
   const auto known = Known().find(id);
-  return known == Known().end() || Due().count(id) != 0 ? nullptr : &known->second;
+  if (known != Known().end()) return &known->second;
+  // Once every record under this server's keys is known, a record of this run's that it does not
+  // hold is not there, or is a stale one Redis brought back, which claims nothing.
+  static const KnownRecord kGone{false, 0, true};
+  return ForgetsGone() && Stale(id) ? &kGone : nullptr;
 }
 
 // Redis holds `write` now (`confirmed`), or will, in order with the other commands.
 static void Remember(const AccountStore::TableFund& write, bool confirmed) {
   if (Due().count(IdOf(write)) != 0) {
     Known().erase(IdOf(write));  // to be written again
+  } else if (write.remove && ForgetsGone()) {
+    Known().erase(IdOf(write));
   } else if (write.remove) {
     Known()[IdOf(write)] = KnownRecord{false, 0, confirmed};
   } else if (write.pending && write.pending->empty()) {
@@ -93,6 +128,10 @@ static bool Holds(const AccountStore::TableFund& write) {
 // This run asked Redis to hold `write` (see AskedRecord).
 static void Ask(const AccountStore::TableFund& write) {
   const RecordId id = IdOf(write);
+  if (write.remove && ForgetsGone()) {
+    Asked().erase(id);
+    return;
+  }
   const auto before = Asked().find(id);
   std::optional<std::string> pending = write.pending;
   if (write.remove) {
@@ -216,7 +255,7 @@ bool Resolve(const RecordId& id, Wanted* wanted_in,
   const bool named = Naming().count(id) != 0;
   // A record of an earlier run this run has not taken over keeps the change it names: an
   // addition on top of it leaves its claim as it was.
-  const bool earlier = Leftovers() && Ours().count(id) == 0;
+  const bool earlier = !EarlierRecords::Ours(id);
   AccountStore::TableFund record = Record(id, wanted.present ? wanted.amount : fund_type(0));
   record.remove = !wanted.present && !named;
   if (!record.remove) record.pending = wanted.pending ? wanted.pending : Unnamed(named || earlier);
@@ -292,17 +331,18 @@ bool PutAll(std::vector<AccountStore::TableFund> funds, bool remove_empty) {
   }
   if (writes.empty()) return all;
   if (read && Send(writes)) return all;
+  const uint64_t together = NewGroup();
   for (const AccountStore::TableFund& f : funds) {
-    MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, Wanted{!f.remove, f.fund});
+    Wanted wanted{!f.remove, f.fund};
+    wanted.together = together;
+    MarkDue(RecordId{f.club_id, f.mid, f.gold_type}, wanted);
   }
   for (size_t n = 0; n < added.size(); ++n) {
     const RecordId id{added[n].club_id, added[n].mid, added[n].gold_type};
     // Read, the record is to hold the sum (nothing was due for it, or the read would not be).
-    if (read) {
-      MarkDue(id, sums[n]);
-    } else {
-      DueBeside(id, added[n].fund);
-    }
+    Wanted wanted = read ? sums[n] : Wanted{true, added[n].fund, true};
+    wanted.together = together;
+    MarkDue(id, wanted);
   }
   return false;
 }
@@ -333,9 +373,10 @@ void FundRecords::ForgetDue() {
   Waiting().clear();
   Naming().clear();
   Shares().clear();
-  Ours().clear();
   Known().clear();
   Asked().clear();
   Lost() = false;
-  Leftovers() = nullptr;
+  Sweeping() = Sweep();
+  Queued() = Queue();
+  EarlierRecords::Forget();
 }

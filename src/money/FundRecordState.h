@@ -11,22 +11,13 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "Common/decimal_double.h"
 #include "src/money/AccountStore.h"
+#include "src/money/EarlierRecords.h"
 
 namespace fund_records {
-
-struct RecordId {
-  int club_id;
-  int mid;
-  int gold_type;
-  bool operator<(const RecordId& other) const {
-    return std::tie(club_id, mid, gold_type) < std::tie(other.club_id, other.mid, other.gold_type);
-  }
-};
 
 // What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
 // it holds (a claim added while Redis could not tell what the record held; Resolve makes it the
@@ -41,7 +32,14 @@ struct Wanted {
   std::string fold = "";
   // Added on top once the fold is resolved: claims added while the fold was due.
   fund_type beside = 0;
+  // The records written in one round trip share a number (NewGroup), so that what falls due of
+  // them is written again in one (a hand's records half written would refund one seat as before
+  // the hand and another as after it); 0: a record written on its own.
+  uint64_t together = 0;
 };
+
+// A number for records written together, never given twice in this process.
+uint64_t NewGroup();
 
 // What Redis holds of a record as this run last wrote it, where that is known: a write Redis
 // confirmed (`confirmed`), or a settled write posted (PostTableFunds), naming no change. A posted
@@ -50,7 +48,9 @@ struct Wanted {
 // not confirmed or names a change, never while it is due, and none once Redis may have lost what
 // it held (until written again); so a record read for its claim (an addition, a payment, a
 // booking) need not be read, and a record Redis confirmed holding what a table is to write need
-// not be written again.
+// not be written again. Once every record under this server's keys is known
+// (EarlierRecords::AllKnown), a record of this run's that it neither asked Redis to hold nor owes
+// a write is known to be gone, and nothing is kept of it.
 struct KnownRecord {
   bool present;
   fund_type claim;
@@ -62,7 +62,9 @@ struct KnownRecord {
 // before; none when no write of this run set it: an earlier run's). Every write passes through
 // Send or Post, which keep it, whether Redis confirmed it or not; a record settled and gone when
 // this run takes it over is one asked to be gone. Should Redis lose what it held, this is what
-// it is given again (DueAgainIfLost).
+// it is given again (DueAgainIfLost). Once every record under this server's keys is known, only
+// the records this run asked to be there are kept: those asked to be gone are deleted again,
+// with any other Redis brings back, by the sweep of its keys that follows a loss.
 struct AskedRecord {
   bool present;
   fund_type claim;
@@ -76,10 +78,6 @@ std::map<RecordId, Wanted>& Due();
 std::vector<std::function<void()>>& Waiting();
 // Records that name a change of this process whose outcome is not known yet.
 std::map<RecordId, std::string>& Naming();
-// How a record of an earlier run is settled (ParkedFunds); none until it is installed.
-std::function<bool(const std::string&)>& Leftovers();
-// The records this run may write: those it checked for one of an earlier run, or wrote.
-std::set<RecordId>& Ours();
 // What Redis is known to hold of each record (see KnownRecord).
 std::map<RecordId, KnownRecord>& Known();
 // What this run last asked Redis to hold of each record it wrote (see AskedRecord).
@@ -88,11 +86,40 @@ std::map<RecordId, AskedRecord>& Asked();
 // Set, from any thread, when Redis may have lost what it held (FundRecords::RedisMayHaveLost);
 // cleared once the records are due again. While it is set nothing Known says is trusted.
 std::atomic<bool>& Lost();
-// When a loss is noted: Known is forgotten and every record this run wrote is due again as it
+// When a loss is noted: Known is forgotten, every record this run holds is due again as it
 // asked Redis to hold it, whole (a record due already keeps its write, an addition or a fold
-// due made whole on top of what was asked); records of an earlier run it has not taken over are
-// left alone. Run by CatchUp before it writes, and before anything waits for what is due.
+// due made whole on top of what was asked), and a sweep of this server's keys is due; records of
+// an earlier run it has not taken over are left alone. Run by CatchUp before it writes, and
+// before anything waits for what is due.
 void DueAgainIfLost();
+
+// The sweep of this server's keys after a loss: Redis may have brought back records this run
+// settled, which claim what they did before. Once every record under its keys is known
+// (EarlierRecords::AllKnown), each one this run neither holds nor owes a write (Stale) is
+// deleted: the listing (AccountStore::ListTableFunds) goes a page a round trip, and the stale
+// records a page found are deleted in the next.
+struct Sweep {
+  bool pending = false;      // a loss was noted since the last sweep ended
+  std::string cursor = "0";  // where the listing goes on
+  bool listed = false;       // the listing reached its end
+  std::set<RecordId> found;  // stale records the last page found, to be deleted
+  size_t deleted = 0;        // stale records deleted by this sweep so far
+};
+Sweep& Sweeping();
+// Whether the sweep can and must run now.
+bool SweepDue();
+// What of the catch-up is queued on the event loop and has not run yet: its next slice of what
+// is due, its sweep's next round trip.
+struct Queue {
+  bool slice = false;
+  bool sweep = false;
+};
+Queue& Queued();
+// Whether a record Redis holds under this server's keys is stale: this run's, and neither held
+// (asked to be there, claimed by a table, naming a change) nor owed a write.
+bool Stale(const RecordId& id);
+// The record is this run's, and not in Redis: an earlier run's settled now, or none was there.
+void Taken(const RecordId& id);
 
 // Writes `writes` in one round trip, Known and Asked kept in step: true when Redis carried out
 // every one.

@@ -1,6 +1,7 @@
 #include "src/money/FundRecords.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -44,7 +45,26 @@ bool FundRecords::ParsePending(const std::string& field, std::string* id, fund_t
 }
 
 void FundRecords::SettleLeftoversWith(std::function<bool(const std::string& key)> settle) {
-  Leftovers() = std::move(settle);
+  EarlierRecords::Install(std::move(settle));
+}
+
+void FundRecords::LeftoversListed(const std::vector<std::string>& left) {
+  EarlierRecords::Listed(left);
+  if (!EarlierRecords::AllKnown()) return;
+  // What was kept of records gone from Redis is known without it from now on.
+  for (auto asked = Asked().begin(); asked != Asked().end();) {
+    asked = asked->second.present ? std::next(asked) : Asked().erase(asked);
+  }
+  for (auto known = Known().begin(); known != Known().end();) {
+    known = known->second.present ? std::next(known) : Known().erase(known);
+  }
+}
+
+void FundRecords::LeftoverSettled(const std::string& key, bool deleted) {
+  RecordId id{};
+  if (!AccountStore::ParseTableFundKey(key, &id.club_id, &id.mid, &id.gold_type)) return;
+  Taken(id);
+  if (!deleted) MarkDue(id, Wanted{false, 0});
 }
 
 int64_t FundRecords::NewTable() {
@@ -54,19 +74,18 @@ int64_t FundRecords::NewTable() {
 
 bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
   const RecordId id{club_id, mid, gold_type};
-  if (!Leftovers() || Ours().count(id) != 0) return true;
+  if (EarlierRecords::Ours(id)) return true;
   fund_type held = 0;
   const int found = AccountStore::Get().ReadTableFund(club_id, mid, gold_type, &held);
   if (found < 0) return false;
-  if (found == 1 && !Leftovers()(AccountStore::TableFundKey(club_id, mid, gold_type))) {
+  if (found == 1 &&
+      !EarlierRecords::SettleEarlier(AccountStore::TableFundKey(club_id, mid, gold_type))) {
     FLOG(ERROR) << "a fund record of an earlier run is not settled yet, not written over, mid:"
                 << mid << ",clubid:" << club_id << ",gold_type:" << gold_type
                 << ",fund:" << held.str(1);
     return false;
   }
-  Ours().insert(id);
-  if (Due().count(id) == 0) Known()[id] = KnownRecord{false, 0, true};  // none, or settled
-  Asked()[id] = AskedRecord{false, 0, std::string()};
+  Taken(id);  // none, or settled
   return true;
 }
 

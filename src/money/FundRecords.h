@@ -29,9 +29,13 @@
 //   another's claim, nor a claim a table left behind (a credit refused) is taken for a later
 //   table's. A write of no table (0: a record of money owed outside the tables, which no table
 //   writes) is the record's whole claim.
-// - Redis may lose what it held: a restart without persistence, or having lost its last writes,
-//   a failover, an operator emptying it. Once it may have (RedisMayHaveLost), every record this
-//   run wrote is written again, whole, before anything relies on Redis holding it.
+// - Redis may lose what it held, or bring back an older copy of it: a restart without
+//   persistence or from a snapshot, a failover to a replica that had not caught up, an operator
+//   emptying it. Once it may have (RedisMayHaveLost), every record this run holds is written
+//   again, whole, and every other record under this server's keys that is not an earlier run's
+//   left unsettled is deleted (it can only be one this run settled), before anything relies on
+//   Redis holding them. What the run keeps is bounded by what it holds, not by what it ever
+//   wrote, and the catch-up goes a bounded round trip at a time (FundRecordCatchUp.cpp).
 //
 // Redis is reached through the installed AccountStore. Everything runs on the event-loop thread
 // but RedisMayHaveLost.
@@ -90,8 +94,17 @@ class FundRecords {
 
   // From now on, before this run first writes a record, a record of an earlier run found there is
   // handed to `settle` (its key), which answers whether it is gone. Empty: no record is checked
-  // (a process before its start-up refund).
+  // (a process before its start-up refund). See EarlierRecords.
   static void SettleLeftoversWith(std::function<bool(const std::string& key)> settle);
+  // The start-up refund listed this server's records, and those of `left` (keys) it has not
+  // settled: they are the earlier runs' until settled, every other record is this run's, and
+  // nothing more is kept of records this run no longer holds (after a loss, every record under
+  // its keys that it does not hold is stale, and deleted). No effect before SettleLeftoversWith.
+  static void LeftoversListed(const std::vector<std::string>& left);
+  // The earlier run's record under `key` was settled (its claim paid, or it owed nothing): it is
+  // this run's from now on, and should Redis bring it back it is deleted, never paid again. When
+  // not `deleted` (Redis did not take its deletion), the deletion is due.
+  static void LeftoverSettled(const std::string& key, bool deleted);
   // Whether this run may write the record: it wrote or checked it already, or no record of an
   // earlier run is there any more (settled now). False, the record left as it is, when one is
   // there and cannot be settled now (or Redis does not say). Call it before reading a record
@@ -221,21 +234,27 @@ class FundRecords {
                                    const std::function<MoneyOutcome()>& make,
                                    MoneyChanges::Then found = nullptr);
 
-  // Writes everything due in one round trip (reading first the records that must be), then
-  // runs the payments that waited for it (PayWhenWritten); true when nothing is due any more.
-  // Nothing is written when a record cannot be read, and everything stays due when Redis does
-  // not confirm the round trip. After RedisMayHaveLost, every record this run wrote is due
-  // first.
+  // Writes what is due (reading first the records that must be), then, after a loss, sweeps the
+  // records this run no longer holds, then runs the payments that waited for it
+  // (PayWhenWritten); true when nothing is due any more. Records written together fell due
+  // together and are written in one round trip. What fits in one bounded round trip is done
+  // now; the rest goes on a step per turn of the event loop (MoneyChanges::Soon; all now when
+  // there is no loop), and until it is done this answers false at once, sending nothing. A
+  // step stops when a record cannot be read or Redis does not confirm a round trip: what is
+  // left stays due, and the next call, or the retry, goes on. After RedisMayHaveLost, every
+  // record this run holds is due first.
   static bool CatchUp();
 
   // Redis may have lost what it held (its link was made again after it was lost, its run id
   // changed, it was emptied): from any thread, the moment that is known. From then on no write
   // is left out and no claim is read from memory for what Redis was known to hold; before the
   // next record operation (CatchUp, which every one runs first, and which the server runs as
-  // soon as Redis answers), every record this run wrote is due again as this run last asked
+  // soon as Redis answers), every record this run holds is due again as this run last asked
   // Redis to hold it, whole, its pending field written out: a write due already stays due, an
   // addition or a change's outcome due goes on top of what was asked, not of what Redis holds.
-  // Records of an earlier run this run has not taken over are left to their settling.
+  // Then every other record under this server's keys is deleted, once the start-up refund has
+  // told the earlier runs' apart (LeftoversListed). Records of an earlier run this run has not
+  // taken over are left to their settling.
   static void RedisMayHaveLost();
 
   // Money a settled hand moves off its table (a fee, a premium, a departed player's share) may

@@ -246,6 +246,12 @@ void MoneyChanges::SetLater(Later later) {
   ArmRetry();
 }
 
+bool MoneyChanges::Soon(std::function<void()> task) {
+  if (!Get().later) return false;
+  Get().later(0, std::move(task));
+  return true;
+}
+
 void MoneyChanges::ForgetAll() {
   Get().tracked.clear();
   Get().owed.clear();

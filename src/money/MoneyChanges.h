@@ -117,6 +117,9 @@ class MoneyChanges {
   // left.
   static void SetLater(Later later);
   static constexpr int kRetryMs = 2000;
+  // Runs `task` on the event loop at its next turn, through what SetLater was given: true; false,
+  // nothing queued, when there is none (the caller then does the work itself).
+  static bool Soon(std::function<void()> task);
 
   // Forgets every tracked change, owed credit and payment left to Retry without running
   // anything, as a process starting over would.

@@ -11,8 +11,11 @@
 #include "Common/helper.h"
 #include "src/money/AccountRecords.h"
 #include "src/money/AccountStore.h"
+#include "src/money/EarlierRecords.h"
 #include "src/money/FundRecords.h"
 #include "src/money/OwedCredits.h"
+
+using fund_records::EarlierRecords;
 
 namespace {
 
@@ -28,12 +31,6 @@ constexpr std::chrono::milliseconds kPause{100};
 
 }  // namespace
 
-std::string ParkedFunds::Pattern(int server_id, int club_id) {
-  std::string pattern = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(server_id) + ":";
-  if (club_id > 0) pattern += std::to_string(club_id) + ":";
-  return pattern + "*";
-}
-
 int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   // A record this refund leaves must not be written over by this run's tables.
   FundRecords::SettleLeftoversWith([redis = redis_, game_id](const std::string& key) {
@@ -45,12 +42,15 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
   RecordLeftChanges();
   // Credits owed while Redis was away are kept apart from its records, in the database.
   int refunded = OwedCredits::PayAll();
+  // Only a listing of every record of this server tells which are the earlier runs'.
+  const bool whole = pattern == AccountStore::TableFundPattern();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::vector<std::string> keys;
   if (!List(pattern, deadline, &keys)) {
-    LeaveListingToRetry(pattern);
+    LeaveListingToRetry(pattern, whole);
     return refunded;
   }
+  std::vector<std::string> left;  // refused: kept for a later attempt
   for (bool first = true;; first = false) {
     std::vector<std::string> unanswered;
     for (const std::string& key : keys) {
@@ -62,6 +62,7 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
       const Settled settled = Settle(key, game_id);
       if (settled == Settled::kRefunded) ++refunded;
       if (settled == Settled::kUnanswered) unanswered.push_back(key);
+      if (settled == Settled::kKept) left.push_back(key);
     }
     keys.swap(unanswered);
     if (keys.empty() || std::chrono::steady_clock::now() >= deadline) break;
@@ -71,33 +72,29 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
         << "no answer, record left to the retry,key:" << key;
     LeaveToRetry(key);
+    left.push_back(key);
   }
+  if (whole) FundRecords::LeftoversListed(left);
   return refunded;
 }
 
 void ParkedFunds::LeaveToRetry(const std::string& key) {
-  // The key ends ":<club>:<player>:<gold type>"; the retry settles the record as a table of
-  // this run would before writing it, so that it is paid once, by whichever comes first.
-  int ids[3] = {0, 0, 0};
-  size_t end = key.size();
-  for (int n = 2; n >= 0; --n) {
-    const size_t colon = key.rfind(':', end - 1);
-    if (colon == std::string::npos || colon + 1 >= end) return;
-    ids[n] = STOI(key.substr(colon + 1, end - colon - 1));
-    end = colon;
-  }
-  const int club_id = ids[0], mid = ids[1], gold_type = ids[2];
+  // The retry settles the record as a table of this run would before writing it, so that it is
+  // paid once, by whichever comes first.
+  int club_id = 0, mid = 0, gold_type = 0;
+  if (!AccountStore::ParseTableFundKey(key, &club_id, &mid, &gold_type)) return;
   MoneyChanges::Retry("start-up refund " + key, [club_id, mid, gold_type] {
     return FundRecords::TakeOver(club_id, mid, gold_type);
   });
 }
 
-void ParkedFunds::LeaveListingToRetry(const std::string& pattern) {
+void ParkedFunds::LeaveListingToRetry(const std::string& pattern, bool whole) {
   // Every record the listing then finds is left to the retry one by one: a record this run has
   // written meanwhile is its own (TakeOver leaves it alone), any other is an earlier run's.
-  MoneyChanges::Retry("start-up refund listing " + pattern, [redis = redis_, pattern] {
+  MoneyChanges::Retry("start-up refund listing " + pattern, [redis = redis_, pattern, whole] {
     std::vector<std::string> keys;
     if (!ListNow(redis, pattern, &keys)) return false;
+    if (whole) FundRecords::LeftoversListed(keys);
     for (const std::string& key : keys) LeaveToRetry(key);
     return true;
   });
@@ -131,10 +128,13 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   const int found = Read(key, &record);
   if (found == 0) return Settled::kGone;
   if (found < 0 || !Claim(key, record, &claim)) return Settled::kUnanswered;
+  EarlierRecords::RefundFound(key);
   bool deleted = false;
   if (!(claim > fund_type(0))) {
-    // Owes nothing; one left behind owes nothing next time either.
-    return redis_->del({key}, deleted) == 0 ? Settled::kGone : Settled::kUnanswered;
+    // Owes nothing; one left behind, or brought back by Redis, is this run's and stale.
+    deleted = redis_->del({key}, deleted) == 0;
+    FundRecords::LeftoverSettled(key, deleted);
+    return Settled::kGone;
   }
   // The refund is named in the record before it is made: whatever stops it, the next start
   // looks it up and pays only what it did not.
@@ -145,12 +145,18 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   }
   const MoneyOutcome outcome = Refund(record, claim, game_id, id);
   if (outcome == MoneyOutcome::kApplied) {
-    // Not deleted: the record names the refund, so the next attempt finds it owes nothing.
-    return redis_->del({key}, deleted) == 0 ? Settled::kRefunded : Settled::kUnanswered;
+    // Paid: the record is this run's and claims nothing, whatever copy of it Redis brings back
+    // later; its deletion is due when Redis does not take it now.
+    deleted = redis_->del({key}, deleted) == 0;
+    FundRecords::LeftoverSettled(key, deleted);
+    return Settled::kRefunded;
   }
   if (outcome == MoneyOutcome::kUnknown) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
         << "refund's outcome unknown, the record names it,key:" << key << ",id:" << id;
+    // Remembered beside the record too: a copy of it from before it named the refund is not
+    // paid again while the refund may be made.
+    EarlierRecords::RefundUnknown(key, id, claim);
     return Settled::kUnanswered;
   }
   FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
@@ -166,13 +172,29 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
 
 bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type* claim) {
   *claim = record.fund;
-  if (record.pending.empty()) return true;
   std::string id;
   fund_type delta = 0;
-  MoneyOutcome found = MoneyOutcome::kUnknown;
-  if (FundRecords::ParsePending(record.pending, &id, &delta)) {
-    found = AccountStore::Get().ResolveChange(id);
+  const bool named = FundRecords::ParsePending(record.pending, &id, &delta);
+  std::string refund;
+  fund_type refunded = 0;
+  if (EarlierRecords::RefundUnderWay(key, &refund, &refunded) && (!named || id != refund)) {
+    // Redis brought the record back from before it named this run's refund, which may be made:
+    // what the refund paid is claimed no more.
+    const MoneyOutcome made = AccountStore::Get().ResolveChange(refund);
+    if (made == MoneyOutcome::kUnknown) {
+      FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
+          << "the refund under way is not found out, not refunded,key:" << key
+          << ",id:" << refund;
+      return false;
+    }
+    if (made == MoneyOutcome::kApplied) {
+      *claim -= refunded;
+      RecordMade(record, refund, refunded);
+    }
   }
+  if (record.pending.empty()) return true;
+  MoneyOutcome found = MoneyOutcome::kUnknown;
+  if (named) found = AccountStore::Get().ResolveChange(id);
   if (found == MoneyOutcome::kUnknown) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
         << "the change the record names is not found out, not refunded,key:" << key

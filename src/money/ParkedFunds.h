@@ -20,6 +20,10 @@
 // once it is made: a crash in the middle, a record that could not be deleted, a refund whose
 // answer was lost, each leaves a record the next start settles the same way, never paying twice
 // nor losing the amount. A refund refused is logged and its record kept for the next attempt.
+// A record settled here is this run's from then on (FundRecords::LeftoverSettled): should Redis
+// bring it back from an older copy of its data, it is stale, deleted and never paid again; and
+// a refund whose answer was lost is remembered beside its record, so that a copy of the record
+// from before it named the refund is paid only what the refund did not pay.
 // Records that fell behind while Redis was away (FundRecords) are brought up to date first.
 //
 // Redis or the database may answer late on a loaded machine: the refund keeps at the records it
@@ -56,11 +60,6 @@ class ParkedFunds {
   static constexpr int kRoomCardsOwed = 2;
   static constexpr int kClubFundOwed = 3;
 
-  // The record pattern of server `server_id`: one club's records, or every club's when
-  // `club_id` is not above 0. A club's pattern ends with ":" before the "*", so club 12
-  // never matches the records of club 123.
-  static std::string Pattern(int server_id, int club_id);
-
   // Records the changes earlier runs of this server made and left unrecorded
   // (RecordLeftChanges), pays the credits this server owes outside any record
   // (OwedCredits::PayAll), then refunds and deletes every record matching `pattern` (listed
@@ -72,8 +71,8 @@ class ParkedFunds {
 
   // How settling one record ended.
   enum class Settled {
-    kRefunded,    // its claim was paid and the record deleted
-    kGone,        // it owed nothing (deleted) or was gone already
+    kRefunded,    // its claim was paid and the record deleted (or its deletion due)
+    kGone,        // it owed nothing (deleted, or its deletion due) or was gone already
     kUnanswered,  // Redis or the database did not answer: worth trying again soon
     kKept,        // its refund was refused: the record stays for a later attempt
   };
@@ -84,8 +83,9 @@ class ParkedFunds {
   // Has the record under `key`, which this refund could not settle, settled by the money retry.
   static void LeaveToRetry(const std::string& key);
   // Has the records matching `pattern`, which this refund could not list, listed by the money
-  // retry, each it then finds left to it as above.
-  void LeaveListingToRetry(const std::string& pattern);
+  // retry, each it then finds left to it as above; `whole`: the pattern is every record of this
+  // server's, and the listing tells the earlier runs' records apart.
+  void LeaveListingToRetry(const std::string& pattern, bool whole);
 
   // One record read back from Redis.
   struct Record {

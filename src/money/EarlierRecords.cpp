@@ -1,0 +1,104 @@
+#include "src/money/EarlierRecords.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "src/money/AccountStore.h"
+
+namespace fund_records {
+
+namespace {
+
+enum class Stage { kUnchecked, kChecking, kListed };
+
+// A refund whose answer was lost.
+struct Refund {
+  std::string id;
+  fund_type amount;
+};
+
+struct State {
+  Stage stage = Stage::kUnchecked;
+  EarlierRecords::Settle settle;
+  std::set<RecordId> checked;  // checking: the records this run checked or wrote
+  std::set<RecordId> left;     // listed: the earlier runs' records not settled yet
+  std::map<std::string, Refund> refunds;  // by key
+};
+
+State& Get() {
+  static State state;
+  return state;
+}
+
+bool IdOf(const std::string& key, RecordId* id) {
+  return AccountStore::ParseTableFundKey(key, &id->club_id, &id->mid, &id->gold_type);
+}
+
+}  // namespace
+
+void EarlierRecords::Install(Settle settle) {
+  State& state = Get();
+  state.stage = settle ? Stage::kChecking : Stage::kUnchecked;
+  state.settle = std::move(settle);
+  state.checked.clear();
+  state.left.clear();
+}
+
+void EarlierRecords::Listed(const std::vector<std::string>& left) {
+  State& state = Get();
+  if (state.stage != Stage::kChecking) return;
+  for (const std::string& key : left) {
+    RecordId id{};
+    if (IdOf(key, &id) && state.checked.count(id) == 0) state.left.insert(id);
+  }
+  state.checked.clear();
+  state.stage = Stage::kListed;
+}
+
+bool EarlierRecords::Installed() { return Get().stage != Stage::kUnchecked; }
+
+bool EarlierRecords::AllKnown() { return Get().stage == Stage::kListed; }
+
+bool EarlierRecords::Ours(const RecordId& id) {
+  const State& state = Get();
+  switch (state.stage) {
+    case Stage::kUnchecked:
+      return true;
+    case Stage::kChecking:
+      return state.checked.count(id) != 0;
+    case Stage::kListed:
+      return state.left.count(id) == 0;
+  }
+  return false;
+}
+
+void EarlierRecords::MakeOurs(const RecordId& id) {
+  State& state = Get();
+  if (state.stage == Stage::kChecking) state.checked.insert(id);
+  if (state.stage == Stage::kListed) state.left.erase(id);
+}
+
+bool EarlierRecords::SettleEarlier(const std::string& key) {
+  const Settle& settle = Get().settle;
+  return settle && settle(key);
+}
+
+void EarlierRecords::RefundUnknown(const std::string& key, const std::string& id,
+                                   fund_type amount) {
+  Get().refunds[key] = Refund{id, amount};
+}
+
+bool EarlierRecords::RefundUnderWay(const std::string& key, std::string* id, fund_type* amount) {
+  const auto found = Get().refunds.find(key);
+  if (found == Get().refunds.end()) return false;
+  *id = found->second.id;
+  *amount = found->second.amount;
+  return true;
+}
+
+void EarlierRecords::RefundFound(const std::string& key) { Get().refunds.erase(key); }
+
+void EarlierRecords::Forget() { Get() = State(); }
+
+}  // namespace fund_records

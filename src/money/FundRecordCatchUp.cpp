@@ -1,0 +1,177 @@
+// The catch-up of the fund records: what is due written before any other record operation, a
+// bounded round trip at a time, and the sweep a loss calls for. Most catch-ups are one round
+// trip (a few records that fell due while Redis was away, written before anything else); one that
+// is more (a loss noted with many records held, a long outage) goes on a round trip per turn of
+// the event loop, so that the loop never waits for more than one bounded round trip of it at
+// once, while the money paths that need a record wait for the catch-up, as for a Redis that is
+// away. The sweep goes on the same way beside them: the records it deletes are nobody's claim.
+#include "src/money/FundRecords.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Common/func_log.h"
+#include "src/money/FundRecordState.h"
+#include "src/money/MoneyChanges.h"
+
+using namespace fund_records;
+
+namespace {
+
+// What one round trip of the catch-up may carry: records written (one unit each) and records read
+// first (kReadCost each: an addition or a fold is made whole on what the record holds, one read
+// apiece). About 10 ms of the loop's time on a loopback Redis.
+constexpr size_t kStepUnits = 2000;
+constexpr size_t kReadCost = 32;
+
+enum class Step { kDone, kMore, kFailed };
+
+size_t CostOf(const Wanted& wanted) {
+  return wanted.add || !wanted.fold.empty() ? kReadCost : 1;
+}
+
+// The due records the next step writes: every one when they fit in it; else records written
+// together as a whole, oldest first, then records due on their own, up to what a step carries (a
+// group larger than that goes alone).
+std::vector<RecordId> NextSlice() {
+  std::map<uint64_t, std::vector<RecordId>> groups;
+  std::vector<RecordId> alone;
+  size_t alone_units = 0;
+  for (const auto& [id, wanted] : Due()) {
+    if (wanted.together != 0) {
+      groups[wanted.together].push_back(id);
+    } else if (alone_units < kStepUnits) {
+      alone.push_back(id);
+      alone_units += CostOf(wanted);
+    }
+  }
+  std::vector<RecordId> slice;
+  size_t units = 0;
+  for (const auto& [together, ids] : groups) {
+    size_t cost = 0;
+    for (const RecordId& id : ids) cost += CostOf(Due().at(id));
+    if (!slice.empty() && units + cost > kStepUnits) return slice;
+    slice.insert(slice.end(), ids.begin(), ids.end());
+    units += cost;
+  }
+  for (const RecordId& id : alone) {
+    if (!slice.empty() && units >= kStepUnits) break;
+    slice.push_back(id);
+    units += CostOf(Due().at(id));
+  }
+  return slice;
+}
+
+// Writes the next slice of what is due in one round trip.
+Step WriteDue() {
+  const std::vector<RecordId> slice = NextSlice();
+  std::vector<AccountStore::TableFund> writes;
+  for (const RecordId& id : slice) {
+    std::optional<AccountStore::TableFund> write;
+    if (!Resolve(id, &Due().at(id), &write)) return Step::kFailed;
+    if (write) writes.push_back(*write);
+  }
+  if (!writes.empty() && !Send(writes)) return Step::kFailed;
+  for (const RecordId& id : slice) Due().erase(id);
+  return Due().empty() ? Step::kDone : Step::kMore;
+}
+
+// One round trip of the sweep: the stale records the last page found deleted (those still
+// stale: a table may have written one since), or else the next page listed.
+Step SweepStep() {
+  Sweep& sweep = Sweeping();
+  if (!sweep.found.empty()) {
+    std::vector<AccountStore::TableFund> deletes;
+    for (const RecordId& id : sweep.found) {
+      if (!Stale(id)) continue;
+      deletes.push_back(Record(id, 0));
+      deletes.back().remove = true;
+    }
+    if (!deletes.empty() && !Send(deletes)) return Step::kFailed;
+    sweep.deleted += deletes.size();
+    sweep.found.clear();
+  } else {
+    std::string cursor = sweep.cursor;
+    std::vector<std::string> keys;
+    if (AccountStore::Get().ListTableFunds(&cursor, &keys) != 0) return Step::kFailed;
+    for (const std::string& key : keys) {
+      RecordId id{};
+      if (AccountStore::ParseTableFundKey(key, &id.club_id, &id.mid, &id.gold_type) &&
+          AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type) == key && Stale(id)) {
+        sweep.found.insert(id);
+      }
+    }
+    sweep.cursor = cursor;
+    sweep.listed = cursor == "0";
+  }
+  if (!sweep.listed || !sweep.found.empty()) return Step::kMore;
+  sweep.pending = false;
+  FLOG(INFO) << "fund records swept after Redis may have lost them, stale records deleted:"
+             << sweep.deleted;
+  return Step::kDone;
+}
+
+// Starts the sweep when it is due and not under way: a round trip a turn of the event loop (all
+// now when there is no loop), until it is done or a round trip fails (the next catch-up starts it
+// again where it stopped).
+void SweepWhenDue() {
+  if (!SweepDue() || Queued().sweep) return;
+  Queued().sweep = MoneyChanges::Soon([] {
+    Queued().sweep = false;
+    if (SweepStep() == Step::kMore) SweepWhenDue();
+  });
+  if (Queued().sweep) return;
+  while (SweepStep() == Step::kMore) {
+  }
+}
+
+// The catch-up, from a turn of the event loop queued for its next slice (`queued`), or from a
+// caller, which writes at most one slice and only when what is due fits in it: what does not is
+// left to the loop from the first slice.
+bool CatchUpNow(bool queued) {
+  // Each write goes through Redis, whose commands run the catch-up first while it is due: that
+  // one is this, already under way, and not done yet.
+  static bool running = false;
+  if (running) return false;
+  // The next slice is the loop's to write; until then the catch-up is not done.
+  if (!queued && Queued().slice) return false;
+  running = true;
+  DueAgainIfLost();
+  Step step = Due().empty()                           ? Step::kDone
+              : queued || Due().size() <= kStepUnits ? WriteDue()
+                                                      : Step::kMore;
+  while (step == Step::kMore) {
+    Queued().slice = MoneyChanges::Soon([] {
+      Queued().slice = false;
+      CatchUpNow(true);
+    });
+    if (Queued().slice) break;
+    step = WriteDue();  // no event loop to go on from: the rest now
+  }
+  running = false;
+  // Stale records are nobody's claim: deleting them holds nothing up.
+  SweepWhenDue();
+  if (step != Step::kDone) return false;
+  // Taken out first: a payment that writes a record comes back here.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting());
+  for (const std::function<void()>& pay : waiting) pay();
+  return Due().empty();
+}
+
+}  // namespace
+
+bool FundRecords::CatchUp() { return CatchUpNow(false); }
+
+void FundRecords::PayWhenWritten(std::function<void()> pay) {
+  DueAgainIfLost();
+  if (Due().empty() && Waiting().empty()) {
+    pay();
+    return;
+  }
+  Waiting().push_back(std::move(pay));
+  CatchUp();
+}
+
+size_t FundRecords::DueCount() { return Due().size(); }

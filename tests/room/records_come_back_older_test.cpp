@@ -1,0 +1,209 @@
+// Fund records through a Redis that comes back from an older copy of its data (a crash and a
+// reload of its last snapshot, a restore, a replica promoted before it caught up): a record this
+// run settled (paid by the start-up refund, or at a stand-up) comes back claiming what it did
+// before, and must pay nothing more, neither at the player's next buy-in in this run nor at the
+// next start, a process of its own. Checked against the real MariaDB (behind a relay) and a
+// Redis of the test's own, the loss noted as the server notes it (the link to Redis is lost).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Common/RedisWrapper.h"
+#include "harness/money_records.h"
+#include "harness/money_test.h"
+#include "harness/watched_store.h"
+#include "src/ServerGlobals.h"
+#include "src/money/FundRecords.h"
+#include "src/money/MoneyChanges.h"
+#include "support/mysql_relay.h"
+
+namespace roomtest {
+namespace {
+
+using testsupport::MySqlRelay;
+
+constexpr int kBuyInType = 3;
+constexpr int kRefundType = 4;
+
+class RecordsComeBackOlderTest : public MoneyTest<> {
+ protected:
+  void SetUp() override {
+    MoneyTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(records_.Started()) << records_.error();
+  }
+
+  // A killed run of this server left `mid` a record claiming `claim` of his club fund.
+  void LeftByAKilledRun(int mid, fund_type claim) {
+    bool stored = false;
+    ASSERT_EQ(0, CRedisWrapper::getInstance()->hmset(
+                     AccountStore::TableFundKey(money_.club(), mid, 0),
+                     {{"player", std::to_string(mid)},
+                      {"clubid", std::to_string(money_.club())},
+                      {"fund", claim.str(1)},
+                      {"gold_type", "0"}},
+                     stored));
+    ASSERT_TRUE(stored);
+  }
+
+  // `mid` buys in for `amount` at table `table`, as a player's buy-in books it: the record names
+  // the debit first, then the fund is debited.
+  MoneyOutcome BuyIn(int mid, int64_t table, fund_type amount) {
+    FundChange debit =
+        FundChange::Of(mid, -amount, money_.club(), 0, amount, 23, 1, kBuyInType, "room", "0", "0");
+    debit.id = MoneyChanges::NewId();
+    TableFundBooking booking(money_.club(), mid, 0, table);
+    if (!booking.Write(amount, debit.id)) return MoneyOutcome::kRefused;
+    fund_type after = 0;
+    const MoneyOutcome outcome = AccountStore::Get().ChangeClubFund(debit, &after);
+    booking.Settle(outcome, nullptr);
+    return outcome;
+  }
+
+  // `mid` stands up from table `table`, which pays him back the whole `amount` it holds of him.
+  FundRecords::Payout StandUp(int mid, int64_t table, fund_type amount) {
+    const FundChange refund =
+        FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, kRefundType, "room", "0", "0");
+    return FundRecords::PayBack(FundRecords::Holder{money_.club(), mid, 0, table}, amount,
+                                FundRecords::CreditOf(refund));
+  }
+
+  // Redis crashes and restarts from `copy`; the server is back on it once its catch-up, which
+  // runs first thing after the link is made again, is done.
+  void RedisComesBackFrom(const std::string& copy) {
+    money_.RedisGoesDown();
+    ASSERT_TRUE(money_.RedisComesBackWith(copy)) << money_.error();
+    ASSERT_TRUE(FundRecords::CatchUp());
+  }
+
+  MoneyRecords records_{&money_, {}};
+};
+
+// Each way a record of this run is settled, Redis copied before the settlement and restarted from
+// that copy after it; then the player buys in again in this run and stands up, or the server stops
+// at once. Every step leaves his fund exact, and the next start pays nothing more.
+TEST_F(RecordsComeBackOlderTest, ARecordSettledPaysNothingMoreWhateverCopyRedisComesBackWith) {
+  enum class Settled { kByTheStartUpRefund, kAtAStandUp };
+  struct Case {
+    const char* what;
+    Settled settled;
+    bool buys_in_again;
+  };
+  const Case cases[] = {
+      {"refunded at start, then a buy-in", Settled::kByTheStartUpRefund, true},
+      {"refunded at start, then a stop", Settled::kByTheStartUpRefund, false},
+      {"paid at a stand-up, then a buy-in", Settled::kAtAStandUp, true},
+      {"paid at a stand-up, then a stop", Settled::kAtAStandUp, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int mid = money_.Mid(i++);
+    const int64_t table = FundRecords::NewTable();
+    std::string copy;
+    if (c.settled == Settled::kByTheStartUpRefund) {
+      money_.Open(mid, 900);
+      ASSERT_NO_FATAL_FAILURE(LeftByAKilledRun(mid, 100));
+      copy = money_.redis().CopyData();
+      EXPECT_EQ(1, money_.RefundAtStart());
+    } else {
+      money_.Open(mid, 1000);
+      EXPECT_EQ(0, money_.RefundAtStart());
+      ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, table, 100));
+      EXPECT_EQ(fund_type(900), money_.Fund(mid));
+      ASSERT_EQ(fund_type(100), money_.Claim(mid)) << "booked, and on disk";
+      copy = money_.redis().CopyData();
+      ASSERT_EQ(FundRecords::Payout::kPaid, StandUp(mid, table, 100));
+    }
+    ASSERT_NE("", copy);
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "settled";
+    EXPECT_EQ(std::nullopt, money_.Claim(mid));
+
+    ASSERT_NO_FATAL_FAILURE(RedisComesBackFrom(copy));
+    EXPECT_EQ(std::nullopt, money_.Claim(mid)) << "the record Redis brought back is gone";
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+    if (c.buys_in_again) {
+      const int64_t again = FundRecords::NewTable();
+      ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, again, 200));
+      EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "the buy-in paid nothing beside it";
+      EXPECT_EQ(fund_type(200), money_.Claim(mid));
+      ASSERT_EQ(FundRecords::Payout::kPaid, StandUp(mid, again, 200));
+      EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+    }
+
+    EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the next start";
+    EXPECT_EQ(0, money_.Records());
+  }
+}
+
+// Redis goes away the moment a credit commits, before the record that names it goes.
+class RedisLostOnceACreditCommits : public WatchedStore {
+ public:
+  RedisLostOnceACreditCommits(MoneyFaults* money)
+      : WatchedStore(&AccountStore::Get()), money_(money) {}
+
+ private:
+  void After(Move move, const std::string&) override {
+    if (move == Move::kFundChange && !lost_) {
+      lost_ = true;
+      money_->RedisGoesDown();
+    }
+  }
+  MoneyFaults* money_;
+  bool lost_ = false;
+};
+
+// The start-up refund of a killed run's record meets a fault once its credit committed, and Redis
+// then comes back from a copy taken before the refund named that credit in the record: the record
+// claims its 100 again, unnamed. Its credit is found made, and the record pays nothing more, in
+// this run or at the next start.
+TEST_F(RecordsComeBackOlderTest, ARefundUnderWayPaysOnceWhateverCopyRedisComesBackWith) {
+  enum class Fault { kCreditAnswerLost, kRedisLostBeforeTheRecordWent };
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"the refund's answer lost, the database cut", Fault::kCreditAnswerLost},
+      {"Redis lost once the refund committed", Fault::kRedisLostBeforeTheRecordWent},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int mid = money_.Mid(i++);
+    money_.Open(mid, 900);
+    ASSERT_NO_FATAL_FAILURE(LeftByAKilledRun(mid, 100));
+    const std::string copy = money_.redis().CopyData();
+    ASSERT_NE("", copy);
+    if (c.fault == Fault::kCreditAnswerLost) {
+      money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`(100.0,", 1, true);
+      EXPECT_EQ(0, money_.RefundAtStart());
+      ASSERT_NO_FATAL_FAILURE(RedisComesBackFrom(copy));
+      money_.RestoreDatabase();
+    } else {
+      RedisLostOnceACreditCommits lost(&money_);
+      AccountStore* previous = AccountStore::Install(&lost);
+      money_.RefundAtStart();
+      AccountStore::Install(previous);
+      ASSERT_TRUE(money_.RedisComesBackWith(copy)) << money_.error();
+      ASSERT_TRUE(FundRecords::CatchUp());
+    }
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the refund committed";
+
+    MoneyFaults::RetryRounds();
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the money retry";
+    const int64_t table = FundRecords::NewTable();
+    ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, table, 200));
+    EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "the buy-in paid nothing beside it";
+    ASSERT_EQ(FundRecords::Payout::kPaid, StandUp(mid, table, 200));
+
+    EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the next start";
+    EXPECT_EQ(0, money_.Records());
+  }
+}
+
+}  // namespace
+}  // namespace roomtest
