@@ -51,11 +51,12 @@ TEST_F(RedisLossTest, TheWrapperTellsALinkMadeAgainAfterItWasLostBeforeItsCatchU
   cfg.host_ = "127.0.0.1";
   cfg.port_ = server_.port();
   cfg.reply_timeout_ms_ = 300;
-  CRedisWrapper redis;
-  redis.Init(cfg);
   std::atomic<int> told{0};
   std::vector<int> told_by_catch_up;  // how many losses were told when each catch-up ran
   testsupport::PostedTasks posted;
+  // After what its threads reach, so that they have stopped before that goes.
+  CRedisWrapper redis;
+  redis.Init(cfg);
   redis.SetCatchUp(
       [&] {
         told_by_catch_up.push_back(told);
