@@ -21,11 +21,11 @@ std::string RunIdOf(const std::string& info) {
 RedisLossCheck::RedisLossCheck(redis::Aside where, std::string mark, std::string value,
                                std::function<void(const std::string& why)> lost,
                                std::chrono::milliseconds period)
-    : where_(std::move(where)),
-      mark_(std::move(mark)),
+    : mark_(std::move(mark)),
       value_(std::move(value)),
       lost_(std::move(lost)),
       period_(period),
+      link_(std::move(where)),
       thread_(&RedisLossCheck::Run, this) {}
 
 RedisLossCheck::~RedisLossCheck() {
@@ -58,7 +58,7 @@ void RedisLossCheck::Run() {
 void RedisLossCheck::Check() {
   std::vector<redis::Reply> replies;
   std::string why;
-  if (!redis::RunAside(where_, {{"INFO", "server"}, {"GET", mark_}}, &replies, &why) ||
+  if (!link_.Run({{"INFO", "server"}, {"GET", mark_}}, &replies, &why) ||
       replies[0].IsError() || replies[1].IsError()) {
     return;  // no answer to go by
   }
@@ -75,7 +75,7 @@ void RedisLossCheck::Check() {
   if (lost.empty()) return;
   std::vector<redis::Reply> set;
   const bool marked =
-      redis::RunAside(where_, {{"SET", mark_, value_}}, &set, &why) && set[0].IsStatus();
+      link_.Run({{"SET", mark_, value_}}, &set, &why) && set[0].IsStatus();
   if (!marked && told_unmarked_) return;
   told_unmarked_ = !marked;
   if (first) {

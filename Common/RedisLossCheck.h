@@ -1,7 +1,8 @@
 #pragma once
 // Whether Redis may have lost what this run wrote in it while the event loop's link to it
 // stayed up, checked off the loop: every second, and at once when asked (the wrapper asks on
-// each new link), a thread of its own reads on a connection of its own (RunAside) Redis's run id
+// each new link), a thread of its own reads on a connection of its own (AsideLink: one kept while
+// it answers, made again within the check when Redis closed it, as a restart does) Redis's run id
 // and a key of this run's own, the mark, which holds a value of this run's own. A run id other
 // than the one read before (Redis restarted, or a proxy reaches another server now) or the mark
 // no longer holding that value (an operator emptied Redis) is told. The mark is written again
@@ -43,12 +44,12 @@ class RedisLossCheck {
   // One check, telling what it finds.
   void Check();
 
-  const redis::Aside where_;
   const std::string mark_;
   const std::string value_;
   const std::function<void(const std::string&)> lost_;
   const std::chrono::milliseconds period_;
   // The check's thread only.
+  redis::AsideLink link_;
   bool answered_ = false;       // a check got an answer
   std::string run_id_;          // as the last answered check read it
   bool told_unmarked_ = false;  // a loss was told while Redis did not take the mark

@@ -40,12 +40,12 @@ redis::Command WithArguments(redis::Command command, const std::vector<std::stri
   return command;
 }
 
-// One write on a connection of its own, each wait bounded by a short time-out: whether Redis
-// answers it (a refusal is an answer). The key is the watch's own and never exists: deleting it
-// changes nothing, yet Redis holding writes holds it.
-bool ProbeWrite(const redis_cfg& cfg, std::string* why) {
+// One write on the watch's own connection (kept while it answers), each wait bounded by a short
+// time-out: whether Redis answers it (a refusal is an answer). The key is the watch's own and
+// never exists: deleting it changes nothing, yet Redis holding writes holds it.
+bool ProbeWrite(redis::AsideLink& link, std::string* why) {
   std::vector<redis::Reply> replies;
-  return redis::RunAside(AsideOf(cfg), {{"DEL", "STORE_WATCH_PROBE"}}, &replies, why);
+  return link.Run({{"DEL", "STORE_WATCH_PROBE"}}, &replies, why);
 }
 
 // A value no other run of any server gives its mark.
@@ -160,7 +160,10 @@ void CRedisWrapper::WatchAvailability(std::function<void()> back) {
     back_ = back;
   }
   if (!back) return;
-  auto probe = [cfg = cfg_](std::string* why) { return ProbeWrite(cfg, why); };
+  // The probe runs on the watch's thread only, and goes with the watch.
+  auto probe = [link = std::make_shared<redis::AsideLink>(AsideOf(cfg_))](std::string* why) {
+    return ProbeWrite(*link, why);
+  };
   watch_ = std::make_unique<vantor2::StoreWatch>("redis", std::move(probe), [this] {
     // What failed while Redis was away fell due meanwhile.
     catch_up_due_ = true;

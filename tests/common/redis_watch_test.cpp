@@ -40,10 +40,12 @@ class RedisWatchTest : public ::testing::Test {
   bool RunPosted() { return posted_.RunPosted(); }
 
   PrivateRedisServer server_;
-  CRedisWrapper redis_;
   testsupport::PostedTasks posted_;
   int catch_ups_ = 0;
   std::vector<int> backs_;  // the catch-ups run when the loop was told Redis is back
+  // After what its threads reach: it goes first, its connection's thread stopped (it may be
+  // handing posted_ a task of the way back right up to then).
+  CRedisWrapper redis_;
 };
 
 TEST_F(RedisWatchTest, AStallHoldsTheLoopForOneCommandAndTheCatchUpGoesFirstOnTheWayBack) {

@@ -78,6 +78,7 @@ std::string Window(int packets, size_t body) {
 }
 
 TEST_F(LinkReceiveTest, AWarmLinkAllocatesNothingPerPacket) {
+  if (!vantor2_test::kAllocationsCounted) GTEST_SKIP() << "this build counts no allocations";
   struct Case {
     int packets;
     size_t body;

@@ -31,6 +31,7 @@ TEST(PacketPoolTest, AReusedBufferStartsAsANewPacket) {
 }
 
 TEST(PacketPoolTest, MakingAndDroppingPacketsAllocatesNothingOnceWarm) {
+  if (!vantor2_test::kAllocationsCounted) GTEST_SKIP() << "this build counts no allocations";
   std::vector<NativeStreamPtr> kept;
   for (int i = 0; i < 100; ++i) kept.push_back(NewNativeStream());
   kept.clear();
