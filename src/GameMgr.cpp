@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Common/GwConnector.h"
+#include "Common/RedisPersistence.h"
 #include "Common/RedisWrapper.h"
 #include "Common/Tracer.h"
 #include "Common/func_log.h"
@@ -128,6 +129,10 @@ int32_t GameMgr::Initialize() {
   DataLayer::getInstance()->WatchAvailability(
       [ios](std::function<void()> task) { ios->post(std::move(task)); }, retry_now);
   CRedisWrapper::getInstance()->WatchAvailability(retry_now);
+  // The refund below trusts the fund records as far as Redis keeps what it acknowledged across a
+  // crash: a setting that does not is told once here, before the first refund, within one reply
+  // bound.
+  redis::CheckPersistence(*CRedisWrapper::getInstance()->GetRedisClient());
 
   if (roommgr_->Initialize(kick, robot_mgr_.get()) != 0) {
     FLOG(ERROR) << "roommgr_ init failed";

@@ -112,6 +112,11 @@ TEST_F(ServerE2eTest, StartsRegistersServesStopsGracefullyAndExitsOnSigterm) {
   EXPECT_EQ(gateway_.Registrations().front().head.src().id(), sid_);
   EXPECT_EQ(server.PidFile(), server.dir().path().string() + " " + std::to_string(server.pid()));
   ASSERT_TRUE(gateway_.WaitFor([&] { return Status() == "0"; })) << server.Log();
+  // The test's Redis keeps no append-only file: the start says what a crash of it may cost.
+  EXPECT_NE(server.Log().find("(ERROR) CheckPersistence|Redis may lose acknowledged writes"),
+            std::string::npos)
+      << server.Log();
+  EXPECT_NE(server.Log().find("appendonly:no"), std::string::npos) << server.Log();
 
   // A room query, a creation and a join, as clients through the gateway.
   proto::CProtoReqQueryRoomInfo query;
