@@ -65,7 +65,8 @@ class Client {
   Reply Call(Command command, std::chrono::milliseconds timeout);
   // The same, waiting at most the connection's reply time-out.
   Reply Call(Command command) { return Call(std::move(command), reply_timeout()); }
-  // Sends `commands` together, in one round trip, and waits at most `timeout` for all their
+  // Sends `commands` together, in one round trip, none of another caller's between them (a
+  // transaction holds only its own commands), and waits at most `timeout` for all their
   // replies: one each, in the commands' order, an error reply for any that did not come in
   // time (its late reply is then dropped). Straight over the socket from the calling thread
   // when nothing else is outstanding.

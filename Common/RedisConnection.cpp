@@ -80,16 +80,26 @@ void Connection::Stop() {
 }
 
 void Connection::Enqueue(Command command, ReplyHandler on_reply) {
-  if (on_push_) on_reply = nullptr;
+  std::vector<Queued> one;
+  one.push_back(Queued{std::move(command), std::move(on_reply)});
+  EnqueueTogether(std::move(one));
+}
+
+void Connection::EnqueueTogether(std::vector<Queued> commands) {
+  if (on_push_) {
+    for (Queued& queued : commands) queued.on_reply = nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (running_ && !stopping_) {
-      queue_.push_back(Queued{std::move(command), std::move(on_reply)});
-      if (!on_push_) ++outstanding_;
+      if (!on_push_) outstanding_ += commands.size();
+      std::move(commands.begin(), commands.end(), std::back_inserter(queue_));
       return;
     }
   }
-  if (on_reply) on_reply(Reply::Error("not connected: client not started"));
+  for (const Queued& queued : commands) {
+    if (queued.on_reply) queued.on_reply(Reply::Error("not connected: client not started"));
+  }
 }
 
 void Connection::Flush() {
@@ -125,11 +135,14 @@ std::vector<Reply> Connection::CallAll(const std::vector<Command>& commands,
   std::vector<Reply> replies;
   if (commands.empty() || CallDirect(commands, timeout, &replies, timed_out)) return replies;
   std::vector<std::future<Reply>> answers;
+  std::vector<Queued> together;
   for (const Command& command : commands) {
     auto promise = std::make_shared<std::promise<Reply>>();
     answers.push_back(promise->get_future());
-    Enqueue(command, [promise](const Reply& answer) { promise->set_value(answer); });
+    together.push_back(
+        Queued{command, [promise](const Reply& answer) { promise->set_value(answer); }});
   }
+  EnqueueTogether(std::move(together));
   Flush();
   const Clock::time_point deadline = Clock::now() + timeout;
   for (std::future<Reply>& answer : answers) {

@@ -95,11 +95,12 @@ class Connection {
   // An error reply when none came in time; the late reply is then read and dropped, never
   // taken for the reply of a later command.
   Reply Call(Command command, std::chrono::milliseconds timeout);
-  // Sends `commands` together and waits at most `timeout` for all their replies, given in
-  // the commands' order: the server's, or an error reply when none came in time (the late
-  // one is then read and dropped) or the connection failed. Straight over the socket from the
-  // calling thread when nothing else is outstanding, else behind the others through the
-  // connection's thread. *timed_out (when given) tells whether a reply did not come in time.
+  // Sends `commands` together, none of another caller's between them, and waits at most
+  // `timeout` for all their replies, given in the commands' order: the server's, or an error
+  // reply when none came in time (the late one is then read and dropped) or the connection
+  // failed. Straight over the socket from the calling thread when nothing else is outstanding,
+  // else behind the others through the connection's thread. *timed_out (when given) tells
+  // whether a reply did not come in time.
   std::vector<Reply> CallAll(const std::vector<Command>& commands,
                              std::chrono::milliseconds timeout, bool* timed_out = nullptr);
 
@@ -114,6 +115,10 @@ class Connection {
     Clock::time_point sent_at;
   };
 
+  // Queues `commands` one after the other, none of another caller's between them (a
+  // transaction sent as MULTI, its commands and EXEC holds its own commands alone), as Enqueue
+  // queues each.
+  void EnqueueTogether(std::vector<Queued> commands);
   // The direct form of CallAll; false, with nothing sent, when the connection is not idle,
   // not up, or this is the connection's own thread.
   bool CallDirect(const std::vector<Command>& commands, std::chrono::milliseconds timeout,

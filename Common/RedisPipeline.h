@@ -31,6 +31,8 @@ class RedisPipeline {
   // The reply of command `n` after Run: the server's, or an error reply saying why there is
   // none (not connected, no reply in time).
   const redis::Reply& ReplyOf(size_t n) const { return replies_[n]; }
+  // Every command's reply, in the order they were added.
+  const std::vector<redis::Reply>& replies() const { return replies_; }
 
  private:
   redis::Client* client_;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "db/DataLayer.h"
 #include "src/money/AccountRecords.h"
 #include "src/money/KnownFunds.h"
+#include "src/money/TableFundReplies.h"
 #include "src/RecordWorker.h"
 #include "src/ServerGlobals.h"
 #include "vantor2/mysql_wrapper.h"
@@ -28,19 +30,13 @@ std::string ClubFundQuery(int mid, int club_id) {
                  club_id);
 }
 
-// The HMSET of a fund record, or the DEL of its removal.
-// The reply of the `n`th command of a transaction sent as MULTI, the commands, then EXEC (the
-// command numbered `exec`): what EXEC answered for it, or why it was not carried out (refused
-// when queued, or the whole transaction discarded or unanswered).
-const redis::Reply& ReplyInTransaction(const RedisPipeline& pipeline, size_t exec, size_t n) {
-  const redis::Reply& done = pipeline.ReplyOf(exec);
-  if (done.IsArray() && done.AsArray().size() == exec - 1) return done.AsArray()[n];
-  const redis::Reply& queued = pipeline.ReplyOf(n + 1);
-  return queued.IsError() ? queued : done;
+std::string KeyOf(const AccountStore::TableFund& f) {
+  return AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type);
 }
 
+// The HMSET of a fund record, or the DEL of its removal.
 redis::Command TableFundCommand(const AccountStore::TableFund& f) {
-  const std::string key = AccountStore::TableFundKey(f.club_id, f.mid, f.gold_type);
+  const std::string key = KeyOf(f);
   if (f.remove) return {"DEL", key};
   redis::Command command = {"HMSET",     key,
                             "player",    std::to_string(f.mid),
@@ -213,47 +209,62 @@ class RealAccountStore : public AccountStore {
 
  public:
   int WriteTableFunds(const std::vector<TableFund>& funds) override {
+    if (funds.empty()) return 0;
     RedisPipeline pipeline(CRedisWrapper::getInstance()->GetRedisClient());
     // Several records go in one transaction, so that Redis carries out all of them or none: out
     // of memory it refuses the writes and takes the deletions, and a hand's records half written
     // would refund one seat as before the hand and another as after it.
     const bool together = funds.size() > 1;
     if (together) pipeline.Add({"MULTI"});
-    for (const TableFund& f : funds) pipeline.Add(TableFundCommand(f));
-    const size_t exec = together ? pipeline.Add({"EXEC"}) : 0;
-    pipeline.Run();
-    int failed = 0;
-    for (size_t n = 0; n < funds.size(); ++n) {
-      const redis::Reply& reply = together ? ReplyInTransaction(pipeline, exec, n)
-                                           : pipeline.ReplyOf(n);
-      const bool removed = funds[n].remove && reply.IsInteger();
-      if (removed || (reply.IsStatus() && reply.AsString() == "OK")) continue;
-      ++failed;
-      const std::string key = TableFundKey(funds[n].club_id, funds[n].mid, funds[n].gold_type);
-      // The same lines as a record written or removed alone.
-      if (funds[n].remove) {
-        if (reply.IsError()) {
-          FLOG_AS(ERROR, "del") << "keys:" << std::vector<std::string>{key}
-                                << ",exception:" << reply.AsString();
-        }
-        FLOG_AS(ERROR, "DelRedisPlayerFundKey") << "fund record not deleted,key:" << key;
-        continue;
-      }
-      if (reply.IsError())
-        FLOG_AS(ERROR, "hmset") << "key:" << key << ",exception:" << reply.AsString();
-      FLOG_AS(ERROR, "SetRedisPlayerFund") << "fund record not stored,key:" << key;
+    std::vector<bool> removes;
+    for (const TableFund& f : funds) {
+      pipeline.Add(TableFundCommand(f));
+      removes.push_back(f.remove);
     }
-    return failed;
+    if (together) pipeline.Add({"EXEC"});
+    pipeline.Run();
+    if (!together) {
+      const std::string why = TableFundReplies::WhyNot(pipeline.ReplyOf(0), funds[0].remove);
+      if (why.empty()) return 0;
+      if (funds[0].remove) {
+        FLOG_AS(ERROR, "DelRedisPlayerFundKey")
+            << "fund record not deleted,key:" << KeyOf(funds[0]) << ",reason:" << why;
+      } else {
+        FLOG_AS(ERROR, "SetRedisPlayerFund")
+            << "fund record not stored,key:" << KeyOf(funds[0]) << ",reason:" << why;
+      }
+      return 1;
+    }
+    // One line for them all: a catch-up of many records that Redis does not take is one line.
+    const std::vector<std::string> reasons =
+        TableFundReplies::WhyNotInTransaction(pipeline.replies(), removes);
+    TableFundReplies::Tally tally;
+    for (size_t n = 0; n < funds.size(); ++n) tally.Add(KeyOf(funds[n]), reasons[n]);
+    if (tally.failed() > 0) {
+      FLOG_AS(ERROR, "WriteTableFunds") << "fund records not stored," << tally.Line(funds.size());
+    }
+    return static_cast<int>(tally.failed());
   }
 
   void PostTableFunds(const std::vector<TableFund>& funds) override {
+    // The replies come one by one on the connection's thread; the last one tells of every
+    // record Redis did not take, in one line.
+    struct Posted {
+      std::mutex mu;
+      size_t left = 0;
+      TableFundReplies::Tally tally;
+    };
+    auto posted = std::make_shared<Posted>();
+    posted->left = funds.size();
     redis::Client* client = CRedisWrapper::getInstance()->GetRedisClient();
     for (const TableFund& f : funds) {
-      const std::string key = TableFundKey(f.club_id, f.mid, f.gold_type);
-      client->Send(TableFundCommand(f), [key](const redis::Reply& reply) {
-        if (reply.IsError()) {
-          FLOG_AS(WARNING, "PostTableFunds") << "fund record not settled,key:" << key
-                                             << ",reply:" << reply.AsString();
+      client->Send(TableFundCommand(f), [posted, count = funds.size(), key = KeyOf(f),
+                                         remove = f.remove](const redis::Reply& reply) {
+        std::lock_guard<std::mutex> lock(posted->mu);
+        posted->tally.Add(key, TableFundReplies::WhyNot(reply, remove));
+        if (--posted->left == 0 && posted->tally.failed() > 0) {
+          FLOG_AS(WARNING, "PostTableFunds")
+              << "fund records not settled," << posted->tally.Line(count);
         }
       });
     }

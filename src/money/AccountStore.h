@@ -163,11 +163,13 @@ class AccountStore {
     return WriteTableFunds({TableFund{club_id, mid, fund, gold_type}}) == 0 ? 0 : -1;
   }
   // Writes (or removes) several records, each checked on its own; the real store sends them
-  // together, one round trip for all. The number of records not stored (or not removed).
+  // together, one round trip for all, and tells those Redis did not take in one ERROR line with
+  // the reason (TableFundReplies). The number of records not stored (or not removed).
   virtual int WriteTableFunds(const std::vector<TableFund>& funds) = 0;
   // Writes them without waiting for Redis: for writes whose loss leaves the records right
   // anyway (FundRecords). The real store sends them on the one connection, in order with the
-  // other commands; this one writes them at once.
+  // other commands, and tells those Redis did not take in one WARNING line with the reason once
+  // every reply came; this one writes them at once.
   virtual void PostTableFunds(const std::vector<TableFund>& funds) { WriteTableFunds(funds); }
   virtual int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
                             std::string* pending = nullptr) = 0;

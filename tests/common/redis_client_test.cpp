@@ -166,6 +166,66 @@ TEST_F(RedisClientTest, ConcurrentCallersEachGetTheirOwnReply) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Commands sent together leave together: a transaction sent by one caller (MULTI, its
+// commands, EXEC) holds its own commands alone while callers on other threads send theirs,
+// and none of theirs is taken into it (answered "QUEUED", its reply lost in the EXEC's). The
+// callers queue behind commands sent without waiting, as a server's event loop and its record
+// worker do behind the loop's posted writes.
+TEST_F(RedisClientTest, CommandsSentTogetherAreNeverInterleavedWithAnotherCallers) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 300;
+  constexpr int kCommands = 10;
+  std::atomic<int> wrong{0};
+  std::atomic<bool> calling{true};
+  std::thread poster([this, &wrong, &calling] {
+    std::atomic<int> unanswered{0};
+    for (int i = 0; calling && i < 1000000; ++i) {
+      // A hundred at most under way, so that the callers' replies never wait behind a backlog.
+      if (unanswered >= 100) {
+        std::this_thread::yield();
+        continue;
+      }
+      const std::string word = "posted:" + std::to_string(i);
+      ++unanswered;
+      client_.Send({"ECHO", word}, [word, &wrong, &unanswered](const Reply& reply) {
+        if (reply.AsString() != word) ++wrong;
+        --unanswered;
+      });
+      client_.Commit();
+    }
+    while (unanswered > 0) std::this_thread::yield();
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &wrong] {
+      const bool transaction = t % 2 == 0;
+      for (int i = 0; i < kCalls; ++i) {
+        std::vector<std::string> words;
+        std::vector<redis::Command> commands;
+        if (transaction) commands.push_back({"MULTI"});
+        for (int n = 0; n < kCommands; ++n) {
+          words.push_back(std::to_string(t) + ":" + std::to_string(i) + ":" + std::to_string(n));
+          commands.push_back({"ECHO", words.back()});
+        }
+        if (transaction) commands.push_back({"EXEC"});
+        const std::vector<Reply> replies = client_.CallAll(commands, milliseconds(5000));
+        std::vector<std::string> answered;
+        if (transaction) {
+          replies.back().AppendStrings(&answered);
+        } else {
+          for (const Reply& reply : replies) answered.push_back(reply.ToString());
+        }
+        if (answered != words) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  calling = false;
+  poster.join();
+  ASSERT_TRUE(client_.SyncCommit(milliseconds(10000)));
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // A reply handler runs on the thread that reads replies, so a call from it cannot be
 // answered in time: it fails within its bound instead of blocking that thread for good.
 TEST_F(RedisClientTest, ACallFromAReplyHandlerFailsWithinItsBound) {

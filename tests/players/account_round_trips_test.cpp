@@ -79,9 +79,9 @@ TEST_F(AccountRoundTripsTest, AHandsFundRecordsGoTogetherAndEachIsChecked) {
             std::to_string(Id(0)) + "," + std::to_string(Id(5)) + ",12.5,0");
   EXPECT_EQ(FundRecord(Id(5), Id(2), 0),
             std::to_string(Id(2)) + "," + std::to_string(Id(5)) + ",7.0,0");
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "fund record not stored,key:" + blocked))
-      << log.Dump();
-  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "hmset|key:" + blocked + ",exception:WRONGTYPE"))
+  // One line for the records written together, naming the one not stored and why.
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "fund records not stored,failed:1 of 4,first key:" +
+                                                 blocked + ",reason:WRONGTYPE"))
       << log.Dump();
   bool ignored = false;
   CRedisWrapper::getInstance()->del({blocked}, ignored);
