@@ -48,6 +48,11 @@ class StalledStoreE2eTest : public HoldemE2eTest {
     ep_ = endpoints();
   }
 
+  // Reads `mid`'s club fund, as text.
+  using FundOf = std::function<std::string(int mid)>;
+
+  static double Number(const std::string& text) { return text.empty() ? 0 : std::stod(text); }
+
   // A request of `cmd` from `mid`, answered with `reply_cmd`: how long the answer took, or -1
   // when none came within seconds.
   double Answered(standin::ScriptedClient& client, int mid, int cmd,
@@ -61,87 +66,106 @@ class StalledStoreE2eTest : public HoldemE2eTest {
     const Clock::time_point sent = Clock::now();
     client.Send(mid, cmd, request);
     if (!gateway_.WaitFor([&] { return count() > before; }, seconds(10))) return -1;
-    return std::chrono::duration<double>(Clock::now() - sent).count();
+    return Seconds(Clock::now() - sent);
+  }
+
+  // Requests that need no store, answered or not.
+  struct Answers {
+    int count = 0;
+    double slowest = 0;  // seconds
+  };
+
+  // Chat and the creator's list of applications, which need no store, asked in turn every
+  // 100 ms, once and then until `done`: a fatal failure when one is not answered within seconds.
+  void AskUntil(Table& table, const std::function<bool()>& done, Answers* answers) {
+    proto::CProtoReqChatMsg chat;
+    chat.set_m_type(1);
+    chat.set_m_id(1);
+    chat.set_m_msg("still here?");
+    do {
+      const double chatted =
+          Answered(table.client, players_.a, proto::ReqChatMsg, chat, proto::RspChatMsg);
+      const double listed =
+          Answered(table.client, players_.creator, proto::ReqApplyScoreBoardList,
+                   proto::CProtoReqApplyScoreBoardList(), proto::RspApplyScoreBoardList);
+      ASSERT_GE(chatted, 0) << "a chat was not answered\n" << table.log.str();
+      ASSERT_GE(listed, 0) << "a query was not answered\n" << table.log.str();
+      answers->slowest = std::max({answers->slowest, chatted, listed});
+      answers->count += 2;
+      std::this_thread::sleep_for(milliseconds(100));
+    } while (!done());
+  }
+
+  // The creator's buy-in at the table: the answer's code, -1 when none came.
+  int BuyIn(standin::ScriptedClient& client) {
+    proto::CProtoReqApplyScoreBoard buy_in;
+    buy_in.set_gold(standin::kHoldemBuyIn);
+    auto applied = client.AskFor<proto::CProtoRspApplyScoreBoard>(
+        players_.creator, proto::ReqApplyScoreBoard, buy_in, proto::RspApplyScoreBoard);
+    return applied == nullptr ? -1 : applied->err();
+  }
+
+  // The fee of the first hand, left unknown or unwritten, is found out and paid once the store
+  // is back, without a restart: the creator's fund reaches 1000.1 less what he has at the table
+  // (a later hand may have paid more by then).
+  void ExpectTheFeePaid(ServerProcess& server, const FundOf& fund, double at_the_table) {
+    EXPECT_TRUE(testsupport::Eventually(
+        [&] { return Number(fund(players_.creator)) >= 1000.1 - at_the_table - 1e-9; },
+        seconds(30)))
+        << fund(players_.creator) << "\n"
+        << server.Log();
+  }
+
+  // `server` stops and the server starts again once: the next start gives the stacks back as
+  // the stop found them, and the books are exact, every unit the players brought theirs or a
+  // fee of the creator's. The first server's loop figures at its stop go to waits_, printed
+  // with `name`; the creator's fund to *creator.
+  void ExpectExactBooks(const char* name, ServerProcess& server, const FundOf& fund,
+                        double* creator) {
+    ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep_));
+    const std::vector<LoopSample> samples = LoopSamples(server.Log());
+    ASSERT_FALSE(samples.empty());
+    waits_ = samples.back();
+    std::cout << "[ figure ] " << name << ": the loop's longest wait on a store was "
+              << waits_.longest_us / 1000 << " ms; waits that ran out their time-out: mysql "
+              << waits_.mysql_timeouts << ", redis " << waits_.redis_timeouts << std::endl;
+    const double a = Number(fund(players_.a));
+    const double b = Number(fund(players_.b));
+    *creator = Number(fund(players_.creator));
+    EXPECT_NEAR(3000.0, a + b + *creator, 1e-6) << a << " " << b << " " << *creator;
   }
 
   // What a stall of the store looks like from the players' side, `name` naming the store in the
   // printed figures. `pause` and `resume` begin and end its stall; `fund` reads a member's fund.
   void PlayThroughAStall(const char* name, const std::function<void()>& pause,
-                         const std::function<void()>& resume,
-                         const std::function<std::string(int mid)>& fund) {
+                         const std::function<void()>& resume, const FundOf& fund) {
     Table table(*this, ep_);
     ASSERT_NO_FATAL_FAILURE(Open(table));
-    ServerProcess& server = table.server;
-    standin::ScriptedClient& client = table.client;
-    const std::ostringstream& log = table.log;
 
     pause();
     const Clock::time_point stalled = Clock::now();
     // A bet and a fold of the running hand: the hand is settled while the store is away.
-    ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << log.str();
+    ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
     // The creator's buy-in needs his fund: "try again", not a lack of fund.
-    proto::CProtoReqApplyScoreBoard buy_in;
-    buy_in.set_gold(standin::kHoldemBuyIn);
-    auto applied = client.AskFor<proto::CProtoRspApplyScoreBoard>(
-        players_.creator, proto::ReqApplyScoreBoard, buy_in, proto::RspApplyScoreBoard);
-    ASSERT_NE(nullptr, applied) << log.str();
-    EXPECT_EQ(proto::ERROR_SERVER_ERROR, applied->err());
-    // Chat and the creator's list of applications need no store; each is answered until the
-    // stall has lasted its length, the slowest answer printed.
-    proto::CProtoReqChatMsg chat;
-    chat.set_m_type(1);
-    chat.set_m_id(1);
-    chat.set_m_msg("still here?");
-    double slowest = 0;
-    int answers = 0;
-    do {
-      const double chatted =
-          Answered(client, players_.a, proto::ReqChatMsg, chat, proto::RspChatMsg);
-      const double listed =
-          Answered(client, players_.creator, proto::ReqApplyScoreBoardList,
-                   proto::CProtoReqApplyScoreBoardList(), proto::RspApplyScoreBoardList);
-      ASSERT_GE(chatted, 0) << "a chat was not answered while the store was away\n" << log.str();
-      ASSERT_GE(listed, 0) << "a query was not answered while the store was away\n" << log.str();
-      slowest = std::max({slowest, chatted, listed});
-      answers += 2;
-      std::this_thread::sleep_for(milliseconds(100));
-    } while (Clock::now() - stalled < kStall);
+    EXPECT_EQ(proto::ERROR_SERVER_ERROR, BuyIn(table.client)) << table.log.str();
+    // Requests that need no store are answered until the stall has lasted its length.
+    Answers answers;
+    ASSERT_NO_FATAL_FAILURE(
+        AskUntil(table, [&] { return Clock::now() - stalled >= kStall; }, &answers));
     resume();
-    std::cout << "[ figure ] " << name << " stalled for "
-              << std::chrono::duration<double>(Clock::now() - stalled).count()
-              << " s: the slowest of " << answers << " requests answered meanwhile took " << slowest
-              << " s" << std::endl;
+    std::cout << "[ figure ] " << name << " stalled for " << Seconds(Clock::now() - stalled)
+              << " s: the slowest of " << answers.count << " requests answered meanwhile took "
+              << answers.slowest << " s" << std::endl;
 
-    // The fee of the hand, left unknown or unwritten, is found out and paid once the store is
-    // back, without a restart (a later hand may have paid more by then).
-    const auto number = [](const std::string& text) { return text.empty() ? 0 : std::stod(text); };
-    EXPECT_TRUE(testsupport::Eventually(
-        [&] { return number(fund(players_.creator)) >= 1000.1 - 1e-9; }, seconds(30)))
-        << fund(players_.creator) << "\n"
-        << server.Log();
-
-    // The next start gives the stacks back as the stop found them: the books are exact, every
-    // unit the players brought is theirs or a fee of the creator's.
-    ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep_));
-    const std::vector<LoopSample> samples = LoopSamples(server.Log());
-    ASSERT_FALSE(samples.empty());
-    const LoopSample& end = samples.back();
-    std::cout << "[ figure ] " << name << ": the loop's longest wait on a store was "
-              << end.longest_us / 1000 << " ms; waits that ran out their time-out: mysql "
-              << end.mysql_timeouts << ", redis " << end.redis_timeouts << std::endl;
-    waits_ = end;
-    const double a = number(fund(players_.a));
-    const double b = number(fund(players_.b));
-    const double c = number(fund(players_.creator));
-    EXPECT_NEAR(3000.0, a + b + c, 1e-6) << a << " " << b << " " << c;
-    EXPECT_GE(c, 1000.1 - 1e-9);
+    ExpectTheFeePaid(table.server, fund, 0);
+    double creator = 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectExactBooks(name, table.server, fund, &creator));
+    EXPECT_GE(creator, 1000.1 - 1e-9);
   }
 
-  // A stall of MariaDB of the test's own, `name` naming it in the figures: frozen when `lock` is
-  // empty, else held by another session that takes `lock` (a read lock: reads go on, the
-  // loop's writes wait) and then unlocks its tables.
-  void PlayThroughAMariaDbStall(const char* name, const std::string& lock) {
-    testsupport::PrivateMariaDb db;
+  // Points ep_ at `db`, started here, opens the club there and connects `game` to it: a fatal
+  // failure when any of it fails.
+  void OnOwnMariaDb(testsupport::PrivateMariaDb& db, standin::MariaDbRunner& game) {
     std::string error;
     ASSERT_TRUE(db.Start(&error)) << error;
     ep_.mysql_host = db.endpoints().mysql_host;
@@ -150,18 +174,32 @@ class StalledStoreE2eTest : public HoldemE2eTest {
     ep_.mysql_password = db.endpoints().mysql_password;
     ep_.mysql_database = db.endpoints().mysql_database;
     OpenClub([&db](const std::string& sql) { return db.Sql(sql); });
-    if (HasFailure()) return;
-    const DBConfig_type config = testsupport::GameDbConfig(ep_);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(game.Connect(testsupport::GameDbConfig(ep_), &error)) << error;
+  }
+
+  // `mid`'s club fund read through `game`.
+  FundOf FundThrough(standin::MariaDbRunner& game) {
+    return [this, &game](int mid) {
+      return game.Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
+                         Id(players_.club) + " AND `mid` = " + Id(mid));
+    };
+  }
+
+  // A stall of MariaDB of the test's own, `name` naming it in the figures: frozen when `lock` is
+  // empty, else held by another session that takes `lock` (a read lock: reads go on, the
+  // loop's writes wait) and then unlocks its tables.
+  void PlayThroughAMariaDbStall(const char* name, const std::string& lock) {
+    testsupport::PrivateMariaDb db;
     standin::MariaDbRunner game;
+    ASSERT_NO_FATAL_FAILURE(OnOwnMariaDb(db, game));
     standin::MariaDbRunner locker;  // the other session, holding the lock
-    ASSERT_TRUE(game.Connect(config, &error) && locker.Connect(config, &error)) << error;
+    std::string error;
+    ASSERT_TRUE(locker.Connect(testsupport::GameDbConfig(ep_), &error)) << error;
 
     const auto hold = [&] { lock.empty() ? db.Pause() : ExpectRun(locker, lock); };
     const auto release = [&] { lock.empty() ? db.Resume() : ExpectRun(locker, "UNLOCK TABLES"); };
-    PlayThroughAStall(name, hold, release, [&](int mid) {
-      return game.Scalar("SELECT `club_fund` FROM `club_members` WHERE `club_id` = " +
-                         Id(players_.club) + " AND `mid` = " + Id(mid));
-    });
+    PlayThroughAStall(name, hold, release, FundThrough(game));
     EXPECT_LE(waits_.mysql_timeouts, 1u);
   }
 
