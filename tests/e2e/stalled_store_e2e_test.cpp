@@ -6,6 +6,9 @@
 // unknown or unwritten is found out and paid: the books are exact.
 //
 // How long the loop held the requests during a ten-second stall is printed (never asserted).
+// A MariaDB that flaps (frozen and back again in turn) is held to more: no wait of the loop
+// longer than one statement's, so no request that needs no store waiting longer, a few time-outs
+// in all, and a buy-in taken within seconds of the last resume.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,27 @@ using Clock = std::chrono::steady_clock;
 
 // How long the store stays stalled once the hand is settled: the stall measured.
 constexpr seconds kStall{10};
+
+// A flapping MariaDB: paused for kFlapDown, then back for kFlapUp, kFlaps times. A way back ends
+// at once when the server's watch believes MariaDB back: the worst moment for the next pause, as
+// the loop then makes its link again.
+constexpr int kFlaps = 5;
+constexpr seconds kFlapDown{3};
+constexpr seconds kFlapUp{2};
+// The statement time-outs the loop may wait out in the flaps: one at the first loss, and one at
+// each way back the watch believes in, which the next pause meets. Back after the first loss at
+// the probe's first answer; after the second (a quick relapse) only when its hold of 2 s fits
+// into an up; after the third the hold of 4 s never does.
+constexpr uint64_t kFlapTimeouts = 3;
+// How long after the last resume a buy-in may wait to be taken: the watch's hold after the
+// flaps' losses (4 s at most, as above), up to the probe's longest pause of 1 s until it sees
+// MariaDB answer, and 1 s for the money retry and the buy-in itself.
+constexpr seconds kTakenAfterTheLastResume{6};
+
+// The longest the loop may wait on one call, and so the longest a request that needs no store
+// may wait for its answer: one statement's reply bound (the server's read time-out), and a
+// margin for a loaded machine.
+const double kOneWait = DBConfig_type().timeouts.read + 0.5;
 
 class StalledStoreE2eTest : public HoldemE2eTest {
  protected:
@@ -94,6 +118,15 @@ class StalledStoreE2eTest : public HoldemE2eTest {
       answers->count += 2;
       std::this_thread::sleep_for(milliseconds(100));
     } while (!done());
+  }
+
+  // How many times the server's log says its database watch believed MariaDB back.
+  static int WaysBack(const ServerProcess& server) {
+    static const std::string kBack = "mysql answers again";
+    const std::string log = server.Log();
+    int n = 0;
+    for (size_t at = log.find(kBack); at != std::string::npos; at = log.find(kBack, at + 1)) ++n;
+    return n;
   }
 
   // The creator's buy-in at the table: the answer's code, -1 when none came.
@@ -226,6 +259,73 @@ TEST_F(StalledStoreE2eTest, ReadLockedMoneyTablesHoldTheLoopForOneStatementAtMos
   PlayThroughAMariaDbStall("MariaDB with its money tables read-locked",
                            "LOCK TABLES `club_members` READ, `money_changes` READ, `user` READ, "
                            "`owed_credits` READ, `texas_100_game_config` READ");
+}
+
+// MariaDB frozen and back again in turn while a hand is settled: every way back begins with the
+// loop's connection made again, which the next freeze may meet in the middle of its handshake.
+// The loop still waits on one statement's time-out at a time, a few of them in all, requests that
+// need no store are answered within one such wait throughout, and a buy-in is taken within
+// seconds of the last resume.
+TEST_F(StalledStoreE2eTest, AFlappingMariaDbHoldsTheLoopForOneStatementAtATime) {
+  testsupport::PrivateMariaDb db;
+  standin::MariaDbRunner game;
+  ASSERT_NO_FATAL_FAILURE(OnOwnMariaDb(db, game));
+  const FundOf fund = FundThrough(game);
+  Table table(*this, ep_);
+  ASSERT_NO_FATAL_FAILURE(Open(table));
+
+  // Requests that need no store go on throughout.
+  Answers answers;
+  Clock::time_point resumed;
+  for (int n = 0; n < kFlaps; ++n) {
+    db.Pause();
+    const Clock::time_point paused = Clock::now();
+    // A bet and a fold of the running hand, settled in the first pause; the creator's buy-in in
+    // the third is answered "try again".
+    if (n == 0) {
+      ASSERT_TRUE(table.session.PlayFirstHand())
+          << table.session.game().failure << table.log.str();
+    }
+    if (n == 2) {
+      EXPECT_EQ(proto::ERROR_SERVER_ERROR, BuyIn(table.client)) << table.log.str();
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        AskUntil(table, [&] { return Clock::now() - paused >= kFlapDown; }, &answers));
+    db.Resume();
+    resumed = Clock::now();
+    if (n + 1 == kFlaps) break;
+    // Back until the next pause, which comes at once when the server's watch believes MariaDB
+    // back: the loop makes its link again then.
+    const int backs = WaysBack(table.server);
+    ASSERT_NO_FATAL_FAILURE(AskUntil(
+        table,
+        [&] { return Clock::now() - resumed >= kFlapUp || WaysBack(table.server) > backs; },
+        &answers));
+  }
+  // Once MariaDB stays, the buy-in is asked again until it is taken.
+  double taken = -1;
+  int answer = -1;
+  while (taken < 0 && Clock::now() - resumed < seconds(20)) {
+    answer = BuyIn(table.client);
+    if (answer == 0) {
+      taken = Seconds(Clock::now() - resumed);
+    } else {
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  }
+  std::cout << "[ figure ] a flapping MariaDB: the slowest of " << answers.count
+            << " requests answered during the flaps took " << answers.slowest
+            << " s; the buy-in was taken " << taken << " s after the last resume" << std::endl;
+  EXPECT_LE(answers.slowest, kOneWait);
+  EXPECT_GE(taken, 0) << "the buy-in was never taken, the last answer " << answer << "\n"
+                      << table.server.Log();
+  EXPECT_LE(taken, Seconds(kTakenAfterTheLastResume));
+
+  ExpectTheFeePaid(table.server, fund, standin::kHoldemBuyIn);
+  double creator = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectExactBooks("a flapping MariaDB", table.server, fund, &creator));
+  EXPECT_LE(waits_.longest_us / 1e6, kOneWait);
+  EXPECT_LE(waits_.mysql_timeouts, kFlapTimeouts);
 }
 
 TEST_F(StalledStoreE2eTest, AFrozenRedisHoldsTheLoopForOneCommandAtMost) {
