@@ -10,10 +10,11 @@
 
 #include "vantor2/mysql_wrapper.h"
 
-// Connects to `config` with time-outs of 1 s of its own and, with lock waits of 1 s, runs one
-// transaction that writes a row of its own into `money_changes` and an update matching no row
-// of each other table a money statement changes (club funds, gold counts, credits owed, the
-// hundred-player pools), then rolls it back: nothing stays. True when all of it ran; false with
+// Connects to `config` with time-outs of 1 s of its own (the link made within 1 s in all) and,
+// with lock waits of 1 s, runs one transaction that writes a row of its own into
+// `money_changes` and an update matching no row of each other table a money statement changes
+// (club funds, gold counts, credits owed, the hundred-player pools), then rolls it back:
+// nothing stays. True when all of it ran; false with
 // the reason in *why on any error or time-out (the server frozen, a lock held, a table
 // missing).
 bool ProbeMoneyWrite(const DBConfig_type& config, std::string* why);

@@ -10,11 +10,14 @@
 // its caller decides, told by Unanswered whether the server answered the failure or the text
 // may have run unheard. A failed text that opened a transaction has it rolled back.
 //
-// Every wait is bounded: connecting, reading an answer and writing a text each give up after
-// the connection's time-outs (the client library applies a read time-out once per read, not
+// Every wait is bounded: reading an answer and writing a text each give up after the
+// connection's time-outs (the client library applies a read time-out once per read, not
 // several times), so a stalled server holds a caller for about one read time-out per round
-// trip; the link is then closed and the next text reconnects. A text that ran out its time-out
-// is never sent again: the server that did not answer it would hold the caller as long again.
+// trip; the link is then closed and the next text makes it again. Making a link (the connect,
+// the handshake, the log-in) gives up once the connect time-out has passed in all, wherever it
+// stands: the client library's own reconnection would wait out a time-out for each step of it,
+// and try twice. A text that ran out its time-out is never sent again: the server that did not
+// answer it would hold the caller as long again.
 //
 // A connection watched by a StoreWatch (the event loop's) holds its caller for one such wait
 // in a whole stall: a text that runs out its time-out, or a link that cannot be made, tells the
@@ -26,8 +29,11 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "vantor2/mysql_link.h"
 
 class QueryResult;
 namespace vantor2 {
@@ -75,9 +81,10 @@ class DBWrapper {
   DBWrapper(const DBWrapper&) = delete;
   DBWrapper& operator=(const DBWrapper&) = delete;
 
-  // Connects with automatic reconnection, several statements per text and several result
-  // sets, autocommit, `character` as the connection's character set and `timeouts` (both kept
-  // across reconnections). An empty `unix_socket` means TCP. False with What() set on failure.
+  // Connects with several statements per text and several result sets, autocommit,
+  // `character` as the connection's character set and `timeouts`, all kept by every link made
+  // again (see above); the link is made again by the next text that finds it lost, after a
+  // failed Connect too. An empty `unix_socket` means TCP. False with What() set on failure.
   bool Connect(const std::string& host, const std::string& user, const std::string& password,
                const std::string& dbname, unsigned port, const std::string& unix_socket,
                const std::string& character, const DBTimeouts& timeouts = DBTimeouts());
@@ -93,8 +100,8 @@ class DBWrapper {
   // Runs `sql` and appends one Result per statement to `results`. 0, or -1 as for Query.
   int32_t Exec(const std::string& sql, std::list<vantor2::DB::Result>& results);
 
-  // Lets the client library check the connection and reconnect it when it was lost (one
-  // round trip, two or three when it reconnects).
+  // Checks the link with one round trip, or makes it again when it has none (within the
+  // connect time-out); nothing before Connect.
   void Ping();
 
   // The text of the last error; empty after a successful Connect, Query or Exec.
@@ -114,7 +121,7 @@ class DBWrapper {
   // `to` and returns the escaped length; (unsigned long)-1 without a connection.
   unsigned long RealEscapeString(char* to, const char* from, unsigned long length);
 
-  // Closes the connection.
+  // Closes the connection; no text makes it again before the next Connect.
   void Disconnect();
 
   // From now on texts go only while `watch` (not owned; null: none) says the server is up, and
@@ -143,7 +150,22 @@ class DBWrapper {
   void SetError(const std::string& sql);
   // Tells the watch, when there is one, that the server is away for the reason in err_.
   void ReportAway();
+  // Replaces the handle by a new one linked with settings_, within the connect time-out. True
+  // when linked; false with err_ set and no handle, *timed_out telling whether the time-out ran
+  // out.
+  bool Link(bool* timed_out);
+  // Closes the handle, if any.
+  void Close();
+  // Link, as one wait of the event loop's when made there (counted as timed out when it was).
+  void Relink();
 
+  // What Connect was given, for every link made again; none before Connect.
+  struct Settings {
+    vantor2::LinkTarget target;
+    std::string character;
+    DBTimeouts timeouts;
+  };
+  std::optional<Settings> settings_;
   MYSQL* mysql_handle_ = nullptr;
   vantor2::StoreWatch* watch_ = nullptr;
   std::string err_;

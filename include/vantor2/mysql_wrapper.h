@@ -18,9 +18,9 @@ struct DBConfig_type {
   std::string passwd;
   std::string db;      // the default database
   std::string log_db;  // not used to connect
-  // Seconds to connect, to wait for an answer, to hand a text over: short, as a stalled server
-  // holds the event loop that long (once: see DBWrapper's watch); the application
-  // configuration may change them.
+  // Seconds to make a link (the connect, the handshake and the log-in in all), to wait for an
+  // answer, to hand a text over: short, as a stalled server holds the event loop that long
+  // (once: see DBWrapper's watch); the application configuration may change them.
   DBTimeouts timeouts{2, 2, 2};
 };
 

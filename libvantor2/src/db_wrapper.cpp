@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <mutex>
 
 #include "vantor2/blocking_calls.h"
 #include "vantor2/query_result.h"
@@ -15,9 +14,6 @@
 #include "vantor2/time_tracer.h"
 
 namespace {
-
-// mysql_init and mysql_real_connect are not safe to run concurrently on first use.
-std::mutex mysq_init_mutex;
 
 const unsigned long kClientFlags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
 
@@ -81,36 +77,50 @@ bool DBWrapper::Connect(const std::string& host, const std::string& user,
                         const std::string& password, const std::string& dbname, unsigned port,
                         const std::string& unix_socket, const std::string& character,
                         const DBTimeouts& timeouts) {
-  std::lock_guard<std::mutex> lock(mysq_init_mutex);
-  Disconnect();
-  mysql_handle_ = mysql_init(nullptr);
-  if (mysql_handle_ == nullptr) {
+  settings_ = Settings{{host, user, password, dbname, port, unix_socket, kClientFlags}, character,
+                       timeouts};
+  err_.clear();
+  bool timed_out = false;
+  return Link(&timed_out);
+}
+
+bool DBWrapper::Link(bool* timed_out) {
+  // The library sets itself up on the first mysql_init, which is not safe to run on two threads
+  // at once; once it is, links are made on any thread.
+  static const bool library_ready = mysql_library_init(0, nullptr, nullptr) == 0;
+  Close();
+  *timed_out = false;
+  if (!library_ready || (mysql_handle_ = mysql_init(nullptr)) == nullptr) {
     err_ = "mysql_init FAILED.";
     return false;
   }
-  my_bool reconnect = 1;
-  mysql_options(mysql_handle_, MYSQL_OPT_RECONNECT, &reconnect);
-  // An option rather than mysql_set_character_set: the automatic reconnection replays
-  // options, so a reconnected link keeps the character set.
-  mysql_options(mysql_handle_, MYSQL_SET_CHARSET_NAME, character.c_str());
-  // Options, so that a reconnection keeps them too. Without them a stalled server would hold
-  // the event loop, and every table with it, for as long as it stalls.
+  // The character set and autocommit are set within the log-in, so a link made again keeps
+  // them without a round trip of its own.
+  mysql_options(mysql_handle_, MYSQL_SET_CHARSET_NAME, settings_->character.c_str());
+  mysql_options(mysql_handle_, MYSQL_INIT_COMMAND, "SET autocommit = 1");
+  // Without time-outs a stalled server would hold the event loop, and every table with it, for
+  // as long as it stalls.
+  const DBTimeouts& timeouts = settings_->timeouts;
   if (timeouts.connect > 0) mysql_options(mysql_handle_, MYSQL_OPT_CONNECT_TIMEOUT, &timeouts.connect);
   if (timeouts.read > 0) mysql_options(mysql_handle_, MYSQL_OPT_READ_TIMEOUT, &timeouts.read);
   if (timeouts.write > 0) mysql_options(mysql_handle_, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.write);
-  err_.clear();
-  if (mysql_real_connect(mysql_handle_, host.c_str(), user.c_str(), password.c_str(),
-                         dbname.c_str(), port, unix_socket.empty() ? nullptr : unix_socket.c_str(),
-                         kClientFlags) == nullptr) {
-    err_ = mysql_error(mysql_handle_);
-    return false;
+  if (vantor2::ConnectWithin(mysql_handle_, settings_->target,
+                             std::chrono::seconds(timeouts.connect), timed_out)) {
+    return true;
   }
-  mysql_options(mysql_handle_, MYSQL_OPT_RECONNECT, &reconnect);
-  my_bool reconnect_flag = 0;
-  mysql_get_option(mysql_handle_, MYSQL_OPT_RECONNECT, &reconnect_flag);
-  LOG(INFO) << "mysql_handle_ reconnect:" << static_cast<int>(reconnect_flag);
-  mysql_autocommit(mysql_handle_, 1);
-  return true;
+  err_ = mysql_error(mysql_handle_);
+  if (*timed_out) {
+    err_ = "no link within the connect time-out of " + std::to_string(timeouts.connect) +
+           " s: " + err_;
+  }
+  Close();
+  return false;
+}
+
+void DBWrapper::Relink() {
+  vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
+  bool timed_out = false;
+  if (!Link(&timed_out) && timed_out) wait.TimedOut();
 }
 
 int DBWrapper::Query(const std::string& dml, QueryResult& query_result) {
@@ -165,7 +175,7 @@ int32_t DBWrapper::Exec(const std::string& sql, std::list<vantor2::DB::Result>& 
 int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>& on_result) {
   err_.clear();
   unanswered_ = false;
-  if (mysql_handle_ == nullptr) {
+  if (!settings_) {
     err_ = "SQL:=" + sql + ", not connected";
     return -1;
   }
@@ -175,13 +185,13 @@ int DBWrapper::Run(const std::string& sql, const std::function<void(MYSQL_RES*)>
            vantor2::ToString(watch_->state()) + ")";
     return -1;
   }
-  // A link the server closed while we were idle, or that a lost answer closed, is mended
+  // A link the server closed while we were idle, or that a lost answer closed, is made again
   // before the text goes, so that the text is never sent into a dead link, where its outcome
   // would be unknown; a text that cannot be sent fails before anything leaves.
   auto linked = [this, &sql] {
-    if (ClosedWhileIdle() || !Linked()) Ping();
+    if (!Linked() || ClosedWhileIdle()) Relink();
     if (Linked()) return true;
-    err_ = "SQL:=" + sql + ", not connected: " + mysql_error(mysql_handle_);
+    err_ = "SQL:=" + sql + ", not connected: " + err_;
     ReportAway();
     return false;
   };
@@ -222,7 +232,7 @@ void DBWrapper::EndBrokenTransaction() {
   // A text that opened a transaction and failed before its COMMIT must not leave it open for
   // the next text to commit by accident. The error of the text is what the caller sees. A link
   // that is gone took its transaction with it: the server rolls it back.
-  if ((mysql_handle_->server_status & SERVER_STATUS_IN_TRANS) == 0 || !Linked()) return;
+  if (!Linked() || (mysql_handle_->server_status & SERVER_STATUS_IN_TRANS) == 0) return;
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
   mysql_rollback(mysql_handle_);
 }
@@ -268,7 +278,7 @@ bool DBWrapper::ClosedWhileIdle() const {
 }
 
 bool DBWrapper::Linked() const {
-  return mysql_get_socket(mysql_handle_) != MARIADB_INVALID_SOCKET;
+  return mysql_handle_ != nullptr && mysql_get_socket(mysql_handle_) != MARIADB_INVALID_SOCKET;
 }
 
 void DBWrapper::SetError(const std::string& sql) {
@@ -276,9 +286,13 @@ void DBWrapper::SetError(const std::string& sql) {
 }
 
 void DBWrapper::Ping() {
+  if (!settings_) return;
+  if (!Linked()) {
+    Relink();
+    return;
+  }
   vantor2::TimeTracerV2 trace(TraceText(296, "Ping", "err", "0"), kPingLimit);
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kMySql);
-  if (mysql_handle_ == nullptr) return;
   errno = 0;
   if (mysql_ping(mysql_handle_) != 0 && RanOutItsTimeOut(mysql_errno(mysql_handle_), errno)) {
     wait.TimedOut();
@@ -325,6 +339,11 @@ unsigned long DBWrapper::RealEscapeString(char* to, const char* from, unsigned l
 }
 
 void DBWrapper::Disconnect() {
+  settings_.reset();
+  Close();
+}
+
+void DBWrapper::Close() {
   if (mysql_handle_ != nullptr) {
     mysql_close(mysql_handle_);
     mysql_handle_ = nullptr;

@@ -3,6 +3,7 @@
 // process's own whose creator and two members hold 1000.0 each (standin::HoldemPlayers), the
 // server's row, and the players' requests and money as the tests look at them.
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,11 @@
 #include "tools/scripted_client.h"
 
 namespace e2e {
+
+// `d` in seconds, as the tests print and bound their figures.
+inline double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 class HoldemE2eTest : public SiteTest {
  protected:

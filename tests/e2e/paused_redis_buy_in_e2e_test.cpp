@@ -43,8 +43,6 @@ constexpr int kTopUp = 50;
 constexpr milliseconds kApprovedIntoThePause{2500};
 constexpr seconds kTakenAfterTheThaw{5};
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 class PausedRedisBuyInE2eTest : public HoldemE2eTest {
  protected:
   void SetUp() override {
