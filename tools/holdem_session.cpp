@@ -26,7 +26,7 @@ constexpr milliseconds kRunOutWait = seconds(20);
 
 // The last packet of `cmd` to `mid`, parsed into *message; false when there is none.
 bool Last(ScriptedClient& client, int mid, int cmd, google::protobuf::Message* message) {
-  const std::vector<Delivery> packets = client.gateway().ForPlayer(mid);
+  const std::vector<Delivery> packets = client.Packets(mid);
   for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
     if (it->cmd == cmd) return message->ParsePartialFromString(it->message);
   }
@@ -161,7 +161,7 @@ bool HoldemSession::OpenAndSeat() {
     const bool seated = client_.gateway().WaitFor(
         [&] {
           client_.Print(mid);
-          for (const Delivery& d : client_.gateway().ForPlayer(mid)) {
+          for (const Delivery& d : client_.Packets(mid)) {
             proto::CProtoNotifyPlayerSitDown sat;
             if (d.cmd == proto::NotifyPlayerSitDown && sat.ParsePartialFromString(d.message) &&
                 sat.err() == 0 && sat.mid() == mid) {
@@ -292,7 +292,7 @@ const HoldemGame& HoldemSession::game() {
   game_.views.clear();
   for (int mid : {players_.creator, players_.a, players_.b}) {
     int hand = 0;
-    for (const Delivery& d : client_.gateway().ForPlayer(mid)) {
+    for (const Delivery& d : client_.Packets(mid)) {
       if (d.cmd == proto_dezhou::NotifyStartGameDZ) ++hand;
       proto_dezhou::CProtoRspShowCardDZ view;
       if (d.cmd != proto_dezhou::RspShowCardDZ || !view.ParsePartialFromString(d.message)) continue;

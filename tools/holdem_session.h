@@ -59,7 +59,8 @@ struct HoldemGame {
 // The session's steps, for a caller that plays only part of it (a test that stops the server
 // in the middle of a hand). Each step prints what it sends and receives through the client,
 // returns false when something did not come as scripted (game().failure then says what), and
-// runs only when every step before it succeeded.
+// runs only when every step before it succeeded. It goes by the packets its client saw
+// (ScriptedClient::Packets), so that a later session on the same gateway plays anew.
 class HoldemSession {
  public:
   // Neither `client` nor what it refers to is owned; both must outlive the session.

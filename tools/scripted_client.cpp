@@ -39,7 +39,7 @@ std::string CommandName(int cmd) {
 }
 
 ScriptedClient::ScriptedClient(StandInGateway& gateway, std::ostream& out)
-    : gateway_(gateway), out_(out) {
+    : gateway_(gateway), out_(out), first_(gateway.Received().size()) {
   AddDecoder<proto::CProtoRspCreateCsRoom>(proto::RspCreateCsRoom);
   AddDecoder<proto::CProtoRspJoinRoom>(proto::RspJoinRoom);
   AddDecoder<proto::CProtoRspQuitRoom>(proto::RspQuitRoom);
@@ -105,7 +105,7 @@ bool ScriptedClient::AwaitCommand(int mid, int cmd, size_t count, std::chrono::m
   const bool arrived = gateway_.WaitFor([&] {
     Print(mid);
     size_t n = 0;
-    for (const Delivery& d : gateway_.ForPlayer(mid)) n += d.cmd == cmd ? 1 : 0;
+    for (const Delivery& d : Packets(mid)) n += d.cmd == cmd ? 1 : 0;
     return n >= count;
   }, limit);
   if (!arrived) out_ << "   (" << CommandName(cmd) << " did not come)" << std::endl;
@@ -114,10 +114,19 @@ bool ScriptedClient::AwaitCommand(int mid, int cmd, size_t count, std::chrono::m
 
 void ScriptedClient::Print(int mid) { PrintNew(mid, 0, nullptr); }
 
+std::vector<Delivery> ScriptedClient::Packets(int mid) const {
+  const std::vector<Delivery> received = gateway_.Received();
+  std::vector<Delivery> packets;
+  for (size_t i = first_; i < received.size(); ++i) {
+    if (received[i].IsForPlayer(mid)) packets.push_back(received[i]);
+  }
+  return packets;
+}
+
 bool ScriptedClient::PrintNew(int mid, int reply_cmd,
                               std::unique_ptr<google::protobuf::Message>* reply) {
   bool replied = false;
-  const std::vector<Delivery> packets = gateway_.ForPlayer(mid);
+  const std::vector<Delivery> packets = Packets(mid);
   size_t& printed = printed_[mid];
   for (; printed < packets.size(); ++printed) {
     const Delivery& packet = packets[printed];

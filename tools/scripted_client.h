@@ -10,8 +10,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <google/protobuf/message.h>
+
+#include "tools/delivery.h"
 
 namespace proto {
 class CProtoClientVersion;
@@ -40,6 +43,7 @@ class ScriptedClient {
   // Neither `gateway` nor `out` is owned; both must outlive the client. The decoders of the
   // lobby's replies (room creation, joining, leaving, queries, notices, errors) and of what
   // every room sends (entries, seats, buy-in applications, readiness, the start) are known.
+  // The client sees only the packets that arrive from now on (Packets).
   ScriptedClient(StandInGateway& gateway, std::ostream& out);
 
   // Decodes packets of `cmd` as `Message` from now on (a game's own notices).
@@ -73,13 +77,18 @@ class ScriptedClient {
     return std::unique_ptr<Reply>(dynamic_cast<Reply*>(reply.release()));
   }
 
-  // Waits at most `limit` until `mid` has received `count` packets of `cmd` in all, printing
-  // what arrives for him meanwhile. True when they arrived.
+  // Waits at most `limit` until `mid` has received `count` packets of `cmd` in all (Packets),
+  // printing what arrives for him meanwhile. True when they arrived.
   bool AwaitCommand(int mid, int cmd, size_t count,
                     std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
   // Prints the packets for `mid` that arrived since the last print.
   void Print(int mid);
+
+  // The packets addressed to `mid` since the client was made, in arrival order: a client made
+  // for a later table on a gateway that served an earlier one (a server killed and started
+  // again) never takes that table's replies for its own.
+  std::vector<Delivery> Packets(int mid) const;
 
   StandInGateway& gateway() { return gateway_; }
   std::ostream& out() { return out_; }
@@ -93,6 +102,7 @@ class ScriptedClient {
   StandInGateway& gateway_;
   std::ostream& out_;
   std::map<int, std::function<std::unique_ptr<google::protobuf::Message>()>> decoders_;
+  size_t first_;                   // packets the gateway had received before the client was made
   std::map<int, size_t> printed_;  // packets printed so far, by player
 };
 

@@ -24,8 +24,6 @@
 #include "e2e/holdem_fixture.h"
 #include "e2esupport/server_process.h"
 #include "poker/CardFactory.h"
-#include "support/private_redis_server.h"
-#include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
 #include "tools/scripted_client.h"
 #include "tools/table_creation.h"
@@ -129,9 +127,7 @@ TEST_F(HoldemE2eTest, TwoHandsSettleFromTheCardsShownWithEveryRecordRun) {
   // The fee records book on the players exactly what the creator received.
   EXPECT_EQ(expected.a_fee_rows, Booked(a, room, 17));
   EXPECT_EQ(expected.b_fee_rows, Booked(b, room, 17));
-  EXPECT_EQ("3000.0", QueryScalar("SELECT SUM(`club_fund`) FROM `club_members` WHERE "
-                                  "`club_id` = " +
-                                  Id(players_.club) + ";"));
+  EXPECT_EQ("3000.0", ClubMoney());
   EXPECT_TRUE(ParkedKeys().empty());
 
   // Each view of the cards carries its receiver's hole cards and nobody else's: the seated
@@ -315,9 +311,7 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
       << table.log.str();
   // The second hand is dealt and waits for B: the stacks the first hand left are parked at the
   // table, not the buy-ins; the first hand's fee is the creator's already.
-  EXPECT_EQ("800.0", Fund(players_.a));
-  EXPECT_EQ("800.0", Fund(players_.b));
-  EXPECT_EQ("1000.1", Fund(players_.creator));
+  ExpectFunds("in the second hand", "800.0", "800.0", "1000.1");
   EXPECT_EQ(2u, ParkedKeys().size());
 
   // The refunds ran before the server registered: each stack as the second hand found it.
@@ -332,30 +326,26 @@ TEST_F(HoldemE2eTest, AServerStoppedInAHandGivesEveryStackBackAtItsNextStart) {
 // refund. The club's money ends as the hand left it. The server runs on a Redis of the test's
 // own that keeps its data, taken away and brought back as a crashed Redis would be.
 TEST_F(HoldemE2eTest, ARedisOutageWhileAHandSettlesCreatesNoMoney) {
-  testsupport::PrivateRedisServer own_redis("", true);
-  standin::GatewayDirectory directory;
-  testsupport::ServiceEndpoints ep;
+  OwnRedis own(true);
   std::string error;
-  ASSERT_TRUE(OnOwnRedis(own_redis, directory, &ep, &error)) << error;
-  redis::Client records;
-  ASSERT_TRUE(records.Connect("127.0.0.1", own_redis.port(), redis::ConnectOptions(), &error));
+  ASSERT_TRUE(OnOwnRedis(&own, &error)) << error;
 
-  Table table(*this, ep);
+  Table table(*this, own.ep);
   ASSERT_NO_FATAL_FAILURE(Open(table));
-  own_redis.Stop();
+  own.server.Stop();
   ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
   EXPECT_EQ(proto::ERROR_SERVER_REDIS_ERROR, StandUp(table.client, players_.a, 1))
       << "paid now, his record of 200 would be paid again";
   EXPECT_EQ("800.0", Fund(players_.a));
 
-  ASSERT_TRUE(own_redis.Start(&error)) << error;
+  ASSERT_TRUE(own.server.Start(&error)) << error;
   // The server is back on Redis within moments, long before the next hand would start.
   EXPECT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.a, 1)) << table.log.str();
   EXPECT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.b, 2)) << table.log.str();
   EXPECT_EQ("1001.9", Fund(players_.a));
   EXPECT_EQ("998.0", Fund(players_.b));
-  EXPECT_TRUE(records.Call({"KEYS", "PLAYINY_FUND:*"}).AsArray().empty());
-  ExpectFundsAtTheNextStart(table.server, ep, "1001.9", "998.0", "1000.1");
+  EXPECT_TRUE(own.records.Call({"KEYS", "PLAYINY_FUND:*"}).AsArray().empty());
+  ExpectFundsAtTheNextStart(table.server, own.ep, "1001.9", "998.0", "1000.1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Common/game_client.pb.h"
+#include "support/eventually.h"
 #include "support/number_lease.h"
 
 namespace e2e {
@@ -89,6 +90,11 @@ std::string HoldemE2eTest::Fund(int mid) {
                      Id(players_.club) + " AND `mid` = " + Id(mid) + ";");
 }
 
+std::string HoldemE2eTest::ClubMoney() {
+  return QueryScalar("SELECT SUM(`club_fund`) FROM `club_members` WHERE `club_id` = " +
+                     Id(players_.club) + ";");
+}
+
 std::string HoldemE2eTest::Booked(int mid, const std::string& room, int type) {
   return QueryScalar(
       "SELECT COALESCE(SUM(`change`), 0) FROM `vantor_app_log`.`gold_log` "
@@ -96,9 +102,9 @@ std::string HoldemE2eTest::Booked(int mid, const std::string& room, int type) {
       Id(mid) + " AND `param` = '" + room + "' AND `type` = " + Id(type) + ";");
 }
 
-std::vector<std::string> HoldemE2eTest::ParkedKeys() {
+std::vector<std::string> HoldemE2eTest::ParkedKeys(redis::Client& redis) {
   std::vector<std::string> keys;
-  redis::Reply reply = redis_.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
+  redis::Reply reply = redis.Call({"KEYS", "PLAYINY_FUND:" + Id(sid_) + ":*"});
   for (const redis::Reply& key : reply.AsArray()) keys.push_back(key.AsString());
   return keys;
 }
@@ -133,18 +139,22 @@ bool HoldemE2eTest::StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int
   }
 }
 
-bool HoldemE2eTest::OnOwnRedis(testsupport::PrivateRedisServer& own,
-                               standin::GatewayDirectory& directory,
-                               testsupport::ServiceEndpoints* ep, std::string* error) {
-  if (!own.Start(error) || !directory.Connect("127.0.0.1", own.port(), "", error) ||
-      !directory.Add(gateway_.Entry(), error)) {
+bool HoldemE2eTest::OnOwnRedis(OwnRedis* own, std::string* error) {
+  const int port = own->server.port();
+  if (!own->server.Start(error) || !own->directory.Connect("127.0.0.1", port, "", error) ||
+      !own->directory.Add(gateway_.Entry(), error) ||
+      !own->records.Connect("127.0.0.1", port, redis::ConnectOptions(), error)) {
     return false;
   }
-  *ep = endpoints();
-  ep->redis_host = "127.0.0.1";
-  ep->redis_port = own.port();
-  ep->redis_password = "";
+  own->ep = endpoints();
+  own->ep.redis_host = "127.0.0.1";
+  own->ep.redis_port = port;
+  own->ep.redis_password = "";
   return true;
+}
+
+bool HoldemE2eTest::ListGatewayAgain(OwnRedis& own) {
+  return testsupport::Eventually([&] { return own.directory.Add(gateway_.Entry()); });
 }
 
 void HoldemE2eTest::ExpectFundsAtTheNextStart(ServerProcess& server,
@@ -152,9 +162,14 @@ void HoldemE2eTest::ExpectFundsAtTheNextStart(ServerProcess& server,
                                               const std::string& a, const std::string& b,
                                               const std::string& c) {
   ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep));
-  EXPECT_EQ(a, Fund(players_.a));
-  EXPECT_EQ(b, Fund(players_.b));
-  EXPECT_EQ(c, Fund(players_.creator));
+  ExpectFunds("at the next start", a, b, c);
+}
+
+void HoldemE2eTest::ExpectFunds(const std::string& when, const std::string& a,
+                                const std::string& b, const std::string& c) {
+  EXPECT_EQ(a, Fund(players_.a)) << "A's fund " << when;
+  EXPECT_EQ(b, Fund(players_.b)) << "B's fund " << when;
+  EXPECT_EQ(c, Fund(players_.creator)) << "the creator's fund " << when;
 }
 
 }  // namespace e2e

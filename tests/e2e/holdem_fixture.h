@@ -63,22 +63,40 @@ class HoldemE2eTest : public SiteTest {
   void Sql(const std::string& sql);
   // `mid`'s club fund in the club, as text.
   std::string Fund(int mid);
+  // The club funds of every member of the club added up, as text.
+  std::string ClubMoney();
   // The sum of the club-fund changes of `mid` for `room` with reason `type`, as the logger
   // stored them.
   std::string Booked(int mid, const std::string& room, int type);
-  // The fund records of this test's server in the services' Redis.
-  std::vector<std::string> ParkedKeys();
+  // The fund records of this test's server in the services' Redis, or in `redis` (a Redis of
+  // the test's own the server runs on).
+  std::vector<std::string> ParkedKeys() { return ParkedKeys(redis_); }
+  std::vector<std::string> ParkedKeys(redis::Client& redis);
   // `mid` in `seat` asks to stand up: the code of the room's answer to him (351), -1 when
   // none came.
   int StandUp(standin::ScriptedClient& client, int mid, int seat);
   // Asks again, while the answer is that Redis is not there, until he stands up; false when
   // another answer came or five seconds passed.
   bool StandsUpOnceRedisIsBack(standin::ScriptedClient& client, int mid, int seat);
-  // The services with `own` (started here; false, with the reason in *error, when it does not
-  // start) as the server's Redis instead, the stand-in gateway listed in it through `directory`
-  // (connected here), as a gateway lists itself in the Redis of its servers.
-  bool OnOwnRedis(testsupport::PrivateRedisServer& own, standin::GatewayDirectory& directory,
-                  testsupport::ServiceEndpoints* ep, std::string* error);
+  // A Redis of the test's own for the server instead of the services' one (OnOwnRedis).
+  struct OwnRedis {
+    // `keeps_data` as testsupport::PrivateRedisServer's.
+    explicit OwnRedis(bool keeps_data) : server("", keeps_data) {}
+    testsupport::PrivateRedisServer server;
+    standin::GatewayDirectory directory;  // lists the stand-in gateway in it
+    testsupport::ServiceEndpoints ep;     // the services, with it as their Redis
+    redis::Client records;                // reads the fund records there
+  };
+  // Starts `own`'s server (false, with the reason in *error, when it does not start), connects
+  // its directory and client and lists the stand-in gateway in it, as a gateway lists itself in
+  // the Redis of its servers.
+  bool OnOwnRedis(OwnRedis* own, std::string* error);
+  // Lists the stand-in gateway again in `own`, which came back without it, once its directory's
+  // link is made again: false when it is not within seconds.
+  bool ListGatewayAgain(OwnRedis& own);
+  // The funds of A, B and the creator are `a`, `b` and `c`; a failure names `when`.
+  void ExpectFunds(const std::string& when, const std::string& a, const std::string& b,
+                   const std::string& c);
   // `server` stops on SIGTERM, and the server starts again on `ep` and stops once its start-up
   // refund is done: the funds of A, B and the creator are then `a`, `b` and `c`.
   void ExpectFundsAtTheNextStart(ServerProcess& server, const testsupport::ServiceEndpoints& ep,

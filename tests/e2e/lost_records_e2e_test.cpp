@@ -9,9 +9,6 @@
 #include <string>
 
 #include "e2e/holdem_fixture.h"
-#include "support/eventually.h"
-#include "support/private_redis_server.h"
-#include "tools/gateway_directory.h"
 
 namespace e2e {
 namespace {
@@ -24,24 +21,22 @@ class LostRecordsE2eTest : public HoldemE2eTest {};
 // server is stopped and started again: A's stack comes back to him, and the club's money is
 // exactly what the three brought.
 TEST_F(LostRecordsE2eTest, StacksRedisLostAreGivenBackExactlyAtTheNextStart) {
-  testsupport::PrivateRedisServer own_redis;  // every start begins empty
-  standin::GatewayDirectory directory;
-  testsupport::ServiceEndpoints ep;
+  OwnRedis own(false);  // every start begins empty
   std::string error;
-  ASSERT_TRUE(OnOwnRedis(own_redis, directory, &ep, &error)) << error;
+  ASSERT_TRUE(OnOwnRedis(&own, &error)) << error;
 
-  Table table(*this, ep);
+  Table table(*this, own.ep);
   ASSERT_NO_FATAL_FAILURE(Open(table));
   ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
 
-  own_redis.Stop();
-  ASSERT_TRUE(own_redis.Start(&error)) << error;
-  EXPECT_TRUE(testsupport::Eventually([&] { return directory.Add(gateway_.Entry()); }));
+  own.server.Stop();
+  ASSERT_TRUE(own.server.Start(&error)) << error;
+  EXPECT_TRUE(ListGatewayAgain(own));
   // The server is back on Redis within moments, long before the next hand would start.
   ASSERT_TRUE(StandsUpOnceRedisIsBack(table.client, players_.b, 2)) << table.log.str();
   EXPECT_EQ("998.0", Fund(players_.b));
   EXPECT_EQ("800.0", Fund(players_.a)) << "A is still seated";
-  ExpectFundsAtTheNextStart(table.server, ep, "1001.9", "998.0", "1000.1");
+  ExpectFundsAtTheNextStart(table.server, own.ep, "1001.9", "998.0", "1000.1");
 }
 
 }  // namespace

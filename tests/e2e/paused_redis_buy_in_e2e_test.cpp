@@ -25,8 +25,6 @@
 #include "e2e/holdem_fixture.h"
 #include "e2esupport/server_process.h"
 #include "support/eventually.h"
-#include "support/private_redis_server.h"
-#include "tools/gateway_directory.h"
 #include "tools/scripted_client.h"
 
 namespace e2e {
@@ -49,7 +47,7 @@ class PausedRedisBuyInE2eTest : public HoldemE2eTest {
     HoldemE2eTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     std::string error;
-    ASSERT_TRUE(OnOwnRedis(redis_, directory_, &ep_, &error)) << error;
+    ASSERT_TRUE(OnOwnRedis(&own_, &error)) << error;
   }
 
   int D() const { return players_.creator + 3; }  // approved 2.5 s into the pause
@@ -160,13 +158,11 @@ class PausedRedisBuyInE2eTest : public HoldemE2eTest {
            std::to_string(notice.seatno());
   }
 
-  testsupport::PrivateRedisServer redis_{"", true};
-  standin::GatewayDirectory directory_;  // lists the stand-in in that Redis
-  testsupport::ServiceEndpoints ep_;
+  OwnRedis own_{true};
 };
 
 TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
-  Table table(*this, ep_);
+  Table table(*this, own_.ep);
   ASSERT_NO_FATAL_FAILURE(Open(table));
   ServerProcess& server = table.server;
   standin::ScriptedClient& client = table.client;
@@ -179,7 +175,7 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
   ASSERT_EQ(0, Apply(client, players_.a, kTopUp)) << "A's top-up waits for the creator";
 
   // The first hand runs; Redis is frozen.
-  redis_.Pause();
+  own_.server.Pause();
   const Clock::time_point frozen = Clock::now();
   std::this_thread::sleep_for(kApprovedIntoThePause);
   const proto::CProtoNotifyPlayerSitDown d_refused = Approve(client, d);
@@ -198,7 +194,7 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
             << "; A's top-up approved, the creator asked about it " << AskedAbout(players_.a)
             << " times" << std::endl;
 
-  redis_.Resume();
+  own_.server.Resume();
   const Clock::time_point thawed = Clock::now();
   const proto::CProtoNotifyPlayerSitDown e_first = Approve(client, e);
   const double e_answered = Seconds(Clock::now() - thawed);
@@ -263,7 +259,7 @@ TEST_F(PausedRedisBuyInE2eTest, NoBuyInLeavesAHiddenSeatOrADebitWithoutASeat) {
   EXPECT_DOUBLE_EQ(1000.0 - standin::kHoldemBuyIn - kTopUp, FundOf(players_.a));
 
   // A stop and the next start, whose refund gives every stack back: the books are exact.
-  ASSERT_NO_FATAL_FAILURE(RestartOnce(server, ep_));
+  ASSERT_NO_FATAL_FAILURE(RestartOnce(server, own_.ep));
   double total = 0;
   std::string funds;
   for (int mid : Everybody()) {

@@ -28,8 +28,6 @@
 #include "support/db_config.h"
 #include "support/eventually.h"
 #include "support/private_mariadb.h"
-#include "support/private_redis_server.h"
-#include "tools/gateway_directory.h"
 #include "tools/holdem_session.h"
 #include "tools/mariadb_runner.h"
 #include "tools/scripted_client.h"
@@ -329,12 +327,12 @@ TEST_F(StalledStoreE2eTest, AFlappingMariaDbHoldsTheLoopForOneStatementAtATime) 
 }
 
 TEST_F(StalledStoreE2eTest, AFrozenRedisHoldsTheLoopForOneCommandAtMost) {
-  testsupport::PrivateRedisServer redis("", true);
-  standin::GatewayDirectory directory;
+  OwnRedis own(true);
   std::string error;
-  ASSERT_TRUE(OnOwnRedis(redis, directory, &ep_, &error)) << error;
+  ASSERT_TRUE(OnOwnRedis(&own, &error)) << error;
+  ep_ = own.ep;
   PlayThroughAStall(
-      "Redis", [&redis] { redis.Pause(); }, [&redis] { redis.Resume(); },
+      "Redis", [&own] { own.server.Pause(); }, [&own] { own.server.Resume(); },
       [this](int mid) { return Fund(mid); });
   EXPECT_LE(waits_.redis_timeouts, 1u);
 }
