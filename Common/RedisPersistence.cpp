@@ -22,14 +22,13 @@ bool ValueOf(const Reply& reply, std::string* value, std::string* why) {
 
 }  // namespace
 
-PersistenceLine PersistenceLineOf(const Reply& appendonly, const Reply& appendfsync) {
+std::string PersistenceLineOf(const Reply& appendonly, const Reply& appendfsync) {
   std::string only;
   std::string fsync;
   std::string why;
   if (!ValueOf(appendonly, &only, &why) || !ValueOf(appendfsync, &fsync, &why)) {
-    return {google::GLOG_WARNING,
-            "Redis persistence not read, whether a crash of Redis may bring back older fund "
-            "records is unknown, " + why};
+    return "Redis persistence not read, whether a crash of Redis may bring back older fund "
+           "records is unknown, " + why;
   }
   std::string setting;
   if (only != "yes") {
@@ -37,23 +36,18 @@ PersistenceLine PersistenceLineOf(const Reply& appendonly, const Reply& appendfs
   } else if (fsync != "always") {
     setting = "appendfsync:" + fsync;
   } else {
-    return {};
+    return "";
   }
-  return {google::GLOG_ERROR,
-          "Redis may lose acknowledged writes, a crash of Redis or of its machine may bring back "
-          "older fund records, which the next start refunds, " + setting +
-          " (the money needs appendonly yes with appendfsync always)"};
+  return "Redis may lose acknowledged writes, a crash of Redis or of its machine may bring back "
+         "older fund records, which the next start refunds, " + setting +
+         " (the money needs appendonly yes with appendfsync always)";
 }
 
 void CheckPersistence(Client& client) {
   const std::vector<Reply> replies = client.CallAll(
       {{"CONFIG", "GET", "appendonly"}, {"CONFIG", "GET", "appendfsync"}}, client.reply_timeout());
-  const PersistenceLine line = PersistenceLineOf(replies[0], replies[1]);
-  if (line.severity == google::GLOG_ERROR) {
-    FLOG(ERROR) << line.text;
-  } else if (line.severity == google::GLOG_WARNING) {
-    FLOG(WARNING) << line.text;
-  }
+  const std::string line = PersistenceLineOf(replies[0], replies[1]);
+  if (!line.empty()) FLOG(ERROR) << line;
 }
 
 }  // namespace redis

@@ -7,8 +7,6 @@
 //
 //   redis::CheckPersistence(*CRedisWrapper::getInstance()->GetRedisClient());
 
-#include <glog/logging.h>
-
 #include <string>
 
 #include "Common/RedisClient.h"
@@ -16,18 +14,12 @@
 
 namespace redis {
 
-// The line the start-up writes.
-struct PersistenceLine {
-  google::LogSeverity severity = google::GLOG_INFO;
-  std::string text;  // "" when there is nothing to say
-};
-
-// The line for Redis's replies to CONFIG GET appendonly and CONFIG GET appendfsync: none when an
-// acknowledged write survives a crash; ERROR naming the setting ("appendonly:no", else
-// "appendfsync:everysec" and the like) when it may not; WARNING saying the settings were not
-// read when a reply holds no value (CONFIG renamed or disabled, a user without the right to it,
-// no reply in time), as nothing is known then.
-PersistenceLine PersistenceLineOf(const Reply& appendonly, const Reply& appendfsync);
+// The ERROR line for Redis's replies to CONFIG GET appendonly and CONFIG GET appendfsync: ""
+// when an acknowledged write survives a crash; naming the setting ("appendonly:no", else
+// "appendfsync:everysec" and the like) when it may not; saying the settings were not read when a
+// reply holds no value (CONFIG renamed or disabled, a user without the right to it, no reply in
+// time), as the money's safety is not known then.
+std::string PersistenceLineOf(const Reply& appendonly, const Reply& appendfsync);
 
 // Reads both settings over `client` in one round trip, waiting at most its reply time-out, and
 // writes PersistenceLineOf's line. On the thread that makes the client's calls.

@@ -23,25 +23,20 @@ TEST(RedisPersistenceTest, OneLineNamesASettingThatMayLoseAcknowledgedWritesOrSa
   struct Case {
     const char* what;
     std::vector<redis::Command> set;  // on the server before the check
-    google::LogSeverity severity;
     const char* line;  // what the one line holds; "" for no line
   };
   const Case cases[] = {
       {"Redis's defaults: no append-only file",
        {Set("appendonly", "no"), Set("appendfsync", "everysec")},
-       google::GLOG_ERROR,
        "appendonly:no"},
       {"an append-only file written to disk every second",
        {Set("appendonly", "yes"), Set("appendfsync", "everysec")},
-       google::GLOG_ERROR,
        "appendfsync:everysec"},
       {"an append-only file written to disk before every answer",
        {Set("appendonly", "yes"), Set("appendfsync", "always")},
-       google::GLOG_INFO,
        ""},
       {"CONFIG not allowed to the server's user",
        {{"ACL", "SETUSER", "default", "-config"}},
-       google::GLOG_WARNING,
        "not read"},
   };
   for (const Case& c : cases) {
@@ -65,7 +60,7 @@ TEST(RedisPersistenceTest, OneLineNamesASettingThatMayLoseAcknowledgedWritesOrSa
       continue;
     }
     ASSERT_EQ(1u, lines.size()) << log.Dump();
-    EXPECT_EQ(c.severity, lines[0].severity) << lines[0].message;
+    EXPECT_EQ(google::GLOG_ERROR, lines[0].severity) << lines[0].message;
     EXPECT_NE(std::string::npos, lines[0].message.find(c.line)) << lines[0].message;
   }
 }
