@@ -63,18 +63,40 @@ std::vector<RecordId> NextSlice() {
   return slice;
 }
 
-// Writes the next slice of what is due in one round trip.
+// Writes the next slice of what is due in one round trip, and with it, after a loss, as many of
+// the records still to be written again as the round trip has room for.
 Step WriteDue() {
-  const std::vector<RecordId> slice = NextSlice();
+  const std::vector<RecordId> slice = Due().empty() ? std::vector<RecordId>() : NextSlice();
+  size_t units = 0;
+  for (const RecordId& id : slice) units += CostOf(Due().at(id));
+  std::vector<RecordId> again;
+  Rewrite next = Rewriting();
+  if (next.pending) {
+    auto asked = Asked().lower_bound(next.next);
+    for (; asked != Asked().end() && units < kStepUnits; ++asked) {
+      if (!ToRewrite(asked->first)) continue;
+      again.push_back(asked->first);
+      ++units;
+    }
+    next.pending = asked != Asked().end();
+    if (next.pending) next.next = asked->first;
+  }
   std::vector<AccountStore::TableFund> writes;
   for (const RecordId& id : slice) {
     std::optional<AccountStore::TableFund> write;
     if (!Resolve(id, &Due().at(id), &write)) return Step::kFailed;
     if (write) writes.push_back(*write);
   }
+  for (const RecordId& id : again) {
+    Wanted whole = AsAsked(Asked().at(id));
+    std::optional<AccountStore::TableFund> write;
+    if (!Resolve(id, &whole, &write)) return Step::kFailed;
+    if (write) writes.push_back(*write);
+  }
   if (!writes.empty() && !Send(writes)) return Step::kFailed;
   for (const RecordId& id : slice) Due().erase(id);
-  return Due().empty() ? Step::kDone : Step::kMore;
+  Rewriting() = next;
+  return NothingDue() ? Step::kDone : Step::kMore;
 }
 
 // One round trip of the sweep: the stale records the last page found deleted (those still
@@ -138,9 +160,10 @@ bool CatchUpNow(bool queued) {
   if (!queued && Queued().slice) return false;
   running = true;
   DueAgainIfLost();
-  Step step = Due().empty()                           ? Step::kDone
-              : queued || Due().size() <= kStepUnits ? WriteDue()
-                                                      : Step::kMore;
+  const size_t work = Due().size() + (Rewriting().pending ? Asked().size() : 0);
+  Step step = NothingDue()                     ? Step::kDone
+              : queued || work <= kStepUnits ? WriteDue()
+                                               : Step::kMore;
   while (step == Step::kMore) {
     Queued().slice = MoneyChanges::Soon([] {
       Queued().slice = false;
@@ -157,7 +180,7 @@ bool CatchUpNow(bool queued) {
   std::vector<std::function<void()>> waiting;
   waiting.swap(Waiting());
   for (const std::function<void()>& pay : waiting) pay();
-  return Due().empty();
+  return NothingDue();
 }
 
 }  // namespace
@@ -166,7 +189,7 @@ bool FundRecords::CatchUp() { return CatchUpNow(false); }
 
 void FundRecords::PayWhenWritten(std::function<void()> pay) {
   DueAgainIfLost();
-  if (Due().empty() && Waiting().empty()) {
+  if (NothingDue() && Waiting().empty()) {
     pay();
     return;
   }

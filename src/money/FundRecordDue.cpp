@@ -4,6 +4,7 @@
 // records it no longer holds.
 #include "src/money/FundRecords.h"
 
+#include <climits>
 #include <utility>
 
 #include "Common/func_log.h"
@@ -57,6 +58,8 @@ static void WrittenLater() {
 // A write Redis did not confirm may still have been carried out: either way the record is to be
 // `wanted` (on top of what is due for it) once Redis answers again.
 void MarkDue(const RecordId& id, const Wanted& wanted_now) {
+  // What goes on top of a record still to be written again goes on top of what was asked.
+  if (ToRewrite(id)) Due()[id] = AsAsked(Asked().at(id));
   Wanted wanted = OnTopOfDue(id, wanted_now);
   wanted.together = wanted_now.together;  // the latest write of the record says with what
   Due()[id] = wanted;
@@ -86,6 +89,22 @@ static Wanted WholeOnTop(const AskedRecord& asked, Wanted wanted) {
   return wanted;
 }
 
+Wanted AsAsked(const AskedRecord& asked) {
+  return WholeOnTop(asked, Wanted{asked.present, asked.claim});
+}
+
+Rewrite& Rewriting() {
+  static Rewrite rewrite;
+  return rewrite;
+}
+
+bool ToRewrite(const RecordId& id) {
+  return Rewriting().pending && !(id < Rewriting().next) && Asked().count(id) != 0 &&
+         Due().count(id) == 0 && EarlierRecords::Ours(id);
+}
+
+bool NothingDue() { return Due().empty() && !Rewriting().pending; }
+
 void DueAgainIfLost() {
   if (!Lost().exchange(false)) return;
   Known().clear();
@@ -93,30 +112,25 @@ void DueAgainIfLost() {
   // the earlier runs' apart, each one this run does not hold is stale (a process that has not
   // installed it cannot tell, and deletes nothing).
   if (EarlierRecords::Installed()) Sweeping() = Sweep{true};
-  size_t again = 0;
-  for (const auto& [id, asked] : Asked()) {
+  if (Asked().empty() && !Sweeping().pending) return;
+  Rewriting() = Rewrite{true, RecordId{INT_MIN, INT_MIN, INT_MIN}};
+  // What is due goes on top of what was asked, not of what Redis holds now.
+  static const AskedRecord kGone{false, 0, std::string()};
+  for (auto& [id, wanted] : Due()) {
     // A record of an earlier run this run has not taken over is not this run's to write.
     if (!EarlierRecords::Ours(id)) continue;
-    const auto due = Due().find(id);
-    const Wanted before = due == Due().end() ? Wanted{asked.present, asked.claim} : due->second;
-    Due()[id] = WholeOnTop(asked, before);
-    Due()[id].together = before.together;
-    ++again;
+    const auto asked = Asked().find(id);
+    // Once every record is known, one this run did not ask to be there is gone as far as it
+    // asked; before, one it never wrote is left as it is.
+    if (asked == Asked().end() && !EarlierRecords::AllKnown()) continue;
+    const uint64_t together = wanted.together;
+    wanted = WholeOnTop(asked == Asked().end() ? kGone : asked->second, wanted);
+    wanted.together = together;
   }
-  if (EarlierRecords::AllKnown()) {
-    // A record owed a write that this run does not hold is gone, as far as it asked.
-    static const AskedRecord kGone{false, 0, std::string()};
-    for (auto& [id, wanted] : Due()) {
-      if (Asked().count(id) != 0 || !EarlierRecords::Ours(id)) continue;
-      const uint64_t together = wanted.together;
-      wanted = WholeOnTop(kGone, wanted);
-      wanted.together = together;
-    }
-  }
-  if (again == 0 && !Sweeping().pending) return;
   WrittenLater();
-  FLOG(ERROR) << "Redis may have lost the fund records, every record of this run is due again,"
-              << " records:" << again << (Sweeping().pending ? ", the others swept" : "");
+  FLOG(ERROR) << "Redis may have lost the fund records, every record of this run is to be written"
+              << " again, records:" << Asked().size()
+              << (Sweeping().pending ? ", the others swept" : "");
 }
 
 }  // namespace fund_records

@@ -377,6 +377,7 @@ void FundRecords::ForgetDue() {
   Asked().clear();
   Lost() = false;
   Sweeping() = Sweep();
+  Rewriting() = Rewrite();
   Queued() = Queue();
   EarlierRecords::Forget();
 }

@@ -86,12 +86,28 @@ std::map<RecordId, AskedRecord>& Asked();
 // Set, from any thread, when Redis may have lost what it held (FundRecords::RedisMayHaveLost);
 // cleared once the records are due again. While it is set nothing Known says is trusted.
 std::atomic<bool>& Lost();
-// When a loss is noted: Known is forgotten, every record this run holds is due again as it
-// asked Redis to hold it, whole (a record due already keeps its write, an addition or a fold
-// due made whole on top of what was asked), and a sweep of this server's keys is due; records of
-// an earlier run it has not taken over are left alone. Run by CatchUp before it writes, and
-// before anything waits for what is due.
+// When a loss is noted: Known is forgotten, every record this run holds is to be written again
+// as it asked Redis to hold it, whole (Rewrite; a record due already keeps its write, an
+// addition or a fold due made whole on top of what was asked), and a sweep of this server's keys
+// is due; records of an earlier run it has not taken over are left alone. Run by CatchUp before
+// it writes, and before anything waits for what is due.
 void DueAgainIfLost();
+
+// The records this run holds (Asked), written again whole after a loss, in the order of their
+// ids from `next` on, a slice at a time beside what is due, so that a loss costs nothing per
+// record held before the catch-up reaches it.
+struct Rewrite {
+  bool pending = false;
+  RecordId next{};  // the first record not written again yet
+};
+Rewrite& Rewriting();
+// Whether the record is still to be written again after a loss: this run's, asked, not due (what
+// is due for it is its write) and not reached yet.
+bool ToRewrite(const RecordId& id);
+// The record as this run asked Redis to hold it, whole, for writing it again.
+Wanted AsAsked(const AskedRecord& asked);
+// Whether nothing is due: no record owes a write, none is still to be written again.
+bool NothingDue();
 
 // The sweep of this server's keys after a loss: Redis may have brought back records this run
 // settled, which claim what they did before. Once every record under its keys is known
