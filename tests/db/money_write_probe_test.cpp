@@ -9,33 +9,15 @@
 #include <string>
 
 #include "support/db_config.h"
-#include "support/private_mariadb.h"
+#include "support/private_mariadb_suite.h"
 
 namespace {
 
-using testsupport::PrivateMariaDb;
-
-class MoneyWriteProbeTest : public ::testing::Test {
+class MoneyWriteProbeTest : public testsupport::PrivateMariaDbSuite {
  protected:
-  static void SetUpTestSuite() {
-    db_ = new PrivateMariaDb;
-    db_->Start(&error_);
-  }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(error_.empty()) << error_; }
-
   // The game database of the test's server, as the data layer reaches it.
   static DBConfig_type Config() { return testsupport::GameDbConfig(db_->endpoints()); }
-
-  static PrivateMariaDb* db_;
-  static std::string error_;
 };
-
-PrivateMariaDb* MoneyWriteProbeTest::db_ = nullptr;
-std::string MoneyWriteProbeTest::error_;
 
 TEST_F(MoneyWriteProbeTest, PassesOnlyWhileTheLoopsMoneyWritesGoThroughAndLeavesNoRow) {
   struct Case {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/eventually.h"
-#include "support/private_mariadb.h"
+#include "support/private_mariadb_suite.h"
 
 namespace testsupport {
 namespace {
@@ -38,18 +38,8 @@ std::string Scalar(MYSQL* mysql, const std::string& sql) {
   return row != nullptr && row[0] != nullptr ? row[0] : "";
 }
 
-class PrivateMariaDbTest : public ::testing::Test {
+class PrivateMariaDbTest : public PrivateMariaDbSuite {
  protected:
-  static void SetUpTestSuite() {
-    db_ = new PrivateMariaDb;
-    ASSERT_TRUE(db_->Start(&error_)) << error_;
-  }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(error_.empty()) << error_; }
-
   // Sends `text` to the paused server on a client that gives it up after a second and goes,
   // resumes the server and waits until it has run the text to its end.
   static void RunAbandoned(const std::string& text) {
@@ -77,13 +67,7 @@ class PrivateMariaDbTest : public ::testing::Test {
     return Scalar(mysql,
                   "SELECT `club_fund` FROM `club_members` WHERE `club_id` = 1 AND `mid` = 1");
   }
-
-  static PrivateMariaDb* db_;
-  static std::string error_;
 };
-
-PrivateMariaDb* PrivateMariaDbTest::db_ = nullptr;
-std::string PrivateMariaDbTest::error_;
 
 TEST_F(PrivateMariaDbTest, HoldsTheGameSchema) {
   Connection mysql = Connect(db_->endpoints(), 10);

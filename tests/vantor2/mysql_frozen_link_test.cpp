@@ -11,27 +11,18 @@
 
 #include "support/db_config.h"
 #include "support/eventually.h"
-#include "support/private_mariadb.h"
+#include "support/private_mariadb_suite.h"
 #include "vantor2/blocking_calls.h"
 #include "vantor2/mysql_wrapper.h"
 #include "vantor2/store_watch.h"
 
 namespace {
 
-using testsupport::PrivateMariaDb;
-
-class FrozenLinkTest : public ::testing::Test {
+class FrozenLinkTest : public testsupport::PrivateMariaDbSuite {
  protected:
-  static void SetUpTestSuite() {
-    db_ = new PrivateMariaDb;
-    db_->Start(&error_);
-  }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(error_.empty()) << error_;
+    PrivateMariaDbSuite::SetUp();
+    if (HasFatalFailure()) return;
     vantor2::BlockingCalls::MarkLoopThread();
     ASSERT_TRUE(admin_.Connect(testsupport::GameDbConfig(db_->endpoints())))
         << admin_.GetLastError();
@@ -64,13 +55,8 @@ class FrozenLinkTest : public ::testing::Test {
     }));
   }
 
-  static PrivateMariaDb* db_;
-  static std::string error_;
   Database admin_;  // a link of its own, idle while the server is frozen
 };
-
-PrivateMariaDb* FrozenLinkTest::db_ = nullptr;
-std::string FrozenLinkTest::error_;
 
 TEST_F(FrozenLinkTest, TheLoopWaitsOnceWhetherTheTextOrTheLinkMeetsTheFreeze) {
   struct Case {
