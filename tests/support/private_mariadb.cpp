@@ -239,7 +239,10 @@ std::string PrivateMariaDb::Client(const std::string& database, const std::strin
   const std::string client = FindProgram({"mariadb", "mysql"});
   if (client.empty()) return "no mariadb client installed";
   const std::string output = dir_.File("client.out");
-  const std::string command = client + " --no-defaults --socket=" + dir_.File("mysql.sock") +
+  // The host named "localhost", which alone makes the client take the socket: a MYSQL_HOST in
+  // the environment would otherwise send it over TCP to that host's default port.
+  const std::string command = client + " --no-defaults --host=localhost --socket=" +
+                              dir_.File("mysql.sock") +
                               " -uroot " + database + " <" + input_file + " >" + output + " 2>&1";
   return std::system(command.c_str()) == 0 ? "" : ReadFile(output) + "(failed)";
 }
