@@ -166,8 +166,11 @@ TEST_F(MoneyRowsPrunerTest, WorksThroughABacklogAndLeavesAnotherServersRows) {
   money_.Open(mid, 1000);
   const int backlog = MoneyRowsPruner::kBatch * MoneyRowsPruner::kBatchesPerJob + 1;
   std::string values;
+  std::string ids;  // an SQL list: the player's rows of earlier tests are not this test's
   for (int n = 0; n < backlog; ++n) {
-    values += (n == 0 ? "" : ",") + ChangeValues(MoneyChanges::NewId(), true, true, mid, 30);
+    const std::string id = MoneyChanges::NewId();
+    values += (n == 0 ? "" : ",") + ChangeValues(id, true, true, mid, 30);
+    ids += (n == 0 ? "'" : ",'") + id + "'";
   }
   InsertChanges(values);
   // Server 10 x ours: its ids begin with ours.
@@ -175,8 +178,8 @@ TEST_F(MoneyRowsPrunerTest, WorksThroughABacklogAndLeavesAnotherServersRows) {
   InsertChanges(ChangeValues(others, true, true, mid, 30));
 
   ASSERT_TRUE(MoneyRowsPruner::Pass(kRetentionDays));
-  EXPECT_EQ("0", money_.Scalar("SELECT COUNT(*) FROM `money_changes` WHERE `mid` = " +
-                               std::to_string(mid) + " AND `id` <> '" + others + "'"));
+  EXPECT_EQ("0", money_.Scalar("SELECT COUNT(*) FROM `money_changes` WHERE `id` IN (" + ids +
+                               ")"));
   EXPECT_TRUE(Kept("money_changes", others));
   EXPECT_LE(backlog / MoneyRowsPruner::kBatch,
             money_.relay().QueriesSeen("DELETE FROM `money_changes`"))
