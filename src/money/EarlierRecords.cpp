@@ -31,11 +31,11 @@ State& Get() {
   return state;
 }
 
-bool IdOf(const std::string& key, RecordId* id) {
+}  // namespace
+
+bool RecordIdOf(const std::string& key, RecordId* id) {
   return AccountStore::ParseTableFundKey(key, &id->club_id, &id->mid, &id->gold_type);
 }
-
-}  // namespace
 
 void EarlierRecords::Install(Settle settle) {
   State& state = Get();
@@ -50,7 +50,7 @@ void EarlierRecords::Listed(const std::vector<std::string>& left) {
   if (state.stage != Stage::kChecking) return;
   for (const std::string& key : left) {
     RecordId id{};
-    if (IdOf(key, &id) && state.checked.count(id) == 0) state.left.insert(id);
+    if (RecordIdOf(key, &id) && state.checked.count(id) == 0) state.left.insert(id);
   }
   state.checked.clear();
   state.stage = Stage::kListed;

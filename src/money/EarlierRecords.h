@@ -43,6 +43,9 @@ struct RecordId {
   }
 };
 
+// The record a key names (AccountStore::ParseTableFundKey); false when `key` is not one.
+bool RecordIdOf(const std::string& key, RecordId* id);
+
 class EarlierRecords {
  public:
   // Settles the earlier run's record under a key as the start-up refund does: true when it is

@@ -119,7 +119,8 @@ Step SweepStep() {
     if (AccountStore::Get().ListTableFunds(&cursor, &keys) != 0) return Step::kFailed;
     for (const std::string& key : keys) {
       RecordId id{};
-      if (AccountStore::ParseTableFundKey(key, &id.club_id, &id.mid, &id.gold_type) &&
+      // Only a key exactly as this server writes it, which the pattern alone does not ensure.
+      if (RecordIdOf(key, &id) &&
           AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type) == key && Stale(id)) {
         sweep.found.insert(id);
       }

@@ -62,7 +62,7 @@ void FundRecords::LeftoversListed(const std::vector<std::string>& left) {
 
 void FundRecords::LeftoverSettled(const std::string& key, bool deleted) {
   RecordId id{};
-  if (!AccountStore::ParseTableFundKey(key, &id.club_id, &id.mid, &id.gold_type)) return;
+  if (!RecordIdOf(key, &id)) return;
   Taken(id);
   if (!deleted) MarkDue(id, Wanted{false, 0});
 }

@@ -129,11 +129,9 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   if (found == 0) return Settled::kGone;
   if (found < 0 || !Claim(key, record, &claim)) return Settled::kUnanswered;
   EarlierRecords::RefundFound(key);
-  bool deleted = false;
   if (!(claim > fund_type(0))) {
     // Owes nothing; one left behind, or brought back by Redis, is this run's and stale.
-    deleted = redis_->del({key}, deleted) == 0;
-    FundRecords::LeftoverSettled(key, deleted);
+    Delete(key);
     return Settled::kGone;
   }
   // The refund is named in the record before it is made: whatever stops it, the next start
@@ -146,9 +144,8 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   const MoneyOutcome outcome = Refund(record, claim, game_id, id);
   if (outcome == MoneyOutcome::kApplied) {
     // Paid: the record is this run's and claims nothing, whatever copy of it Redis brings back
-    // later; its deletion is due when Redis does not take it now.
-    deleted = redis_->del({key}, deleted) == 0;
-    FundRecords::LeftoverSettled(key, deleted);
+    // later.
+    Delete(key);
     return Settled::kRefunded;
   }
   if (outcome == MoneyOutcome::kUnknown) {
@@ -168,6 +165,11 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
         << "record still names a refund not made,key:" << key << ",id:" << id;
   }
   return Settled::kKept;
+}
+
+void ParkedFunds::Delete(const std::string& key) {
+  bool was_there = false;  // either way it is gone once Redis answers
+  FundRecords::LeftoverSettled(key, redis_->del({key}, was_there) == 0);
 }
 
 bool ParkedFunds::Claim(const std::string& key, const Record& record, fund_type* claim) {

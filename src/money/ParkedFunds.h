@@ -116,6 +116,9 @@ class ParkedFunds {
   // Redis did not store it.
   bool Write(const std::string& key, const Record& record, fund_type claim,
              const std::string& pending);
+  // Deletes the record under `key`, whose claim is settled: this run's from now on, its deletion
+  // due when Redis does not answer now (FundRecords::LeftoverSettled).
+  void Delete(const std::string& key);
   // Gives `amount` back to the record's player under change id `id`.
   static MoneyOutcome Refund(const Record& record, fund_type amount, int game_id,
                              const std::string& id);
