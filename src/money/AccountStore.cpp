@@ -1,6 +1,7 @@
 #include "src/money/AccountStore.h"
 
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -399,20 +400,21 @@ std::string AccountStore::TableFundPattern(int club_id) {
 
 bool AccountStore::ParseTableFundKey(const std::string& key, int* club_id, int* mid,
                                      int* gold_type) {
-  // "<prefix>:<server>:<club>:<player>:<gold type>", read from the end.
+  // "<prefix>:<server>:<club>:<player>:<gold type>", read from the end. Each id is a whole int:
+  // a player id above the largest int reaches the key as a negative one, and is read back so.
   int ids[3] = {0, 0, 0};
   size_t end = key.size();
   for (int n = 2; n >= 0; --n) {
-    if (end == 0) return false;
-    const size_t colon = key.rfind(':', end - 1);
-    if (colon == std::string::npos || colon + 1 >= end) return false;
-    const std::string digits = key.substr(colon + 1, end - colon - 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
-      return false;
-    }
-    ids[n] = std::stoi(digits);
+    const size_t colon = end == 0 ? std::string::npos : key.rfind(':', end - 1);
+    if (colon == std::string::npos) return false;
+    const char* last = key.data() + end;
+    const auto read = std::from_chars(key.data() + colon + 1, last, ids[n]);
+    if (read.ec != std::errc() || read.ptr != last) return false;
     end = colon;
   }
+  // Only what this server writes is its record: no sign but a minus, no leading zero, no other
+  // prefix or server.
+  if (TableFundKey(ids[0], ids[1], ids[2]) != key) return false;
   *club_id = ids[0];
   *mid = ids[1];
   *gold_type = ids[2];

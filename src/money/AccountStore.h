@@ -199,8 +199,9 @@ class AccountStore {
   // The pattern of every record of this server (club 0: of every club) or of one club's: the
   // club's ends with ":" before the "*", so that club 12 never matches the records of club 123.
   static std::string TableFundPattern(int club_id = 0);
-  // The club, player and gold type a record's key names (any server's); false when `key` is not
-  // one.
+  // The club, player and gold type a key of this server's records names, every int TableFundKey
+  // may write read back as it was written (from INT_MIN to INT_MAX); false when `key` is not
+  // exactly what TableFundKey writes for the ids it holds (another server's, another form).
   static bool ParseTableFundKey(const std::string& key, int* club_id, int* mid, int* gold_type);
 
   // The installed store; the real one unless a test installed another.

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "Common/func_log.h"
 #include "src/money/AccountStore.h"
 
 namespace fund_records {
@@ -34,7 +35,9 @@ State& Get() {
 }  // namespace
 
 bool RecordIdOf(const std::string& key, RecordId* id) {
-  return AccountStore::ParseTableFundKey(key, &id->club_id, &id->mid, &id->gold_type);
+  if (AccountStore::ParseTableFundKey(key, &id->club_id, &id->mid, &id->gold_type)) return true;
+  FLOG(ERROR) << "not a fund record of this server, left as it is, key:" << key;
+  return false;
 }
 
 void EarlierRecords::Install(Settle settle) {

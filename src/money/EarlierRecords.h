@@ -43,7 +43,8 @@ struct RecordId {
   }
 };
 
-// The record a key names (AccountStore::ParseTableFundKey); false when `key` is not one.
+// The record a key names (AccountStore::ParseTableFundKey); false, logged with the key, when `key`
+// is not one of this server's: nothing here pays, protects or deletes it.
 bool RecordIdOf(const std::string& key, RecordId* id);
 
 class EarlierRecords {

@@ -120,10 +120,7 @@ Step SweepStep() {
     for (const std::string& key : keys) {
       RecordId id{};
       // Only a key exactly as this server writes it, which the pattern alone does not ensure.
-      if (RecordIdOf(key, &id) &&
-          AccountStore::TableFundKey(id.club_id, id.mid, id.gold_type) == key && Stale(id)) {
-        sweep.found.insert(id);
-      }
+      if (RecordIdOf(key, &id) && Stale(id)) sweep.found.insert(id);
     }
     sweep.cursor = cursor;
     sweep.listed = cursor == "0";

@@ -1,5 +1,6 @@
 #include "src/money/ParkedFunds.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -81,11 +82,10 @@ int ParkedFunds::RefundAll(const std::string& pattern, int game_id) {
 void ParkedFunds::LeaveToRetry(const std::string& key) {
   // The retry settles the record as a table of this run would before writing it, so that it is
   // paid once, by whichever comes first.
-  int club_id = 0, mid = 0, gold_type = 0;
-  if (!AccountStore::ParseTableFundKey(key, &club_id, &mid, &gold_type)) return;
-  MoneyChanges::Retry("start-up refund " + key, [club_id, mid, gold_type] {
-    return FundRecords::TakeOver(club_id, mid, gold_type);
-  });
+  fund_records::RecordId id{};
+  if (!fund_records::RecordIdOf(key, &id)) return;
+  MoneyChanges::Retry("start-up refund " + key,
+                      [id] { return FundRecords::TakeOver(id.club_id, id.mid, id.gold_type); });
 }
 
 void ParkedFunds::LeaveListingToRetry(const std::string& pattern, bool whole) {
@@ -103,9 +103,18 @@ void ParkedFunds::LeaveListingToRetry(const std::string& pattern, bool whole) {
 bool ParkedFunds::ListNow(InstanceRef<CRedisWrapper> redis, const std::string& pattern,
                           std::vector<std::string>* keys) {
   // Records that fell behind while Redis was away are put right before any is paid.
-  if (FundRecords::CatchUp() && redis->scan(pattern, *keys) == 0) return true;
-  keys->clear();
-  return false;
+  if (!FundRecords::CatchUp() || redis->scan(pattern, *keys) != 0) {
+    keys->clear();
+    return false;
+  }
+  // A key the pattern matches that this server would not have written is not its to pay.
+  keys->erase(std::remove_if(keys->begin(), keys->end(),
+                             [](const std::string& key) {
+                               fund_records::RecordId id{};
+                               return !fund_records::RecordIdOf(key, &id);
+                             }),
+              keys->end());
+  return true;
 }
 
 bool ParkedFunds::List(const std::string& pattern, std::chrono::steady_clock::time_point deadline,

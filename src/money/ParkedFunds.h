@@ -63,7 +63,8 @@ class ParkedFunds {
   // Records the changes earlier runs of this server made and left unrecorded
   // (RecordLeftChanges), pays the credits this server owes outside any record
   // (OwedCredits::PayAll), then refunds and deletes every record matching `pattern` (listed
-  // with SCAN) in `game_id`'s name, and has every record it leaves, listed or not, settled by
+  // with SCAN; a key this server would not have written is logged and left as it is) in
+  // `game_id`'s name, and has every record it leaves, listed or not, settled by
   // the money retry or before this run writes over it, whichever comes first. Returns how many
   // credits were paid and records refunded and deleted. Blocks for at most a few seconds while
   // Redis or the database do not answer.
@@ -96,8 +97,9 @@ class ParkedFunds {
     std::string pending;  // the change it names, "" when none
   };
 
-  // Lists the keys matching `pattern` once, the records due in memory written first; false
-  // when Redis did not answer.
+  // Lists the keys of this server's records matching `pattern` once, the records due in memory
+  // written first (a key it would not have written is logged and left out); false when Redis did
+  // not answer.
   static bool ListNow(InstanceRef<CRedisWrapper> redis, const std::string& pattern,
                       std::vector<std::string>* keys);
   // Lists the keys matching `pattern`, trying again until `deadline` while Redis does not

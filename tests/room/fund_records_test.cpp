@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "harness/redis_outage.h"
 #include "harness/room_fixture.h"
+#include "src/ServerGlobals.h"
 #include "support/service_test.h"
 
 namespace roomtest {
@@ -238,6 +241,54 @@ TEST_F(FundRecordsTest, ABookingUndoneRestoresTheAmountThatWasDue) {
   EXPECT_EQ(fund_type(50), redis_.Claim(kClub, kMid)) << "the claim as it stands, naming the debit";
   booking.Settle(MoneyOutcome::kRefused, nullptr);  // the money did not move
   EXPECT_EQ(fund_type(50), redis_.Claim(kClub, kMid));
+}
+
+// A record's key is read back into exactly the ids TableFundKey wrote it from, over the whole
+// range of an int (a player id above 2147483647 reaches the key as a negative int), and a key it
+// would not have written is no record of this server's.
+TEST(FundRecordKeyTest, ReadsBackEveryIdTheServerWritesAndNothingElse) {
+  const std::string server = "PLAYINY_FUND:" + std::to_string(g_server_id) + ":";
+  struct Case {
+    const char* what;
+    std::string key;
+    bool read;
+    int club_id, mid, gold_type;
+  };
+  const Case cases[] = {
+      {"nine digits", server + "12:999999999:0", true, 12, 999999999, 0},
+      {"ten digits", server + "12:1000000000:0", true, 12, 1000000000, 0},
+      {"club and player 2147483647", server + "2147483647:2147483647:3", true, INT_MAX, INT_MAX, 3},
+      {"a negative player", server + "12:-2147483648:1", true, 12, INT_MIN, 1},
+      {"club 0", server + "0:501:2", true, 0, 501, 2},
+      {"one above the largest int", server + "12:2147483648:0", false, 0, 0, 0},
+      {"below the smallest int", server + "12:-2147483649:0", false, 0, 0, 0},
+      {"a leading zero", server + "12:0501:0", false, 0, 0, 0},
+      {"a plus sign", server + "12:+501:0", false, 0, 0, 0},
+      {"minus zero", server + "12:-0:0", false, 0, 0, 0},
+      {"a sign alone", server + "12:-:0", false, 0, 0, 0},
+      {"a space", server + "12: 501:0", false, 0, 0, 0},
+      {"an empty club", server + ":501:0", false, 0, 0, 0},
+      {"an empty player", server + "12::0", false, 0, 0, 0},
+      {"an empty gold type", server + "12:501:", false, 0, 0, 0},
+      {"no club", server + "501:0", false, 0, 0, 0},
+      {"a part more", server + "7:12:501:0", false, 0, 0, 0},
+      {"another server's", "PLAYINY_FUND:" + std::to_string(g_server_id + 1) + ":12:501:0", false,
+       0, 0, 0},
+      {"another prefix", "PLAYINY_FUNDS:" + std::to_string(g_server_id) + ":12:501:0", false, 0, 0,
+       0},
+      {"empty", "", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.key);
+    int club_id = -1, mid = -1, gold_type = -1;
+    const bool read = AccountStore::ParseTableFundKey(c.key, &club_id, &mid, &gold_type);
+    EXPECT_EQ(c.read, read);
+    if (!read || !c.read) continue;
+    EXPECT_EQ(c.club_id, club_id);
+    EXPECT_EQ(c.mid, mid);
+    EXPECT_EQ(c.gold_type, gold_type);
+    EXPECT_EQ(c.key, AccountStore::TableFundKey(club_id, mid, gold_type));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // Redis of the test's own, the loss noted as the server notes it (the link to Redis is lost).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ constexpr int kRefundType = 4;
 
 class RecordsComeBackOlderTest : public MoneyTest<> {
  protected:
+  // Accounts of club `club` (0: one of this process's own).
+  explicit RecordsComeBackOlderTest(int club = 0) : MoneyTest("", club) {}
+
   void SetUp() override {
     MoneyTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -204,6 +208,80 @@ TEST_F(RecordsComeBackOlderTest, ARefundUnderWayPaysOnceWhateverCopyRedisComesBa
     EXPECT_EQ(0, money_.Records());
   }
 }
+
+// The ids of a club and of a player reach 2147483647 (an int): such a record is the server's as
+// much as any, whether it is protected as an earlier run's or swept as a stale one.
+struct LargeIds {
+  const char* name;
+  int club;  // 0: the process's own club
+  int mid;   // 0: a ten-digit player of the process's own
+};
+
+class LargeIdsTest : public RecordsComeBackOlderTest,
+                     public ::testing::WithParamInterface<LargeIds> {
+ protected:
+  LargeIdsTest() : RecordsComeBackOlderTest(GetParam().club) {}
+
+  int Player() { return GetParam().mid != 0 ? GetParam().mid : 1000000000 + money_.Mid(0); }
+};
+
+// A record settled at a stand-up comes back from an older copy of Redis and is swept, not paid
+// again; a record the start-up refund could not settle is paid before this run's buy-in writes
+// over it. Each ends at the player's 1000 after the next start.
+TEST_P(LargeIdsTest, ARecordIsSweptOrPaidBeforeItIsWrittenOverWhateverItsIds) {
+  enum class Record { kStaleCopy, kLeftUnsettled };
+  struct Case {
+    const char* what;
+    Record record;
+  };
+  const Case cases[] = {
+      {"left unsettled by the start-up refund, then a buy-in", Record::kLeftUnsettled},
+      {"paid at a stand-up, then Redis back from a copy taken before", Record::kStaleCopy},
+  };
+  const int mid = Player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.record == Record::kStaleCopy) {
+      money_.Open(mid, 1000);
+      EXPECT_EQ(0, money_.RefundAtStart());
+      const int64_t table = FundRecords::NewTable();
+      ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, table, 100));
+      ASSERT_EQ(fund_type(100), money_.Claim(mid)) << "booked, and on disk";
+      const std::string copy = money_.redis().CopyData();
+      ASSERT_NE("", copy);
+      ASSERT_EQ(FundRecords::Payout::kPaid, StandUp(mid, table, 100));
+      EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+      ASSERT_NO_FATAL_FAILURE(RedisComesBackFrom(copy));
+      EXPECT_EQ(std::nullopt, money_.Claim(mid)) << "the record Redis brought back is gone";
+    } else {
+      money_.Open(mid, 900);
+      ASSERT_NO_FATAL_FAILURE(LeftByAKilledRun(mid, 100));
+      money_.CutDatabase();
+      EXPECT_EQ(0, money_.RefundAtStart());
+      money_.RestoreDatabase();
+      EXPECT_EQ(fund_type(100), money_.Claim(mid)) << "left unsettled";
+      const int64_t table = FundRecords::NewTable();
+      ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, table, 200));
+      EXPECT_EQ(fund_type(800), money_.Fund(mid)) << "the claim left paid, the buy-in taken";
+      EXPECT_EQ(fund_type(200), money_.Claim(mid)) << "his buy-in alone";
+      ASSERT_EQ(FundRecords::Payout::kPaid, StandUp(mid, table, 200));
+    }
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid));
+
+    EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+    EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the next start";
+    EXPECT_EQ(0, money_.Records());
+  }
+}
+
+const LargeIds kLargeIds[] = {
+    {"TenDigitPlayer", 0, 0},
+    {"LargestClubAndPlayer", INT_MAX, INT_MAX},
+};
+INSTANTIATE_TEST_SUITE_P(Ids, LargeIdsTest, ::testing::ValuesIn(kLargeIds),
+                         [](const ::testing::TestParamInfo<LargeIds>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace roomtest

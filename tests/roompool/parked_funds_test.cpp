@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "db/DataLayer.h"
 #include "harness/ledger.h"
 #include "room_mgr_fixture.h"
@@ -161,6 +165,29 @@ TEST_F(ParkedFundsTest, OneClubsRefundLeavesOtherClubsAndServers) {
   EXPECT_TRUE(exists);
   bool ignored;
   redis_.del({other_server}, ignored);
+}
+
+// A key under this server's pattern that this server would not have written (a leading zero, a
+// part more) is no record of its own: the start-up refund logs it with the key and leaves it as
+// it is, paying nothing for it, while its own records are paid as ever.
+TEST_F(ParkedFundsTest, AKeyThisServerWouldNotWriteIsLoggedAndLeftAsItIs) {
+  ledger_.SetFund(501, 12, 100);
+  const std::string server = CRedisWrapper::kKey_PlayFund + ":" + std::to_string(g_server_id);
+  std::vector<std::string> foreign = {server + ":012:501:0", server + ":7:12:501:0"};
+  std::sort(foreign.begin(), foreign.end());
+  for (const std::string& key : foreign) {
+    Given({"HSET", key, "player", "501", "clubid", "12", "fund", "5", "gold_type", "0"});
+  }
+  Park(12, 501, "2", 0);
+  testsupport::LogCapture log;
+  EXPECT_EQ(1, Refund());
+  EXPECT_EQ(fund_type(102), ledger_.Fund(501, 12)) << "its own record alone";
+  EXPECT_EQ(foreign, Keys(Pattern(0)));
+  for (const std::string& key : foreign) {
+    EXPECT_EQ(1, log.Count(google::GLOG_ERROR,
+                           "not a fund record of this server, left as it is, key:" + key))
+        << log.Dump();
+  }
 }
 
 // The players' real money operations on the real game database: the club fund row and the
