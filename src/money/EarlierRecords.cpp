@@ -24,6 +24,7 @@ struct State {
   EarlierRecords::Settle settle;
   std::set<RecordId> checked;  // checking: the records this run checked or wrote
   std::set<RecordId> left;     // listed: the earlier runs' records not settled yet
+  std::set<RecordId> kept;     // earlier runs' records read and not settled yet
   std::map<std::string, Refund> refunds;  // by key
 };
 
@@ -46,6 +47,7 @@ void EarlierRecords::Install(Settle settle) {
   state.settle = std::move(settle);
   state.checked.clear();
   state.left.clear();
+  state.kept.clear();
 }
 
 void EarlierRecords::Listed(const std::vector<std::string>& left) {
@@ -55,6 +57,8 @@ void EarlierRecords::Listed(const std::vector<std::string>& left) {
     RecordId id{};
     if (RecordIdOf(key, &id) && state.checked.count(id) == 0) state.left.insert(id);
   }
+  // A record read before Redis lost it is still owed, listed or not.
+  state.left.insert(state.kept.begin(), state.kept.end());
   state.checked.clear();
   state.stage = Stage::kListed;
 }
@@ -80,7 +84,18 @@ void EarlierRecords::MakeOurs(const RecordId& id) {
   State& state = Get();
   if (state.stage == Stage::kChecking) state.checked.insert(id);
   if (state.stage == Stage::kListed) state.left.erase(id);
+  state.kept.erase(id);
 }
+
+void EarlierRecords::Keep(const RecordId& id) {
+  State& state = Get();
+  if (state.stage == Stage::kUnchecked || Ours(id)) return;
+  state.kept.insert(id);
+}
+
+bool EarlierRecords::Kept(const RecordId& id) { return Get().kept.count(id) != 0; }
+
+bool EarlierRecords::WrittenAgain(const RecordId& id) { return Ours(id) || Kept(id); }
 
 bool EarlierRecords::SettleEarlier(const std::string& key) {
   const Settle& settle = Get().settle;

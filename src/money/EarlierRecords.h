@@ -19,6 +19,12 @@
 // A refund whose answer was lost is remembered with its record, so that a record Redis brings
 // back from before the refund named it is not paid a second time.
 //
+// A record of an earlier run that the refund read and could not settle is kept (Keep): FundRecords
+// holds the copy read, with what this run wrote to it since, as the record's truth until it is
+// settled, so that a Redis that loses the record, or brings back an older copy of it, neither
+// loses its claim nor changes it. The earlier runs' records are few (one a player seated when the
+// last run stopped), so what is kept is bounded.
+//
 // Event-loop thread only; the state lives as long as the process (Forget starts it over).
 
 #include <functional>
@@ -56,9 +62,9 @@ class EarlierRecords {
   // The start-up refund is installed (checking): `settle` settles a record of an earlier run
   // found before this run first writes it. Empty: unchecked.
   static void Install(Settle settle);
-  // The refund listed the records (listed): those of `left` (keys) are the earlier runs' until
-  // settled, any other is this run's. Only while checking; a record checked meanwhile is this
-  // run's whatever `left` says.
+  // The refund listed the records (listed): those of `left` (keys) and those kept are the earlier
+  // runs' until settled, any other is this run's. Only while checking; a record checked meanwhile
+  // is this run's whatever `left` says.
   static void Listed(const std::vector<std::string>& left);
 
   // Whether a start-up refund was installed (checking or listed).
@@ -67,8 +73,17 @@ class EarlierRecords {
   static bool AllKnown();
   // Whether the record is this run's to write (unchecked; checked; listed and not left).
   static bool Ours(const RecordId& id);
-  // The record is this run's from now on: checked, or an earlier run's now settled.
+  // The record is this run's from now on: checked, or an earlier run's now settled (its copy, if
+  // kept, goes).
   static void MakeOurs(const RecordId& id);
+  // The refund read the earlier run's record and could not settle it: its copy is kept until it
+  // is settled, and it stays the earlier runs' whatever a listing finds. Only while checking or
+  // listed, and only of a record not this run's.
+  static void Keep(const RecordId& id);
+  // Whether the record is an earlier run's whose copy is kept.
+  static bool Kept(const RecordId& id);
+  // Whether the record is written again after Redis may have lost it: this run's, or kept.
+  static bool WrittenAgain(const RecordId& id);
   // Settles the earlier run's record under `key` (Install); false when none is installed.
   static bool SettleEarlier(const std::string& key);
 

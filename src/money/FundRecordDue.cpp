@@ -100,7 +100,7 @@ Rewrite& Rewriting() {
 
 bool ToRewrite(const RecordId& id) {
   return Rewriting().pending && !(id < Rewriting().next) && Asked().count(id) != 0 &&
-         Due().count(id) == 0 && EarlierRecords::Ours(id);
+         Due().count(id) == 0 && EarlierRecords::WrittenAgain(id);
 }
 
 bool NothingDue() { return Due().empty() && !Rewriting().pending; }
@@ -117,8 +117,9 @@ void DueAgainIfLost() {
   // What is due goes on top of what was asked, not of what Redis holds now.
   static const AskedRecord kGone{false, 0, std::string()};
   for (auto& [id, wanted] : Due()) {
-    // A record of an earlier run this run has not taken over is not this run's to write.
-    if (!EarlierRecords::Ours(id)) continue;
+    // A record of an earlier run this run has not taken over is not this run's to write, unless
+    // it keeps what the start-up refund read of it.
+    if (!EarlierRecords::WrittenAgain(id)) continue;
     const auto asked = Asked().find(id);
     // Once every record is known, one this run did not ask to be there is gone as far as it
     // asked; before, one it never wrote is left as it is.

@@ -61,10 +61,12 @@ struct KnownRecord {
 // its pending field as that write left it (a write that leaves the field as it is keeps the one
 // before; none when no write of this run set it: an earlier run's). Every write passes through
 // Send or Post, which keep it, whether Redis confirmed it or not; a record settled and gone when
-// this run takes it over is one asked to be gone. Should Redis lose what it held, this is what
-// it is given again (DueAgainIfLost). Once every record under this server's keys is known, only
-// the records this run asked to be there are kept: those asked to be gone are deleted again,
-// with any other Redis brings back, by the sweep of its keys that follows a loss.
+// this run takes it over is one asked to be gone; an earlier run's record the start-up refund
+// read and could not settle is kept here as read (FundRecords::LeftoverRead). Should Redis lose
+// what it held, this is what it is given again (DueAgainIfLost). Once every record under this
+// server's keys is known, only the records this run asked to be there are kept: those asked to
+// be gone are deleted again, with any other Redis brings back, by the sweep of its keys that
+// follows a loss.
 struct AskedRecord {
   bool present;
   fund_type claim;
@@ -101,8 +103,9 @@ struct Rewrite {
   RecordId next{};  // the first record not written again yet
 };
 Rewrite& Rewriting();
-// Whether the record is still to be written again after a loss: this run's, asked, not due (what
-// is due for it is its write) and not reached yet.
+// Whether the record is still to be written again after a loss: this run's (or an earlier run's
+// the start-up refund read and keeps), asked, not due (what is due for it is its write) and not
+// reached yet.
 bool ToRewrite(const RecordId& id);
 // The record as this run asked Redis to hold it, whole, for writing it again.
 Wanted AsAsked(const AskedRecord& asked);

@@ -67,6 +67,28 @@ void FundRecords::LeftoverSettled(const std::string& key, bool deleted) {
   if (!deleted) MarkDue(id, Wanted{false, 0});
 }
 
+void FundRecords::LeftoverRead(const std::string& key, fund_type claim,
+                               const std::string& pending) {
+  RecordId id{};
+  if (!RecordIdOf(key, &id)) return;
+  EarlierRecords::Keep(id);
+  if (!EarlierRecords::Kept(id)) return;  // this run's
+  // Kept as what this run asked Redis to hold of it, so that this run's additions go on top and a
+  // loss writes it again; the refund wrote it apart from this run's writes.
+  Asked()[id] = AskedRecord{true, claim, pending};
+  Known().erase(id);
+}
+
+bool FundRecords::LeftoverAsRead(const std::string& key, fund_type* claim, std::string* pending) {
+  RecordId id{};
+  if (!RecordIdOf(key, &id) || !EarlierRecords::Kept(id)) return false;
+  const auto asked = Asked().find(id);
+  if (asked == Asked().end()) return false;
+  *claim = asked->second.present ? asked->second.claim : fund_type(0);
+  *pending = asked->second.pending.value_or("");
+  return true;
+}
+
 int64_t FundRecords::NewTable() {
   static int64_t last = 0;
   return ++last;
@@ -75,11 +97,15 @@ int64_t FundRecords::NewTable() {
 bool FundRecords::TakeOver(int club_id, int mid, int gold_type) {
   const RecordId id{club_id, mid, gold_type};
   if (EarlierRecords::Ours(id)) return true;
+  const std::string key = AccountStore::TableFundKey(club_id, mid, gold_type);
   fund_type held = 0;
-  const int found = AccountStore::Get().ReadTableFund(club_id, mid, gold_type, &held);
+  std::string pending;
+  // A record read before is owed as read, whatever Redis holds of it now.
+  const int found = LeftoverAsRead(key, &held, &pending)
+                        ? 1
+                        : AccountStore::Get().ReadTableFund(club_id, mid, gold_type, &held);
   if (found < 0) return false;
-  if (found == 1 &&
-      !EarlierRecords::SettleEarlier(AccountStore::TableFundKey(club_id, mid, gold_type))) {
+  if (found == 1 && !EarlierRecords::SettleEarlier(key)) {
     FLOG(ERROR) << "a fund record of an earlier run is not settled yet, not written over, mid:"
                 << mid << ",clubid:" << club_id << ",gold_type:" << gold_type
                 << ",fund:" << held.str(1);

@@ -34,8 +34,11 @@
 //   emptying it. Once it may have (RedisMayHaveLost), every record this run holds is written
 //   again, whole, and every other record under this server's keys that is not an earlier run's
 //   left unsettled is deleted (it can only be one this run settled), before anything relies on
-//   Redis holding them. What the run keeps is bounded by what it holds, not by what it ever
-//   wrote, and the catch-up goes a bounded round trip at a time (FundRecordCatchUp.cpp).
+//   Redis holding them. An earlier run's record the start-up refund read and could not settle is
+//   written again too, as read (with what this run wrote to it), and settled from that copy:
+//   its claim is neither lost nor changed by what Redis comes back with. What the run keeps is
+//   bounded by what it holds, not by what it ever wrote, and the catch-up goes a bounded round
+//   trip at a time (FundRecordCatchUp.cpp).
 //
 // Redis is reached through the installed AccountStore. Everything runs on the event-loop thread
 // but RedisMayHaveLost.
@@ -105,6 +108,16 @@ class FundRecords {
   // this run's from now on, and should Redis bring it back it is deleted, never paid again. When
   // not `deleted` (Redis did not take its deletion), the deletion is due.
   static void LeftoverSettled(const std::string& key, bool deleted);
+  // The start-up refund read the earlier run's record under `key` and could not settle it: the
+  // record claims `claim` naming `pending` ("" for none), as read or as the refund itself last
+  // wrote it. Until it is settled, that copy, with what this run adds to it, is the record's
+  // truth: should Redis lose what it held, it is written again like this run's records (so that
+  // a stop still leaves the claim to the next start), and the settling reads it (LeftoverAsRead)
+  // rather than a record Redis may have brought back older. No effect on a record this run's.
+  static void LeftoverRead(const std::string& key, fund_type claim, const std::string& pending);
+  // The copy LeftoverRead keeps of the record under `key`: true with `*claim` and `*pending`;
+  // false when none is kept (never read, or settled since).
+  static bool LeftoverAsRead(const std::string& key, fund_type* claim, std::string* pending);
   // Whether this run may write the record: it wrote or checked it already, or no record of an
   // earlier run is there any more (settled now). False, the record left as it is, when one is
   // there and cannot be settled now (or Redis does not say). Call it before reading a record
@@ -253,8 +266,9 @@ class FundRecords {
   // Redis to hold it, whole, its pending field written out: a write due already stays due, an
   // addition or a change's outcome due goes on top of what was asked, not of what Redis holds.
   // Then every other record under this server's keys is deleted, once the start-up refund has
-  // told the earlier runs' apart (LeftoversListed). Records of an earlier run this run has not
-  // taken over are left to their settling.
+  // told the earlier runs' apart (LeftoversListed). A record of an earlier run the refund read and
+  // could not settle is written again as it keeps it (LeftoverRead); any other of an earlier run
+  // this run has not taken over is left to its settling.
   static void RedisMayHaveLost();
 
   // Money a settled hand moves off its table (a fee, a premium, a departed player's share) may

@@ -134,9 +134,15 @@ bool ParkedFunds::List(const std::string& pattern, std::chrono::steady_clock::ti
 ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   Record record;
   fund_type claim = 0;
-  const int found = Read(key, &record);
+  // Once read and not settled, the record is owed as read: Redis may have lost it since, or
+  // brought back an older copy of it.
+  const int found = AsRead(key, &record) ? 1 : Read(key, &record);
   if (found == 0) return Settled::kGone;
-  if (found < 0 || !Claim(key, record, &claim)) return Settled::kUnanswered;
+  if (found < 0) return Settled::kUnanswered;
+  if (!Claim(key, record, &claim)) {
+    FundRecords::LeftoverRead(key, record.fund, record.pending);
+    return Settled::kUnanswered;
+  }
   EarlierRecords::RefundFound(key);
   if (!(claim > fund_type(0))) {
     // Owes nothing; one left behind, or brought back by Redis, is this run's and stale.
@@ -148,6 +154,8 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
   const std::string id = MoneyChanges::NewId();
   if (!Write(key, record, claim, FundRecords::PendingField(id, -claim))) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis") << "record not set, not refunded,key:" << key;
+    // Whether Redis took it or not, the record claims what it did: the refund was not made.
+    FundRecords::LeftoverRead(key, record.fund, record.pending);
     return Settled::kUnanswered;
   }
   const MoneyOutcome outcome = Refund(record, claim, game_id, id);
@@ -161,8 +169,10 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
         << "refund's outcome unknown, the record names it,key:" << key << ",id:" << id;
     // Remembered beside the record too: a copy of it from before it named the refund is not
-    // paid again while the refund may be made.
+    // paid again while the refund may be made; and the record as it names it is kept, for a
+    // Redis that loses it.
     EarlierRecords::RefundUnknown(key, id, claim);
+    FundRecords::LeftoverRead(key, claim, FundRecords::PendingField(id, -claim));
     return Settled::kUnanswered;
   }
   FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
@@ -173,7 +183,20 @@ ParkedFunds::Settled ParkedFunds::Settle(const std::string& key, int game_id) {
     FLOG_AS(ERROR, "DeleteAllClubPlayerInReadis")
         << "record still names a refund not made,key:" << key << ",id:" << id;
   }
+  FundRecords::LeftoverRead(key, claim, "");
   return Settled::kKept;
+}
+
+bool ParkedFunds::AsRead(const std::string& key, Record* record) {
+  fund_records::RecordId id{};
+  if (!FundRecords::LeftoverAsRead(key, &record->fund, &record->pending) ||
+      !fund_records::RecordIdOf(key, &id)) {
+    return false;
+  }
+  record->player = id.mid;
+  record->club_id = id.club_id;
+  record->gold_type = id.gold_type;
+  return true;
 }
 
 void ParkedFunds::Delete(const std::string& key) {

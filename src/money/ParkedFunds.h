@@ -23,7 +23,11 @@
 // A record settled here is this run's from then on (FundRecords::LeftoverSettled): should Redis
 // bring it back from an older copy of its data, it is stale, deleted and never paid again; and
 // a refund whose answer was lost is remembered beside its record, so that a copy of the record
-// from before it named the refund is paid only what the refund did not pay.
+// from before it named the refund is paid only what the refund did not pay. A record read here
+// and not settled is kept as read, or as this refund last wrote it (FundRecords::LeftoverRead),
+// until it is: should Redis lose it, or bring back an older copy, it is written again so, and
+// settled from that copy, never lost nor paid twice. A record never read (Redis away through
+// the listing, or giving no hash for it) has nothing kept, and is owed only as Redis holds it.
 // Records that fell behind while Redis was away (FundRecords) are brought up to date first.
 //
 // Redis or the database may answer late on a loaded machine: the refund keeps at the records it
@@ -108,6 +112,9 @@ class ParkedFunds {
             std::vector<std::string>* keys);
   // Reads the record under `key`: 1, 0 when it is gone, -1 when Redis gave no hash (logged).
   int Read(const std::string& key, Record* record);
+  // The record under `key` as a settling of it read it before and could not settle it
+  // (FundRecords::LeftoverAsRead), its ids those of the key; false when none is kept.
+  static bool AsRead(const std::string& key, Record* record);
   // What the record claims once the change it names is looked up; false when the change cannot
   // be found out now (logged).
   static bool Claim(const std::string& key, const Record& record, fund_type* claim);

@@ -52,8 +52,9 @@ class RecordsComeBackOlderTest : public MoneyTest<> {
   }
 
   // `mid` buys in for `amount` at table `table`, as a player's buy-in books it: the record names
-  // the debit first, then the fund is debited.
-  MoneyOutcome BuyIn(int mid, int64_t table, fund_type amount) {
+  // the debit first, then the fund is debited, then the record is settled by its outcome, unless
+  // the run is `killed` right after the debit: the record then goes on naming it.
+  MoneyOutcome BuyIn(int mid, int64_t table, fund_type amount, bool killed = false) {
     FundChange debit =
         FundChange::Of(mid, -amount, money_.club(), 0, amount, 23, 1, kBuyInType, "room", "0", "0");
     debit.id = MoneyChanges::NewId();
@@ -61,7 +62,7 @@ class RecordsComeBackOlderTest : public MoneyTest<> {
     if (!booking.Write(amount, debit.id)) return MoneyOutcome::kRefused;
     fund_type after = 0;
     const MoneyOutcome outcome = AccountStore::Get().ChangeClubFund(debit, &after);
-    booking.Settle(outcome, nullptr);
+    if (!killed) booking.Settle(outcome, nullptr);
     return outcome;
   }
 
@@ -71,6 +72,13 @@ class RecordsComeBackOlderTest : public MoneyTest<> {
         FundChange::Of(mid, amount, money_.club(), 0, 0, 23, 1, kRefundType, "room", "0", "0");
     return FundRecords::PayBack(FundRecords::Holder{money_.club(), mid, 0, table}, amount,
                                 FundRecords::CreditOf(refund));
+  }
+
+  // What every account opened here holds.
+  fund_type ClubMoney() {
+    fund_type total = 0;
+    for (const auto& [mid, account] : money_.Accounts()) total += account.fund;
+    return total;
   }
 
   // Redis crashes and restarts from `copy`; the server is back on it once its catch-up, which
@@ -206,6 +214,93 @@ TEST_F(RecordsComeBackOlderTest, ARefundUnderWayPaysOnceWhateverCopyRedisComesBa
     EXPECT_EQ(0, money_.RestartInANewProcess(records_.database())) << money_.error();
     EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the next start";
     EXPECT_EQ(0, money_.Records());
+  }
+}
+
+// A record a killed run left that the start-up refund read but could not settle stays claimed
+// until it is paid, whatever Redis comes back with once it is lost: emptied, or from a copy taken
+// before the refund. The money retry pays it once the database is back (a refund refused, as with
+// the database away, is left to the next start), and a run killed before leaves it to the next
+// start: either way the player ends at 1000, and the club's accounts hold what they held plus
+// that one claim.
+TEST_F(RecordsComeBackOlderTest, AClaimTheStartCouldNotSettleIsPaidOnceWhateverRedisComesBackWith) {
+  enum class Left { kDatabaseAway, kDebitNotFoundOut, kRefundMadeUnheard, kRefundHeldUnheard };
+  struct Case {
+    const char* what;
+    Left left;
+    bool paid_by_the_retry;
+  };
+  const Case cases[] = {
+      {"a claim of 100, the database away at the start", Left::kDatabaseAway, false},
+      {"a record naming the killed run's buy-in debit, not looked up", Left::kDebitNotFoundOut,
+       true},
+      {"the refund's answer lost, the refund made", Left::kRefundMadeUnheard, true},
+      {"the refund's answer lost, the refund never reaching the database",
+       Left::kRefundHeldUnheard, true},
+  };
+  enum class Back { kEmpty, kFromACopyBeforeTheRefund };
+  enum class Then { kTheRetry, kThisRunKilled };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (Back back : {Back::kEmpty, Back::kFromACopyBeforeTheRefund}) {
+      for (Then then : {Then::kTheRetry, Then::kThisRunKilled}) {
+        SCOPED_TRACE(std::string(c.what) +
+                     (back == Back::kEmpty ? ", Redis back empty" : ", Redis back from a copy") +
+                     (then == Then::kTheRetry ? ", then the retry" : ", then this run killed"));
+        const int mid = money_.Mid(n++ % 10);
+        if (c.left == Left::kDebitNotFoundOut) {
+          money_.Open(mid, 1000);
+          ASSERT_EQ(MoneyOutcome::kApplied, BuyIn(mid, FundRecords::NewTable(), 100, true));
+          ASSERT_NE("", money_.Pending(mid)) << "the record names the debit";
+        } else {
+          money_.Open(mid, 900);
+          ASSERT_NO_FATAL_FAILURE(LeftByAKilledRun(mid, 100));
+        }
+        const fund_type club_before = ClubMoney();
+        const std::string copy = money_.redis().CopyData();
+        ASSERT_NE("", copy);
+        switch (c.left) {
+          case Left::kDatabaseAway:
+          case Left::kDebitNotFoundOut:
+            money_.CutDatabase();
+            break;
+          case Left::kRefundMadeUnheard:
+            money_.relay().Arm(MySqlRelay::Fault::kLoseAnswer, "`ChangeClubFund`(100.0,", 1, true);
+            break;
+          case Left::kRefundHeldUnheard:
+            money_.relay().Arm(MySqlRelay::Fault::kHoldQuery, "`ChangeClubFund`(100.0,", 1, true);
+            break;
+        }
+        EXPECT_EQ(0, money_.RefundAtStart());
+        EXPECT_EQ(fund_type(c.left == Left::kRefundMadeUnheard ? 1000 : 900), money_.Fund(mid));
+
+        money_.RedisGoesDown();
+        ASSERT_TRUE(money_.RedisComesBackWith(back == Back::kEmpty ? "" : copy))
+            << money_.error();
+        ASSERT_TRUE(FundRecords::CatchUp());
+        EXPECT_NE(std::nullopt, money_.Claim(mid)) << "claimed again";
+        money_.RestoreDatabase();
+        if (then == Then::kTheRetry) {
+          MoneyFaults::RetryRounds();
+          if (c.paid_by_the_retry) {
+            EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "paid by the retry";
+            EXPECT_EQ(std::nullopt, money_.Claim(mid));
+          } else {
+            EXPECT_EQ(fund_type(900), money_.Fund(mid)) << "left to the next start";
+            EXPECT_EQ(fund_type(100), money_.Claim(mid));
+          }
+        }
+
+        EXPECT_LE(0, money_.RestartInANewProcess(records_.database())) << money_.error();
+        if (c.left == Left::kRefundHeldUnheard) {
+          money_.relay().ReleaseHeld();
+          ASSERT_TRUE(money_.relay().AwaitAnswered());
+        }
+        EXPECT_EQ(fund_type(1000), money_.Fund(mid)) << "the next start";
+        EXPECT_EQ(0, money_.Records());
+        EXPECT_EQ(club_before + fund_type(100), ClubMoney()) << "the claim paid once, to him";
+      }
+    }
   }
 }
 
