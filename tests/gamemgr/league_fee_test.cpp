@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,10 @@ constexpr int kCards = 20;
 class FeeRefundRefusingStore : public AccountStore {
  public:
   explicit FeeRefundRefusingStore(AccountStore* real) : real_(real) {}
-  fund_type GetClubFund(int mid, int club_id) override { return real_->GetClubFund(mid, club_id); }
+  std::optional<fund_type> ReadClubFund(int mid, int club_id) override {
+    return real_->ReadClubFund(mid, club_id);
+  }
+  std::optional<int> ReadGold(int mid) override { return real_->ReadGold(mid); }
   MoneyOutcome ResolveChange(const std::string& id) override { return real_->ResolveChange(id); }
   MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     return real_->ChangeClubFund(c, after);
