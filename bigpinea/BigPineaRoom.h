@@ -205,7 +205,8 @@ class BigPineaRoom : public GameRoom {
 
   // How `player` comes to the table: kPopApply (with *gold the amount to apply for when he left
   // with more than he holds now), kPopSeatNow with *gold, or kPopWait while an application in
-  // range is pending; a pending one out of range is refused.
+  // range is pending; a pending one out of range is refused. kPopMoneyUnread when what he holds
+  // could not be read.
   int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) override;
   // Every application of the players in the room and of those who left, but the creator's.
   int ApplyScoreBoardList(proto::CProtoRspApplyScoreBoardList* list) override;

@@ -3,6 +3,7 @@
 // and the administrator's forced dismissal, which pays every stack back.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "Common/func_log.h"
@@ -21,7 +22,9 @@ bool Pending(const PlayerInterface::PlayerStatInfo& info) {
 }  // namespace
 
 int BigPineaRoom::CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) {
-  const fund_type have = UsableMoney(player);
+  const std::optional<fund_type> read = UsableMoney(player);
+  if (!read) return kPopMoneyUnread;
+  const fund_type have = *read;
   const int mid = static_cast<int>(player->GetUID());
   auto left = leave_fond_mids_.find(mid);
   if (left != leave_fond_mids_.end() && left->second > have) {

@@ -2,6 +2,7 @@
 // see the buy-in panel, the expiry of unanswered applications, the creator's list and the
 // loading of approved top-ups into the stacks when a hand starts.
 
+#include <optional>
 #include <vector>
 
 #include "Common/func_log.h"
@@ -19,7 +20,9 @@ bool Approved(int state) {
 
 int DeZhouRoom::CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) {
   int result = kPopApply;
-  const fund_type balance = UsableMoney(player);
+  const std::optional<fund_type> read = UsableMoney(player);
+  if (!read) return kPopMoneyUnread;
+  const fund_type balance = *read;
   const int mid = static_cast<int>(player->GetUID());
   auto left = leave_fond_mids_.find(mid);
   if (left != leave_fond_mids_.end() && left->second > balance) return kPopApply;

@@ -18,6 +18,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,13 +197,21 @@ class HundredRoom : public GameRoom {
 
   // ---- balances and the per-step log (HundredRoomBalance.cpp) ----
 
-  // A member's balance: his club fund in the room's club (fund room) or his gold (gold room).
+  // A member's balance read afresh: his club fund in the room's club (fund room) or his gold
+  // (gold room); none when the database gave no answer, so that a decision on it answers "try
+  // again", never a lack.
+  std::optional<decimal_double> ReadPlayerGoleNum(PlayerInterface* player);
+  // The same, 0 when it was not read: for what shows or records it.
   decimal_double GetPlayerGoleNum(PlayerInterface* player);
   // The same by id; someone not in the room is read from the database.
   decimal_double GetPlayerGoleNum(int mid);
   // A member's money as the room's rules and lists count it: his balance, and for a player
-  // banker the cover he set aside for the running round as well.
+  // banker the cover he set aside for the running round as well; ReadMemberBalance's is none
+  // when his balance was not read.
   decimal_double MemberBalance(PlayerInterface* player);
+  std::optional<decimal_double> ReadMemberBalance(PlayerInterface* player);
+  // The cover `player` set aside as the running round's banker; 0 for anyone else.
+  decimal_double CoverOf(PlayerInterface* player) const;
   // One texas_hundred_player_log row.
   void game_player_log(int mid, int type, const std::string& info, decimal_double change,
                        decimal_double after);
@@ -431,8 +440,9 @@ class HundredRoom : public GameRoom {
   // then every queued player or persona. With `purge`, a mid that is neither is dropped.
   void PackUpList(google::protobuf::RepeatedPtrField<proto_hundred::CsubPlayersInfo>* list,
                   int banker_identity, bool purge);
-  // The balance queue rules compare with banUp: a player's, else a persona's score.
-  decimal_double QueueBalance(int mid);
+  // The balance queue rules compare with banUp: a player's in the room (none when it could not
+  // be read), else a persona's score; none for anyone else.
+  std::optional<decimal_double> QueueBalance(int mid);
   bool IsPersona(int mid) const { return m_sys_dealer_infos.count(mid) != 0; }
   // Clears the player's seat without checks. 0.
   int SitUp_(PlayerInterface* player);

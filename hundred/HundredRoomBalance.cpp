@@ -9,10 +9,16 @@
 #include "src/Player.h"
 #include "src/TextLimits.h"
 
+std::optional<decimal_double> HundredRoom::ReadPlayerGoleNum(PlayerInterface* player) {
+  if (gold_type_ == emGt_Fund) return player->ReadClubFund(GetClubID());
+  if (gold_type_ != emGt_Gold) return decimal_double(0);
+  const std::optional<int> gold = player->ReadCardCount();
+  if (!gold) return std::nullopt;
+  return decimal_double(*gold);
+}
+
 decimal_double HundredRoom::GetPlayerGoleNum(PlayerInterface* player) {
-  if (gold_type_ == emGt_Fund) return player->get_club_fund(GetClubID());
-  if (gold_type_ == emGt_Gold) return decimal_double(player->GetCardCount());
-  return 0;
+  return ReadPlayerGoleNum(player).value_or(0);
 }
 
 decimal_double HundredRoom::GetPlayerGoleNum(int mid) {
@@ -22,10 +28,19 @@ decimal_double HundredRoom::GetPlayerGoleNum(int mid) {
 }
 
 decimal_double HundredRoom::MemberBalance(PlayerInterface* player) {
-  const decimal_double fund = GetPlayerGoleNum(player);
+  return GetPlayerGoleNum(player) + CoverOf(player);
+}
+
+std::optional<decimal_double> HundredRoom::ReadMemberBalance(PlayerInterface* player) {
+  const std::optional<decimal_double> fund = ReadPlayerGoleNum(player);
+  if (!fund) return std::nullopt;
+  return *fund + CoverOf(player);
+}
+
+decimal_double HundredRoom::CoverOf(PlayerInterface* player) const {
   const bool banking = dealer_ == emDlt_PlyDealer &&
                        static_cast<int>(player->GetUID()) == DealerInfo.Playerid;
-  return banking ? fund + banker_cover_ : fund;
+  return banking ? banker_cover_ : decimal_double(0);
 }
 
 void HundredRoom::game_player_log(int mid, int type, const std::string& info,

@@ -33,12 +33,21 @@ void HundredRoom::OnReqUserBetting(PlayerInterface* player,
                                    proto_hundred::CProtoReqUserBetting* msg) {
   const int mid = static_cast<int>(player->GetUID());
   // A banker's cover counts as his: he is told he may not stake, not that he lacks money.
-  const fund_type fund = MemberBalance(player);
+  const std::optional<fund_type> read = ReadMemberBalance(player);
   proto_hundred::CProtoRspUserBetting rsp;
   rsp.set_err(0);
   rsp.set_m_reqmid(mid);
-  rsp.set_m_reqfund(Money(fund));
   rsp.set_m_totalbet(Money(bet_total_fund));
+  if (!read) {
+    // A balance nobody read judges no stake: he is told to try again, and no amount of his.
+    REFUSAL_LOG(player) << "roomid:" << GetID() << " mid:" << mid << " balance not read";
+    rsp.set_err(proto::ERROR_SERVER_ERROR);
+    rsp.set_m_reqfund("");
+    player->SendProto(proto_hundred::RspUserBetting, &rsp);
+    return;
+  }
+  const fund_type fund = *read;
+  rsp.set_m_reqfund(Money(fund));
 
   const HundredBetContext ctx = BetContext(player, fund);
   const HundredBetCheck check = CheckHundredBet(*msg, ctx);

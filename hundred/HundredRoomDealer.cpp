@@ -56,13 +56,16 @@ void HundredRoom::OnReqApplyUpDeal(PlayerInterface* player) {
   const int mid = static_cast<int>(player->GetUID());
   proto_hundred::CProtoRspApplyUpDeal reply;
   reply.set_mid(mid);
-  const decimal_double balance = GetPlayerGoleNum(player);
+  const std::optional<decimal_double> balance = ReadPlayerGoleNum(player);
   if (dealer_ == emDlt_PlyDealer && DealerInfo.Playerid == mid) {
     REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid
                         << " dealer uid:" << DealerInfo.Playerid;
     reply.set_err(proto::ERROR_ALREADY_IN_DEALER_LIST);
-  } else if (balance < decimal_double(game_config.banUp)) {
-    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << balance
+  } else if (!balance) {
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " gold_number not read";
+    reply.set_err(proto::ERROR_SERVER_ERROR);
+  } else if (*balance < decimal_double(game_config.banUp)) {
+    REFUSAL_LOG(player) << " Roomid:" << GetID() << " uid:" << mid << " gold_number:" << *balance
                         << " banup:" << game_config.banUp;
     reply.set_err(MoneyAnswers::Refused(MoneyAccount::OfRecord(GetClubID(), mid, gold_type_),
                                         proto::ERROR_LESS_MIN_UP_GOLD));
@@ -95,12 +98,11 @@ void HundredRoom::OnReqApplyDownDeal(PlayerInterface* player) {
   player->SendProto(proto_hundred::RspApplyDownDeal, &reply);
 }
 
-decimal_double HundredRoom::QueueBalance(int mid) {
-  if (GetPlayer(mid) == nullptr) {
-    auto persona = m_sys_dealer_infos.find(mid);
-    if (persona != m_sys_dealer_infos.end()) return persona->second.score;
-  }
-  return GetPlayerGoleNum(mid);
+std::optional<decimal_double> HundredRoom::QueueBalance(int mid) {
+  if (PlayerInterface* player = GetPlayer(mid)) return ReadPlayerGoleNum(player);
+  auto persona = m_sys_dealer_infos.find(mid);
+  if (persona != m_sys_dealer_infos.end()) return persona->second.score;
+  return std::nullopt;
 }
 
 void HundredRoom::CheckUpList() {
@@ -108,7 +110,9 @@ void HundredRoom::CheckUpList() {
   for (auto it = UpDealerList.begin(); it != UpDealerList.end();) {
     const int mid = *it;
     const bool known = GetPlayer(mid) != nullptr || IsPersona(mid);
-    if (!known || QueueBalance(mid) < least) {
+    // A balance that could not be read is no short one: he keeps his place.
+    const std::optional<decimal_double> balance = QueueBalance(mid);
+    if (!known || (balance && *balance < least)) {
       it = UpDealerList.erase(it);
     } else {
       ++it;
@@ -150,7 +154,10 @@ void HundredRoom::InstallNextBanker() {
   auto next = UpDealerList.begin();
   for (; next != UpDealerList.end(); ++next) {
     PlayerInterface* player = GetPlayer(*next);
-    if ((player != nullptr && GetPlayerGoleNum(player) >= least) || IsPersona(*next)) break;
+    // One whose balance could not be read is passed over this time, keeping his place.
+    const std::optional<decimal_double> balance =
+        player == nullptr ? std::nullopt : ReadPlayerGoleNum(player);
+    if ((balance && *balance >= least) || IsPersona(*next)) break;
   }
   if (next == UpDealerList.end()) {
     SetDealer(nullptr);

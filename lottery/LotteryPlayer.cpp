@@ -44,9 +44,13 @@ void LotteryPlayer::SetSysDealerInfo(int32_t mid, int32_t caff_id, const std::st
   gold_ = static_cast<double>(score);
 }
 
-fund_type LotteryPlayer::GetChip(bool reload) {
-  if (IsReal() && reload) gold_ = AccountStore::Get().GetClubFund(id_, caff_id_);
-  return gold_;
+fund_type LotteryPlayer::GetChip(bool reload) { return reload ? ReadChip().value_or(0) : gold_; }
+
+std::optional<fund_type> LotteryPlayer::ReadChip() {
+  if (!IsReal()) return gold_;
+  const std::optional<fund_type> fund = AccountStore::Get().ReadClubFund(id_, caff_id_);
+  gold_ = fund.value_or(0);
+  return fund;
 }
 
 FundChange LotteryPlayer::ChangeOf(fund_type change, const LotteryChipPlace& place,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Common/decimal_double.h"
@@ -46,9 +47,12 @@ class LotteryPlayer {
   void SetSysDealerInfo(int32_t mid, int32_t caff_id, const std::string& name,
                         const std::string& icon, int64_t score);
 
-  // The chips: a real player's fund read afresh when `reload`, else the chips as last read or
-  // changed (a persona's chips are always the held ones).
+  // The chips: a real player's fund read afresh when `reload` (0 when it could not be read),
+  // else the chips as last read or changed (a persona's chips are always the held ones).
   fund_type GetChip(bool reload);
+  // The chips read afresh as GetChip(true) reads them, but none when a real player's fund could
+  // not be read: a decision on them answers "try again", never a lack.
+  std::optional<fund_type> ReadChip();
   // Adds `change` (negative: a debit) to the chips, for the occasion `type` (a Tracer card-log
   // type) at `place`. A persona's chips change in memory. A real player's fund changes only
   // when it covers a debit and the update succeeds; then the gold_log record goes out, and the

@@ -2,12 +2,14 @@
 // round's top three, and a player's log-out.
 
 #include <algorithm>
+#include <optional>
 
 #include "Common/GwConnector.h"
 #include "Common/func_log.h"
 #include "Common/game_client.pb.h"
 #include "Common/trans.h"
 #include "lottery/LotteryRoom.h"
+#include "src/RefusalLine.h"
 
 proto_lottery::UserInfo LotteryRoom::DealerInfo(const LotteryPlayerPtr& player) {
   proto_lottery::UserInfo info;
@@ -25,7 +27,12 @@ int LotteryRoom::CheckUpDealer(int mid) {
   for (const LotteryPlayerPtr& dealer : dealers_) {
     if (dealer->GetID() == mid) return proto::ERROR_EXSIT_DEALER;
   }
-  if (player->GetChip(true) < Trans::STOF(playtype_.m_dezhou().up_dealer_gold())) {
+  const std::optional<fund_type> chips = player->ReadChip();
+  if (!chips) {
+    REFUSAL_LOG(mid) << "mid:" << mid << " chips not read. room:" << room_id_;
+    return proto::ERROR_SERVER_ERROR;
+  }
+  if (*chips < Trans::STOF(playtype_.m_dezhou().up_dealer_gold())) {
     return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
   }
   return 0;

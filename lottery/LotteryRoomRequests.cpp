@@ -2,6 +2,7 @@
 // with its checks and its booking into the pots.
 
 #include <algorithm>
+#include <optional>
 
 #include "Common/GwConnector.h"
 #include "Common/Tracer.h"
@@ -190,7 +191,12 @@ int LotteryRoom::CheckUserBetting(int mid, fund_type bet, int card_type) {
                      << " bet refused, the round was dealt from fixed cards. room:" << room_id_;
     return proto::ERROR_NOT_BETTING_TIME;
   }
-  if (player->GetChip(true) < bet) return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
+  const std::optional<fund_type> chips = player->ReadChip();
+  if (!chips) {
+    REFUSAL_LOG(mid) << "mid:" << mid << " chips not read. room:" << room_id_;
+    return proto::ERROR_SERVER_ERROR;
+  }
+  if (*chips < bet) return ChipsRefusal(mid, proto::ERROR_CHIP_NOT_ENOUGH);
   return CheckUserBetChip(mid, bet, card_type);
 }
 

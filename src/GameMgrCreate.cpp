@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <optional>
 #include <vector>
 
 #include "Common/GwConnector.h"
@@ -118,7 +119,12 @@ void GameMgr::OnCreateChangShaRoom(int mid, const proto::CProtoReqCreateCsRoom& 
   }
   const int league_cost = ConfigMgr::getInstance()->GetLeagueCost();
   const bool league = dezhou.m_league_id() > 0;
-  if (league && player->GetCardCount() < league_cost) return Reply(mid, -85);
+  if (league) {
+    // Room cards that could not be read are none to judge the fee by: "try again".
+    const std::optional<int> cards = player->ReadCardCount();
+    if (!cards) return Reply(mid, proto::ERROR_SERVER_ERROR);
+    if (*cards < league_cost) return Reply(mid, -85);
+  }
   if (player->GetRoomObject() != nullptr) return Reply(player, -10);
 
   std::string club_name;

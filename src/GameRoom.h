@@ -64,7 +64,7 @@ class GameRoom : public GameRoomBase {
   // Check types of the IP and GPS check.
   enum { kCheckIp = 1, kCheckGps = 2, kCheckBoth = 3 };
   // How a player who asks to sit comes to the table (CheckPopScoreBoard).
-  enum { kPopApply = 0, kPopSeatNow = 1, kPopWait = 2 };
+  enum { kPopApply = 0, kPopSeatNow = 1, kPopWait = 2, kPopMoneyUnread = 3 };
   // An application lives this long, in seconds.
   static constexpr int kApplyLifetime = 180;
   // One paid hiding of a player's records lasts this long, in seconds.
@@ -170,7 +170,8 @@ class GameRoom : public GameRoomBase {
   // Applies a personal setting at once; nothing in the common layer.
   virtual void CheckEffectiveNow(int /*index*/, PlayerInterface* /*user*/, int /*op*/) {}
   // How `player` comes to the table: kPopApply (he must apply for a buy-in), kPopSeatNow
-  // (seat him with *gold, which the room may set) or kPopWait (not now; he may have applied).
+  // (seat him with *gold, which the room may set), kPopWait (not now; he may have applied) or
+  // kPopMoneyUnread (his money, which decides it, could not be read: he is to try again).
   virtual int CheckPopScoreBoard(PlayerInterface* player, fund_type* gold) = 0;
   // Seats `player` in seat `seat` as an applicant (0 on success); no money moves and no
   // listener hears of it: the seat is announced once its buy-in is booked (SeatAndBook).
@@ -257,17 +258,22 @@ class GameRoom : public GameRoomBase {
   void PlayerImmediateSitDown(PlayerInterface* user) override;
   // Whether the room plays for club fund (else gold); the room options decide.
   bool IsFundRoom() { return GetPlayType().m_dezhou().m_gold_type() == emGt_Fund; }
-  // The money a player can bring: his club fund in the room's club, or his gold.
-  fund_type UsableMoney(PlayerInterface* player);
+  // The money a player can bring, read afresh: his club fund in the room's club, or his gold;
+  // none when the database gave no answer. Whatever the stores answer a moment later, a
+  // decision on money that was not read is "try again" (proto::ERROR_SERVER_ERROR), never a
+  // lack of it.
+  std::optional<fund_type> UsableMoney(PlayerInterface* player);
   // The answer to `player`'s buy-in refused as `lack`: `lack`, or "try again" when the stores
   // could not tell (MoneyAnswers::Refused of the money he brings).
   int BuyInRefusal(PlayerInterface* player, int lack);
   // The answer to `player`'s buy-in of `amount` that was not taken: "try again" while his money,
-  // read again now, still covers it (a store failed, not his fund), else BuyInRefusal's.
+  // read again now, still covers it (a store failed, not his fund) or cannot be read, else
+  // BuyInRefusal's.
   int BuyInNotTaken(PlayerInterface* player, fund_type amount);
   // Charges `player` `price` room cards for a paid extra of occasion `reason` at this room,
   // before it is granted: 0 when charged; `lack` when he has too few, or "try again" instead
-  // when the stores could not tell (MoneyAnswers::Refused of his gold).
+  // when his count could not be read or the stores could not tell (MoneyAnswers::Refused of his
+  // gold).
   int ChargeCards(PlayerInterface* player, int price, int reason, int lack);
   // What a buy-in of `amount` takes and brings to the table: gold moves in whole units, so a
   // gold room keeps the whole part; a club-fund room the amount as it is.

@@ -1,6 +1,8 @@
 // Buy-in applications: the checks of an application, automatic or the creator's approval,
 // seating a first buy-in and topping up a seat.
 
+#include <optional>
+
 #include "Common/dezhou.pb.h"
 #include "Common/func_log.h"
 #include "Common/helper.h"
@@ -21,11 +23,16 @@ int GameRoom::CheckApplication(PlayerInterface* player, fund_type gold, bool sea
     err = code;
     return stop_at_first;
   };
-  const fund_type usable = UsableMoney(player);
+  // Money that was not read, or that the stores could not tell, judges no other check either
+  // (the amount allowed is taken from it): the answer is "try again".
+  const std::optional<fund_type> read = UsableMoney(player);
+  if (!read) {
+    REFUSAL_LOG_AS(player, "OnApplyScoreBoard") << " gold:" << gold << " total not read";
+    return proto::ERROR_SERVER_ERROR;
+  }
+  const fund_type usable = *read;
   if (gold > usable) {
     REFUSAL_LOG_AS(player, "OnApplyScoreBoard") << " gold:" << gold << " total: " << usable;
-    // Money the stores could not tell judges no other check either (the amount allowed is
-    // taken from it): the answer is "try again".
     const int refusal = BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
     if (fail(refusal) || refusal == proto::ERROR_SERVER_ERROR) return err;
   }

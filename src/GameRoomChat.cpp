@@ -45,7 +45,6 @@ void GameRoom::OnChat(PlayerInterface* user, google::protobuf::Message* msg) {
     rsp.clear_m_musicurl();
     rsp.clear_m_localpath();
   } else {
-    if (cost > 0 && user->GetCardCount() < cost) err = proto::ERROR_CARD_LACK;
     for (auto it = table_->begin(); it != table_->end(); ++it) {
       if (it->poker_data_ && it->poker_data_->m_data_dz.last_op == kLastOpAllIn) {
         err = proto::ERROR_ALL_BANNED;

@@ -2,6 +2,7 @@
 // other players, hiding one's records, table gifts and collecting stored hands. Paid services
 // charge first and grant only what was paid for.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ constexpr int kGiftNoReceiver = 2;
 }  // namespace
 
 int GameRoom::ChargeCards(PlayerInterface* player, int price, int reason, int lack) {
-  if (player->GetCardCount() < price) return lack;
+  // A count that was not read is none to judge by: the count last read may be anything.
+  const std::optional<int> cards = player->ReadCardCount();
+  if (!cards) return proto::ERROR_SERVER_ERROR;
+  if (*cards < price) return lack;
   if (player->ChangeCardCount(-price, reason, std::to_string(GetID()),
                               std::to_string(GetClubID()))) {
     return 0;

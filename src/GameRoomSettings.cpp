@@ -2,6 +2,7 @@
 // the creator's room options, and the range of a top-up.
 
 #include <cmath>
+#include <optional>
 
 #include "Common/func_log.h"
 #include "Common/helper.h"
@@ -127,7 +128,21 @@ void GameRoom::OnReqCreaterSetting(PlayerInterface* user, google::protobuf::Mess
 void GameRoom::OnReqGetBuBiSetting(PlayerInterface* user, google::protobuf::Message*) {
   if (user == nullptr) return;
   const RoomLimits limits = Limits();
-  const fund_type usable = UsableMoney(user);
+  const int decimals = GetRetainDecimalBit();
+  proto::CProtoRspGetBuBiSetting rsp;
+  const std::optional<fund_type> read = UsableMoney(user);
+  if (!read) {
+    // What he may bring is bounded by his money: unread, he is told to try again, with the
+    // room's range and no amount of his.
+    REFUSAL_LOG(user) << "money not read, mid:" << user->GetUID() << ",roomid:" << GetID();
+    rsp.set_err(proto::ERROR_SERVER_ERROR);
+    rsp.set_m_min_gold(limits.MinGold().str(decimals));
+    rsp.set_m_max_gold(limits.MaxGold().str(decimals));
+    rsp.set_m_usable_gold("");
+    user->SendProto(proto::RspGetBuBiSetting, &rsp);
+    return;
+  }
+  const fund_type usable = *read;
   fund_type min_gold = limits.MinGold();
   fund_type max_gold;
   int err = 0;
@@ -160,8 +175,6 @@ void GameRoom::OnReqGetBuBiSetting(PlayerInterface* user, google::protobuf::Mess
       max_gold = usable;
     }
   }
-  const int decimals = GetRetainDecimalBit();
-  proto::CProtoRspGetBuBiSetting rsp;
   rsp.set_err(err);
   rsp.set_m_min_gold(min_gold.str(decimals));
   rsp.set_m_max_gold(max_gold.str(decimals));

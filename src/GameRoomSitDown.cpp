@@ -100,6 +100,12 @@ void GameRoom::OnReqPlayerSitDown(PlayerInterface* user, google::protobuf::Messa
 
   fund_type gold = 0;
   const int how = CheckPopScoreBoard(user, &gold);
+  // A refusal for a reason of its own stands; money that could not be read only says "try
+  // again".
+  if (how == kPopMoneyUnread && err == 0) {
+    REFUSAL_LOG(user) << "money not read, mid:" << user->GetUID() << ",roomid:" << GetID();
+    err = proto::ERROR_SERVER_ERROR;
+  }
   proto::CProtoRspPlayerSitDown rsp;
   rsp.set_err(err);
   rsp.set_display(how == kPopApply);
@@ -118,9 +124,11 @@ fund_type GameRoom::BookableAmount(fund_type amount) {
   return IsFundRoom() ? amount : fund_type(static_cast<int64_t>(amount.GetValue()));
 }
 
-fund_type GameRoom::UsableMoney(PlayerInterface* player) {
-  if (IsFundRoom()) return player->get_club_fund(GetClubID());
-  return fund_type(player->GetCardCount());
+std::optional<fund_type> GameRoom::UsableMoney(PlayerInterface* player) {
+  if (IsFundRoom()) return player->ReadClubFund(GetClubID());
+  const std::optional<int> gold = player->ReadCardCount();
+  if (!gold) return std::nullopt;
+  return fund_type(*gold);
 }
 
 int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
@@ -132,7 +140,8 @@ int GameRoom::BuyInRefusal(PlayerInterface* player, int lack) {
 int GameRoom::BuyInNotTaken(PlayerInterface* player, fund_type amount) {
   // A debit refused for want of money leaves less than it asked for; one that met a store
   // failing (a record Redis did not write, a change found not made) leaves the money there.
-  if (UsableMoney(player) >= amount) return proto::ERROR_SERVER_ERROR;
+  const std::optional<fund_type> usable = UsableMoney(player);
+  if (!usable || *usable >= amount) return proto::ERROR_SERVER_ERROR;
   return BuyInRefusal(player, proto::ERROR_CLUB_FUND_LACK);
 }
 
@@ -180,9 +189,13 @@ int GameRoom::SeatAndBook(PlayerInterface* user, Seat* seat, fund_type carry) {
     FLOG(ERROR) << "seat == nullptr  seatno:" << seat->no_;
     return proto::ERROR_SEAT_DISABLE;
   }
-  const fund_type usable = UsableMoney(user);
-  if (usable < carry) {
-    REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << usable;
+  const std::optional<fund_type> usable = UsableMoney(user);
+  if (!usable) {
+    REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total not read";
+    return proto::ERROR_SERVER_ERROR;
+  }
+  if (*usable < carry) {
+    REFUSAL_LOG(user) << "mid:" << user->GetUID() << " gold:" << carry << " total: " << *usable;
     return BuyInRefusal(user, proto::ERROR_CLUB_FUND_LACK);
   }
   const int seated = SitDown(user, seat->no_);
@@ -255,10 +268,15 @@ void GameRoom::PlayerImmediateSitDown(PlayerInterface* user) {
                   << " INVALID_SEAT:" << 0;
     return;
   }
-  const fund_type money = UsableMoney(user);
-  if (money < GetMinGold()) {
+  const std::optional<fund_type> money = UsableMoney(user);
+  if (!money) {
     FLOG(WARNING) << "user:" << user->GetUID() << "club_id:" << GetClubID()
-                  << " player_gold:" << money << " minGold:" << GetMinGold();
+                  << " player_gold not read";
+    return;
+  }
+  if (*money < GetMinGold()) {
+    FLOG(WARNING) << "user:" << user->GetUID() << "club_id:" << GetClubID()
+                  << " player_gold:" << *money << " minGold:" << GetMinGold();
     return;
   }
   fund_type gold = GetMinGold();

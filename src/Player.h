@@ -131,6 +131,7 @@ class Player : public PlayerBase {
 
   // --- Room cards and account flags ----------------------------------------------------------
   int GetCardCount() override;
+  std::optional<int> ReadCardCount() override;
   score_value_type GetScore() override { return score_; }
   bool ChangeCardCount(int delta, int type, const std::string& param,
                        const std::string& param2) override;
@@ -202,6 +203,7 @@ class Player : public PlayerBase {
 
   // --- Club fund and gold ---------------------------------------------------------------------
   fund_type get_club_fund(int club_id) override;
+  std::optional<fund_type> ReadClubFund(int club_id) override;
   MoneyOutcome update_club_fund(fund_type change, int club_id, fund_type game_fund, int game_id,
                                 int game_count, int type, std::string& param,
                                 std::string& param2) override;
@@ -211,7 +213,8 @@ class Player : public PlayerBase {
                       int game_count, int type, std::string& param, std::string& param2) override;
   int insert_card_log(int change, int club_id, int game_card, int game_count, int type,
                       const std::string& param, const std::string& param2) override;
-  // Re-reads the gold count into the player; keeps the old one (ERROR line) on failure.
+  // Re-reads the gold count into the player (ReadCardCount); keeps the old one (ERROR line) on
+  // failure.
   void reload_player_gold();
 
   int set_robot_next_step_idx(int) override { return 0; }

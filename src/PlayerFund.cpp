@@ -1,7 +1,7 @@
 // Club fund, the gold count re-read, and the Redis fund records of table amounts.
+#include <optional>
+
 #include "Common/func_log.h"
-#include "Common/helper.h"
-#include "db/DataLayer.h"
 #include "src/money/AccountRecords.h"
 #include "src/money/FundRecords.h"
 #include "src/money/KnownFunds.h"
@@ -10,17 +10,11 @@
 
 namespace {
 
-// The gold count of `mid` into `*count`; false after an ERROR line from `op` unless the
-// account has exactly one row.
-bool ReadGold(const char* op, int mid, int* count) {
-  const std::string sql = Sprintf("select `NumsCard2` from `user` where `Id`=%d;", mid);
-  auto rows = DataLayer::getInstance()->Query(sql);
-  if (rows == nullptr || rows->RowCount() != 1) {
-    FLOG_AS(ERROR, op) << "select data failed,sql:" << sql;
-    return false;
-  }
-  *count = static_cast<int>(rows->GetItemLong(0, "NumsCard2"));
-  return true;
+// The gold count of `mid`; none after an ERROR line from `op` when it was not read.
+std::optional<int> ReadGold(const char* op, int mid) {
+  const std::optional<int> count = AccountStore::Get().ReadGold(mid);
+  if (!count) FLOG_AS(ERROR, op) << "select data failed,sql:" << AccountStore::GoldQuery(mid);
+  return count;
 }
 
 // What pays a buy-in's debit back when it turns out taken for a seat that was never given: a
@@ -35,8 +29,10 @@ FundRecords::Credit GiveBack(const FundChange& debit) {
 
 }  // namespace
 
-fund_type Player::get_club_fund(int club_id) {
-  return AccountStore::Get().GetClubFund(static_cast<int>(uid_), club_id);
+fund_type Player::get_club_fund(int club_id) { return ReadClubFund(club_id).value_or(0); }
+
+std::optional<fund_type> Player::ReadClubFund(int club_id) {
+  return AccountStore::Get().ReadClubFund(static_cast<int>(uid_), club_id);
 }
 
 MoneyOutcome Player::update_club_fund(fund_type change, int club_id, fund_type game_fund,
@@ -89,12 +85,17 @@ int Player::insert_gold_log(fund_type change, int club_id, fund_type game_fund, 
   return 0;
 }
 
-void Player::reload_player_gold() { ReadGold(__FUNCTION__, static_cast<int>(uid_), &card_count_); }
+void Player::reload_player_gold() { ReadCardCount(); }
+
+std::optional<int> Player::ReadCardCount() {
+  const std::optional<int> count = ReadGold("reload_player_gold", static_cast<int>(uid_));
+  if (count) card_count_ = *count;
+  return count;
+}
 
 int Player::GetCardCount(int mid) {
-  int count = 0;
-  if (mid > 999999 || !ReadGold("GetCardCount", mid, &count)) return 0;
-  return count;
+  if (mid > 999999) return 0;
+  return ReadGold("GetCardCount", mid).value_or(0);
 }
 
 fund_type Player::get_club_fund_v2(int mid, int club_id) {

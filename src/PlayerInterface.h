@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,6 +250,10 @@ class PlayerInterface {
 
   // --- Room cards (gold): changed only by the database, each change with a card_log record --
   virtual int GetCardCount() = 0;  // read again from the account table
+  // The count read again, as GetCardCount reads it, but none when the database gave no answer
+  // (GetCardCount then answers the count last read): a decision on money that cannot read it
+  // answers "try again", never a lack.
+  virtual std::optional<int> ReadCardCount() = 0;
   virtual score_value_type GetScore() = 0;
   // Changes the count by `delta`; true when the database applied it (then command 13). A change
   // whose answer was lost is completed later as the answer takes it, and a credit refused stays
@@ -324,6 +329,9 @@ class PlayerInterface {
 
   // --- Club fund (one decimal), each change with a gold_log record --------------------------
   virtual fund_type get_club_fund(int club_id) = 0;  // 0 when not a member
+  // The fund as get_club_fund reads it, but none when the database gave no answer (get_club_fund
+  // then answers 0): a decision on money that cannot read it answers "try again", never a lack.
+  virtual std::optional<fund_type> ReadClubFund(int club_id) = 0;
   // Adds `change` to the player's fund in the club and notifies him (command 14; 1392 too
   // for game 26) when applied. A buy-in (type 3) first writes the Redis fund record, naming
   // the debit. kRefused when nothing changed (no membership, a short fund, a record that could

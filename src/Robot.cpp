@@ -11,12 +11,11 @@
 namespace {
 
 // The robot's `score` when exactly one row holds it.
-bool ReadScore(uid_type mid, fund_type* score) {
+std::optional<fund_type> ReadScore(uid_type mid) {
   auto rows =
       DataLayer::getInstance()->Query(Sprintf("select `score` from `robot` where `mid`=%u;", mid));
-  if (rows == nullptr || rows->RowCount() != 1) return false;
-  *score = fund_type(rows->GetItemDouble(0, "score"));
-  return true;
+  if (rows == nullptr || rows->RowCount() != 1) return std::nullopt;
+  return fund_type(rows->GetItemDouble(0, "score"));
 }
 
 }  // namespace
@@ -63,15 +62,15 @@ void Robot::Destroy() {
   if (release_callback_) release_callback_(this);
 }
 
-fund_type Robot::get_club_fund(int) {
-  fund_type score = 0;
-  return ReadScore(uid_, &score) ? score : fund_type(0);
+std::optional<fund_type> Robot::ReadClubFund(int) { return ReadScore(uid_); }
+
+std::optional<int> Robot::ReadCardCount() {
+  const std::optional<fund_type> score = ReadScore(uid_);
+  if (!score) return std::nullopt;
+  return static_cast<int>(score->GetValue());
 }
 
-int Robot::GetCardCount() {
-  fund_type score = 0;
-  return ReadScore(uid_, &score) ? static_cast<int>(score.GetValue()) : 0;
-}
+int Robot::GetCardCount() { return ReadCardCount().value_or(0); }
 
 bool Robot::ChangeCardCount(int delta, int, const std::string&, const std::string&) {
   const int changed = DataLayer::getInstance()->Exec(

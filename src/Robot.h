@@ -15,6 +15,7 @@
 // Event-loop thread only.
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,11 @@ class Robot : public Player {
   // Drops its queued requests and hands the robot back to its pool; the object lives on.
   void Destroy() override;
 
-  // Its money (`score` of its row); the club id is ignored. 0 unless exactly one row.
-  fund_type get_club_fund(int club_id) override;
-  // The same, in whole units.
+  // Its money (`score` of its row); the club id is ignored. None unless exactly one row
+  // (get_club_fund answers 0 then).
+  std::optional<fund_type> ReadClubFund(int club_id) override;
+  // The same, in whole units; GetCardCount answers 0 when it was not read.
+  std::optional<int> ReadCardCount() override;
   int GetCardCount() override;
   // Adds `delta` to its `score` in the database and, when a row changed, to the loaded
   // score; no record, no notice. True when the row changed.

@@ -108,7 +108,7 @@ class FullTable {
   RoomTimer timer_;
   roomtest::Ledger ledger_;
   AccountStore* previous_store_;
-  roomtest::FakeServerCore core_{&ledger_};
+  roomtest::FakeServerCore core_;
   roomtest::GatewayCapture gateways_;
   std::unique_ptr<BenchRoom> room_;
   roomtest::FakePlayer* creator_ = nullptr;

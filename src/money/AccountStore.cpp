@@ -85,22 +85,23 @@ Answer Ask(const std::string& sql) {
   return answer;
 }
 
-int ReadGoldCount(int mid) {
-  auto rows = DataLayer::getInstance()->Query(
-      Sprintf("select `NumsCard2` from `user` where `Id`=%d;", mid));
-  if (rows == nullptr || rows->RowCount() != 1) return 0;
-  return static_cast<int>(rows->GetItemLong(0, "NumsCard2"));
-}
 
 // MySQL through the data layer, Redis through the shared wrapper.
 class RealAccountStore : public AccountStore {
  public:
-  fund_type GetClubFund(int mid, int club_id) override {
+  std::optional<fund_type> ReadClubFund(int mid, int club_id) override {
     auto rows = DataLayer::getInstance()->Query(ClubFundQuery(mid, club_id));
-    if (rows == nullptr || rows->RowCount() != 1) return 0;
+    if (rows == nullptr) return std::nullopt;
+    if (rows->RowCount() != 1) return fund_type(0);
     const fund_type fund = rows->GetItemDouble(0, "club_fund");
     KnownFunds::Read(mid, club_id, fund);
     return fund;
+  }
+
+  std::optional<int> ReadGold(int mid) override {
+    auto rows = DataLayer::getInstance()->Query(GoldQuery(mid));
+    if (rows == nullptr || rows->RowCount() != 1) return std::nullopt;
+    return static_cast<int>(rows->GetItemLong(0, "NumsCard2"));
   }
 
   void ReadClubFundAside(int mid, int club_id,
@@ -184,7 +185,7 @@ class RealAccountStore : public AccountStore {
     if (!answer.unheard || c.change == 0) return MoneyOutcome::kRefused;
     const MoneyOutcome found = ResolveChange(c.id);
     if (found == MoneyOutcome::kApplied) {
-      *card_count = ReadGoldCount(c.mid);
+      *card_count = ReadGold(c.mid).value_or(0);
       WriteCardLog(c, *card_count);
     }
     return found;
@@ -385,6 +386,10 @@ MoneyOutcome AccountStore::ChangeCards(const CardChange& c, int* card_count) {
   return Guarded(c, MoneyAccount::Gold(c.mid), [this, card_count](const CardChange& change) {
     return ApplyCards(change, card_count);
   });
+}
+
+std::string AccountStore::GoldQuery(int mid) {
+  return Sprintf("select `NumsCard2` from `user` where `Id`=%d;", mid);
 }
 
 std::string AccountStore::TableFundKey(int club_id, int mid, int gold_type) {

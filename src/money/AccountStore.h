@@ -113,17 +113,24 @@ class AccountStore {
 
   virtual ~AccountStore() = default;
 
-  // The member's fund in the club; 0 when the member is unknown or the read fails.
-  virtual fund_type GetClubFund(int mid, int club_id) = 0;
-  // Calls `then` with the member's fund in the club (0 when he has no fund row, as GetClubFund
+  // The member's fund in the club: 0 when he has no fund row (or several); none when the
+  // database gave no answer. A decision on money reads it here: a fund nobody read is no fund
+  // of 0, and the answer is then "try again".
+  virtual std::optional<fund_type> ReadClubFund(int mid, int club_id) = 0;
+  // ReadClubFund's fund, 0 when the database gave no answer: for what only shows or records it.
+  fund_type GetClubFund(int mid, int club_id) { return ReadClubFund(mid, club_id).value_or(0); }
+  // Calls `then` with the member's fund in the club (0 when he has no fund row, as ReadClubFund
   // answers), or with `read` false when the database gave no answer: for records, which must
   // not state a value nobody read.
   // The real store reads it on the record worker, so that `then` runs later, on the event
   // loop, and no table waits for it. This one calls `then` at once.
   virtual void ReadClubFundAside(int mid, int club_id,
                                  std::function<void(bool read, fund_type fund)> then) {
-    then(true, GetClubFund(mid, club_id));
+    const std::optional<fund_type> fund = ReadClubFund(mid, club_id);
+    then(fund.has_value(), fund.value_or(0));
   }
+  // The player's gold count; none unless the database answered with exactly one account row.
+  virtual std::optional<int> ReadGold(int mid) = 0;
 
   // Adds `c.change` to the member's fund, never taking it below zero, under the id `c.id` (a
   // new one when empty), and sends the gold_log record; an applied change tells KnownFunds the
@@ -193,6 +200,9 @@ class AccountStore {
   virtual void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) {
     then(GetClubName(club_id));
   }
+
+  // The statement ReadGold reads a gold count with, for the lines that name it.
+  static std::string GoldQuery(int mid);
 
   // The key of a fund record: "PLAYINY_FUND:<server id>:<club>:<player>:<gold type>".
   static std::string TableFundKey(int club_id, int mid, int gold_type);

@@ -18,7 +18,7 @@ class HoldemSeatsTest : public ::testing::Test {
 
   // A player in `no`, dealt into the hand.
   void Sit(int no, time_t sat_at = 0) {
-    players_.push_back(std::make_unique<roomtest::FakePlayer>(1000 + no, 0, &ledger_));
+    players_.push_back(std::make_unique<roomtest::FakePlayer>(1000 + no, 0));
     Seat* seat = table_.At(no);
     seat->data_->player_ = players_.back().get();
     seat->data_->sitdown_time_ = sat_at;
@@ -33,7 +33,6 @@ class HoldemSeatsTest : public ::testing::Test {
   void Allin(int no) { Dz(no).last_op = HoldemSeats::kAllin; }
   void NotReady(int no) { table_.At(no)->data_->status_.reset(SeatData::emStatus_Ready); }
 
-  roomtest::Ledger ledger_;
   std::vector<std::unique_ptr<roomtest::FakePlayer>> players_;
   Table table_{9};
   HoldemSeats seats_{&table_};

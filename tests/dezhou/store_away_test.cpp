@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/away_for_one_read.h"
 #include "money_hand_fixture.h"
 
 namespace roomtest {
@@ -99,6 +100,127 @@ TEST_F(StoreAwayTest, ABuyInIsAnsweredTryAgainAndGoesThroughOnceTheStoreIsBack) 
     }
   }
 }
+
+// Money whose reading the data layer refused (the database believed away) while every store
+// answers again by the time the room decides: what he holds was never read, so each path that
+// decides on it answers "try again", moves nothing and seats nobody, whichever money the room
+// plays for; once the stores answer, the buy-in approved meanwhile goes through.
+class UnreadMoneyTest : public StoreAwayTest, public ::testing::WithParamInterface<int> {
+ protected:
+  bool GoldRoom() const { return GetParam() == 1; }
+  FakePlayer* Newcomer() { return newcomer_; }
+
+  // A table of seats 1 and 2 whose buy-ins the creator approves, playing for the money of the
+  // parameter, and the newcomer (seat 3's account) in the room.
+  void Open() {
+    proto::CProtoPlayType options = ClubOptions();
+    options.mutable_m_dezhou()->set_m_allow_enter(true);
+    options.mutable_m_dezhou()->set_m_gold_type(GetParam());
+    room_ = ClubTable({{1, 200}, {2, 200}}, options);
+    OpenFor(options, Mid(3));
+    newcomer_ = Player(SeatedMid(3));
+    Enter(newcomer_, room_);
+  }
+
+  // What `player` holds of the room's money, and his whole account.
+  fund_type Held(FakePlayer* player) {
+    const int mid = static_cast<int>(player->GetUID());
+    return GoldRoom() ? fund_type(money_.Gold(mid)) : money_.Fund(mid);
+  }
+  MoneyFaults::Account AccountOf(FakePlayer* player) {
+    const int mid = static_cast<int>(player->GetUID());
+    return {money_.Fund(mid), money_.Gold(mid)};
+  }
+  std::optional<fund_type> Claimed(FakePlayer* player) {
+    return money_.Claim(static_cast<int>(player->GetUID()), GetParam());
+  }
+
+  void Approve(FakePlayer* player) {
+    proto::CProtoReqAckScoreBoard approval;
+    approval.set_agree(1);
+    approval.set_mid(static_cast<int32_t>(player->GetUID()));
+    Send(creator_, proto::ReqAckScoreBoard, approval);
+  }
+  // The seat notice `player` got last.
+  static int SeatNotice(FakePlayer* player) {
+    return player->Last<proto::CProtoNotifyPlayerSitDown>(proto::NotifyPlayerSitDown).err();
+  }
+
+  TestDeZhouRoom* room_ = nullptr;
+  FakePlayer* newcomer_ = nullptr;
+};
+
+TEST_P(UnreadMoneyTest, EveryDecisionOnMoneyThatWasNotReadIsTryAgain) {
+  struct Path {
+    const char* what;
+    std::function<FakePlayer*()> player;
+    std::function<void()> before;  // with the stores answering
+    std::function<int()> request;  // its money read with the database believed away: the answer
+  };
+  Open();
+  const std::vector<Path> paths = {
+      {"a newcomer's application", [this] { return Newcomer(); }, [] {},
+       [this] { return Apply(Newcomer(), 200); }},
+      {"the creator's approval of a newcomer's application", [this] { return Newcomer(); },
+       [this] { ASSERT_EQ(0, Apply(Newcomer(), 200)) << "pending"; },
+       [this] {
+         Approve(Newcomer());
+         return SeatNotice(Newcomer());
+       }},
+      {"a seated player's top-up", [this] { return At(1); }, [] {},
+       [this] { return Apply(At(1), 50); }},
+      {"a sit-down", [this] { return Newcomer(); }, [] {},
+       [this] {
+         Send(Newcomer(), proto::ReqPlayerSitDown, proto::CProtoReqPlayerSitDown());
+         return Newcomer()->Last<proto::CProtoRspPlayerSitDown>(proto::RspPlayerSitDown).err();
+       }},
+      {"a paid chat", [this] { return At(1); }, [] {},
+       [this] {
+         proto::CProtoReqChatMsg chat;
+         chat.set_m_type(1);
+         chat.set_m_id(7);
+         chat.set_m_msg("gg");
+         chat.set_cost_type(1);  // two room cards
+         Send(At(1), proto::ReqChatMsg, chat);
+         return At(1)->Last<proto::CProtoRspChatMsg>(proto::RspChatMsg).err();
+       }},
+      {"the buy-in settings", [this] { return Newcomer(); }, [] {},
+       [this] {
+         Send(Newcomer(), proto::ReqGetBuBiSetting, proto::CProtoReqGetBuBiSetting());
+         const auto rsp =
+             Newcomer()->Last<proto::CProtoRspGetBuBiSetting>(proto::RspGetBuBiSetting);
+         EXPECT_EQ("", rsp.m_usable_gold()) << "no amount nobody read";
+         return rsp.err();
+       }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    FakePlayer* player = path.player();
+    path.before();
+    const MoneyFaults::Account account = AccountOf(player);
+    const std::optional<fund_type> claim = Claimed(player);
+    const int seat = player->GetSeat();
+    {
+      AwayForOneRead away(&money_, io_);
+      EXPECT_EQ(proto::ERROR_SERVER_ERROR, path.request()) << "not a lack of money";
+      EXPECT_TRUE(away.Met()) << away.error();
+    }
+    EXPECT_TRUE(account == AccountOf(player)) << "nothing taken";
+    EXPECT_EQ(claim, Claimed(player)) << "nothing claimed";
+    EXPECT_EQ(seat, player->GetSeat());
+  }
+  // The approval that met the database away is still the creator's to give.
+  const fund_type held = Held(Newcomer());
+  Approve(Newcomer());
+  EXPECT_EQ(0, SeatNotice(Newcomer()));
+  EXPECT_NE(0, Newcomer()->GetSeat());
+  EXPECT_EQ(held - fund_type(200), Held(Newcomer()));
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomMoney, UnreadMoneyTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "ClubFund" : "Gold");
+                         });
 
 // While the stores answer, a buy-in beyond the fund is still refused as what it is.
 TEST_F(StoreAwayTest, ABuyInBeyondTheFundIsStillALackOfFund) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "db/DataLayer.h"
 #include "db/db_fixture.h"
 #include "gamemgr_fixture.h"
+#include "harness/away_for_one_read.h"
 #include "harness/fated_room_test.h"
 #include "harness/stand_in_game_room.h"
 #include "harness/money_test.h"
@@ -42,7 +44,10 @@ constexpr int kCards = 20;
 class FeeRefundRefusingStore : public AccountStore {
  public:
   explicit FeeRefundRefusingStore(AccountStore* real) : real_(real) {}
-  fund_type GetClubFund(int mid, int club_id) override { return real_->GetClubFund(mid, club_id); }
+  std::optional<fund_type> ReadClubFund(int mid, int club_id) override {
+    return real_->ReadClubFund(mid, club_id);
+  }
+  std::optional<int> ReadGold(int mid) override { return real_->ReadGold(mid); }
   MoneyOutcome ResolveChange(const std::string& id) override { return real_->ResolveChange(id); }
   MoneyOutcome ApplyClubFund(const FundChange& c, fund_type* after) override {
     return real_->ChangeClubFund(c, after);
@@ -219,6 +224,53 @@ INSTANTIATE_TEST_SUITE_P(PathsStopped, LeagueFeePaidOnceTest,
                          ::testing::Combine(::testing::Values(kFeePaths[0]),
                                             ::testing::Values(roomtest::Fate::kStopped)),
                          roomtest::PathAndFateName<FeePath>);
+
+// A league table asked for while the creator's room cards could not be read (the database
+// believed away), every store answering again by the time the fee is judged: nobody read his
+// cards, so he is told to try again and nothing is taken; asked again, the fee is judged on his
+// cards, which pay it (the pool, having no room, then refuses the table and gives it back).
+class LeagueFeeUnreadCardsTest : public LeagueFeeTest {
+ protected:
+  void SetUp() override {
+    LeagueFeeTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    money_ = std::make_unique<roomtest::MoneyFaults>();
+    roomtest::MoneyStarted(*money_);
+  }
+  void TearDown() override {
+    money_.reset();  // puts the fixture's account store and data layer back
+    LeagueFeeTest::TearDown();
+  }
+
+  std::unique_ptr<roomtest::MoneyFaults> money_;
+};
+
+TEST_F(LeagueFeeUnreadCardsTest, TheCreatorIsToldToTryAgain) {
+  const int mid = money_->Mid(0);
+  money_->Open(mid, 0, kCards);
+  {
+    roomtest::AwayForOneRead away(money_.get(), ios_);
+    CreateLeagueRoom(mid);
+    EXPECT_TRUE(away.Met()) << away.error();
+  }
+  // He is told of his room cards each time the fee moves them.
+  const auto told_cards = [this, mid] {
+    return To<proto::CProtoNotifyFortune>(mid, proto::NotifyFortune).size();
+  };
+  auto replies = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom);
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ(proto::ERROR_SERVER_ERROR, replies[0].m_errorcode()) << "not ERROR_GOLD_LACK";
+  EXPECT_EQ(0u, told_cards()) << "no fee taken";
+  EXPECT_EQ(kCards, money_->Gold(mid));
+  EXPECT_EQ(std::nullopt, money_->Claim(mid, ParkedFunds::kRoomCardsOwed));
+
+  CreateLeagueRoom(mid);
+  replies = To<proto::CProtoRspCreateCsRoom>(mid, proto::RspCreateCsRoom);
+  ASSERT_EQ(2u, replies.size());
+  EXPECT_NE(0, replies[1].m_errorcode()) << "the pool has no room";
+  EXPECT_LT(0u, told_cards()) << "the fee taken";
+  EXPECT_EQ(kCards, money_->Gold(mid)) << "and given back";
+}
 
 // A pool of two stand-in poker rooms, so that a league table opens: its games are not played,
 // only started and ended as a game room does. The room manager reads its settings from a

@@ -6,8 +6,8 @@
 
 namespace roomtest {
 
-FakePlayer::FakePlayer(uid_type mid, int32_t type, Ledger* ledger, Release release)
-    : Player(mid, type), ledger_(ledger), release_(std::move(release)) {
+FakePlayer::FakePlayer(uid_type mid, int32_t type, Release release)
+    : Player(mid, type), release_(std::move(release)) {
   roleinfo_.mid = mid;
   roleinfo_.name = "player" + std::to_string(mid);
   login_data_.set_mid(static_cast<int32_t>(mid));

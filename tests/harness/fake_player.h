@@ -1,8 +1,8 @@
 #pragma once
-// A player for room tests: the real Player with its loading, sending and account reads replaced.
+// A player for room tests: the real Player with its loading, sending and account flags replaced.
 // Every message a room sends to it is recorded and parsed strictly (a message missing a required
-// field fails the test); its money goes through the player's own operations to the installed
-// account store, which room tests replace with a Ledger that records every call.
+// field fails the test); its money, read or changed, goes through the player's own operations to
+// the installed account store, which room tests replace with a Ledger that records every call.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "harness/ledger.h"
 #include "src/Player.h"
 
 namespace roomtest {
@@ -28,8 +27,7 @@ class FakePlayer : public Player {
   // Called by Destroy() instead of deleting the player (a robot going back to its pool).
   using Release = std::function<void(FakePlayer*)>;
 
-  // `ledger` (not owned) answers the player's gold count; it must outlive the player.
-  FakePlayer(uid_type mid, int32_t type, Ledger* ledger, Release release = nullptr);
+  FakePlayer(uid_type mid, int32_t type, Release release = nullptr);
 
   const std::vector<Message>& received() const { return received_; }
   void ClearReceived() { received_.clear(); }
@@ -73,18 +71,16 @@ class FakePlayer : public Player {
   void set_muted(int muted) { muted_ = muted; }
   void AddClub(const club_info_t& club) { clubs_[club.club_id] = club; }
 
-  // Loading and the account reads come from the fields above, never from MySQL.
+  // Loading and the account flags come from the fields above, never from MySQL.
   int32_t Serialize(bool) override { return 0; }
   int32_t get_bet_rate() override { return bet_rate_; }
   int32_t get_vip() override { return 0; }
   int32_t getMuted() override { return muted_; }
-  int GetCardCount() override { return ledger_->Gold(static_cast<int>(uid_)); }
   club_info_t* GetClubInfoByID(int club_id) override;
   bool SendProto(int cmd, google::protobuf::Message* msg) override;
   void Destroy() override;
 
  private:
-  Ledger* ledger_;
   Release release_;
   std::vector<Message> received_;
   std::set<int> partial_cmds_;

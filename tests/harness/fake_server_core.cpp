@@ -2,7 +2,7 @@
 
 namespace roomtest {
 
-FakeServerCore::FakeServerCore(Ledger* ledger) : ledger_(ledger), previous_(Install(this)) {}
+FakeServerCore::FakeServerCore() : previous_(Install(this)) {}
 
 FakeServerCore::~FakeServerCore() {
   // Players still in a room keep a pointer to it; it is theirs no more.
@@ -12,7 +12,7 @@ FakeServerCore::~FakeServerCore() {
 
 FakePlayer* FakeServerCore::AddPlayer(uid_type mid, bool robot) {
   auto player = std::make_unique<FakePlayer>(
-      mid, robot ? PlayerInterface::ROBOT_TYPE : PlayerInterface::REAL_PLAYER_TYPE, ledger_,
+      mid, robot ? PlayerInterface::ROBOT_TYPE : PlayerInterface::REAL_PLAYER_TYPE,
       [this](FakePlayer* released) { players_.erase(released->GetUID()); });
   FakePlayer* raw = player.get();
   players_[mid] = std::move(player);
@@ -20,7 +20,7 @@ FakePlayer* FakeServerCore::AddPlayer(uid_type mid, bool robot) {
 }
 
 FakePlayer* FakeServerCore::AddPoolRobot(uid_type mid) {
-  auto robot = std::make_unique<FakePlayer>(mid, PlayerInterface::ROBOT_TYPE, ledger_,
+  auto robot = std::make_unique<FakePlayer>(mid, PlayerInterface::ROBOT_TYPE,
                                             [this](FakePlayer* released) {
                                               auto it = players_.find(released->GetUID());
                                               if (it == players_.end()) return;

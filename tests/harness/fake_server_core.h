@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "harness/fake_player.h"
-#include "harness/ledger.h"
 #include "src/RoomInterface.h"
 #include "src/ServerCore.h"
 
@@ -31,8 +30,7 @@ class FakeServerCore : public ServerCore {
     int type;
   };
 
-  // `ledger` (not owned) books the money of every player made here.
-  explicit FakeServerCore(Ledger* ledger);
+  FakeServerCore();
   // Frees the players still held and puts the previous core back.
   ~FakeServerCore() override;
 
@@ -75,7 +73,6 @@ class FakeServerCore : public ServerCore {
   PlayerInterface* PopRobot(const RoomInfo& cfg) override;
 
  private:
-  Ledger* ledger_;
   ServerCore* previous_;
   std::map<uid_type, std::unique_ptr<FakePlayer>> players_;  // held: in the server
   std::deque<std::unique_ptr<FakePlayer>> robot_pool_;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,7 +107,8 @@ class Ledger : public AccountStore {
   ::testing::AssertionResult Conserves(fund_type before, fund_type at_tables) const;
 
   // AccountStore. The ledger always answers, so a look-up finds every change it applied.
-  fund_type GetClubFund(int mid, int club_id) override { return Fund(mid, club_id); }
+  std::optional<fund_type> ReadClubFund(int mid, int club_id) override { return Fund(mid, club_id); }
+  std::optional<int> ReadGold(int mid) override { return Gold(mid); }
   MoneyOutcome ResolveChange(const std::string& id) override;
   // While set, a change the ledger did not apply is looked up in the database, where the
   // rooms' pools keep theirs.

@@ -59,7 +59,7 @@ class RoomFixture : public ::testing::Test {
   std::unique_ptr<RoomTimer> timer_;
   Ledger ledger_;
   AccountStore* real_store_;
-  FakeServerCore core_{&ledger_};
+  FakeServerCore core_;
   GatewayCapture gateways_;
   MessageDriver driver_;
   KickCallBackFun kick_;

@@ -21,9 +21,11 @@ auto WatchedStore::Watched(Move move, const std::string& what, Run run) -> declt
   return result;
 }
 
-fund_type WatchedStore::GetClubFund(int mid, int club_id) {
-  return below_->GetClubFund(mid, club_id);
+std::optional<fund_type> WatchedStore::ReadClubFund(int mid, int club_id) {
+  return below_->ReadClubFund(mid, club_id);
 }
+
+std::optional<int> WatchedStore::ReadGold(int mid) { return below_->ReadGold(mid); }
 
 void WatchedStore::ReadClubFundAside(int mid, int club_id,
                                      std::function<void(bool read, fund_type fund)> then) {

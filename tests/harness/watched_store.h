@@ -14,6 +14,7 @@
 //   AccountStore::Install(previous);
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ class WatchedStore : public AccountStore {
   // Passes every call on to `below` (not owned; it must outlive this).
   explicit WatchedStore(AccountStore* below) : below_(below) {}
 
-  fund_type GetClubFund(int mid, int club_id) override;
+  std::optional<fund_type> ReadClubFund(int mid, int club_id) override;
+  std::optional<int> ReadGold(int mid) override;
   void ReadClubFundAside(int mid, int club_id,
                          std::function<void(bool read, fund_type fund)> then) override;
   MoneyOutcome ResolveChange(const std::string& id) override;

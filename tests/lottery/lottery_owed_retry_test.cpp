@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/DataLayer.h"
+#include "harness/away_for_one_read.h"
 #include "harness/money_faults.h"
 #include "harness/money_steps.h"
 #include "harness/money_test.h"
@@ -242,6 +243,43 @@ TEST_F(LotteryRealMoneyTest, BetsWhileAStoreIsAwayAreAnsweredTryAgain) {
   }
   EXPECT_EQ(0, Bet(kA, "10", 2));
   EXPECT_EQ(fund_type(990), money_->Fund(kA));
+}
+
+// A bet or a bank application whose chips' reading the data layer refused (the database believed
+// away), every store answering again by the time the room decides, is answered "try again": his
+// chips were never read. Nothing is taken, and asked again, each goes through.
+TEST_F(LotteryRealMoneyTest, ABetOrABankApplicationOnChipsNotReadIsTryAgain) {
+  struct Request {
+    const char* what;
+    int mid;
+    std::function<int()> ask;  // the answer's code
+  };
+  const Request requests[] = {
+      {"a bet", kA, [this] { return Bet(kA, "10", 2); }},
+      {"a bank application", kB,
+       [this] {
+         Send(kB, proto_lottery::ReqEnterDealerList);
+         const auto replies = Of<proto_lottery::CProtoRspEnterDealerList>(
+             proto_lottery::RspEnterDealerList, kB);
+         EXPECT_FALSE(replies.empty());
+         return replies.empty() ? 0 : replies.back().error();
+       }},
+  };
+  Start();
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.what);
+    const fund_type held = money_->Fund(r.mid);
+    {
+      roomtest::AwayForOneRead away(money_.get(), io_);
+      EXPECT_EQ(proto::ERROR_SERVER_ERROR, r.ask()) << "not ERROR_CHIP_NOT_ENOUGH";
+      EXPECT_TRUE(away.Met()) << away.error();
+    }
+    EXPECT_EQ(held, money_->Fund(r.mid)) << "nothing taken";
+    EXPECT_EQ(std::nullopt, money_->Claim(r.mid)) << "nothing claimed";
+    EXPECT_EQ(0, r.ask());
+  }
+  EXPECT_EQ(fund_type(990), money_->Fund(kA));
+  EXPECT_EQ(kB, room_->dealers().back()->GetID()) << "on the banker list";
 }
 
 // Bets while Redis refuses writes: a stake the record cannot name is refused before anything

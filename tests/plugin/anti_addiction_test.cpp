@@ -185,7 +185,6 @@ TEST_F(AntiAddictionTest, ReCheckLeavesShortIdentitiesAndUnknownProfilesAlone) {
 }
 
 TEST_F(AntiAddictionTest, AtLogInMinorsAndPlayersWithoutAnIdentityAreTracked) {
-  roomtest::Ledger ledger;
   const struct {
     const char* name;
     uid_type mid;
@@ -200,7 +199,7 @@ TEST_F(AntiAddictionTest, AtLogInMinorsAndPlayersWithoutAnIdentityAreTracked) {
   };
   for (const auto& c : cases) {
     if (c.identity != "-") Profile(c.mid, c.identity);
-    roomtest::FakePlayer player(c.mid, PlayerInterface::REAL_PLAYER_TYPE, &ledger);
+    roomtest::FakePlayer player(c.mid, PlayerInterface::REAL_PLAYER_TYPE);
     const size_t before = link_.size();
     anti().CheckPlayer(&player);
     std::vector<int16_t> sent;
@@ -211,7 +210,7 @@ TEST_F(AntiAddictionTest, AtLogInMinorsAndPlayersWithoutAnIdentityAreTracked) {
   }
 
   AntiAddiction::getInstance()->init(&link_, false, clock_);
-  roomtest::FakePlayer minor(2, PlayerInterface::REAL_PLAYER_TYPE, &ledger);
+  roomtest::FakePlayer minor(2, PlayerInterface::REAL_PLAYER_TYPE);
   const size_t before = link_.size();
   anti().CheckPlayer(&minor);
   EXPECT_EQ(before, link_.size()) << "switched off";

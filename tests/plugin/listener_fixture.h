@@ -40,8 +40,8 @@ class NoticeRoom : public roomtest::StandInRoom {
 
 class TablePlayer : public roomtest::FakePlayer {
  public:
-  TablePlayer(uid_type mid, bool robot, roomtest::Ledger* ledger)
-      : FakePlayer(mid, robot ? ROBOT_TYPE : REAL_PLAYER_TYPE, ledger) {
+  TablePlayer(uid_type mid, bool robot)
+      : FakePlayer(mid, robot ? ROBOT_TYPE : REAL_PLAYER_TYPE) {
     game_.set_mid(static_cast<int32_t>(mid));
   }
 
@@ -90,7 +90,7 @@ class ListenerFixture : public roomtest::RoomFixture {
   }
   // A player on the fixture's clock seated in `room` on its next seat (none: in no room).
   TablePlayer* Join(NoticeRoom* room, uid_type mid, bool robot = false) {
-    players_.push_back(std::make_unique<TablePlayer>(mid, robot, &ledger_));
+    players_.push_back(std::make_unique<TablePlayer>(mid, robot));
     TablePlayer* player = players_.back().get();
     player->SetWallClock([this] { return clock_.WallNow(); });
     if (room != nullptr) {

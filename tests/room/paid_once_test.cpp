@@ -49,7 +49,6 @@ class PaidOnceTest : public MoneyTest<> {
   }
 
   MoneyFates fates_{&money_};
-  Ledger ledger_;
 };
 
 // Every path with its money statement's answer lost every way (one test each, for they wait out
@@ -86,7 +85,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
   };
   int spent = 0;  // room cards the path spent for good (below 0: gave for good)
   const auto buy_in = [&](int mid, int amount) {
-    FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+    FakePlayer player(static_cast<uid_type>(mid), 1);
     std::string room = "room", agent = "0";
     const fund_type held = money_.Claim(mid).value_or(0);
     player.update_club_fund(-amount, money_.club(), held + amount, 23, 0, 3, room, agent);
@@ -96,7 +95,7 @@ TEST_P(EveryPathTest, MovesMoneyOnceWhateverBecomesOfItsAnswer) {
        "`ChangeClubFund`(200.0,"},
       {"buy-in of 5 room cards at a gold table", 0, ",-5);",
        [&](int mid, int) {
-         FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+         FakePlayer player(static_cast<uid_type>(mid), 1);
          std::string room = "room";
          player.UpdateCardGold(-5, money_.club(), 5, 0, 3, room);
        },
@@ -319,7 +318,7 @@ TEST_F(PaidOnceTest, ABuyInWhoseDebitIsNotFoundOutSeatsNothingAndIsGivenBack) {
     SCOPED_TRACE(Describe(fate));
     const int mid = money_.Mid(fate == Fate::kCrash ? 1 : 0);
     money_.Open(mid, 1000);
-    FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+    FakePlayer player(static_cast<uid_type>(mid), 1);
     std::string room = "room", agent = "0";
     fates_.Arm(fate, "`ChangeClubFund`(-200.0,");
     EXPECT_EQ(MoneyOutcome::kUnknown,
@@ -420,7 +419,7 @@ TEST_F(PaidOnceTest, ARecordTheStartUpRefundLeftIsPaidOnceBeforeThisRunWritesOve
     ASSERT_EQ(fund_type(200), money_.Claim(mid)) << "left for later";
     const std::string left_pending = money_.Pending(mid);
 
-    FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+    FakePlayer player(static_cast<uid_type>(mid), 1);
     std::string room = "room", agent = "0";
     const MoneyOutcome bought =
         player.update_club_fund(-300, money_.club(), 300, 23, 0, 3, room, agent);

@@ -53,7 +53,6 @@ class RecordedOnceTest : public MoneyTest<> {
   MoneyFates fates_{&money_};
   MoneyRecords records_{&money_, {}};
   MoneyRecords::Mark from_;
-  Ledger ledger_;
 };
 
 // A change nothing durable names (no fund record, no credit owed: a room-card cost, a change
@@ -154,7 +153,7 @@ TEST_F(RecordedOnceTest, AChangeFoundMadeWhoseRecordsLookUpIsLostIsRecordedOnce)
 TEST_F(RecordedOnceTest, ADeadRunsChangeFoundByATableTakingItsRecordOverIsRecordedOnce) {
   const int mid = money_.Mid(0);
   money_.Open(mid, 1000);
-  FakePlayer player(static_cast<uid_type>(mid), 1, &ledger_);
+  FakePlayer player(static_cast<uid_type>(mid), 1);
   std::string room = "room", agent = "0";
   fates_.Arm(Fate::kCrash, "`ChangeClubFund`(-200.0,");
   EXPECT_EQ(MoneyOutcome::kUnknown,

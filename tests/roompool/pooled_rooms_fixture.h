@@ -125,7 +125,7 @@ class PooledRoomsTest : public RoomMgrTest {
   int play_type_ = kHoldem;
   roomtest::Ledger ledger_;
   AccountStore* previous_store_ = nullptr;
-  PoolCore core_{&ledger_};
+  PoolCore core_;
   std::unique_ptr<RoomMgr> mgr_;
 };
 
