@@ -5,6 +5,10 @@
 // the event loop, so that the loop never waits for more than one bounded round trip of it at
 // once, while the money paths that need a record wait for the catch-up, as for a Redis that is
 // away. The sweep goes on the same way beside them: the records it deletes are nobody's claim.
+// While Redis cannot be reached (its link down, the connection refused, or taken for away by its
+// watch) neither tries: every try would fail at once, and a step queued on the loop would queue
+// the next as fast as the loop turns. They wait for the server to run the catch-up again once
+// Redis answers.
 #include "src/money/FundRecords.h"
 
 #include <map>
@@ -61,6 +65,23 @@ std::vector<RecordId> NextSlice() {
     units += CostOf(Due().at(id));
   }
   return slice;
+}
+
+// Whether Redis can be reached to write what is due or sweep. When it cannot, the catch-up waits
+// for the server to run it again once Redis is back (CRedisWrapper::SetCatchUp: after a
+// reconnection, or once its watch sees Redis answer), and says so once an outage.
+bool Reached() {
+  if (AccountStore::Get().RecordsReachable()) {
+    Unreached() = false;
+    return true;
+  }
+  if (!Unreached()) {
+    FLOG(ERROR) << "fund records wait for Redis to be reached again, records due:" << Due().size()
+                << (Rewriting().pending ? ", every record of this run to be written again" : "")
+                << (SweepDue() ? ", the others to be swept" : "");
+  }
+  Unreached() = true;
+  return false;
 }
 
 // Writes the next slice of what is due in one round trip, and with it, after a loss, as many of
@@ -135,14 +156,17 @@ Step SweepStep() {
   return Step::kDone;
 }
 
-// Starts the sweep when it is due and not under way: a round trip a turn of the event loop (all
-// now when there is no loop), until it is done or a round trip fails (the next catch-up starts it
-// again where it stopped).
+// Starts the sweep when it is due, not under way and Redis can be reached: a round trip a turn of
+// the event loop (all now when there is no loop), until it is done or a round trip fails (the
+// next catch-up starts it again where it stopped).
 void SweepWhenDue() {
-  if (!SweepDue() || Queued().sweep) return;
+  if (!SweepDue() || Queued().sweep || !Reached()) return;
   Queued().sweep = MoneyChanges::Soon([] {
+    // Queued until its round trip is over: the catch-up that Redis runs before it must not queue
+    // another step meanwhile.
+    const Step step = SweepStep();
     Queued().sweep = false;
-    if (SweepStep() == Step::kMore) SweepWhenDue();
+    if (step == Step::kMore) SweepWhenDue();
   });
   if (Queued().sweep) return;
   while (SweepStep() == Step::kMore) {
@@ -163,6 +187,7 @@ bool CatchUpNow(bool queued) {
   DueAgainIfLost();
   const size_t work = Due().size() + (Rewriting().pending ? Asked().size() : 0);
   Step step = NothingDue()                     ? Step::kDone
+              : !Reached()                     ? Step::kFailed
               : queued || work <= kStepUnits ? WriteDue()
                                                : Step::kMore;
   while (step == Step::kMore) {

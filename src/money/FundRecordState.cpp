@@ -63,6 +63,11 @@ Queue& Queued() {
   return queued;
 }
 
+bool& Unreached() {
+  static bool unreached = false;
+  return unreached;
+}
+
 // Whether this run has nothing of the record in Redis, as far as it asked: it holds no claim in
 // it, names no change in it and owes it no write.
 static bool NothingHeld(const RecordId& id) {
@@ -379,5 +384,6 @@ void FundRecords::ForgetDue() {
   Sweeping() = Sweep();
   Rewriting() = Rewrite();
   Queued() = Queue();
+  Unreached() = false;
   EarlierRecords::Forget();
 }

@@ -131,6 +131,8 @@ struct Queue {
   bool sweep = false;
 };
 Queue& Queued();
+// Set once the catch-up found Redis out of reach and said so; cleared once it reaches it again.
+bool& Unreached();
 // Whether a record Redis holds under this server's keys is stale: this run's, and neither held
 // (asked to be there, claimed by a table, naming a change) nor owed a write.
 bool Stale(const RecordId& id);

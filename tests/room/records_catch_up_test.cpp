@@ -1,7 +1,8 @@
 // A loss of Redis noted while the tables of this run hold many fund records: every record is
 // written again, but a bounded round trip at a time, one per turn of the event loop, so that
 // the other tables play on meanwhile; the money paths that need a record wait for the catch-up;
-// and the next start, a process of its own, refunds exactly what the tables held. Checked against
+// and the next start, a process of its own, refunds exactly what the tables held. A Redis that
+// refuses connections meanwhile is waited for, not tried again on every turn. Checked against
 // the real MariaDB (behind a relay) and a Redis of the test's own, the loop played by a queue
 // of the test's own.
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 #include "harness/money_records.h"
 #include "harness/money_test.h"
 #include "harness/watched_store.h"
+#include "support/log_capture.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
+#include "src/money/ParkedFunds.h"
+#include "src/money/SettledChanges.h"
 
 namespace roomtest {
 namespace {
@@ -60,8 +64,11 @@ class RecordsCatchUpTest : public MoneyTest<> {
     MoneyTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(records_.Started()) << records_.error();
-    // The event loop: each task queued is one turn.
-    MoneyChanges::SetLater([this](int, std::function<void()> task) { loop_.push_back(task); });
+    // The event loop: each task queued for its next turn is one turn. The money retry's rounds,
+    // seconds apart, are the test's to run.
+    MoneyChanges::SetLater([this](int delay_ms, std::function<void()> task) {
+      (delay_ms == 0 ? loop_ : rounds_).push_back(task);
+    });
   }
   void TearDown() override { MoneyChanges::SetLater(nullptr); }
 
@@ -106,9 +113,21 @@ class RecordsCatchUpTest : public MoneyTest<> {
     return turns;
   }
 
+  // Runs at most `most` turns of the loop, each a task it queued: how many it ran.
+  int RunTurns(int most) {
+    int turns = 0;
+    for (; turns < most && !loop_.empty(); ++turns) {
+      std::function<void()> task = loop_.front();
+      loop_.pop_front();
+      task();
+    }
+    return turns;
+  }
+
   static constexpr int kPlayers = 10;
   MoneyRecords records_{&money_, {}};
   std::deque<std::function<void()>> loop_;
+  std::deque<std::function<void()>> rounds_;
 };
 
 // 20,000 records held when Redis restarts empty: the catch-up writes them all again, each turn
@@ -151,6 +170,71 @@ TEST_F(RecordsCatchUpTest, ManyRecordsAreWrittenAgainOneBoundedRoundTripAtATime)
     EXPECT_EQ(100 + 3 * kClubs, money_.Gold(money_.Mid(i))) << "player " << i;
   }
   EXPECT_EQ(0, money_.Records());
+}
+
+// Redis killed while the tables hold records: the loss is noted as the link drops, and every
+// command fails at once, the connection refused. The catch-up and the sweep of stale records
+// the loss calls for wait for the link to be made again: the loop runs a turn or two and is
+// idle, however many turns it is given, and the log says so once, not once a try. A table
+// writing meanwhile leaves its record due without a try of the catch-up, and the money retry's
+// rounds try neither the catch-up nor the payments that must name themselves in a record first
+// (the claim of a table that let its player go, a credit of money owed). Redis starts again
+// empty: the catch-up writes every record again, the one written meanwhile as the table last
+// wrote it, the retry pays both payments once, and the next start refunds exactly the rest.
+TEST_F(RecordsCatchUpTest, ARedisRefusingConnectionsIsWaitedForNotTriedOnEveryTurn) {
+  constexpr int kTurnsGiven = 1000;
+  for (int i = 0; i < kPlayers; ++i) money_.Open(money_.Mid(i), 1000, 100);
+  EXPECT_EQ(0, money_.RefundAtStart());
+  std::vector<AccountStore::TableFund> table;
+  const int64_t serial = FundRecords::NewTable();
+  for (int i = 0; i < kPlayers; ++i) {
+    table.push_back(AccountStore::TableFund::Of(1, money_.Mid(i), 3, kGoldType, serial));
+  }
+  ASSERT_TRUE(FundRecords::StoreAll(table));
+  const int owed_to = money_.Mid(2);
+  ASSERT_TRUE(FundRecords::Add(money_.club(), owed_to, 7, ParkedFunds::kClubFundOwed));
+
+  testsupport::LogCapture log;
+  money_.RedisGoesDown();
+  EXPECT_FALSE(FundRecords::CatchUp());
+  EXPECT_LE(RunTurns(kTurnsGiven), 2) << "the loop goes on trying while Redis refuses connections";
+  table[0].fund = 5;
+  EXPECT_FALSE(FundRecords::StoreAll({table[0]}));
+  const int let_go = money_.Mid(1);
+  const FundRecords::Credit paid_back =
+      FundRecords::CreditOf(CardChange::Full(1, let_go, 3, 0, 1, 4, "room", "0"));
+  FundRecords::RetryClaim(FundRecords::Holder{1, let_go, kGoldType, serial},
+                          [paid_back](fund_type) { return paid_back; });
+  fund_type after = 0;
+  EXPECT_FALSE(SettledChanges::PayClaimed(
+      FundChange::Of(owed_to, 7, money_.club(), 0, 0, 23, 1, 17, "room", "0", "0"), &after));
+  for (int round = 0; round < 3 && !rounds_.empty(); ++round) {
+    std::function<void()> task = rounds_.front();
+    rounds_.pop_front();
+    task();
+  }
+  EXPECT_EQ(0, RunTurns(kTurnsGiven));
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "wait for Redis")) << log.Dump();
+  EXPECT_EQ(0, log.Count(google::GLOG_ERROR, "not stored")) << log.Dump();
+  EXPECT_EQ(1, log.Count(google::GLOG_ERROR, "not paid now")) << "the credit's own try alone\n"
+                                                                << log.Dump();
+  EXPECT_EQ(100, money_.Gold(let_go));
+  EXPECT_EQ(fund_type(1000), money_.Fund(owed_to));
+
+  ASSERT_TRUE(money_.RedisComesBackWith("")) << money_.error();
+  // What the server runs once the link is made again, then the turns it queues.
+  FundRecords::CatchUp();
+  MoneyChanges::RetryNow();
+  RunTurns(kTurnsGiven);
+  EXPECT_TRUE(FundRecords::CatchUp());
+  EXPECT_EQ(100 + 3, money_.Gold(let_go)) << "the claim is paid once Redis is back";
+  EXPECT_EQ(fund_type(1000 + 7), money_.Fund(owed_to)) << "the credit is paid once Redis is back";
+  EXPECT_EQ(kPlayers - 1, money_.Records());
+  EXPECT_EQ(kPlayers - 1, money_.RestartInANewProcess(records_.database())) << money_.error();
+  EXPECT_EQ(100 + 5, money_.Gold(money_.Mid(0)));
+  for (int i = 1; i < kPlayers; ++i) {
+    EXPECT_EQ(100 + 3, money_.Gold(money_.Mid(i))) << "player " << i;
+  }
 }
 
 }  // namespace
