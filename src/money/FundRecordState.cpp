@@ -254,7 +254,9 @@ bool Resolve(const RecordId& id, Wanted* wanted_in,
     if (found < 0) return false;
     const std::optional<Wanted> resolved = Resolved(*wanted_in, found == 1, held, pending);
     if (!resolved) return true;  // nothing is left to fold
+    const uint64_t together = wanted_in->together;
     *wanted_in = *resolved;
+    wanted_in->together = together;  // still written with the same records
   }
   const Wanted& wanted = *wanted_in;
   const bool named = Naming().count(id) != 0;

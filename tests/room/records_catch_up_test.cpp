@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,11 @@ class RoundTrips : public WatchedStore {
   int WriteTableFunds(const std::vector<TableFund>& funds) override {
     ++round_trips;
     largest = std::max(largest, funds.size());
-    return WatchedStore::WriteTableFunds(funds);
+    const int failed = WatchedStore::WriteTableFunds(funds);
+    if (failed == 0) {
+      for (const TableFund& f : funds) written_by[{f.club_id, f.mid}] = round_trips;
+    }
+    return failed;
   }
   int ReadTableFund(int club_id, int mid, int gold_type, fund_type* fund,
                     std::string* pending) override {
@@ -56,6 +61,8 @@ class RoundTrips : public WatchedStore {
 
   int round_trips = 0;
   size_t largest = 0;  // records in one write
+  // (club, player) -> the round trip that last wrote his record and was stored.
+  std::map<std::pair<int, int>, int> written_by;
 };
 
 class RecordsCatchUpTest : public MoneyTest<> {
@@ -235,6 +242,55 @@ TEST_F(RecordsCatchUpTest, ARedisRefusingConnectionsIsWaitedForNotTriedOnEveryTu
   for (int i = 1; i < kPlayers; ++i) {
     EXPECT_EQ(100 + 3, money_.Gold(money_.Mid(i))) << "player " << i;
   }
+}
+
+// While Redis is down a hand writes its records together, one of them a claim added beside what
+// the record holds (read first, and Redis cannot be read), and more tables write theirs: all of
+// it is due, the hand's records first, more than one round trip carries. Redis comes back out of
+// memory: the first round trip reads the record for the addition, making it the whole write it
+// is, and Redis refuses the writes. The hand's records stay due together: once Redis takes
+// writes again they are written in one round trip, the addition not apart from the others.
+TEST_F(RecordsCatchUpTest, RecordsDueTogetherStayTogetherWhenTheirRoundTripIsRefused) {
+  for (int i = 0; i < kPlayers; ++i) money_.Open(money_.Mid(i), 1000, 100);
+  EXPECT_EQ(0, money_.RefundAtStart());
+  money_.RedisGoesDown();
+  std::vector<AccountStore::TableFund> hand = {
+      AccountStore::TableFund::Of(money_.club(), money_.Mid(0), 3, kGoldType,
+                                  FundRecords::NewTable()),
+      AccountStore::TableFund::Of(money_.club(), money_.Mid(1), 4, kGoldType,
+                                  FundRecords::kAddedClaim)};
+  EXPECT_FALSE(FundRecords::StoreAll(hand));
+  std::vector<AccountStore::TableFund> table;
+  for (int club = 2; club < 2 + static_cast<int>(kMostRecordsARoundTrip) / kSeats + 2; ++club) {
+    const int64_t serial = FundRecords::NewTable();
+    for (int seat = 0; seat < kSeats; ++seat) {
+      table.push_back(AccountStore::TableFund::Of(club, money_.Mid(seat), 5, kGoldType, serial));
+    }
+    EXPECT_FALSE(FundRecords::StoreAll(table));
+    table.clear();
+  }
+  ASSERT_GT(FundRecords::DueCount(), kMostRecordsARoundTrip);
+
+  ASSERT_TRUE(money_.RedisComesBack()) << money_.error();
+  ASSERT_TRUE(money_.redis().RefuseWrites(true));
+  EXPECT_FALSE(FundRecords::CatchUp());
+  RunTurns(100);
+  ASSERT_TRUE(loop_.empty());
+  ASSERT_GT(FundRecords::DueCount(), kMostRecordsARoundTrip) << "every write refused";
+  ASSERT_TRUE(money_.redis().RefuseWrites(false));
+
+  RoundTrips counted(&AccountStore::Get());
+  AccountStore* previous = AccountStore::Install(&counted);
+  FundRecords::CatchUp();
+  RunTheLoop(&counted);
+  AccountStore::Install(previous);
+  EXPECT_TRUE(FundRecords::CatchUp());
+  const auto first = counted.written_by.find({money_.club(), money_.Mid(0)});
+  const auto added = counted.written_by.find({money_.club(), money_.Mid(1)});
+  ASSERT_NE(counted.written_by.end(), first);
+  ASSERT_NE(counted.written_by.end(), added);
+  EXPECT_EQ(first->second, added->second) << "the hand's records in one round trip";
+  EXPECT_EQ(fund_type(4), money_.Claim(money_.Mid(1), kGoldType).value_or(0));
 }
 
 }  // namespace
