@@ -12,8 +12,8 @@
 #include <deque>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/money_records.h"
@@ -45,7 +45,8 @@ class RoundTrips : public WatchedStore {
     largest = std::max(largest, funds.size());
     const int failed = WatchedStore::WriteTableFunds(funds);
     if (failed == 0) {
-      for (const TableFund& f : funds) written_by[{f.club_id, f.mid}] = round_trips;
+      stored.emplace_back();
+      for (const TableFund& f : funds) stored.back().push_back({f.club_id, f.mid});
     }
     return failed;
   }
@@ -61,8 +62,18 @@ class RoundTrips : public WatchedStore {
 
   int round_trips = 0;
   size_t largest = 0;  // records in one write
-  // (club, player) -> the round trip that last wrote his record and was stored.
-  std::map<std::pair<int, int>, int> written_by;
+  // The records (club, player) of each write Redis stored, in order.
+  std::vector<std::vector<std::pair<int, int>>> stored;
+
+  // The last stored write of the record; -1 when none was.
+  int StoredIn(int club_id, int mid) const {
+    for (int n = static_cast<int>(stored.size()) - 1; n >= 0; --n) {
+      for (const auto& record : stored[n]) {
+        if (record == std::make_pair(club_id, mid)) return n;
+      }
+    }
+    return -1;
+  }
 };
 
 class RecordsCatchUpTest : public MoneyTest<> {
@@ -118,6 +129,16 @@ class RecordsCatchUpTest : public MoneyTest<> {
       turns.total += took;
     }
     return turns;
+  }
+
+  // The catch-up once Redis takes writes again, as the server runs it, and every turn it queues,
+  // through `counted`: nothing is due afterwards.
+  void CatchUpCounted(RoundTrips* counted) {
+    AccountStore* previous = AccountStore::Install(counted);
+    FundRecords::CatchUp();
+    RunTheLoop(counted);
+    AccountStore::Install(previous);
+    EXPECT_TRUE(FundRecords::CatchUp());
   }
 
   // Runs at most `most` turns of the loop, each a task it queued: how many it ran.
@@ -280,17 +301,60 @@ TEST_F(RecordsCatchUpTest, RecordsDueTogetherStayTogetherWhenTheirRoundTripIsRef
   ASSERT_TRUE(money_.redis().RefuseWrites(false));
 
   RoundTrips counted(&AccountStore::Get());
-  AccountStore* previous = AccountStore::Install(&counted);
-  FundRecords::CatchUp();
-  RunTheLoop(&counted);
-  AccountStore::Install(previous);
-  EXPECT_TRUE(FundRecords::CatchUp());
-  const auto first = counted.written_by.find({money_.club(), money_.Mid(0)});
-  const auto added = counted.written_by.find({money_.club(), money_.Mid(1)});
-  ASSERT_NE(counted.written_by.end(), first);
-  ASSERT_NE(counted.written_by.end(), added);
-  EXPECT_EQ(first->second, added->second) << "the hand's records in one round trip";
+  CatchUpCounted(&counted);
+  const int first = counted.StoredIn(money_.club(), money_.Mid(0));
+  ASSERT_NE(-1, first);
+  EXPECT_EQ(first, counted.StoredIn(money_.club(), money_.Mid(1)))
+      << "the hand's records in one round trip";
   EXPECT_EQ(fund_type(4), money_.Claim(money_.Mid(1), kGoldType).value_or(0));
+}
+
+// What fell due while Redis refused writes goes a round trip at a time once it takes them again,
+// each round trip carrying what fits of it: the records written together as a whole, the oldest
+// group first (whatever their players), the next group waiting for the next round trip when it
+// does not fit, one larger than a round trip carries alone; then the records due on their own,
+// each read first (an addition) counting as a read.
+TEST_F(RecordsCatchUpTest, WhatIsDueGoesAGroupWholeAndTheOldestFirst) {
+  constexpr int kReadCost = 32;  // the round trip's units a read takes
+  EXPECT_EQ(0, money_.RefundAtStart());
+  ASSERT_TRUE(money_.redis().RefuseWrites(true));
+  // Records of `count` players written together from club `first_club` on, `kPlayers` a club.
+  const auto group = [&](int first_club, int count) {
+    std::vector<AccountStore::TableFund> funds;
+    const int64_t serial = FundRecords::NewTable();
+    for (int n = 0; n < count; ++n) {
+      funds.push_back(AccountStore::TableFund::Of(first_club + n / kPlayers,
+                                                  money_.Mid(n % kPlayers), 5, kGoldType,
+                                                  serial));
+    }
+    EXPECT_FALSE(FundRecords::StoreAll(funds));
+    return funds.size();
+  };
+  const size_t oldest = group(3000, 1500);
+  const size_t next = group(1000, 1000);
+  const size_t larger = group(2000, 2500);
+  constexpr int kAdded = 100;  // records of club 1 up, due on their own
+  for (int n = 0; n < kAdded; ++n) {
+    EXPECT_FALSE(FundRecords::Add(1 + n / kPlayers, money_.Mid(n % kPlayers), 2, kGoldType));
+  }
+  ASSERT_TRUE(money_.redis().RefuseWrites(false));
+
+  RoundTrips counted(&AccountStore::Get());
+  CatchUpCounted(&counted);
+  const size_t added_first = (kMostRecordsARoundTrip + kReadCost - 1) / kReadCost;
+  std::vector<size_t> sizes;
+  for (const auto& round_trip : counted.stored) sizes.push_back(round_trip.size());
+  EXPECT_EQ((std::vector<size_t>{oldest, next, larger, added_first, kAdded - added_first}),
+            sizes);
+  // Each group whole in its round trip: its first and last record there.
+  EXPECT_EQ(0, counted.StoredIn(3000, money_.Mid(0)));
+  EXPECT_EQ(0, counted.StoredIn(3149, money_.Mid(9)));
+  EXPECT_EQ(1, counted.StoredIn(1000, money_.Mid(0)));
+  EXPECT_EQ(1, counted.StoredIn(1099, money_.Mid(9)));
+  EXPECT_EQ(2, counted.StoredIn(2000, money_.Mid(0)));
+  EXPECT_EQ(2, counted.StoredIn(2249, money_.Mid(9)));
+  EXPECT_EQ(3, counted.StoredIn(1, money_.Mid(0)));
+  EXPECT_EQ(4, counted.StoredIn(10, money_.Mid(9)));
 }
 
 }  // namespace
