@@ -176,6 +176,7 @@ BENCHMARK(BM_LossAfterALongRun)
     ->Args({200000, 9000, 20000, 0})
     ->Args({10000, 100000, 0, 0})
     ->Args({0, 200000, 0, 0})
+    ->Args({0, 0, 0, 100000})
     ->Args({0, 0, 0, 200000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -11,7 +11,6 @@
 // Redis answers.
 #include "src/money/FundRecords.h"
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -37,32 +36,27 @@ size_t CostOf(const Wanted& wanted) {
 
 // The due records the next step writes: every one when they fit in it; else records written
 // together as a whole, oldest first, then records due on their own, up to what a step carries (a
-// group larger than that goes alone).
+// group larger than that goes alone). Taken from the front of the catch-up's order: what it
+// costs is what the step writes, and at most one group more.
 std::vector<RecordId> NextSlice() {
-  std::map<uint64_t, std::vector<RecordId>> groups;
-  std::vector<RecordId> alone;
-  size_t alone_units = 0;
-  for (const auto& [id, wanted] : Due()) {
-    if (wanted.together != 0) {
-      groups[wanted.together].push_back(id);
-    } else if (alone_units < kStepUnits) {
-      alone.push_back(id);
-      alone_units += CostOf(wanted);
-    }
-  }
+  const DueRecords::Order& order = Due().order();
   std::vector<RecordId> slice;
   size_t units = 0;
-  for (const auto& [together, ids] : groups) {
+  auto next = order.begin();
+  while (next != order.end() && next->first != DueRecords::kAlone) {
+    auto group_end = next;
     size_t cost = 0;
-    for (const RecordId& id : ids) cost += CostOf(Due().at(id));
+    for (; group_end != order.end() && group_end->first == next->first; ++group_end) {
+      cost += CostOf(Due().at(group_end->second));
+    }
     if (!slice.empty() && units + cost > kStepUnits) return slice;
-    slice.insert(slice.end(), ids.begin(), ids.end());
+    for (; next != group_end; ++next) slice.push_back(next->second);
     units += cost;
   }
-  for (const RecordId& id : alone) {
+  for (; next != order.end(); ++next) {
     if (!slice.empty() && units >= kStepUnits) break;
-    slice.push_back(id);
-    units += CostOf(Due().at(id));
+    slice.push_back(next->second);
+    units += CostOf(Due().at(next->second));
   }
   return slice;
 }
@@ -104,8 +98,12 @@ Step WriteDue() {
   }
   std::vector<AccountStore::TableFund> writes;
   for (const RecordId& id : slice) {
+    // An addition or a fold read is due from now on as the whole write it makes.
+    Wanted due = Due().at(id);
     std::optional<AccountStore::TableFund> write;
-    if (!Resolve(id, &Due().at(id), &write)) return Step::kFailed;
+    const bool read = Resolve(id, &due, &write);
+    Due().Set(id, due);
+    if (!read) return Step::kFailed;
     if (write) writes.push_back(*write);
   }
   for (const RecordId& id : again) {
@@ -115,7 +113,7 @@ Step WriteDue() {
     if (write) writes.push_back(*write);
   }
   if (!writes.empty() && !Send(writes)) return Step::kFailed;
-  for (const RecordId& id : slice) Due().erase(id);
+  for (const RecordId& id : slice) Due().Erase(id);
   Rewriting() = next;
   return NothingDue() ? Step::kDone : Step::kMore;
 }

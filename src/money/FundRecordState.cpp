@@ -7,8 +7,8 @@
 
 namespace fund_records {
 
-std::map<RecordId, Wanted>& Due() {
-  static std::map<RecordId, Wanted> due;
+DueRecords& Due() {
+  static DueRecords due;
   return due;
 }
 
@@ -44,11 +44,6 @@ std::map<RecordId, AskedRecord>& Asked() {
 std::atomic<bool>& Lost() {
   static std::atomic<bool> lost{false};
   return lost;
-}
-
-uint64_t NewGroup() {
-  static uint64_t last = 0;
-  return ++last;
 }
 
 Sweep& Sweeping() {
@@ -376,7 +371,7 @@ void Fold(const RecordId& id, const std::string& change, fund_type delta) {
 using namespace fund_records;
 
 void FundRecords::ForgetDue() {
-  Due().clear();
+  Due().Clear();
   Waiting().clear();
   Naming().clear();
   Shares().clear();
