@@ -2,13 +2,16 @@
 // what the catch-up costs the event loop. The run writes and settles `written` records, a
 // table's seats at a time (each table's claims written together, then given up), keeps `held`
 // of them at its tables, and Redis holds besides `stale` records of this server that the run
-// settled long ago (an older copy of its data). Then the loss is noted and the catch-up runs as
-// the server runs it, a queued task per turn of the event loop: the longest turn and the total,
-// the turns, and the memory the run keeps for its records once they are settled.
+// settled long ago (an older copy of its data). The tables write `due` more while Redis refuses
+// connections (a long outage): those are due, a table's seats together, when the loss is noted.
+// Then the catch-up runs as the server runs it, a queued task per turn of the event loop: the
+// longest turn and the total, the turns, and the memory the run keeps for its records once they
+// are settled.
 //
 // Needs the private Redis (scripts/services start); writes under a server id of its own and
 // deletes what it wrote.
 #include <benchmark/benchmark.h>
+#include <glog/logging.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include "src/money/AccountStore.h"
 #include "src/money/FundRecords.h"
 #include "src/money/MoneyChanges.h"
+#include "support/port_lease.h"
 #include "support/service_endpoints.h"
 
 namespace {
@@ -59,7 +63,27 @@ bool DeleteAll() {
   return true;
 }
 
-// Args: records written and settled over the run, records held at the loss, stale records.
+// The tables write `count` records, a table's seats at a time from `*mid` on, while Redis refuses
+// connections (the wrapper pointed at a port nobody listens on): every one is left due. The
+// wrapper is then on `cfg`'s Redis again. A line is logged for each record due; they are left
+// out here.
+void WrittenWhileRedisRefuses(int count, int* mid, redis_cfg cfg) {
+  if (count == 0) return;
+  const int level = FLAGS_minloglevel;
+  FLAGS_minloglevel = google::GLOG_FATAL;
+  testsupport::PortLease closed;
+  redis_cfg refusing = cfg;
+  refusing.port_ = closed.port();
+  CRedisWrapper::getInstance()->Init(refusing);
+  for (int n = 0; n < count; n += kSeats, *mid += kSeats) FundRecords::StoreAll(Table(*mid, 50));
+  CRedisWrapper::getInstance()->Init(cfg);
+  FLAGS_minloglevel = level;
+}
+
+int InTables(int records) { return (records + kSeats - 1) / kSeats * kSeats; }
+
+// Args: records written and settled over the run, records held at the loss, stale records,
+// records due at the loss.
 void BM_LossAfterALongRun(benchmark::State& state) {
   testsupport::ServiceEndpoints ep;
   std::string error;
@@ -76,6 +100,7 @@ void BM_LossAfterALongRun(benchmark::State& state) {
   const int written = static_cast<int>(state.range(0));
   const int held = static_cast<int>(state.range(1));
   const int stale = static_cast<int>(state.range(2));
+  const int due = static_cast<int>(state.range(3));
 
   for (auto _ : state) {
     FundRecords::ForgetDue();
@@ -102,9 +127,15 @@ void BM_LossAfterALongRun(benchmark::State& state) {
                                           {{"player", std::to_string(mid)}, {"fund", "10.0"}},
                                           stored);
     }
-
+    // The event loop: what the catch-up queued while Redis refused runs after the loss is noted.
     std::deque<std::function<void()>> loop;
     MoneyChanges::SetLater([&loop](int, std::function<void()> task) { loop.push_back(task); });
+    WrittenWhileRedisRefuses(due, &mid, cfg);
+    if (static_cast<int>(FundRecords::DueCount()) != InTables(due)) {
+      state.SkipWithError("the records written while Redis refused are not all due");
+      return;
+    }
+
     FundRecords::RedisMayHaveLost();
     Clock::time_point start = Clock::now();
     FundRecords::CatchUp();
@@ -131,7 +162,7 @@ void BM_LossAfterALongRun(benchmark::State& state) {
     state.counters["kept_after_settling_kB"] =
         (static_cast<double>(heap_settled) - static_cast<double>(heap_at_start)) / 1024;
     state.counters["records_after"] = static_cast<double>(left.size());
-    if (static_cast<int>(left.size()) != (held + kSeats - 1) / kSeats * kSeats) {
+    if (static_cast<int>(left.size()) != InTables(held) + InTables(due)) {
       state.SkipWithError("the records Redis holds after the catch-up are not the held ones");
     }
   }
@@ -140,10 +171,13 @@ void BM_LossAfterALongRun(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LossAfterALongRun)
-    ->Args({200000, 0, 0})
-    ->Args({200000, 9000, 0})
-    ->Args({200000, 9000, 20000})
-    ->Args({10000, 100000, 0})
+    ->Args({200000, 0, 0, 0})
+    ->Args({200000, 9000, 0, 0})
+    ->Args({200000, 9000, 20000, 0})
+    ->Args({10000, 100000, 0, 0})
+    ->Args({0, 200000, 0, 0})
+    ->Args({0, 0, 0, 100000})
+    ->Args({0, 0, 0, 200000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

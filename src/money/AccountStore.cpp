@@ -297,6 +297,8 @@ class RealAccountStore : public AccountStore {
                                                                                             : -1;
   }
 
+  bool RecordsReachable() override { return CRedisWrapper::getInstance()->Answering(); }
+
   int DeleteTableFund(const std::string& key) override {
     bool deleted = false;
     if (CRedisWrapper::getInstance()->del({key}, deleted) != 0) {

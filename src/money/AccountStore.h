@@ -191,6 +191,11 @@ class AccountStore {
     *cursor = "0";
     return 0;
   }
+  // Whether Redis, where the records are, can be reached now: linked, and not taken for away
+  // after a reply that did not come in time (CRedisWrapper::Answering). While it cannot, every
+  // record command fails at once, sending nothing. A store that keeps no records in Redis always
+  // answers true.
+  virtual bool RecordsReachable() { return true; }
 
   // The club's name; empty when there is not exactly one such club.
   virtual std::string GetClubName(int club_id) = 0;

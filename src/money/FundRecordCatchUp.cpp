@@ -5,9 +5,12 @@
 // the event loop, so that the loop never waits for more than one bounded round trip of it at
 // once, while the money paths that need a record wait for the catch-up, as for a Redis that is
 // away. The sweep goes on the same way beside them: the records it deletes are nobody's claim.
+// While Redis cannot be reached (its link down, the connection refused, or taken for away by its
+// watch) neither tries: every try would fail at once, and a step queued on the loop would queue
+// the next as fast as the loop turns. They wait for the server to run the catch-up again once
+// Redis answers.
 #include "src/money/FundRecords.h"
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,34 +36,46 @@ size_t CostOf(const Wanted& wanted) {
 
 // The due records the next step writes: every one when they fit in it; else records written
 // together as a whole, oldest first, then records due on their own, up to what a step carries (a
-// group larger than that goes alone).
+// group larger than that goes alone). Taken from the front of the catch-up's order: what it
+// costs is what the step writes, and at most one group more.
 std::vector<RecordId> NextSlice() {
-  std::map<uint64_t, std::vector<RecordId>> groups;
-  std::vector<RecordId> alone;
-  size_t alone_units = 0;
-  for (const auto& [id, wanted] : Due()) {
-    if (wanted.together != 0) {
-      groups[wanted.together].push_back(id);
-    } else if (alone_units < kStepUnits) {
-      alone.push_back(id);
-      alone_units += CostOf(wanted);
-    }
-  }
+  const DueRecords::Order& order = Due().order();
   std::vector<RecordId> slice;
   size_t units = 0;
-  for (const auto& [together, ids] : groups) {
+  auto next = order.begin();
+  while (next != order.end() && next->first != DueRecords::kAlone) {
+    auto group_end = next;
     size_t cost = 0;
-    for (const RecordId& id : ids) cost += CostOf(Due().at(id));
+    for (; group_end != order.end() && group_end->first == next->first; ++group_end) {
+      cost += CostOf(Due().at(group_end->second));
+    }
     if (!slice.empty() && units + cost > kStepUnits) return slice;
-    slice.insert(slice.end(), ids.begin(), ids.end());
+    for (; next != group_end; ++next) slice.push_back(next->second);
     units += cost;
   }
-  for (const RecordId& id : alone) {
+  for (; next != order.end(); ++next) {
     if (!slice.empty() && units >= kStepUnits) break;
-    slice.push_back(id);
-    units += CostOf(Due().at(id));
+    slice.push_back(next->second);
+    units += CostOf(Due().at(next->second));
   }
   return slice;
+}
+
+// Whether Redis can be reached to write what is due or sweep. When it cannot, the catch-up waits
+// for the server to run it again once Redis is back (CRedisWrapper::SetCatchUp: after a
+// reconnection, or once its watch sees Redis answer), and says so once an outage.
+bool Reached() {
+  if (AccountStore::Get().RecordsReachable()) {
+    Unreached() = false;
+    return true;
+  }
+  if (!Unreached()) {
+    FLOG(ERROR) << "fund records wait for Redis to be reached again, records due:" << Due().size()
+                << (Rewriting().pending ? ", every record of this run to be written again" : "")
+                << (SweepDue() ? ", the others to be swept" : "");
+  }
+  Unreached() = true;
+  return false;
 }
 
 // Writes the next slice of what is due in one round trip, and with it, after a loss, as many of
@@ -83,8 +98,12 @@ Step WriteDue() {
   }
   std::vector<AccountStore::TableFund> writes;
   for (const RecordId& id : slice) {
+    // An addition or a fold read is due from now on as the whole write it makes.
+    Wanted due = Due().at(id);
     std::optional<AccountStore::TableFund> write;
-    if (!Resolve(id, &Due().at(id), &write)) return Step::kFailed;
+    const bool read = Resolve(id, &due, &write);
+    Due().Set(id, due);
+    if (!read) return Step::kFailed;
     if (write) writes.push_back(*write);
   }
   for (const RecordId& id : again) {
@@ -94,7 +113,7 @@ Step WriteDue() {
     if (write) writes.push_back(*write);
   }
   if (!writes.empty() && !Send(writes)) return Step::kFailed;
-  for (const RecordId& id : slice) Due().erase(id);
+  for (const RecordId& id : slice) Due().Erase(id);
   Rewriting() = next;
   return NothingDue() ? Step::kDone : Step::kMore;
 }
@@ -132,14 +151,17 @@ Step SweepStep() {
   return Step::kDone;
 }
 
-// Starts the sweep when it is due and not under way: a round trip a turn of the event loop (all
-// now when there is no loop), until it is done or a round trip fails (the next catch-up starts it
-// again where it stopped).
+// Starts the sweep when it is due, not under way and Redis can be reached: a round trip a turn of
+// the event loop (all now when there is no loop), until it is done or a round trip fails (the
+// next catch-up starts it again where it stopped).
 void SweepWhenDue() {
-  if (!SweepDue() || Queued().sweep) return;
+  if (!SweepDue() || Queued().sweep || !Reached()) return;
   Queued().sweep = MoneyChanges::Soon([] {
+    // Queued until its round trip is over: the catch-up that Redis runs before it must not queue
+    // another step meanwhile.
+    const Step step = SweepStep();
     Queued().sweep = false;
-    if (SweepStep() == Step::kMore) SweepWhenDue();
+    if (step == Step::kMore) SweepWhenDue();
   });
   if (Queued().sweep) return;
   while (SweepStep() == Step::kMore) {
@@ -160,6 +182,7 @@ bool CatchUpNow(bool queued) {
   DueAgainIfLost();
   const size_t work = Due().size() + (Rewriting().pending ? Asked().size() : 0);
   Step step = NothingDue()                     ? Step::kDone
+              : !Reached()                     ? Step::kFailed
               : queued || work <= kStepUnits ? WriteDue()
                                                : Step::kMore;
   while (step == Step::kMore) {

@@ -59,10 +59,10 @@ static void WrittenLater() {
 // `wanted` (on top of what is due for it) once Redis answers again.
 void MarkDue(const RecordId& id, const Wanted& wanted_now) {
   // What goes on top of a record still to be written again goes on top of what was asked.
-  if (ToRewrite(id)) Due()[id] = AsAsked(Asked().at(id));
+  if (ToRewrite(id)) Due().Set(id, AsAsked(Asked().at(id)));
   Wanted wanted = OnTopOfDue(id, wanted_now);
   wanted.together = wanted_now.together;  // the latest write of the record says with what
-  Due()[id] = wanted;
+  Due().Set(id, wanted);
   Known().erase(id);
   WrittenLater();
   FLOG(ERROR) << "fund record due, mid:" << id.mid << ",clubid:" << id.club_id
@@ -116,7 +116,7 @@ void DueAgainIfLost() {
   Rewriting() = Rewrite{true, RecordId{INT_MIN, INT_MIN, INT_MIN}};
   // What is due goes on top of what was asked, not of what Redis holds now.
   static const AskedRecord kGone{false, 0, std::string()};
-  for (auto& [id, wanted] : Due()) {
+  for (const auto& [id, wanted] : Due()) {
     // A record of an earlier run this run has not taken over is not this run's to write, unless
     // it keeps what the start-up refund read of it.
     if (!EarlierRecords::WrittenAgain(id)) continue;
@@ -124,9 +124,9 @@ void DueAgainIfLost() {
     // Once every record is known, one this run did not ask to be there is gone as far as it
     // asked; before, one it never wrote is left as it is.
     if (asked == Asked().end() && !EarlierRecords::AllKnown()) continue;
-    const uint64_t together = wanted.together;
-    wanted = WholeOnTop(asked == Asked().end() ? kGone : asked->second, wanted);
-    wanted.together = together;
+    Wanted whole = WholeOnTop(asked == Asked().end() ? kGone : asked->second, wanted);
+    whole.together = wanted.together;
+    Due().Set(id, whole);
   }
   WrittenLater();
   FLOG(ERROR) << "Redis may have lost the fund records, every record of this run is to be written"

@@ -136,6 +136,9 @@ void FundRecords::RetryClaim(const Holder& holder,
                                                                 holder.gold_type) +
                           " of table " + std::to_string(holder.table);
   MoneyChanges::Retry(key, [holder, credit_of] {
+    // Nothing can be named in the record while Redis is out of reach: the claim waits, without a
+    // line a try, for the retry that runs as soon as Redis is back.
+    if (!AccountStore::Get().RecordsReachable()) return false;
     // A payment of it under way is found out first: what it paid is no longer claimed.
     if (!MoneyChanges::Settle(MoneyAccount::OfRecord(holder.club_id, holder.mid,
                                                      holder.gold_type))) {

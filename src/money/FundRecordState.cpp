@@ -7,8 +7,8 @@
 
 namespace fund_records {
 
-std::map<RecordId, Wanted>& Due() {
-  static std::map<RecordId, Wanted> due;
+DueRecords& Due() {
+  static DueRecords due;
   return due;
 }
 
@@ -46,11 +46,6 @@ std::atomic<bool>& Lost() {
   return lost;
 }
 
-uint64_t NewGroup() {
-  static uint64_t last = 0;
-  return ++last;
-}
-
 Sweep& Sweeping() {
   static Sweep sweep;
   return sweep;
@@ -61,6 +56,11 @@ bool SweepDue() { return Sweeping().pending && EarlierRecords::AllKnown(); }
 Queue& Queued() {
   static Queue queued;
   return queued;
+}
+
+bool& Unreached() {
+  static bool unreached = false;
+  return unreached;
 }
 
 // Whether this run has nothing of the record in Redis, as far as it asked: it holds no claim in
@@ -249,7 +249,9 @@ bool Resolve(const RecordId& id, Wanted* wanted_in,
     if (found < 0) return false;
     const std::optional<Wanted> resolved = Resolved(*wanted_in, found == 1, held, pending);
     if (!resolved) return true;  // nothing is left to fold
+    const uint64_t together = wanted_in->together;
     *wanted_in = *resolved;
+    wanted_in->together = together;  // still written with the same records
   }
   const Wanted& wanted = *wanted_in;
   const bool named = Naming().count(id) != 0;
@@ -369,7 +371,7 @@ void Fold(const RecordId& id, const std::string& change, fund_type delta) {
 using namespace fund_records;
 
 void FundRecords::ForgetDue() {
-  Due().clear();
+  Due().Clear();
   Waiting().clear();
   Naming().clear();
   Shares().clear();
@@ -379,5 +381,6 @@ void FundRecords::ForgetDue() {
   Sweeping() = Sweep();
   Rewriting() = Rewrite();
   Queued() = Queue();
+  Unreached() = false;
   EarlierRecords::Forget();
 }

@@ -15,31 +15,10 @@
 
 #include "Common/decimal_double.h"
 #include "src/money/AccountStore.h"
+#include "src/money/DueRecords.h"
 #include "src/money/EarlierRecords.h"
 
 namespace fund_records {
-
-// What a record is to be: holding an amount, or gone; or, with `add`, holding `amount` more than
-// it holds (a claim added while Redis could not tell what the record held; Resolve makes it the
-// sum as soon as Redis tells); or, with `fold`, no longer naming change `fold`, its claim moved by
-// `amount` (0 when the change was not applied).
-struct Wanted {
-  bool present;
-  fund_type amount;
-  bool add = false;
-  // Written beside the claim ("" clears it); none: the record's pending field stays as it is.
-  std::optional<std::string> pending = std::nullopt;
-  std::string fold = "";
-  // Added on top once the fold is resolved: claims added while the fold was due.
-  fund_type beside = 0;
-  // The records written in one round trip share a number (NewGroup), so that what falls due of
-  // them is written again in one (a hand's records half written would refund one seat as before
-  // the hand and another as after it); 0: a record written on its own.
-  uint64_t together = 0;
-};
-
-// A number for records written together, never given twice in this process.
-uint64_t NewGroup();
 
 // What Redis holds of a record as this run last wrote it, where that is known: a write Redis
 // confirmed (`confirmed`), or a settled write posted (PostTableFunds), naming no change. A posted
@@ -75,7 +54,7 @@ struct AskedRecord {
 
 // What is due for each record: written before any other record operation, and as soon as Redis
 // is back (FundRecords::CatchUp, FundRecordDue.cpp).
-std::map<RecordId, Wanted>& Due();
+DueRecords& Due();
 // Payments waiting until nothing is due, oldest first (FundRecords::PayWhenWritten).
 std::vector<std::function<void()>>& Waiting();
 // Records that name a change of this process whose outcome is not known yet.
@@ -134,6 +113,8 @@ struct Queue {
   bool sweep = false;
 };
 Queue& Queued();
+// Set once the catch-up found Redis out of reach and said so; cleared once it reaches it again.
+bool& Unreached();
 // Whether a record Redis holds under this server's keys is stale: this run's, and neither held
 // (asked to be there, claimed by a table, naming a change) nor owed a write.
 bool Stale(const RecordId& id);

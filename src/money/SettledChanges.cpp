@@ -117,6 +117,9 @@ bool PayOutOfClaim(const Change& c, Out* out, const std::function<void()>& paid)
 template <typename Change, typename Out>
 void RetryClaimed(const Change& c, const std::function<void()>& paid) {
   MoneyChanges::Retry("", [c, paid] {
+    // Its record cannot be named while Redis is out of reach: it waits, without a line a try,
+    // for the retry that runs as soon as Redis is back.
+    if (!AccountStore::Get().RecordsReachable()) return false;
     Out out{};
     return PayOutOfClaim(c, &out, paid);
   });

@@ -63,6 +63,11 @@ void HoldemE2eTest::Open(Table& table) {
       << table.log.str();
 }
 
+void HoldemE2eTest::OpenAndPlayFirstHand(Table& table) {
+  ASSERT_NO_FATAL_FAILURE(Open(table));
+  ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
+}
+
 void HoldemE2eTest::RestartOnce(ServerProcess& server, const testsupport::ServiceEndpoints& ep) {
   server.Signal(SIGTERM);
   ASSERT_EQ(0, server.WaitExit(std::chrono::seconds(20))) << server.Log();

@@ -54,6 +54,9 @@ class HoldemE2eTest : public SiteTest {
   // Starts `table`'s server, and its session opens the table, seats A and B and starts the
   // game: a fatal failure when any of it does not happen.
   void Open(Table& table);
+  // Open(table), and its first hand is played (A wins B's blind: stacks 201.9 and 198.0, a fee
+  // of 0.1 to the creator): a fatal failure when any of it does not happen.
+  void OpenAndPlayFirstHand(Table& table);
   // `server` stops on SIGTERM, and the server starts again on `ep` and stops once its start-up
   // refund is done: a fatal failure when either does not stop cleanly.
   void RestartOnce(ServerProcess& server, const testsupport::ServiceEndpoints& ep);

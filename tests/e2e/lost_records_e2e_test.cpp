@@ -26,8 +26,7 @@ TEST_F(LostRecordsE2eTest, StacksRedisLostAreGivenBackExactlyAtTheNextStart) {
   ASSERT_TRUE(OnOwnRedis(&own, &error)) << error;
 
   Table table(*this, own.ep);
-  ASSERT_NO_FATAL_FAILURE(Open(table));
-  ASSERT_TRUE(table.session.PlayFirstHand()) << table.session.game().failure << table.log.str();
+  ASSERT_NO_FATAL_FAILURE(OpenAndPlayFirstHand(table));
 
   own.server.Stop();
   ASSERT_TRUE(own.server.Start(&error)) << error;

@@ -118,6 +118,9 @@ class Ledger : public AccountStore {
                     std::string* pending = nullptr) override;
   int DeleteTableFund(const std::string& key) override;
   int ListTableFunds(std::string* cursor, std::vector<std::string>* keys) override;
+  bool RecordsReachable() override {
+    return record_store_ == nullptr || record_store_->RecordsReachable();
+  }
   std::string GetClubName(int club_id) override;
 
  protected:

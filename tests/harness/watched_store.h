@@ -38,6 +38,7 @@ class WatchedStore : public AccountStore {
                     std::string* pending) override;
   int DeleteTableFund(const std::string& key) override;
   int ListTableFunds(std::string* cursor, std::vector<std::string>* keys) override;
+  bool RecordsReachable() override { return below_->RecordsReachable(); }
   std::string GetClubName(int club_id) override;
   void ReadClubNameAside(int club_id, std::function<void(const std::string&)> then) override;
 
