@@ -57,10 +57,11 @@ class GwConnector : public Singleton<GwConnector> {
 
   // Keeps the event loop (which must outlive the connector), the callback every link delivers
   // its packets to, this server's id and end-point type and the Redis settings; subscribes to
-  // the channel "gateway", connects the shared Redis client (CRedisWrapper), reads the gateway
-  // list and connects to every gateway. Makes OfferToOneGateway the sender of the log sink
-  // (Tracer), which logs lost records itself, for as long as the connector lives. Reports
-  // nothing: with no gateway reachable the server runs and its links keep trying.
+  // the channel "gateway", connects the shared Redis client (CRedisWrapper::Init, which keeps a
+  // link it runs on these settings already), reads the gateway list and connects to every
+  // gateway. Makes OfferToOneGateway the sender of the log sink (Tracer), which logs lost
+  // records itself, for as long as the connector lives. Reports nothing: with no gateway
+  // reachable the server runs and its links keep trying.
   void Init(boost::asio::io_service& ios, vantor2::MessageEventObserver message_cb,
             int32_t server_id, int32_t server_type, const redis_cfg& cfg);
 

@@ -1,6 +1,7 @@
 #include "Common/RedisClient.h"
 
 #include <memory>
+#include <utility>
 
 #include "vantor2/blocking_calls.h"
 #include "vantor2/store_watch.h"
@@ -29,10 +30,19 @@ Client& Client::Commit() {
   return *this;
 }
 
-bool Client::MayWait() const { return watch_ == nullptr || watch_->Up(); }
+void Client::SetWatch(std::shared_ptr<vantor2::StoreWatch> watch) {
+  std::lock_guard<std::mutex> lock(watch_mu_);
+  watch_ = std::move(watch);
+}
+
+std::shared_ptr<vantor2::StoreWatch> Client::Watch() const {
+  std::lock_guard<std::mutex> lock(watch_mu_);
+  return watch_;
+}
 
 bool Client::SyncCommit(std::chrono::milliseconds timeout) {
-  if (!MayWait()) {
+  const std::shared_ptr<vantor2::StoreWatch> watch = Watch();
+  if (watch != nullptr && !watch->Up()) {
     connection_.Flush();
     return false;
   }
@@ -40,8 +50,8 @@ bool Client::SyncCommit(std::chrono::milliseconds timeout) {
   connection_.Flush();
   if (connection_.WaitIdle(timeout)) return true;
   wait.TimedOut();
-  if (watch_ != nullptr) {
-    watch_->Lost("commands not answered within " + std::to_string(timeout.count()) + " ms");
+  if (watch != nullptr) {
+    watch->Lost("commands not answered within " + std::to_string(timeout.count()) + " ms");
   }
   return false;
 }
@@ -52,19 +62,18 @@ Reply Client::Call(Command command, std::chrono::milliseconds timeout) {
 
 std::vector<Reply> Client::CallAll(const std::vector<Command>& commands,
                                    std::chrono::milliseconds timeout) {
-  if (!MayWait()) {
+  const std::shared_ptr<vantor2::StoreWatch> watch = Watch();
+  if (watch != nullptr && !watch->Up()) {
     return std::vector<Reply>(commands.size(),
                               Reply::Error(std::string("not sent: Redis is away (") +
-                                           vantor2::ToString(watch_->state()) + ")"));
+                                           vantor2::ToString(watch->state()) + ")"));
   }
   vantor2::BlockingCalls::Scope wait(vantor2::BlockingCalls::kRedis);
   bool timed_out = false;
   std::vector<Reply> replies = connection_.CallAll(commands, timeout, &timed_out);
   if (timed_out) {
     wait.TimedOut();
-    if (watch_ != nullptr) {
-      watch_->Lost("no reply within " + std::to_string(timeout.count()) + " ms");
-    }
+    if (watch != nullptr) watch->Lost("no reply within " + std::to_string(timeout.count()) + " ms");
   }
   return replies;
 }

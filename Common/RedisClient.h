@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,19 +75,20 @@ class Client {
   std::vector<Reply> CallAll(const std::vector<Command>& commands,
                              std::chrono::milliseconds timeout);
 
-  std::chrono::milliseconds reply_timeout() const { return connection_.options().reply_timeout; }
+  std::chrono::milliseconds reply_timeout() const { return connection_.reply_timeout(); }
 
-  // From now on Call, CallAll and SyncCommit go only while `watch` (not owned; null: none)
-  // says Redis is up, and report a reply that did not come in time to it. The watch must
-  // outlive the client or be replaced first. Call on the thread that makes those calls.
-  void SetWatch(vantor2::StoreWatch* watch) { watch_ = watch; }
+  // From now on Call, CallAll and SyncCommit go only while `watch` (null: none) says Redis is
+  // up, and report a reply that did not come in time to it. From any thread: a call under way
+  // goes on with the watch it began with, which lives until that call ends.
+  void SetWatch(std::shared_ptr<vantor2::StoreWatch> watch);
 
  private:
-  // Whether the watch lets a call wait for Redis now.
-  bool MayWait() const;
+  // The watch in force now.
+  std::shared_ptr<vantor2::StoreWatch> Watch() const;
 
   Connection connection_;
-  vantor2::StoreWatch* watch_ = nullptr;
+  mutable std::mutex watch_mu_;
+  std::shared_ptr<vantor2::StoreWatch> watch_;  // guarded by watch_mu_
 };
 
 }  // namespace redis

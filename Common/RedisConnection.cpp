@@ -52,11 +52,11 @@ Connection::~Connection() {
 bool Connection::Start(const std::string& host, int port, const ConnectOptions& options,
                        std::string* error) {
   Stop();
-  host_ = host;
-  port_ = port;
-  options_ = options;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    host_ = host;
+    port_ = port;
+    options_ = options;
     running_ = true;
     stopping_ = false;
   }
@@ -77,6 +77,12 @@ void Connection::Stop() {
   thread_.join();
   std::lock_guard<std::mutex> lock(mu_);
   running_ = false;
+  serving_ = std::thread::id();
+}
+
+std::chrono::milliseconds Connection::reply_timeout() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return options_.reply_timeout;
 }
 
 void Connection::Enqueue(Command command, ReplyHandler on_reply) {
@@ -158,8 +164,12 @@ std::vector<Reply> Connection::CallAll(const std::vector<Command>& commands,
 
 bool Connection::CallDirect(const std::vector<Command>& commands, std::chrono::milliseconds timeout,
                             std::vector<Reply>* replies, bool* timed_out) {
-  // A handler that calls back in runs on the thread that would have to read the replies.
-  if (on_push_ || std::this_thread::get_id() == thread_.get_id()) return false;
+  if (on_push_) return false;
+  {
+    // A handler that calls back in runs on the thread that would have to read the replies.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (std::this_thread::get_id() == serving_) return false;
+  }
   std::lock_guard<std::mutex> io(io_mu_);
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -220,6 +230,10 @@ bool Connection::WaitReadable(Clock::time_point deadline) const {
 }
 
 void Connection::Run(std::promise<std::string> first_attempt) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    serving_ = std::this_thread::get_id();
+  }
   RetrySchedule schedule(options_.reconnect_interval, options_.max_reconnects);
   bool first = true;
   std::string reason;

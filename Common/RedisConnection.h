@@ -69,7 +69,9 @@ class Connection {
 
   // Starts the thread, which connects to host:port and keeps reconnecting as `options`
   // say. Waits for the first attempt and returns whether it succeeded (the reason in
-  // *error when not); the thread goes on either way. Stops a previous thread first.
+  // *error when not); the thread goes on either way. Stops a previous thread first: other
+  // threads may go on calling meanwhile, their commands failing at once until the new thread
+  // runs. Start and Stop are called by the connection's owner, one at a time.
   bool Start(const std::string& host, int port, const ConnectOptions& options, std::string* error);
 
   // Stops the thread and closes the connection; every command still outstanding gets an
@@ -77,7 +79,8 @@ class Connection {
   void Stop();
 
   bool IsConnected() const { return connected_; }
-  const ConnectOptions& options() const { return options_; }
+  // The options' reply time-out as the last Start gave it. From any thread.
+  std::chrono::milliseconds reply_timeout() const;
 
   // Queues a command; nothing leaves before Flush. `on_reply` runs once, on the
   // connection's thread, with the server's reply or an error reply saying why there is
@@ -148,11 +151,13 @@ class Connection {
 
   const ReplyHandler on_push_;
   const std::function<std::vector<Command>()> on_connect_;
+  // Written by Start under mu_ while no thread runs; the thread reads them as they are, other
+  // threads under mu_ (or io_mu_, which a stop waits for).
   std::string host_;
   int port_ = 0;
   ConnectOptions options_;
   int wake_[2] = {-1, -1};  // a self-pipe: a byte written wakes the thread's poll
-  std::thread thread_;
+  std::thread thread_;      // Start and Stop only
   std::atomic<bool> connected_{false};
 
   // The socket and what was sent on it. Replaced by the connection's thread only; read,
@@ -169,6 +174,7 @@ class Connection {
   size_t outstanding_ = 0;        // queued, awaiting a reply, or in a direct call
   bool running_ = false;
   bool stopping_ = false;
+  std::thread::id serving_;  // the thread's, from its first step on
 };
 
 }  // namespace redis

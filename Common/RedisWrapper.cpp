@@ -61,15 +61,22 @@ std::string RunValue() {
 CRedisWrapper::CRedisWrapper() : run_value_(RunValue()) {}
 
 void CRedisWrapper::Init(redis_cfg& cfg) {
-  // A watch goes on over the new connection (the gateway connector connects the wrapper again).
+  const bool same_redis = initialised_ && cfg.host_ == cfg_.host_ && cfg.port_ == cfg_.port_ &&
+                          cfg.password_ == cfg_.password_;
+  if (same_redis && cfg.reply_timeout_ms_ == cfg_.reply_timeout_ms_ &&
+      cfg.reconnect_interval_ms_ == cfg_.reconnect_interval_ms_) {
+    // Linking again would fail every command other threads send meanwhile.
+    FLOG(INFO) << "redis_client_ set up already for " << cfg.host_ << ":" << cfg.port_
+               << ", the link is kept";
+    return;
+  }
+  // A watch goes on over the new connection.
   std::function<void()> back;
   {
     std::lock_guard<std::mutex> lock(catch_up_mu_);
     back = back_;
   }
   WatchAvailability(nullptr);
-  const bool same_redis = initialised_ && cfg.host_ == cfg_.host_ && cfg.port_ == cfg_.port_ &&
-                          cfg.password_ == cfg_.password_;
   cfg_ = cfg;
   initialised_ = true;
   FLOG(INFO) << "Start redis_client_.connect";
@@ -164,12 +171,12 @@ void CRedisWrapper::WatchAvailability(std::function<void()> back) {
   auto probe = [link = std::make_shared<redis::AsideLink>(AsideOf(cfg_))](std::string* why) {
     return ProbeWrite(*link, why);
   };
-  watch_ = std::make_unique<vantor2::StoreWatch>("redis", std::move(probe), [this] {
+  watch_ = std::make_shared<vantor2::StoreWatch>("redis", std::move(probe), [this] {
     // What failed while Redis was away fell due meanwhile.
     catch_up_due_ = true;
     PostReturn();
   });
-  redis_client_.SetWatch(watch_.get());
+  redis_client_.SetWatch(watch_);
 }
 
 void CRedisWrapper::TellLost() {

@@ -44,7 +44,12 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
   CRedisWrapper();
 
   // Connects to cfg's host and port; a server that is down now or goes away later is
-  // reconnected in the background, and commands fail with -24 meanwhile.
+  // reconnected in the background, and commands fail with -24 meanwhile. Called again with the
+  // settings it runs on (the gateway connector does so at start, while the record worker may be
+  // sending on the client), it keeps the link as it is. With other settings it links anew:
+  // commands other threads send meanwhile fail at once as while Redis is down, the watch and
+  // the catch-up go on over the new link, and a new Redis is checked for a loss at once. On
+  // the event loop.
   void Init(redis_cfg& cfg);
 
   // What must be put right before anything else is sent once Redis is back after a loss (the
@@ -174,6 +179,6 @@ class CRedisWrapper : public Singleton<CRedisWrapper> {
 
   redis_cfg cfg_;  // what Init connected with
   bool initialised_ = false;
-  std::unique_ptr<vantor2::StoreWatch> watch_;
+  std::shared_ptr<vantor2::StoreWatch> watch_;  // shared with the client's calls under way
   redis::Client redis_client_;  // last: its thread stops before the members above go
 };

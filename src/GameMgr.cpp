@@ -86,8 +86,8 @@ int32_t GameMgr::Initialize() {
   Tracer::getInstance()->Init(nullptr);
 
   // The room manager reserves room numbers in Redis and the start-up refund reads the parked
-  // table amounts there, so the shared client connects before both (the gateway connector
-  // reconnects it).
+  // table amounts there, so the shared client connects before both (the gateway connector's
+  // Init with the same settings keeps this link: the record worker reads on it meanwhile).
   redis_cfg redis;
   if (config->GetAppCfg() != nullptr) {
     config->GetAppCfg()->getConfig("redis", "host", redis.host_);

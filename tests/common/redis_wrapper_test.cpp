@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,44 @@ Strings Sorted(Strings values) {
   std::sort(values.begin(), values.end());
   return values;
 }
+
+// Calls `command` on `client` again and again from a thread of its own, as the record worker
+// does while the event loop goes on, keeping every reply.
+class CallsFromAnotherThread {
+ public:
+  CallsFromAnotherThread(redis::Client* client, redis::Command command)
+      : thread_([this, client, command] {
+          while (!stop_) {
+            const redis::Reply reply = client->Call(command);
+            std::lock_guard<std::mutex> lock(mu_);
+            replies_.push_back(reply);
+          }
+        }) {}
+  ~CallsFromAnotherThread() { Stop(); }
+
+  // Waits until `more` replies came beyond those there now.
+  bool AwaitMore(size_t more) {
+    const size_t target = Count() + more;
+    return Eventually([&] { return Count() >= target; });
+  }
+  // Ends the calls: every reply, in the order they came.
+  std::vector<redis::Reply> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return replies_;
+  }
+
+ private:
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return replies_.size();
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::vector<redis::Reply> replies_;
+  std::thread thread_;  // last: it uses the members above
+};
 
 class RedisWrapperTest : public testsupport::RedisTest {
  protected:
@@ -258,6 +297,33 @@ TEST_F(RedisWrapperTest, WrongPasswordIsLoggedAndNeverReadAsAValue) {
             log.Count(google::GLOG_ERROR, "(ERROR) hget|key:" + Key("any") + ",exception:NOAUTH"));
 }
 
+// The gateway connector connects the shared client again with the settings it was started with,
+// while the record worker may be reading players' countries on it: the link made first stays
+// (no state change, the same connection in Redis), watched as before, and every command sent
+// meanwhile from another thread is answered.
+TEST_F(RedisWrapperTest, ASecondInitOfTheSameRedisKeepsTheLink) {
+  redis_.WatchAvailability([] {});
+  const redis::Reply id = redis_.GetRedisClient()->Call({"CLIENT", "ID"});
+  ASSERT_TRUE(id.IsInteger()) << id.ToString();
+  LogCapture log;
+  std::vector<redis::Reply> replies;
+  {
+    CallsFromAnotherThread calls(redis_.GetRedisClient(), {"PING"});
+    ASSERT_TRUE(calls.AwaitMore(10));
+    Connect(&redis_, endpoints().redis_password);
+    ASSERT_TRUE(calls.AwaitMore(10));
+    replies = calls.Stop();
+  }
+  for (const redis::Reply& reply : replies) {
+    ASSERT_TRUE(reply.IsStatus() && reply.AsString() == "PONG") << reply.ToString();
+  }
+  EXPECT_EQ(id.AsInteger(), redis_.GetRedisClient()->Call({"CLIENT", "ID"}).AsInteger());
+  EXPECT_FALSE(log.Contains("redis_client_ disconnected")) << log.Dump();
+  EXPECT_FALSE(log.Contains("redis_client_.connect status:")) << log.Dump();
+  EXPECT_TRUE(redis_.Answering());
+  redis_.WatchAvailability(nullptr);
+}
+
 class RedisWrapperPrivateServerTest : public ::testing::Test {
  protected:
   bool StartServer(testsupport::PrivateRedisServer* server) {
@@ -409,6 +475,42 @@ TEST_F(RedisWrapperPrivateServerTest, TheCatchUpRunsBeforeAnythingElseAfterAReco
   }
   for (auto& task : tasks) task();
   EXPECT_EQ(Strings{"posted catch-up"}, order());
+}
+
+// Given another Redis, Init moves the link there, while another thread sends on the client and
+// the watch is on: each command sent meanwhile is answered by one of the two or gets an error
+// reply at once, and from then on they reach the new one, watched there.
+TEST_F(RedisWrapperPrivateServerTest, InitWithAnotherRedisMovesTheLinkThere) {
+  testsupport::PrivateRedisServer first;
+  testsupport::PrivateRedisServer second;
+  if (!StartServer(&first) || !StartServer(&second)) GTEST_SKIP() << "no redis-server";
+  CRedisWrapper redis;
+  redis_cfg cfg = Config(first, "");
+  redis.Init(cfg);
+  redis.WatchAvailability([] {});
+  const auto port = [&] {
+    const redis::Reply reply = redis.GetRedisClient()->Call({"CONFIG", "GET", "port"});
+    return reply.IsArray() && reply.AsArray().size() == 2 ? reply.AsArray()[1].AsString() : "";
+  };
+  ASSERT_EQ(std::to_string(first.port()), port());
+
+  std::vector<redis::Reply> replies;
+  {
+    CallsFromAnotherThread calls(redis.GetRedisClient(), {"PING"});
+    ASSERT_TRUE(calls.AwaitMore(10));
+    cfg = Config(second, "");
+    redis.Init(cfg);
+    ASSERT_TRUE(calls.AwaitMore(10));
+    replies = calls.Stop();
+  }
+  for (const redis::Reply& reply : replies) {
+    ASSERT_TRUE((reply.IsStatus() && reply.AsString() == "PONG") || reply.IsError())
+        << reply.ToString();
+  }
+  EXPECT_TRUE(replies.back().IsStatus()) << replies.back().ToString();
+  EXPECT_EQ(std::to_string(second.port()), port());
+  EXPECT_TRUE(redis.Answering());
+  redis.WatchAvailability(nullptr);
 }
 
 TEST_F(RedisWrapperPrivateServerTest, ServerDownAtStartIsReachedLater) {

@@ -47,8 +47,8 @@ ServerProcess::ServerProcess(const testsupport::ServiceEndpoints& ep, int sid,
 }
 
 ServerProcess::~ServerProcess() {
-  if (pid_ > 0 && WaitExit(std::chrono::milliseconds(0)) < 0) {
-    kill(pid_, SIGKILL);
+  if (WaitExit(std::chrono::milliseconds(0)) == -1 && Signal(SIGKILL)) {
+    std::lock_guard<std::mutex> lock(mu_);
     waitpid(pid_, nullptr, 0);
   }
 }
@@ -56,6 +56,7 @@ ServerProcess::~ServerProcess() {
 bool ServerProcess::Start() {
   const std::string& program = program_;
   const std::string folder = dir_.path().string();
+  std::lock_guard<std::mutex> lock(mu_);
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
@@ -66,23 +67,35 @@ bool ServerProcess::Start() {
   return true;
 }
 
-void ServerProcess::Signal(int sig) {
-  // Never kill(-1, ...): that signals every process of the user.
-  if (pid_ > 0) kill(pid_, sig);
+bool ServerProcess::Signal(int sig) {
+  // Until the reap, which takes the same lock, the pid is the program's (an exited one is kept
+  // as a zombie): never another process's. Never kill(-1, ...): that signals every process of
+  // the user.
+  std::lock_guard<std::mutex> lock(mu_);
+  return pid_ > 0 && kill(pid_, sig) == 0;
+}
+
+pid_t ServerProcess::pid() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return pid_;
 }
 
 int ServerProcess::WaitExit(std::chrono::milliseconds limit) {
-  if (pid_ <= 0) return exit_code_;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
-    int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return exit_code_;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (pid_ <= 0) return exit_code_;
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_code_;
+      }
+      if (done < 0) return -2;
     }
-    if (done < 0 || std::chrono::steady_clock::now() >= deadline) return done < 0 ? -2 : -1;
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include "support/service_endpoints.h"
@@ -29,11 +30,14 @@ class ServerProcess {
   const testsupport::TempDir& dir() const { return dir_; }
   // Starts the program in the run folder; false when it cannot be started.
   bool Start();
-  // Sends `sig` to the program; nothing when it is not running (never started or reaped).
-  void Signal(int sig);
+  // Sends `sig` to the program: true when sent, false when it is not running (never started or
+  // reaped). Any thread: a signal never crosses the reap of WaitExit, so it never reaches a pid
+  // the system may have given to another process since.
+  bool Signal(int sig);
   // Waits at most `limit` for the exit; its code, or -1 when it is still running.
   int WaitExit(std::chrono::milliseconds limit);
-  pid_t pid() const { return pid_; }
+  // The program's pid until its exit is reaped, then -1.
+  pid_t pid() const;
   // The text of every log file in the run folder.
   std::string Log() const;
   // The pid file's content; "" when it does not exist.
@@ -42,8 +46,9 @@ class ServerProcess {
  private:
   testsupport::TempDir dir_;
   std::string program_;
-  pid_t pid_ = -1;
-  int exit_code_ = -1;
+  mutable std::mutex mu_;  // a signal and the reap of the exit one at a time
+  pid_t pid_ = -1;         // guarded by mu_
+  int exit_code_ = -1;     // guarded by mu_
 };
 
 }  // namespace e2e

@@ -157,9 +157,7 @@ void FaultHand::Strike(const Fault& fault) {
       break;
     case FaultKind::kKill:
     case FaultKind::kTerm:
-      // Only the session's thread reaps the program: a pid is there until it has exited.
-      landed_ = server->pid() > 0;
-      server->Signal(fault.kind == FaultKind::kKill ? SIGKILL : SIGTERM);
+      landed_ = server->Signal(fault.kind == FaultKind::kKill ? SIGKILL : SIGTERM);
       break;
   }
 }
